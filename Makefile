@@ -1,0 +1,38 @@
+# Zolvo: `make run` starts the client against a private local IRC server,
+# `make test` runs every test. Both install what is missing first.
+BUILD     ?= build
+TSAN      ?= build-tsan
+FUZZBUILD ?= build-fuzz
+CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+JOBS      ?= $(shell nproc)
+
+.PHONY: all deps build run test tsan bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run-local $(BUILD)/zolvo
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Tests built with ThreadSanitizer.
+tsan: deps
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOLVO_TSAN=ON -DZOLVO_BENCH=OFF
+	cmake --build $(TSAN) -j $(JOBS)
+	cd $(TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure
+
+bench: build
+	$(BUILD)/bench/flood
+
+clean:
+	rm -rf $(BUILD) $(TSAN) $(FUZZBUILD)

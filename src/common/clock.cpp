@@ -1,0 +1,45 @@
+#include "common/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace zclock {
+namespace {
+std::atomic<bool> fake_on{false};
+std::atomic<std::int64_t> fake_time{0};
+std::mutex sleep_mutex;
+std::condition_variable sleep_cv;
+}  // namespace
+
+std::int64_t now() {
+  if (fake_on.load()) return fake_time.load();
+  using namespace std::chrono;
+  return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void set_fake(std::int64_t t) {
+  fake_time.store(t);
+  fake_on.store(true);
+}
+
+void advance(std::int64_t seconds) { fake_time.fetch_add(seconds); }
+void use_real() { fake_on.store(false); }
+bool is_fake() { return fake_on.load(); }
+
+void sleep_seconds(int seconds, const std::function<bool()>& stop) {
+  if (fake_on.load()) {
+    advance(seconds);
+    return;
+  }
+  std::unique_lock lock(sleep_mutex);
+  sleep_cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return stop(); });
+}
+
+void wake_sleepers() {
+  { std::lock_guard lock(sleep_mutex); }
+  sleep_cv.notify_all();
+}
+
+}  // namespace zclock

@@ -1,0 +1,23 @@
+#pragma once
+// One clock for the whole program, so that spacing, flood control, expiry and
+// notify timing can be tested without sleeping.
+#include <cstdint>
+#include <functional>
+
+namespace zclock {
+
+// Current time in whole seconds.
+std::int64_t now();
+
+// Tests: freeze the clock at t (seconds); advance() moves it.
+void set_fake(std::int64_t t);
+void advance(std::int64_t seconds);
+void use_real();
+bool is_fake();
+
+// Waits up to `seconds` unless woken by wake_sleepers() with stop() true.
+// On a fake clock it advances the clock instead of waiting.
+void sleep_seconds(int seconds, const std::function<bool()>& stop);
+void wake_sleepers();
+
+}  // namespace zclock

@@ -1,0 +1,40 @@
+#pragma once
+// Small byte-string helpers shared by the whole program. Text inside the
+// program is bytes, as on the wire.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace text {
+
+// Names and nicknames keep 31 characters, lines 511, paths 127 ...
+constexpr std::size_t name_cap = 31;
+constexpr std::size_t line_cap = 511;
+constexpr std::size_t path_cap = 127;
+// A posted display line keeps at most this many bytes.
+constexpr std::size_t message_cap = 551;
+
+// Cuts s to at most n bytes.
+std::string cut(std::string_view s, std::size_t n);
+
+bool iequals(std::string_view a, std::string_view b);
+bool istarts_with(std::string_view s, std::string_view prefix);
+char lower(char c);
+
+// Takes the next blank-separated word off the front of rest (skipping
+// leading blanks); rest keeps what follows, starting at the blank after the
+// word. Empty when there is no word.
+std::string_view next_word(std::string_view& rest);
+
+// Drops leading blanks.
+std::string_view skip_blanks(std::string_view s);
+
+// Decimal value of the leading digits (0 when there are none), as the
+// plain-number settings and commands read them.
+long long leading_number(std::string_view s);
+
+// printf-like formatting into a std::string. The format is always one of the
+// program's own literals; remote text only ever travels as an argument.
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace text

@@ -1,0 +1,108 @@
+#include "config/ui/general_window.h"
+
+#include "config/hooks.h"
+#include "config/settings.h"
+#include "common/text.h"
+#include "protocol/connection.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/main_frame.h"
+
+pm::Swp taskswp{28, 30, 127, 162};
+pm::Swp addrswp{68, 30, 167, 162};
+
+namespace {
+
+void read_appearance() {
+  std::string value;
+  if (read_ini("AvgCharWidth", value)) set_avg_char_width(int(text::leading_number(value)));
+}
+
+// Reads a saved position into `into`, or leaves the built-in one.
+void read_list_position(const char* key, pm::Swp& into) {
+  if (read_position(key)) into = swp;
+}
+
+void store_position(const char* key, const pm::Swp& p) {
+  write_ini(key, text::format("%i %i %i %i", p.x, p.y, p.cx, p.cy));
+}
+
+}  // namespace
+
+void init_general(pm::HWND frame) {
+  read_appearance();
+  chat_window_proc = MainChatProc;
+  hwndChatDlg = pm::load_dialog(frame, MainChatProc, ids::dlg_general);
+  pm::load_menu_bar(hwndChatDlg, ids::menu_main);
+  const bool placed = read_position("general_window");
+  if (placed)
+    pm::set_window_pos(hwndChatDlg, swp,
+                       pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  else
+    pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  pm::send(pm::window_from_id(hwndChatDlg, ids::ctl_input), pm::EM_SETTEXTLIMIT, 250);
+
+  nick_corr* head = add_nick_corr("");
+  head->hwnd.store(hwndChatDlg);
+  head->stop_scroll.store(0);
+  // Without a saved position the width comes from the window as it is.
+  const int cx = placed ? swp.cx : pm::query_window_pos(hwndChatDlg).cx;
+  if (cx > 70) head->width.store(width_rule(cx, head->width.load()));
+
+  std::string value;
+  if (read_ini("auto_connect", value) && value == "yes") auto_connect.store(1);
+  filter.store(read_ini("lang_filter", value) && value == "yes" ? 1 : 0);
+  read_list_position("task_list_window", taskswp);
+  read_list_position("url_list_window", addrswp);
+  SetSysMenu(frame);
+  if (auto_connect.load() == 1) auto_server_connect();
+}
+
+void save_win_pos() {
+  store_position("main_window", pm::query_window_pos(hwndFrame));
+  nick_corr* head = nick_corr_head.load();
+  if (head && head->hwnd.load()) store_position("general_window", pm::query_window_pos(head->hwnd.load()));
+  if (TaskLstDlg) {
+    taskswp = pm::query_window_pos(TaskLstDlg);
+    store_position("task_list_window", taskswp);
+  }
+  if (pm::HWND url = AddressDlg.load()) {
+    addrswp = pm::query_window_pos(url);
+    store_position("url_list_window", addrswp);
+  }
+  if (pm::HWND list = hwndListDlg.load())
+    store_position("channel_list_window", pm::query_window_pos(list));
+
+  auto first = [&](auto pick) -> nick_corr* {
+    for (nick_corr* r = head ? head->next.load() : nullptr; r; r = r->next.load())
+      if (pick(r)) return r;
+    return nullptr;
+  };
+  if (nick_corr* r = first([](nick_corr* r) { return r->hwnd.load() && r->is_channel(); }))
+    store_position("channel_window", pm::query_window_pos(r->hwnd.load()));
+  if (nick_corr* r = first([](nick_corr* r) { return r->hwnd.load() && !r->is_channel(); }))
+    store_position("private_window", pm::query_window_pos(r->hwnd.load()));
+  if (nick_corr* r = first([](nick_corr* r) { return r->who_hwnd.load() != 0; }))
+    store_position("whois_window", pm::query_window_pos(r->who_hwnd.load()));
+}
+
+void tile_win() {
+  const int w = pm::query_sys_value(pm::SysValue::CxScreen) / 2;
+  const int h = pm::query_sys_value(pm::SysValue::CyScreen) / 2;
+  const int screen_w = w * 2, screen_h = h * 2;
+  int x = 0, y = 0;
+  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load()) {
+    pm::HWND hwnd = r->hwnd.load();
+    if (!hwnd) continue;
+    pm::set_window_pos(hwnd, {x, y, w, h}, pm::SWP_MOVE | pm::SWP_SIZE);
+    pm::set_window_pos(hwnd, {}, pm::SWP_RESTORE | pm::SWP_ZORDER);
+    x += w;
+    if (x + w > screen_w) {
+      y += h;
+      if (y + h > screen_h) y = 0;
+      x = 0;
+    }
+  }
+}

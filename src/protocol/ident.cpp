@@ -1,0 +1,2 @@
+#include "protocol/ident.h"
+void ident_thread() {}

@@ -1,0 +1,3 @@
+#pragma once
+// The ident (RFC 1413) responder thread body.
+void ident_thread();

@@ -1,0 +1,2 @@
+#include "protocol/line_cutter.h"
+void LineCutter::run(const Receive&, const Deliver&) {}

@@ -1,0 +1,11 @@
+#pragma once
+// The inbound parser: every server line enters here.
+#include <string>
+
+struct nick_corr;
+
+// Handles one server line (without its line feed); may change it in place.
+void parse_msg(std::string& line);
+
+// The chat window holding the keyboard focus, or the general window.
+nick_corr* top_window();

@@ -1,0 +1,185 @@
+#include "windows/output.h"
+
+#include <string_view>
+
+#include "common/text.h"
+#include "config/hooks.h"
+#include "config/settings.h"
+#include "protocol/transforms.h"
+#include "resources/ids.h"
+#include "windows/registry.h"
+
+std::atomic<pm::HWND> AddressDlg{0};
+std::atomic<pm::HWND> hwndListDlg{0};
+std::atomic<int> chan_sort{1};
+
+namespace {
+
+constexpr int scrollback_lines = 201;
+
+void cut_at_last_line_feed(std::string& text) {
+  std::size_t lf = text.rfind('\n');
+  if (lf != std::string::npos) text.resize(lf);
+}
+
+using Deliver = void (*)(pm::HWND, std::uint32_t, pm::MPARAM, std::string);
+
+void deliver_posted(pm::HWND h, std::uint32_t msg, pm::MPARAM mp1, std::string t) {
+  pm::post(h, msg, mp1, 0, std::move(t));
+}
+void deliver_sent(pm::HWND h, std::uint32_t msg, pm::MPARAM mp1, std::string t) {
+  pm::send(h, msg, mp1, 0, std::move(t));
+}
+
+void show_piece(nick_corr* rec, pm::HWND list, std::string piece, Deliver deliver) {
+  if (rec->line_count.load() > scrollback_lines - 1)
+    deliver(list, pm::LM_DELETEITEM, 0, {});
+  else
+    rec->line_count.fetch_add(1);
+  deliver(list, pm::LM_INSERTITEM, pm::LIT_END, std::move(piece));
+  if (rec->stop_scroll.load() == 0) deliver(list, pm::LM_SETTOPINDEX, 500, {});
+}
+
+void show(int flag, nick_corr* rec, std::string text, Deliver deliver) {
+  cut_at_last_line_feed(text);
+  strip_mirc(text);
+  if (AddressDlg.load() != 0) find_address(text);
+  if (!rec) rec = nick_corr_head.load();
+  if (!rec) return;
+  if (log_private.load() || log_channel.load()) write_log(rec, text);
+  pm::HWND hwnd = rec->hwnd.load();
+  if (hwnd == 0) {
+    rec = nick_corr_head.load();
+    hwnd = rec->hwnd.load();
+  }
+  if (text.size() <= 2) return;
+  if (filter.load() == 1) filter_inbound(text);
+  if (flag == 0) run_script_triggers(text, rec);
+  if (text.size() > text::message_cap) text.resize(text::message_cap);
+
+  pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
+  if (list == 0) return;
+  for (std::string& piece : wrap_line(text, rec->width.load()))
+    show_piece(rec, list, std::move(piece), deliver);
+}
+
+// The key of a list item: the text up to its first blank.
+std::string key_of(const std::string& line) { return line.substr(0, line.find(' ')); }
+
+// The text after the first blank (empty when there is none).
+std::string after_first_blank(const std::string& line) {
+  std::size_t blank = line.find(' ');
+  return blank == std::string::npos ? std::string() : line.substr(blank + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_line(const std::string& text, int w) {
+  std::vector<std::string> pieces;
+  if (w < 3) w = 3;
+  const std::size_t limit = static_cast<std::size_t>(w - 2);
+  std::string_view rest = text;
+  while (true) {
+    if (rest.size() < limit + 1) {
+      pieces.emplace_back(rest);
+      return pieces;
+    }
+    std::size_t p = std::string_view::npos;
+    for (std::size_t i = limit; i >= 1; --i)
+      if (rest[i] == ' ') {
+        p = i;
+        break;
+      }
+    if (p == std::string_view::npos) p = rest.find(' ', limit);
+    if (p == std::string_view::npos) {
+      pieces.emplace_back(rest);
+      return pieces;
+    }
+    pieces.emplace_back(rest.substr(0, p));
+    rest = rest.substr(p + 1);
+    if (rest.empty()) return pieces;
+  }
+}
+
+void print_msg(int flag, nick_corr* rec, std::string text) {
+  show(flag, rec, std::move(text), deliver_posted);
+}
+
+void print_user_msg(int flag, nick_corr* rec, std::string text) {
+  show(flag, rec, std::move(text), deliver_sent);
+}
+
+void print_chan(std::string line) {
+  if (filter.load() == 1) filter_inbound(line);
+  pm::HWND dlg = hwndListDlg.load();
+  if (dlg == 0) return;
+  pm::HWND list = pm::window_from_id(dlg, ids::ctl_list);
+  pm::MRESULT at = pm::send(list, pm::LM_SEARCHSTRING, pm::LSS_PREFIX, pm::LIT_FIRST, key_of(line));
+  if (at == pm::LIT_ERROR) return;
+  if (at == pm::LIT_NONE) {
+    pm::send(list, pm::LM_INSERTITEM, chan_sort.load() ? pm::LIT_SORTASCENDING : pm::LIT_END, 0,
+             line);
+    return;
+  }
+  pm::send(list, pm::LM_DELETEITEM, at);
+  pm::send(list, pm::LM_INSERTITEM, at, 0, line);
+}
+
+void print_who(nick_corr* rec, std::string line) {
+  cut_at_last_line_feed(line);
+  if (filter.load() == 1) filter_inbound(line);
+  if (pm::HWND who = rec->who_hwnd.load())
+    pm::post(pm::window_from_id(who, ids::ctl_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
+             std::move(line));
+  else
+    print_msg(0, rec, std::move(line));
+}
+
+void print_chanopt(nick_corr* rec, std::string line) {
+  cut_at_last_line_feed(line);
+  std::string modes = after_first_blank(line);
+  pm::HWND opt = rec->chanopt_hwnd.load();
+  if (opt == 0) {
+    print_msg(0, rec, std::move(modes));
+    return;
+  }
+  static const struct {
+    char letter;
+    int box;
+  } boxes[] = {{'s', 611}, {'m', 602}, {'n', 614}, {'t', 613}, {'i', 612}, {'p', 615}, {'l', 603}};
+  for (const auto& b : boxes)
+    if (modes.find(b.letter) != std::string::npos)
+      pm::post(pm::window_from_id(opt, b.box), pm::BM_SETCHECK, 1);
+  if (modes.find('l') != std::string::npos) {
+    std::string_view rest = modes;
+    text::next_word(rest);
+    pm::post(opt, ids::msg_set_item_text, ids::ctl_limit_field, 0,
+             std::string(text::next_word(rest)));
+  }
+}
+
+void print_chantop(nick_corr* rec, std::string line) {
+  cut_at_last_line_feed(line);
+  std::string topic = after_first_blank(line);
+  if (pm::HWND opt = rec->chanopt_hwnd.load()) {
+    pm::post(opt, ids::msg_set_item_text, ids::ctl_title_field, 0, topic);
+  } else {
+    // The title shows the topic as the scrollback does: codes removed and
+    // cut at the first wrap point.
+    print_msg(0, rec, topic);
+    strip_mirc(topic);
+    std::vector<std::string> pieces = wrap_line(topic, rec->width.load());
+    topic = pieces.empty() ? std::string() : pieces.front();
+  }
+  pm::post(rec->hwnd.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, std::move(topic));
+}
+
+void print_chanban(nick_corr* rec, std::string line) {
+  cut_at_last_line_feed(line);
+  std::string entry = after_first_blank(line);
+  if (pm::HWND opt = rec->chanopt_hwnd.load())
+    pm::post(pm::window_from_id(opt, ids::ctl_ban_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
+             std::move(entry));
+  else
+    print_msg(0, rec, std::move(entry));
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The output path: puts a line into a chat window's scrollback from any
+// thread. Lines are stripped of formatting codes, wrapped at the window's
+// width and posted piece by piece; each posted piece owns its text, so a
+// producer may reuse its buffer at once.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "windows/pm.h"
+
+struct nick_corr;
+
+// Shows text in rec's window (nullptr: the general window). flag 0 runs the
+// script triggers; 1 is for the program's own lines. Any thread.
+void print_msg(int flag, nick_corr* rec, std::string text);
+// The same, delivered at once (user-interface thread).
+void print_user_msg(int flag, nick_corr* rec, std::string text);
+
+// List-window routes of server replies.
+void print_chan(std::string line);  // user-interface thread
+void print_who(nick_corr* rec, std::string line);
+void print_chanopt(nick_corr* rec, std::string line);
+void print_chantop(nick_corr* rec, std::string line);
+void print_chanban(nick_corr* rec, std::string line);
+
+// The list windows the output path feeds (0 while closed).
+extern std::atomic<pm::HWND> AddressDlg;   // URL list
+extern std::atomic<pm::HWND> hwndListDlg;  // channel list
+extern std::atomic<int> chan_sort;
+
+// The wrapping rule on its own: the pieces `text` is shown as at width w.
+std::vector<std::string> wrap_line(const std::string& text, int w);

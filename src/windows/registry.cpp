@@ -1,0 +1,187 @@
+#include "windows/registry.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "common/text.h"
+#include "config/hooks.h"
+#include "config/settings.h"
+#include "protocol/commands.h"
+#include "protocol/connection.h"
+#include "protocol/sockets.h"
+#include "resources/ids.h"
+
+std::atomic<nick_corr*> nick_corr_head{nullptr};
+nick_corr* nick_corr_temp = nullptr;
+pm::Swp swp{0, 0, 400, 50};
+pm::WindowProc chat_window_proc = nullptr;
+pm::HWND hwndFrame = 0;
+pm::HWND hwndChatDlg = 0;
+pm::HWND TaskLstDlg = 0;
+
+namespace {
+// Every record ever made; kept so that nothing is freed during the run.
+std::vector<nick_corr*>& all_records() {
+  static std::vector<nick_corr*> records;
+  return records;
+}
+
+// Looked-up names are cut like stored ones, so a long name finds its record.
+std::string_view as_stored(std::string_view name) { return name.substr(0, text::name_cap); }
+}  // namespace
+
+nick_corr::nick_corr(std::string_view n) : name(text::cut(n, text::name_cap)) {}
+
+nick_corr* find_nick_corr(std::string_view name) {
+  name = as_stored(name);
+  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+    if (text::iequals(r->name, name)) return r;
+  return nullptr;
+}
+
+nick_corr* find_hwnd_corr(pm::HWND hwnd) {
+  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+    if (r->hwnd.load() == hwnd) return r;
+  return nullptr;
+}
+
+nick_corr* find_whowin_corr(pm::HWND hwnd) {
+  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+    if (r->who_hwnd.load() == hwnd || r->chanopt_hwnd.load() == hwnd) return r;
+  return nullptr;
+}
+
+nick_corr* add_nick_corr(std::string_view name) {
+  if (nick_corr* found = find_nick_corr(name)) return found;
+  auto* rec = new nick_corr(name);
+  all_records().push_back(rec);
+  nick_corr* tail = nick_corr_head.load();
+  if (!tail) {
+    nick_corr_head.store(rec);
+    return rec;
+  }
+  while (nick_corr* n = tail->next.load()) tail = n;
+  tail->next.store(rec);  // fully built before it becomes visible
+  return rec;
+}
+
+int width_rule(int cx, int previous) {
+  if (cx <= 70) return previous;
+  int a = avg_char_width();
+  if (a <= 0) a = 6;
+  int b = pm::query_sys_value(pm::SysValue::CxSizeBorder);
+  return (cx - 20 - 2 * b) / a;
+}
+
+int read_position(const char* key) {
+  std::string value;
+  if (!read_ini(key, value)) return 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  int got = std::sscanf(value.c_str(), "%i %i %i %i", &x, &y, &cx, &cy);
+  // Like a scanf into the shared record: fields not read keep their value.
+  if (got >= 1) swp.x = x;
+  if (got >= 2) swp.y = y;
+  if (got >= 3) swp.cx = cx;
+  if (got >= 4) swp.cy = cy;
+  return 1;
+}
+
+static void refresh_window_list() {
+  if (TaskLstDlg != 0 && hwndChatDlg != 0)
+    pm::send(hwndChatDlg, ids::msg_refresh_window_list, ids::nick_remove, 0);
+}
+
+int create_chat_win(std::string_view name) {
+  nick_corr* rec = find_nick_corr(name);
+  if (!rec) rec = add_nick_corr(name);
+  nick_corr_temp = rec;
+
+  if (pm::HWND open = rec->hwnd.load()) {
+    pm::set_window_pos(open, {}, pm::SWP_RESTORE | pm::SWP_ZORDER);
+    return 0;
+  }
+
+  pm::HWND hwnd = pm::load_dialog(hwndFrame, chat_window_proc, ids::dlg_chat);
+  rec->hwnd.store(hwnd);
+
+  std::string title;
+  const bool placed = read_position(rec->is_channel() ? "channel_window" : "private_window");
+  if (placed)
+    pm::set_window_pos(hwnd, swp, pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  else
+    pm::set_window_pos(hwnd, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  if (rec->is_channel())
+    title = rec->name;
+  else
+    title = text::format("%s - Private Chat", rec->name.c_str());
+  if (filter.load() == 1) filter_inbound(title);
+  pm::set_window_text(hwnd, title);
+  pm::send(pm::window_from_id(hwnd, ids::ctl_input), pm::EM_SETTEXTLIMIT, 250);
+
+  // With no saved position the width comes from whatever position was read
+  // last (the shared record); without one at all, from the real window.
+  int cx = placed || swp.cx > 70 ? swp.cx : pm::query_window_pos(hwnd).cx;
+  int w = width_rule(cx, rec->width.load());
+  if (cx > 70 && (w % 2) != 0) w -= 1;
+  rec->width.store(w);
+  rec->stop_scroll.store(0);
+  refresh_window_list();
+  return 1;
+}
+
+void win_dismissed(pm::HWND hwnd) {
+  if (nick_corr* rec = find_hwnd_corr(hwnd)) {
+    if (rec->is_channel() && read_thread_id.load() != 0)
+      write_to_server(0, rec, "/PART " + rec->name);
+    if (pm::HWND who = rec->who_hwnd.load()) pm::destroy_window(who);
+    if (pm::HWND opt = rec->chanopt_hwnd.load()) pm::destroy_window(opt);
+    rec->hwnd.store(0);
+    rec->who_hwnd.store(0);
+    rec->chanopt_hwnd.store(0);
+    rec->line_count.store(0);
+    if (int sock = rec->dcc_sock.exchange(0)) net::close_socket(sock);
+  }
+  refresh_window_list();
+}
+
+void delete_add_nick(nick_corr* rec, int action, std::string_view textv) {
+  std::string_view rest = textv;
+  std::string first(text::next_word(rest));
+  std::string second(text::next_word(rest));
+
+  auto update = [&](nick_corr* r) {
+    pm::HWND who = r->who_hwnd.load();
+    if (who == 0) return;
+    pm::HWND list = pm::window_from_id(who, ids::ctl_list);
+    pm::MRESULT at = pm::send(list, pm::LM_SEARCHSTRING, pm::LSS_PREFIX, pm::LIT_FIRST, first);
+    if (at == pm::LIT_ERROR) return;
+    switch (action) {
+      case ids::nick_add:
+        if (at == pm::LIT_NONE) pm::send(list, pm::LM_INSERTITEM, 0, 0, first);
+        break;
+      case ids::nick_rename:
+        if (at != pm::LIT_NONE) {
+          pm::send(list, pm::LM_DELETEITEM, at);
+          pm::send(list, pm::LM_INSERTITEM, at, 0, second);
+        }
+        break;
+      case ids::nick_remove:
+        if (at != pm::LIT_NONE) pm::send(list, pm::LM_DELETEITEM, at);
+        break;
+      default:
+        break;
+    }
+  };
+
+  if (rec) {
+    update(rec);
+    return;
+  }
+  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load()) update(r);
+}
+
+void reset_registry_for_tests() {
+  nick_corr_head.store(nullptr);
+  nick_corr_temp = nullptr;
+  // Records stay allocated: pointers held elsewhere must remain valid.
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The registry of chat windows: one record per name (channel, nickname, or
+// the empty name of the general window). Records are appended on the
+// user-interface thread, fully built before they are linked, and never
+// freed, so any thread may walk the list and keep a record pointer.
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "windows/pm.h"
+
+struct nick_corr {
+  explicit nick_corr(std::string_view n);
+
+  const std::string name;                 // at most 31 characters
+  std::atomic<pm::HWND> hwnd{0};          // the chat window; 0 when closed
+  std::atomic<int> line_count{0};         // lines in the scrollback, 0..201
+  std::atomic<pm::HWND> who_hwnd{0};      // "Who is here" window
+  std::atomic<pm::HWND> chanopt_hwnd{0};  // Channel Options window
+  std::atomic<int> width{80};             // characters per scrollback line
+  std::atomic<int> stop_scroll{0};        // 1: new lines do not scroll
+  std::atomic<int> dcc_sock{0};           // open DCC chat socket, 0 when none
+  std::atomic<nick_corr*> next{nullptr};
+
+  bool is_channel() const { return !name.empty() && name[0] == '#'; }
+};
+
+extern std::atomic<nick_corr*> nick_corr_head;
+extern nick_corr* nick_corr_temp;  // user-interface scratch pointer
+
+// Any thread.
+nick_corr* find_nick_corr(std::string_view name);
+nick_corr* find_hwnd_corr(pm::HWND hwnd);
+nick_corr* find_whowin_corr(pm::HWND hwnd);
+
+// User-interface thread.
+nick_corr* add_nick_corr(std::string_view name);
+int create_chat_win(std::string_view name);
+void win_dismissed(pm::HWND hwnd);
+// `text` is a nickname, or "old new" for nick_rename.
+void delete_add_nick(nick_corr* rec, int action, std::string_view text);
+
+// Characters per line for a window cx pixels wide; `previous` when cx <= 70.
+int width_rule(int cx, int previous);
+
+// The shared position record that every read of a saved position fills.
+extern pm::Swp swp;
+// Reads a saved "x y cx cy" position into swp; 1 when the key was present.
+int read_position(const char* key);
+
+// Hooks the user interface fills in: the window procedure of chat windows,
+// the general window's handle for refresh requests, the window list.
+extern pm::WindowProc chat_window_proc;
+extern pm::HWND hwndFrame;
+extern pm::HWND hwndChatDlg;
+extern pm::HWND TaskLstDlg;
+
+// Tests: forget every record (only while no other thread runs).
+void reset_registry_for_tests();

@@ -1,0 +1,8 @@
+#pragma once
+// The window procedure of every chat window.
+#include "windows/pm.h"
+
+pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg);
+
+// Places list 273 and input 274 for a window of outer size cx, cy.
+void layout_chat_window(pm::HWND hwnd, int cx, int cy);

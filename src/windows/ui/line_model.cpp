@@ -1,0 +1,105 @@
+#include "windows/ui/line_model.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "windows/ui/text_codec.h"
+
+int LineModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant LineModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    return decode_for_display(rows_[std::size_t(index.row())].text);
+  return {};
+}
+
+int LineModel::insert(pm::MPARAM where, std::string text) {
+  int at;
+  if (where == pm::LIT_END) {
+    at = count();
+  } else if (where == pm::LIT_SORTASCENDING) {
+    auto pos = std::upper_bound(work_.begin(), work_.end(), text, [](const std::string& t, const Item& i) {
+      std::size_t n = std::min(t.size(), i.text.size());
+      for (std::size_t k = 0; k < n; ++k) {
+        char a = text::lower(t[k]), b = text::lower(i.text[k]);
+        if (a != b) return a < b;
+      }
+      return t.size() < i.text.size();
+    });
+    at = int(pos - work_.begin());
+  } else {
+    at = int(std::clamp<pm::MPARAM>(where, 0, count()));
+  }
+  if (at != count()) simple_ = false;
+  else ++appended_;
+  work_.insert(work_.begin() + at, Item{std::move(text), 0});
+  dirty_ = true;
+  return at;
+}
+
+void LineModel::remove(int index) {
+  if (index < 0 || index >= count()) return;
+  if (index == 0) ++front_removed_;
+  else simple_ = false;
+  work_.erase(work_.begin() + index);
+  dirty_ = true;
+}
+
+void LineModel::clear() {
+  work_.clear();
+  simple_ = false;
+  dirty_ = true;
+}
+
+const LineModel::Item* LineModel::item(int index) const {
+  if (index < 0 || index >= count()) return nullptr;
+  return &work_[std::size_t(index)];
+}
+
+void LineModel::set_text(int index, std::string text) {
+  if (index < 0 || index >= count()) return;
+  work_[std::size_t(index)].text = std::move(text);
+  simple_ = false;
+  dirty_ = true;
+}
+
+void LineModel::set_handle(int index, pm::MPARAM handle) {
+  if (index >= 0 && index < count()) work_[std::size_t(index)].handle = handle;
+  // Handles are not shown: the view needs no update.
+}
+
+pm::MRESULT LineModel::search_prefix(const std::string& prefix, pm::MPARAM start) const {
+  int from = start == pm::LIT_FIRST ? 0 : int(start) + 1;
+  for (int i = std::max(from, 0); i < count(); ++i)
+    if (text::istarts_with(work_[std::size_t(i)].text, prefix)) return i;
+  return pm::LIT_NONE;
+}
+
+void LineModel::flush() {
+  if (!dirty_) return;
+  const int old_rows = int(rows_.size());
+  if (simple_ && front_removed_ <= old_rows) {
+    if (front_removed_ > 0) {
+      beginRemoveRows(QModelIndex(), 0, front_removed_ - 1);
+      rows_.erase(rows_.begin(), rows_.begin() + front_removed_);
+      endRemoveRows();
+    }
+    const int kept = int(rows_.size());
+    if (int(work_.size()) > kept) {
+      beginInsertRows(QModelIndex(), kept, int(work_.size()) - 1);
+      rows_.insert(rows_.end(), work_.begin() + kept, work_.end());
+      endInsertRows();
+    }
+  } else {
+    beginResetModel();
+    rows_ = work_;
+    endResetModel();
+  }
+  dirty_ = false;
+  simple_ = true;
+  front_removed_ = 0;
+  appended_ = 0;
+}

@@ -1,0 +1,164 @@
+#include "windows/ui/main_frame.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "config/settings.h"
+#include "config/ui/general_window.h"
+#include "protocol/connection.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+
+constexpr int prodinfo_timer = 1;
+constexpr int prodinfo_ms = 5000;
+constexpr const char* version_text = "Zolvo 1.2o";
+
+const char* usage =
+    "Usage: zolvo [-d DIR | --home DIR] [--help] [--version]\n"
+    "  -d, --home DIR  work in DIR (settings, logs and scripts live there)\n"
+    "  --help          show this help\n"
+    "  --version       show the version\n";
+
+bool has_display() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform) return true;
+  const char* x = std::getenv("DISPLAY");
+  const char* wl = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wl && *wl);
+}
+
+// Returns -1 to go on, otherwise the exit code.
+int handle_options(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--help")) {
+      std::fputs(usage, stdout);
+      return 0;
+    }
+    if (!std::strcmp(argv[i], "--version")) {
+      std::printf("%s\n", version_text);
+      return 0;
+    }
+    if (!std::strcmp(argv[i], "-d") || !std::strcmp(argv[i], "--home")) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "zolvo: %s needs a folder\n%s", argv[i], usage);
+        return 2;
+      }
+      if (chdir(argv[++i]) != 0) {
+        std::fprintf(stderr, "zolvo: cannot work in %s: %s\n", argv[i], std::strerror(errno));
+        return 1;
+      }
+      continue;
+    }
+    // Options of the toolkit itself (-platform, -style ...) pass through.
+    if (argv[i][0] == '-' && std::strncmp(argv[i], "-platform", 9) != 0 &&
+        std::strncmp(argv[i], "-style", 6) != 0 && std::strncmp(argv[i], "-geometry", 9) != 0) {
+      std::fprintf(stderr, "zolvo: unknown option %s\n%s", argv[i], usage);
+      return 2;
+    }
+  }
+  return -1;
+}
+
+void read_main_position() {
+  if (!read_position("main_window")) {
+    swp = pm::query_task_size_pos();
+    swp.cx = 400;
+    swp.cy = 50;
+  }
+}
+
+}  // namespace
+
+pm::MRESULT DisplayMessage(const std::string& text) {
+  return pm::message_box(pm::HWND_DESKTOP, text, "Zolvo Message", ids::msgbox_id,
+                         pm::MB_OK | pm::MB_ICONHAND | pm::MB_MOVEABLE);
+}
+
+void SetSysMenu(pm::HWND) {}
+
+pm::MRESULT ProdInfoDlgProc(pm::HWND hwnd, pm::Msg& msg) {
+  switch (msg.id) {
+    case pm::WM_INITDLG:
+      SetSysMenu(hwnd);
+      pm::start_timer(hwnd, prodinfo_timer, prodinfo_ms);
+      return 0;
+    case pm::WM_TIMER:
+      pm::stop_timer(hwnd, prodinfo_timer);
+      pm::dismiss_dialog(hwnd, 1);
+      return 0;
+    case pm::WM_COMMAND:
+      pm::dismiss_dialog(hwnd, 1);
+      return 0;
+    default:
+      return pm::def_dlg_proc(hwnd, msg);
+  }
+}
+
+pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
+  switch (msg.id) {
+    case ids::msg_nick_list:
+      delete_add_nick(nullptr, int(msg.mp1 & 0xFFFF), msg.text);
+      return 0;
+    case ids::msg_open_window:
+      create_chat_win(msg.text);
+      return 0;
+    case ids::msg_channel_list_line:
+      print_chan(std::move(msg.text));
+      return 0;
+    case ids::msg_dcc_chat_accept:
+    case ids::msg_dcc_receive_offer:
+      // Offers are shown once DCC transfers are built; until then they are
+      // dropped here.
+      return 0;
+    case ids::msg_connection_lost:
+      if (auto_connect.load() == 1)
+        auto_server_connect();
+      else
+        DisplayMessage("Connection to the IRC Server is lost");
+      return 0;
+    case pm::WM_CLOSE:
+      pm::post(hwnd, pm::WM_QUIT);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+bool create_main_frame() {
+  hwndFrame = pm::create_hidden_window(MyWindowProc, "");
+  return hwndFrame != 0;
+}
+
+int zolvo_main(int argc, char** argv) {
+  if (int code = handle_options(argc, argv); code >= 0) return code;
+  if (!has_display()) {
+    std::fputs(
+        "zolvo: no display found. Zolvo is a desktop program; without a desktop run it under\n"
+        "a virtual display, for example:  xvfb-run -a zolvo\n",
+        stderr);
+    return 1;
+  }
+  QApplication app(argc, argv);
+  pm::initialize();
+  init_startup();
+  pm::dialog_box(pm::HWND_DESKTOP, ProdInfoDlgProc, ids::dlg_prodinfo);
+  if (!create_main_frame()) {
+    DisplayMessage("Could Not Create Main Window");
+    return 1;
+  }
+  init_general(hwndFrame);
+  pm::set_window_text(hwndFrame, "Zolvo");
+  read_main_position();
+  pm::run_message_loop();
+  // Nothing is sent or saved on the way out; worker threads end with the
+  // process, so skip the destructors they might still be using.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}

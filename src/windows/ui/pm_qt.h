@@ -1,0 +1,25 @@
+#pragma once
+// The toolkit side of the platform layer, for user-interface code and tests.
+#include <QWidget>
+
+#include "windows/pm.h"
+
+namespace pm {
+
+// Creates the delivery path; call once the application object exists.
+void initialize();
+
+// The widget behind a handle (nullptr when gone). User-interface thread.
+QWidget* widget_of(HWND hwnd);
+HWND handle_of(const QWidget* widget);
+
+// A hidden top-level window with a procedure (the main frame).
+HWND create_hidden_window(WindowProc proc, const std::string& title);
+
+// The text of every item of a list box, in order (tests, copying).
+std::vector<std::string> list_items(HWND list);
+
+// Posted messages still waiting for delivery (benchmarks).
+std::size_t queued_messages();
+
+}  // namespace pm

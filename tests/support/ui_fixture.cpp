@@ -1,0 +1,73 @@
+#include "ui_fixture.h"
+
+#include <fstream>
+#include <filesystem>
+#include <unistd.h>
+
+#include "config/hooks.h"
+#include "config/settings.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/main_frame.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+std::vector<std::string> boxes;
+long box_answer = pm::MBID_OK;
+pm::MRESULT record_box(const std::string& text, unsigned) {
+  boxes.push_back(text);
+  return box_answer;
+}
+}  // namespace
+
+std::vector<std::string>& shown_message_boxes() { return boxes; }
+void set_message_box_answer(long answer) { box_answer = answer; }
+
+void UiFixture::SetUp() {
+  char cwd[4096];
+  old_dir_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
+  char tmpl[] = "/tmp/zolvo-test-XXXXXX";
+  dir_ = mkdtemp(tmpl);
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  boxes.clear();
+  box_answer = pm::MBID_OK;
+  pm::set_message_box_hook(record_box);
+  reset_registry_for_tests();
+  swp = {0, 0, 400, 50};
+  set_avg_char_width(6);
+  create_main_frame();
+  chat_window_proc = MainChatProc;
+  hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
+  pm::set_window_pos(hwndChatDlg, {0, 0, 560, 360}, pm::SWP_SIZE | pm::SWP_MOVE);
+  nick_corr* head = add_nick_corr("");
+  head->hwnd.store(hwndChatDlg);
+  head->width.store(width_rule(560, 80));
+}
+
+void UiFixture::TearDown() {
+  pm::process_posted();
+  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+    if (pm::HWND h = r->hwnd.exchange(0)) pm::destroy_window(h);
+  pm::destroy_window(hwndFrame);
+  hwndFrame = hwndChatDlg = 0;
+  reset_registry_for_tests();
+  pm::set_message_box_hook(nullptr);
+  (void)chdir(old_dir_.c_str());
+  std::filesystem::remove_all(dir_);
+}
+
+void UiFixture::write_settings(const std::string& content) {
+  std::ofstream(dir_ + "/zolvo.ini") << content;
+}
+
+nick_corr* UiFixture::open_window(const std::string& name) {
+  create_chat_win(name);
+  return find_nick_corr(name);
+}
+
+std::vector<std::string> UiFixture::lines(nick_corr* rec) {
+  pm::process_posted();
+  pm::HWND hwnd = rec ? rec->hwnd.load() : hwndChatDlg;
+  return pm::list_items(pm::window_from_id(hwnd, ids::ctl_scrollback));
+}
