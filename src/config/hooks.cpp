@@ -2,10 +2,15 @@
 
 #include <atomic>
 
-// Logging, the language filter and script triggers are not built yet; until
-// they are, these keep the output path's calls in place and do nothing.
+// Logging, the language filter, scripts, aliases and DCC sends are not built
+// yet; until they are, these keep their callers' calls in place and do
+// nothing.
 void write_log(nick_corr*, const std::string&) {}
+void write_debug_log(const std::string&) {}
 void filter_inbound(std::string&) {}
+void filter_outbound(std::string&) {}
+bool run_alias(const std::string&, const std::string&, nick_corr*) { return false; }
+void auto_dcc_send(const std::string&, const std::string&) {}
 void run_script_triggers(const std::string&, nick_corr*) {}
 
 namespace {

@@ -8,8 +8,15 @@ struct nick_corr;
 
 // Writes a shown line to the log file of rec's window (when logging is on).
 void write_log(nick_corr* rec, const std::string& line);
-// Passes text through the inbound language filter (when it is on).
+// Writes a protocol line to "debug.log" (when the debug log is on).
+void write_debug_log(const std::string& line);
+// Passes text through the inbound or outbound language filter.
 void filter_inbound(std::string& text);
+void filter_outbound(std::string& text);
+// Runs the alias named `word` when one is defined; false when none is.
+bool run_alias(const std::string& word, const std::string& args, nick_corr* win);
+// Offers a file to a nickname over DCC.
+void auto_dcc_send(const std::string& nick, const std::string& file);
 // Runs every script trigger whose text occurs in line.
 void run_script_triggers(const std::string& line, nick_corr* rec);
 // Average character width of the chat font in pixels ("AvgCharWidth", 6).

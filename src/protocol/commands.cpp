@@ -1,4 +1,397 @@
 #include "protocol/commands.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "common/clock.h"
+#include "common/text.h"
+#include "config/hooks.h"
+#include "config/settings.h"
+#include "protocol/connection.h"
+#include "protocol/ignore.h"
+#include "protocol/sockets.h"
+#include "resources/ids.h"
+#include "windows/history.h"
+#include "windows/output.h"
+#include "windows/pm.h"
+#include "windows/registry.h"
+
 std::atomic<long long> sping{0};
-void write_to_server(int, nick_corr*, std::string) {}
-bool send_server_line(const std::string&) { return false; }
+
+namespace {
+
+// A protocol line holds at most 512 bytes with its CR LF.
+constexpr std::size_t max_body = 510;
+
+enum class Route { none, server, dcc };
+
+// What a command produces: a line for the server or the DCC chat, and the
+// echo shown in the window.
+struct Outgoing {
+  Route route = Route::none;
+  std::string body;
+  std::string echo;
+};
+
+// No line the program sends carries a CR or LF inside it: a remote text
+// echoed back, a script result or pasted text is cut there, so nobody can
+// smuggle in a second command.
+std::string finish_line(std::string_view body) {
+  std::size_t end = body.find_first_of("\r\n");
+  if (end != std::string_view::npos) body = body.substr(0, end);
+  std::string line = text::cut(body, max_body);
+  line += "\r\n";
+  return line;
+}
+
+std::string first_word(std::string_view args, std::size_t cap = std::string::npos) {
+  return text::cut(text::next_word(args), cap);
+}
+
+// The text after the first word and the blank that follows it.
+std::string after_first_word(std::string_view args) {
+  text::next_word(args);
+  return args.empty() ? std::string() : std::string(args.substr(1));
+}
+
+// The arguments after their leading blank.
+std::string after_blank(std::string_view args) {
+  return args.empty() ? std::string() : std::string(args.substr(1));
+}
+
+int decimal(std::string_view word) {
+  return int(std::strtol(std::string(word).c_str(), nullptr, 10));
+}
+
+void open_window(int flag, const std::string& name) {
+  // Only the user-interface thread touches windows; from anywhere else the
+  // main frame opens it.
+  if (flag == 0 && pm::on_ui_thread())
+    create_chat_win(name);
+  else
+    pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, name);
+}
+
+void show_general(int flag, std::string line) { print_msg(flag, nullptr, std::move(line)); }
+
+struct Command {
+  int flag;
+  nick_corr* win;
+  std::string word;  // command word, at most 31 characters
+  std::string args;  // from the blank after the word
+  std::string after_slash;
+};
+
+using Handler = bool (*)(const Command&, Outgoing&);  // false: local, done
+
+bool cmd_ver(const Command& c, Outgoing& out) {
+  std::string nick = first_word(c.args);
+  if (nick.empty()) return false;
+  out.route = Route::server;
+  out.body = text::format("PRIVMSG %s :%cVERSION%c", nick.c_str(), 1, 1);
+  return true;
+}
+
+bool cmd_xxdebug(const Command&, Outgoing&) {
+  pm::post(hwndChatDlg, pm::WM_COMMAND, ids::cmd_debug_replay);
+  return false;
+}
+
+bool cmd_clear(const Command& c, Outgoing&) {
+  if (c.win && c.win->hwnd.load()) {
+    pm::post(pm::window_from_id(c.win->hwnd.load(), ids::ctl_scrollback), pm::LM_DELETEALL);
+    c.win->line_count.store(0);
+  }
+  return false;
+}
+
+bool cmd_swedish(const Command&, Outgoing&) {
+  const int now_on = swedish.load() ? 0 : 1;
+  swedish.store(now_on);
+  show_general(1, now_on ? "Enabling Swedish support\n" : "Disabling Swedish support\n");
+  return false;
+}
+
+bool cmd_rejoin(const Command& c, Outgoing&) {
+  std::string word = first_word(c.args);
+  if (word.empty()) {
+    show_general(1, "Use syntax  /rejoin on|off\n");
+  } else if (text::iequals(word, "ON")) {
+    kick_rejoin.store(1);
+    show_general(1, "/rejoin on :Automatic rejoin on kick is enabled\n");
+  } else {
+    kick_rejoin.store(0);
+    show_general(1, "/rejoin off :Automatic rejoin on kick is disabled\n");
+  }
+  return false;
+}
+
+bool cmd_flood(const Command& c, Outgoing&) {
+  std::string_view rest = c.args;
+  std::atomic<int>* limits[] = {&maxctcpcount, &maxctcpint, &restorectcpint};
+  for (std::atomic<int>* limit : limits) {
+    std::string_view word = text::next_word(rest);
+    if (word.empty()) return false;
+    limit->store(decimal(word));
+  }
+  print_local_msg(1, nullptr,
+                  text::format("CTCP FLOOD control is set. If %i CTCPs are received in less than "
+                               "%i secs, then filter CTCPs for %i secs\n",
+                               maxctcpcount.load(), maxctcpint.load(), restorectcpint.load()));
+  return false;
+}
+
+bool cmd_ignore(const Command& c, Outgoing&) {
+  std::string_view rest = c.args;
+  std::string nick = text::cut(text::next_word(rest), text::name_cap);
+  if (nick.empty()) {
+    print_ignore_list();
+    return false;
+  }
+  const int seconds = decimal(text::next_word(rest));
+  add_ignore_corr(nick, seconds);
+  print_local_msg(1, nullptr, text::format("Ignoring %s for %i seconds\n", nick.c_str(), seconds));
+  return false;
+}
+
+bool cmd_dccsend(const Command& c, Outgoing&) {
+  std::string_view rest = c.args;
+  std::string nick(text::next_word(rest));
+  std::string file(text::next_word(rest));
+  if (!nick.empty() && !file.empty()) auto_dcc_send(nick, file);
+  return false;
+}
+
+bool cmd_ping(const Command& c, Outgoing& out) {
+  std::string nick = first_word(c.args);
+  if (nick.empty()) return false;
+  sping.store(zclock::now());
+  out.route = Route::server;
+  out.body = text::format("PRIVMSG %s :%cPING %lld%c", nick.c_str(), 1, sping.load(), 1);
+  return true;
+}
+
+bool cmd_nick(const Command& c, Outgoing& out) {
+  std::string nick = first_word(c.args);
+  if (nick.empty()) return false;
+  NewCurNick.set(nick);
+  out.route = Route::server;
+  out.body = "NICK " + nick;
+  return true;
+}
+
+bool cmd_join(const Command& c, Outgoing& out) {
+  std::string channel = first_word(c.args, text::name_cap);
+  if (channel.empty()) return false;
+  open_window(c.flag, channel);
+  out.route = Route::server;
+  out.body = "JOIN " + after_blank(c.args);
+  return true;
+}
+
+bool cmd_me(const Command& c, Outgoing& out) {
+  if (!c.win) return false;
+  const std::string action = after_blank(c.args);
+  if (c.win->dcc_sock.load()) {
+    out.route = Route::dcc;
+    out.body = text::format("%cACTION %s%c", 1, action.c_str(), 1);
+  } else {
+    out.route = Route::server;
+    out.body = text::format("PRIVMSG %s :%cACTION %s%c", c.win->name.c_str(), 1, action.c_str(), 1);
+  }
+  out.echo = text::format("* %s %s *\n", MyCurNick.get().c_str(), action.c_str());
+  return true;
+}
+
+bool cmd_msg(const Command& c, Outgoing& out) {
+  if (!c.win) return false;
+  std::string nick = first_word(c.args, text::name_cap);
+  std::string message = after_first_word(c.args);
+  out.route = Route::server;
+  out.body = text::format("PRIVMSG %s :%s", nick.c_str(), message.c_str());
+  out.echo = text::format("*private to %s* %s\n", nick.c_str(), message.c_str());
+  return true;
+}
+
+bool cmd_ctcp(const Command& c, Outgoing& out) {
+  if (!c.win) return false;
+  std::string nick = first_word(c.args, text::name_cap);
+  std::string request = after_first_word(c.args);
+  out.route = Route::server;
+  out.body = text::format("PRIVMSG %s :%c%s%c", nick.c_str(), 1, request.c_str(), 1);
+  out.echo = text::format("* ctcp to %s * %s\n", nick.c_str(), request.c_str());
+  return true;
+}
+
+bool cmd_part(const Command& c, Outgoing& out) {
+  out.route = Route::server;
+  out.body = "PART " + (c.win ? c.win->name : std::string());
+  // The window stays on the screen but no longer receives lines.
+  if (c.win && c.win != nick_corr_head.load()) c.win->hwnd.store(0);
+  return true;
+}
+
+bool cmd_leave(const Command& c, Outgoing&) {
+  if (!c.win || c.win == nick_corr_head.load()) return false;
+  pm::HWND hwnd = c.win->hwnd.load();
+  if (!hwnd) return false;
+  if (c.flag == 0 && pm::on_ui_thread())
+    pm::send(hwnd, pm::WM_CLOSE);
+  else
+    pm::post(hwnd, pm::WM_CLOSE);
+  return false;
+}
+
+bool cmd_query(const Command& c, Outgoing&) {
+  std::string nick = first_word(c.args, text::name_cap);
+  if (!nick.empty()) open_window(c.flag, nick);
+  return false;
+}
+
+struct BuiltIn {
+  const char* word;
+  const char* alias;
+  bool history;
+  Handler handler;
+  bool keeps_window;  // echoes into the window
+};
+
+const BuiltIn built_ins[] = {
+    {"VER", nullptr, true, cmd_ver, false},
+    {"XXDEBUG", nullptr, false, cmd_xxdebug, false},
+    {"CLEAR", nullptr, false, cmd_clear, false},
+    {"SWEDISH", nullptr, false, cmd_swedish, false},
+    {"REJOIN", nullptr, false, cmd_rejoin, false},
+    {"FLOOD", nullptr, false, cmd_flood, false},
+    {"IGNORE", nullptr, false, cmd_ignore, false},
+    {"DCCSEND", nullptr, false, cmd_dccsend, false},
+    {"PING", nullptr, true, cmd_ping, false},
+    {"NICK", nullptr, false, cmd_nick, false},
+    {"JOIN", nullptr, true, cmd_join, false},
+    {"ME", nullptr, true, cmd_me, true},
+    {"MSG", "M", true, cmd_msg, true},
+    {"CTCP", nullptr, true, cmd_ctcp, true},
+    {"PART", nullptr, false, cmd_part, false},
+    {"LEAVE", nullptr, false, cmd_leave, false},
+    {"QUERY", "Q", false, cmd_query, false},
+};
+
+const BuiltIn* find_built_in(const std::string& word) {
+  for (const BuiltIn& b : built_ins)
+    if (text::iequals(word, b.word) || (b.alias && text::iequals(word, b.alias))) return &b;
+  return nullptr;
+}
+
+Command split_command(int flag, nick_corr* win, const std::string& line) {
+  Command c{flag, win, {}, {}, line.substr(1)};
+  std::size_t blank = c.after_slash.find(' ');
+  std::string word = c.after_slash.substr(0, blank);
+  c.word = text::cut(word, text::name_cap);
+  c.args = blank == std::string::npos ? std::string() : c.after_slash.substr(blank);
+  return c;
+}
+
+// Builds what a line produces; false when it was handled locally.
+bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out) {
+  if (line[0] != '/') {
+    save_cmd(line);
+    if (win && win->dcc_sock.load()) {
+      out.route = Route::dcc;
+      out.body = line;
+    } else {
+      out.route = Route::server;
+      out.body = "PRIVMSG " + (win ? win->name : std::string()) + " :" + line;
+    }
+    out.echo = text::format("<%s> %s\n", MyCurNick.get().c_str(), line.c_str());
+    return true;
+  }
+  Command c = split_command(flag, win, line);
+  if (flag == 0 && run_alias(c.word, c.args, win)) return false;
+  const BuiltIn* b = find_built_in(c.word);
+  if (!b) {
+    out.route = Route::server;
+    out.body = c.after_slash;
+    return true;
+  }
+  if (b->history) save_cmd(line);
+  if (!b->handler(c, out)) return false;
+  if (!b->keeps_window) out.echo.clear();
+  return true;
+}
+
+void refuse_unconnected(nick_corr* win) {
+  pm::display_message("Connect to a server first");
+  print_local_msg(1, win ? win : nick_corr_head.load(), "Connect to a server first\n");
+}
+
+void echo(int flag, nick_corr* win, std::string line) {
+  if (flag == 0)
+    print_local_msg(1, win, std::move(line));
+  else
+    print_msg(1, win, std::move(line));
+}
+
+void deliver(int flag, nick_corr* win, const Outgoing& out) {
+  if (out.route == Route::dcc) {
+    const int sock = win->dcc_sock.load();
+    const std::string line = finish_line(out.body);
+    if (net::send_all(sock, line.data(), line.size()) < 0) {
+      win->dcc_sock.store(0);
+      pm::display_message("DCC connection is lost");
+      return;
+    }
+  } else {
+    if (read_thread_id.load() == 0) {
+      refuse_unconnected(win);
+      return;
+    }
+    if (!send_server_line(out.body)) {
+      print_local_msg(1, nullptr, "Connection to IRC server lost\n");
+      return;
+    }
+  }
+  if (win && !out.echo.empty()) echo(flag, win, out.echo);
+}
+
+}  // namespace
+
+std::mutex& server_send_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+bool send_server_line(const std::string& body) {
+  const std::string line = finish_line(body);
+  std::lock_guard lock(server_send_mutex());
+  const int sock = s.load();
+  if (sock < 0) return false;
+  return net::send_all(sock, line.data(), line.size()) >= 0;
+}
+
+void write_to_server(int flag, nick_corr* win, std::string line) {
+  if (debug_stat.load() == 1) write_debug_log(line);
+  if (line.empty()) return;
+  if (filter.load() == 1) {
+    filter_outbound(line);
+    if (line.empty()) return;
+  }
+  Outgoing out;
+  if (!interpret(flag, win, line, out)) return;
+  deliver(flag, win, out);
+}
+
+void list_preferred_channels() {
+  std::string value;
+  if (!read_ini("preferred_channels", value)) return;
+  if (pm::HWND dlg = hwndListDlg.load()) {
+    std::string_view rest = value;
+    pm::HWND list = pm::window_from_id(dlg, ids::ctl_list);
+    for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))
+      pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::string(w));
+  }
+  std::string_view rest = value;
+  for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest)) {
+    if (w.size() <= 2) break;
+    write_to_server(0, nullptr, "/LIST " + std::string(w));
+  }
+}

@@ -1,6 +1,8 @@
 #pragma once
 // The outbound command interpreter: every line to the server or to a DCC
 // chat partner leaves through write_to_server.
+#include <atomic>
+#include <mutex>
 #include <string>
 
 struct nick_corr;
@@ -9,10 +11,16 @@ struct nick_corr;
 // win: the window the line belongs to (nullptr: no echo).
 void write_to_server(int flag, nick_corr* win, std::string text);
 
-// Sends one protocol line (CR LF added) on the server socket, whole.
-// Returns false when the send failed.
-bool send_server_line(const std::string& line);
+// Asks the server for the channels of the "preferred_channels" setting.
+void list_preferred_channels();
 
-// The program's time of the last CTCP PING it sent.
-#include <atomic>
+// Sends one protocol line on the server socket, whole; CR LF is added and
+// the line is cut at any CR or LF inside it. False when the send failed.
+bool send_server_line(const std::string& body);
+
+// Held while a line goes out on the server socket; the reader closes its
+// socket under it so that no send meets a reused descriptor.
+std::mutex& server_send_mutex();
+
+// The time of the last CTCP PING the user sent.
 extern std::atomic<long long> sping;

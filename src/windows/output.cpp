@@ -109,6 +109,13 @@ void print_user_msg(int flag, nick_corr* rec, std::string text) {
   show(flag, rec, std::move(text), deliver_sent);
 }
 
+void print_local_msg(int flag, nick_corr* rec, std::string text) {
+  if (pm::on_ui_thread())
+    print_user_msg(flag, rec, std::move(text));
+  else
+    print_msg(flag, rec, std::move(text));
+}
+
 void print_chan(std::string line) {
   if (filter.load() == 1) filter_inbound(line);
   pm::HWND dlg = hwndListDlg.load();

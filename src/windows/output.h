@@ -17,6 +17,10 @@ void print_msg(int flag, nick_corr* rec, std::string text);
 // The same, delivered at once (user-interface thread).
 void print_user_msg(int flag, nick_corr* rec, std::string text);
 
+// print_user_msg on the user-interface thread, print_msg elsewhere: for the
+// program's own lines, which may come from any thread.
+void print_local_msg(int flag, nick_corr* rec, std::string text);
+
 // List-window routes of server replies.
 void print_chan(std::string line);  // user-interface thread
 void print_who(nick_corr* rec, std::string line);

@@ -100,6 +100,14 @@ bool is_window(HWND hwnd);
 
 void beep(int frequency_hz, int duration_ms);
 
+// True on the thread that owns the windows.
+bool on_ui_thread();
+
+// The program's message box ("Zolvo Message", OK, error icon). On the
+// user-interface thread it is shown at once; from any other thread it is
+// handed to the user-interface thread.
+void display_message(const std::string& text);
+
 // ---- user-interface thread only ----------------------------------------------
 
 // Calls the window's procedure (or the control's handler) at once.

@@ -77,8 +77,8 @@ void read_main_position() {
 }  // namespace
 
 pm::MRESULT DisplayMessage(const std::string& text) {
-  return pm::message_box(pm::HWND_DESKTOP, text, "Zolvo Message", ids::msgbox_id,
-                         pm::MB_OK | pm::MB_ICONHAND | pm::MB_MOVEABLE);
+  pm::display_message(text);
+  return pm::MBID_OK;
 }
 
 void SetSysMenu(pm::HWND) {}

@@ -111,11 +111,6 @@ class Dispatcher : public QObject {
 Dispatcher* dispatcher = nullptr;
 std::atomic<bool> initialized{false};
 
-bool on_ui_thread() {
-  return QCoreApplication::instance() &&
-         QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
 void wake_dispatcher() {
   QCoreApplication::postEvent(dispatcher, new QEvent(QEvent::User));
 }
@@ -625,6 +620,22 @@ bool is_window(HWND hwnd) {
 
 void beep(int, int) {
   QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection);
+}
+
+bool on_ui_thread() {
+  return QCoreApplication::instance() &&
+         QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void display_message(const std::string& text) {
+  auto show = [text] {
+    message_box(HWND_DESKTOP, text, "Zolvo Message", ids::msgbox_id,
+                MB_OK | MB_ICONHAND | MB_MOVEABLE);
+  };
+  if (on_ui_thread())
+    show();
+  else
+    QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
 }
 
 MRESULT send(HWND hwnd, Msg& msg) { return deliver(hwnd, msg); }

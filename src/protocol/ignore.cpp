@@ -1,0 +1,73 @@
+#include "protocol/ignore.h"
+
+#include <mutex>
+
+#include "common/clock.h"
+#include "common/text.h"
+#include "windows/output.h"
+
+namespace {
+std::mutex ignore_mutex;
+ignore_corr* ignore_corr_head = nullptr;
+
+ignore_corr** find_link(std::string_view nick) {
+  for (ignore_corr** link = &ignore_corr_head; *link; link = &(*link)->next)
+    if (text::iequals((*link)->nick, nick)) return link;
+  return nullptr;
+}
+
+int delete_locked(std::string_view nick) {
+  ignore_corr** link = find_link(nick);
+  if (!link) return 0;
+  ignore_corr* gone = *link;
+  *link = gone->next;
+  delete gone;
+  return 1;
+}
+}  // namespace
+
+ignore_corr* add_ignore_corr(std::string_view nick, int seconds) {
+  std::lock_guard lock(ignore_mutex);
+  const long long now = zclock::now();
+  if (ignore_corr** link = find_link(text::cut(nick, text::name_cap))) {
+    (*link)->seconds = seconds;
+    (*link)->start_time = now;
+    return *link;
+  }
+  auto* entry = new ignore_corr{text::cut(nick, text::name_cap), now, seconds, nullptr};
+  ignore_corr** tail = &ignore_corr_head;
+  while (*tail) tail = &(*tail)->next;
+  *tail = entry;
+  return entry;
+}
+
+int delete_ignore_corr(std::string_view nick) {
+  std::lock_guard lock(ignore_mutex);
+  return delete_locked(nick);
+}
+
+int check_ignore(std::string_view nick) {
+  std::lock_guard lock(ignore_mutex);
+  ignore_corr** link = find_link(nick);
+  if (!link) return 0;
+  if (zclock::now() - (*link)->start_time > (*link)->seconds) {
+    delete_locked(nick);
+    return 0;
+  }
+  return 1;
+}
+
+void print_ignore_list() {
+  std::vector<std::string> lines;
+  {
+    std::lock_guard lock(ignore_mutex);
+    for (ignore_corr* e = ignore_corr_head; e; e = e->next)
+      lines.push_back(text::format("Ignoring %s for %i seconds\n", e->nick.c_str(), e->seconds));
+  }
+  for (std::string& line : lines) print_local_msg(1, nullptr, std::move(line));
+}
+
+void clear_ignore_list() {
+  std::lock_guard lock(ignore_mutex);
+  while (ignore_corr_head) delete_locked(ignore_corr_head->nick);
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The ignore list: nicknames whose lines the parser drops for a number of
+// seconds. Added and listed on the user-interface thread, checked (and
+// expired entries removed) on the reader thread; one lock covers every walk.
+#include <string>
+#include <string_view>
+
+struct ignore_corr {
+  std::string nick;        // at most 31 characters, compared ignoring case
+  long long start_time;    // when made or last renewed
+  int seconds;             // how long, from start_time
+  ignore_corr* next;
+};
+
+ignore_corr* add_ignore_corr(std::string_view nick, int seconds);
+int delete_ignore_corr(std::string_view nick);
+int check_ignore(std::string_view nick);
+void print_ignore_list();
+// Tests: empty the list.
+void clear_ignore_list();
