@@ -17,6 +17,8 @@ const std::vector<Dialog>& dialogs() {
        {{K::ListBox, ids::ctl_scrollback, ""},
         {K::Entry, ids::ctl_input, ""},
         {K::HiddenDefaultButton, ids::ctl_send, "~Send"}}},
+      {ids::dlg_who, "Who is here", 320, 300, false,
+       {{K::ListBox, ids::ctl_list, ""}}},
       {ids::dlg_prodinfo, "Product Information", 300, 180, false,
        {{K::Bitmap, ids::ctl_prod_bitmap, ""},
         {K::Label, ids::ctl_prod_name, "Zolvo"},

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "resources/ids.h"
+#include "support/ui_fixture.h"
+#include "windows/output.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+
+struct WrapCase {
+  const char* name;
+  std::string text;
+  int width;
+  std::vector<std::string> pieces;
+};
+
+class WrapTest : public ::testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapTest, SplitsAtTheRightBlank) {
+  EXPECT_EQ(wrap_line(GetParam().text, GetParam().width), GetParam().pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WrapTest,
+    ::testing::Values(
+        WrapCase{"exactly_w_minus_2_is_one_line", "abc defgh", 11, {"abc defgh"}},
+        WrapCase{"w_minus_1_splits", "abcd efghij", 12, {"abcd", "efghij"}},
+        WrapCase{"w_minus_1_without_blank_stays_whole", "abcdefghijk", 12, {"abcdefghijk"}},
+        WrapCase{"blank_only_at_position_0_stays_whole", " abcdefghijklmn", 10,
+                 {" abcdefghijklmn"}},
+        WrapCase{"first_blank_beyond_the_width_splits_there", "abcdefghijkl mn", 10,
+                 {"abcdefghijkl", "mn"}},
+        WrapCase{"further_blanks_lead_the_next_piece", "abcdefgh   ij", 10,
+                 {"abcdefgh", "  ij"}},
+        WrapCase{"long_line_wraps_repeatedly", "aa bb cc dd ee ff", 7,
+                 {"aa bb", "cc dd", "ee ff"}},
+        WrapCase{"trailing_blank_after_split_leaves_nothing", "abcdefgh ", 8, {"abcdefgh"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class OutputTest : public UiFixture {};
+
+TEST_F(OutputTest, DropsTheLineFeedAndHidesVeryShortLines) {
+  print_msg(0, nullptr, "abc\n");
+  print_msg(0, nullptr, "ab\n");
+  print_msg(0, nullptr, "\x03" "4,12 5 apples\x02!");
+  EXPECT_EQ(lines(general()), (std::vector<std::string>{"abc", " 5 apples!"}));
+  EXPECT_EQ(general()->line_count.load(), 2);
+}
+
+TEST_F(OutputTest, ScrollbackKeeps201Lines) {
+  nick_corr* chan = open_window("#zolvo");
+  for (int i = 1; i <= 202; ++i) print_msg(0, chan, "line " + std::to_string(i));
+  auto shown = lines(chan);
+  ASSERT_EQ(shown.size(), 201u);
+  EXPECT_EQ(shown.front(), "line 2");
+  EXPECT_EQ(shown.back(), "line 202");
+  EXPECT_EQ(chan->line_count.load(), 201);
+}
+
+TEST_F(OutputTest, ClosedWindowLinesGoToTheGeneralWindow) {
+  nick_corr* chan = open_window("#gone");
+  chan->hwnd.store(0);
+  print_msg(0, chan, "still here");
+  EXPECT_EQ(lines(general()), std::vector<std::string>{"still here"});
+}
+
+TEST_F(OutputTest, StopScrollKeepsThePosition) {
+  pm::HWND list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  general()->stop_scroll.store(1);
+  for (int i = 0; i < 100; ++i) print_msg(0, nullptr, "held line " + std::to_string(i));
+  pm::process_posted();
+  EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), 0);
+
+  general()->stop_scroll.store(0);
+  print_msg(0, nullptr, "and now it follows");
+  pm::process_posted();
+  EXPECT_GT(pm::send(list, pm::LM_QUERYTOPINDEX), 50);
+}
+
+TEST_F(OutputTest, PrintUserMsgHasTheLineAtOnce) {
+  print_user_msg(1, nullptr, "sent directly");
+  pm::HWND list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
+  EXPECT_EQ(pm::list_items(list), std::vector<std::string>{"sent directly"});
+}
+
+// Lines from several threads all arrive, each thread's in its own order.
+TEST_F(OutputTest, ProducersOnManyThreadsLoseNothing) {
+  nick_corr* chan = open_window("#busy");
+  chan->width.store(200);
+  // Keep the scrollback from dropping lines before the test has read them.
+  chan->line_count.store(-1'000'000);
+  constexpr int threads = 4, per_thread = 3000;
+  std::vector<std::thread> producers;
+  std::atomic<int> done{0};
+  for (int t = 0; t < threads; ++t)
+    producers.emplace_back([&, t] {
+      for (int i = 0; i < per_thread; ++i)
+        print_msg(0, chan, "t" + std::to_string(t) + " " + std::to_string(i));
+      done.fetch_add(1);
+    });
+  std::vector<int> last(threads, -1);
+  int seen = 0;
+  pm::HWND list = pm::window_from_id(chan->hwnd.load(), ids::ctl_scrollback);
+  auto collect = [&] {
+    // Read what arrived since the last look, before the scrollback drops it.
+    pm::process_posted();
+    for (const std::string& item : pm::list_items(list)) {
+      int t = item[1] - '0';
+      int i = std::stoi(item.substr(3));
+      if (i > last[t]) {
+        EXPECT_EQ(i, last[t] + 1) << "thread " << t;
+        last[t] = i;
+        ++seen;
+      }
+    }
+    pm::send(list, pm::LM_DELETEALL);
+  };
+  while (done.load() < threads) collect();
+  for (auto& p : producers) p.join();
+  collect();
+  EXPECT_EQ(seen, threads * per_thread);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "resources/ids.h"
+#include "support/ui_fixture.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+
+class PmTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
+  }
+  void add(const char* text, pm::MPARAM where = pm::LIT_END) {
+    pm::send(list, pm::LM_INSERTITEM, where, 0, text);
+  }
+  pm::HWND list = 0;
+};
+
+TEST_F(PmTest, ListBoxInsertsAtEndIndexAndSorted) {
+  add("beta");
+  add("alpha", 0);
+  add("Charlie", pm::LIT_SORTASCENDING);
+  add("BRAVO", pm::LIT_SORTASCENDING);
+  EXPECT_EQ(pm::list_items(list),
+            (std::vector<std::string>{"alpha", "beta", "BRAVO", "Charlie"}));
+}
+
+TEST_F(PmTest, PrefixSearchIgnoresCase) {
+  add("Alice H a@b");
+  add("bob H b@c");
+  auto search = [&](const char* prefix) {
+    return pm::send(list, pm::LM_SEARCHSTRING, pm::LSS_PREFIX, pm::LIT_FIRST, prefix);
+  };
+  EXPECT_EQ(search("alice"), 0);
+  EXPECT_EQ(search("BO"), 1);
+  EXPECT_EQ(search("carol"), pm::LIT_NONE);
+}
+
+TEST_F(PmTest, QueriesAndDeletesItems) {
+  add("one");
+  add("two");
+  pm::Msg query{pm::LM_QUERYITEMTEXT, 1, 0, {}};
+  pm::send(list, query);
+  EXPECT_EQ(query.text, "two");
+  pm::send(list, pm::LM_DELETEITEM, 0);
+  EXPECT_EQ(pm::send(list, pm::LM_QUERYITEMCOUNT), 1);
+  pm::send(list, pm::LM_DELETEALL);
+  EXPECT_EQ(pm::send(list, pm::LM_QUERYITEMCOUNT), 0);
+}
+
+TEST_F(PmTest, EntryFieldKeepsItsLimit) {
+  pm::HWND input = pm::window_from_id(hwndChatDlg, ids::ctl_input);
+  pm::send(input, pm::EM_SETTEXTLIMIT, 5);
+  pm::set_window_text(input, "abcdefgh");
+  EXPECT_EQ(pm::query_window_text(input), "abcde");
+}
+
+TEST_F(PmTest, PostedMessagesArriveInOrderAndOwnTheirText) {
+  std::thread producer([&] {
+    std::string line;
+    for (int i = 0; i < 500; ++i) {
+      line = "item " + std::to_string(i);
+      pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, line);
+      line.assign(10, '#');  // reusing the buffer must not change what was posted
+    }
+  });
+  producer.join();
+  pm::process_posted();
+  auto items = pm::list_items(list);
+  ASSERT_EQ(items.size(), 500u);
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(items[std::size_t(i)], "item " + std::to_string(i));
+}
+
+TEST_F(PmTest, PostingToAClosedWindowDoesNothing) {
+  pm::HWND dlg = pm::load_dialog(hwndFrame, nullptr, ids::dlg_chat);
+  pm::HWND gone_list = pm::window_from_id(dlg, ids::ctl_scrollback);
+  pm::destroy_window(dlg);
+  EXPECT_FALSE(pm::is_window(dlg));
+  EXPECT_EQ(pm::window_from_id(dlg, ids::ctl_scrollback), 0u);
+  pm::post(gone_list, pm::LM_INSERTITEM, pm::LIT_END, 0, "lost");
+  pm::process_posted();
+  SUCCEED();
+}
+
+TEST_F(PmTest, ShownTextIsDecodedOnce) {
+  // UTF-8 stays UTF-8; anything else is the PC code page.
+  pm::HWND dlg = hwndChatDlg;
+  pm::set_window_text(dlg, "caf\xc3\xa9");
+  EXPECT_EQ(pm::query_window_text(dlg), "caf\xc3\xa9");
+  pm::set_window_text(dlg, "k\x86k");  // code page 437 å
+  EXPECT_EQ(pm::query_window_text(dlg), "k\xc3\xa5k");
+}
+
+}  // namespace
