@@ -10,6 +10,7 @@ void write_debug_log(const std::string&) {}
 void filter_inbound(std::string&) {}
 void filter_outbound(std::string&) {}
 bool run_alias(const std::string&, const std::string&, nick_corr*) { return false; }
+void call_sound(const std::string&, const std::string&) {}
 void auto_dcc_send(const std::string&, const std::string&) {}
 void run_script_triggers(const std::string&, nick_corr*) {}
 

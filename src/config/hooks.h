@@ -15,6 +15,8 @@ void filter_inbound(std::string& text);
 void filter_outbound(std::string& text);
 // Runs the alias named `word` when one is defined; false when none is.
 bool run_alias(const std::string& word, const std::string& args, nick_corr* win);
+// Starts the sound player with one argument.
+void call_sound(const std::string& player, const std::string& argument);
 // Offers a file to a nickname over DCC.
 void auto_dcc_send(const std::string& nick, const std::string& file);
 // Runs every script trigger whose text occurs in line.

@@ -1,0 +1,50 @@
+#include "dcc/offer.h"
+
+#include <atomic>
+#include <string_view>
+
+std::atomic<std::uint32_t> dcc_local_addr{0};
+
+namespace {
+// Fields are separated by NUL, which no field can hold.
+constexpr char sep = '\0';
+std::mutex offer_mutex;
+DccOffer offer_fields;
+}  // namespace
+
+std::string encode_offer(const DccOffer& o) {
+  std::string t;
+  for (const std::string& field : {o.nick, o.file, std::to_string(o.addr), std::to_string(o.port),
+                                   std::to_string(o.size)}) {
+    t += field;
+    t += sep;
+  }
+  return t;
+}
+
+bool decode_offer(const std::string& text, DccOffer& o) {
+  std::string fields[5];
+  std::size_t start = 0;
+  for (std::string& field : fields) {
+    std::size_t end = text.find(sep, start);
+    if (end == std::string::npos) return false;
+    field = text.substr(start, end - start);
+    start = end + 1;
+  }
+  o.nick = fields[0];
+  o.file = fields[1];
+  o.addr = std::uint32_t(std::stoul(fields[2]));
+  o.port = std::stoi(fields[3]);
+  o.size = std::stoll(fields[4]);
+  return true;
+}
+
+DccOffer last_offer() {
+  std::lock_guard lock(offer_mutex);
+  return offer_fields;
+}
+
+void set_last_offer(const DccOffer& offer) {
+  std::lock_guard lock(offer_mutex);
+  offer_fields = offer;
+}

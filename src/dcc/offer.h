@@ -1,0 +1,29 @@
+#pragma once
+// One DCC request handed from the parser or a menu to a DCC dialog or
+// worker. Every posted request carries its own copy (in the message text),
+// so a second offer arriving before the first is handled never mixes with it.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+struct DccOffer {
+  std::string nick;        // dccTempNick, 31 characters
+  std::string file;        // dccTempFile, 127 characters
+  std::uint32_t addr = 0;  // dccTempAddr, host byte order
+  int port = 0;            // dccTempPort
+  long long size = 0;      // dccTempSize, 0 when the offer has none
+};
+
+// Packs an offer into a message text and back.
+std::string encode_offer(const DccOffer& offer);
+bool decode_offer(const std::string& text, DccOffer& offer);
+
+// The hand-off fields: the offer last written. A field that an incoming
+// offer lacks keeps its value from here.
+DccOffer last_offer();
+void set_last_offer(const DccOffer& offer);
+
+// The local IPv4 address outgoing offers advertise (network byte order);
+// 0 while unknown.
+extern std::atomic<std::uint32_t> dcc_local_addr;

@@ -1,0 +1,181 @@
+#include "protocol/ctcp.h"
+
+#include "common/clock.h"
+#include "common/text.h"
+#include "config/hooks.h"
+#include "config/settings.h"
+#include "protocol/commands.h"
+#include "protocol/connection.h"
+#include "protocol/parser.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/pm.h"
+#include "windows/registry.h"
+
+namespace {
+
+constexpr const char* version_reply = "Zolvo Client Version 1.2o 12/26/97 for OS/2";
+
+bool contains(const std::string& text, const std::string& marker) {
+  return !marker.empty() && text.find(marker) != std::string::npos;
+}
+
+nick_corr* general_or_top(const std::atomic<int>& to_top) {
+  return to_top.load() == 1 ? top_window() : nick_corr_head.load();
+}
+
+// The shown form of an answered request, with the private-message beep.
+void show_request(const std::string& nick, const std::string& text) {
+  if (beep_on_private_msg.load() == 1) pm::beep(5000, 5);
+  print_msg(0, general_or_top(default_to_top), text::format("*%s* %s\n", nick.c_str(), text.c_str()));
+}
+
+void answer_ping(const std::string& nick, const std::string& text) {
+  write_to_server(0, nullptr, text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
+  show_request(nick, text);
+}
+
+void answer_version(const std::string& nick, const std::string& text) {
+  write_to_server(0, nullptr, text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
+                                           version_reply, 1));
+  show_request(nick, text);
+}
+
+void hand_on_offer(const std::string& nick, const std::string& text, bool is_send) {
+  DccOffer offer = parse_dcc_offer(nick, text, is_send, last_offer());
+  set_last_offer(offer);
+  pm::post(hwndFrame, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
+           ids::nick_remove, 0, encode_offer(offer));
+}
+
+// The last component of an offered path: a sender decides nothing about
+// where a received file goes.
+std::string last_component(std::string_view name) {
+  std::size_t cut = name.find_last_of("\\/:");
+  return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
+}
+
+unsigned long long leading_unsigned(std::string_view word) {
+  return static_cast<unsigned long long>(text::leading_number(word));
+}
+
+// The text from the last byte 1 replaced by a blank.
+std::string close_marker(std::string text) {
+  std::size_t last = text.rfind('\x01');
+  if (last != std::string::npos) text[last] = ' ';
+  return text;
+}
+
+}  // namespace
+
+int check_ctcp_flood() {
+  const long long now = zclock::now();
+  if (now - stopctcptime.load() < restorectcpint.load()) {
+    lastctcptime.store(now);
+    return 1;
+  }
+  if (now - lastctcptime.load() < maxctcpint.load()) {
+    if (curctcpcount.fetch_add(1) + 1 > maxctcpcount.load()) {
+      curctcpcount.store(0);
+      print_msg(1, nullptr,
+                text::format("CTCP flood detected, will allow CTCPs in %i seconds\n",
+                             restorectcpint.load()));
+      stopctcptime.store(now);
+      return 1;
+    }
+    return 0;
+  }
+  lastctcptime.store(now);
+  return 0;
+}
+
+DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool is_send,
+                         const DccOffer& previous) {
+  DccOffer offer = previous;
+  offer.nick = text::cut(nick, text::name_cap);
+  offer.size = 0;
+  std::string_view rest = text;
+  text::next_word(rest);  // the marker word
+  text::next_word(rest);  // SEND or CHAT
+  std::string_view file = text::next_word(rest);
+  if (!file.empty()) {
+    if (is_send) {
+      std::string name = last_component(file);
+      offer.file = text::cut(dccdefaultpath.get() + name, text::path_cap);
+    } else {
+      offer.file = text::cut(file, text::path_cap);
+    }
+  }
+  if (std::string_view w = text::next_word(rest); !w.empty())
+    offer.addr = static_cast<std::uint32_t>(leading_unsigned(w));
+  if (std::string_view w = text::next_word(rest); !w.empty())
+    offer.port = static_cast<int>(leading_unsigned(w) & 0x7fffffff);
+  if (std::string_view w = text::next_word(rest); !w.empty())
+    offer.size = static_cast<long long>(leading_unsigned(w));
+  return offer;
+}
+
+bool handle_ctcp_request(const std::string& nick, const std::string& text) {
+  if (contains(text, PING)) {
+    if (check_ctcp_flood() == 0) answer_ping(nick, text);
+    return true;
+  }
+  if (dcc_receive.load() != 1) return false;
+  if (contains(text, DCCSEND)) {
+    if (check_ctcp_flood() == 0) hand_on_offer(nick, text, true);
+    return true;
+  }
+  if (dcc_chat.load() != 1) return false;
+  if (contains(text, DCCCHAT)) {
+    if (check_ctcp_flood() == 0) hand_on_offer(nick, text, false);
+    return true;
+  }
+  if (contains(text, VERSION) || contains(text, VERSIONL)) {
+    if (check_ctcp_flood() == 0) answer_version(nick, text);
+    return true;
+  }
+  return false;
+}
+
+bool ctcp_display_line(const std::string& nick, const std::string& text, std::string& line) {
+  if (contains(text, ACTION)) {
+    std::string shown = close_marker(text);
+    std::size_t blank = shown.find(' ');
+    std::string part = blank == std::string::npos ? std::string() : shown.substr(blank);
+    line = text::format("* %s%s *\n", nick.c_str(), part.c_str());
+    return true;
+  }
+  const std::string player = soundplayer.get();
+  if (contains(text, SOUND) && player.size() > 1) {
+    std::string shown = close_marker(text);
+    std::size_t blank = shown.find(' ');
+    std::string part = blank == std::string::npos ? std::string() : shown.substr(blank + 1);
+    line = text::format("<%s> plays sound %s *\n", nick.c_str(), part.c_str());
+    std::string_view rest = part;
+    std::string file(text::next_word(rest));
+    call_sound(player, text::cut(soundinv.get() + file, text::line_cap));
+    return true;
+  }
+  return false;
+}
+
+bool handle_ping_answer(const std::string& nick, const std::string& text,
+                        const std::string& error_text) {
+  if (!contains(text, PING)) return false;
+  const long long now = zclock::now();
+  curtime.store(now);
+  std::string_view rest = text;
+  if (text::next_word(rest).empty()) {
+    print_msg(0, nullptr, text::format("PARSE ERROR11 %s\n", error_text.c_str()));
+    return true;
+  }
+  std::string_view sent = text::next_word(rest);
+  if (sent.empty()) {
+    print_msg(0, nullptr, text::format("PARSE ERROR12 %s\n", error_text.c_str()));
+    return true;
+  }
+  const double secs = double(now - text::leading_number(sent));
+  print_msg(0, general_or_top(default_notice_to_top),
+            text::format("*** %s Ping Response in %.0f secs ***\n", nick.c_str(), secs));
+  return true;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// CTCP inside PRIVMSG and NOTICE: answers to PING and VERSION, ACTION and
+// SOUND lines, DCC offers, the answer to the user's own PING, and the flood
+// control that guards everything that makes the program send or start
+// something. Reader thread.
+#include <string>
+
+#include "dcc/offer.h"
+
+// A request in a PRIVMSG text that the program answers or hands on (PING,
+// DCC SEND, DCC CHAT, VERSION). True when the line ends here: answered,
+// handed on, or refused by the flood control.
+bool handle_ctcp_request(const std::string& nick, const std::string& text);
+
+// The display line of an ACTION or SOUND request (starting the sound
+// player for SOUND); false when text is neither.
+bool ctcp_display_line(const std::string& nick, const std::string& text, std::string& line);
+
+// A NOTICE carrying the PING marker: the partner's answer to our PING.
+// False when text has no PING marker. `error_text` fills a PARSE ERROR.
+bool handle_ping_answer(const std::string& nick, const std::string& text,
+                        const std::string& error_text);
+
+// 1 when a request must be refused now, 0 when it may be served.
+int check_ctcp_flood();
+
+// Parses the words of a DCC SEND (or CHAT) offer text into an offer,
+// starting from the fields of `previous`.
+DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool is_send,
+                         const DccOffer& previous);
