@@ -1,4 +1,19 @@
 #include "config/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+#include "protocol/connection.h"
+
 SharedText defaultlogpath(127), defaultscrpath(127), defaultalspath(127);
 SharedText soundplayer(127), soundinv(31);
 SharedText discservmsg(127), kickmsg(127), awaymsg(127);
@@ -12,6 +27,254 @@ std::atomic<int> auto_connect{0}, filter{0}, debug_stat{0}, swedish{0}, kick_rej
 std::atomic<int> ident_port{113};
 std::string PING, ACTION, SOUND, VERSION, VERSIONL, DCCSEND, DCCCHAT;
 std::atomic<long long> curctcpcount{0}, lastctcptime{0}, stopctcptime{0};
-int read_ini(const std::string&, std::string&) { return 0; }
-int write_ini(const std::string&, const std::string&) { return 1; }
-void init_startup() {}
+
+namespace {
+
+constexpr const char* settings_file = "zolvo.ini";
+// A settings line keeps this many characters; the rest of a longer line is
+// read as a line of its own.
+constexpr std::size_t max_line = 511;
+
+// One line of the file: `raw` is its bytes as stored (line end included),
+// `content` what the line says (no line feed, no carriage return before it).
+struct Line {
+  std::string_view raw;
+  std::string_view content;
+};
+
+std::vector<Line> split_lines(std::string_view data) {
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < data.size()) {
+    std::size_t nl = data.find('\n', pos);
+    std::size_t end = nl == std::string_view::npos ? data.size() : nl;
+    if (end - pos > max_line) {
+      lines.push_back({data.substr(pos, max_line), data.substr(pos, max_line)});
+      pos += max_line;
+      continue;
+    }
+    std::string_view content = data.substr(pos, end - pos);
+    if (nl != std::string_view::npos && !content.empty() && content.back() == '\r')
+      content.remove_suffix(1);
+    std::size_t next = nl == std::string_view::npos ? end : nl + 1;
+    lines.push_back({data.substr(pos, next - pos), content});
+    pos = next;
+  }
+  return lines;
+}
+
+// True when the line is a setting line of key `name`; value gets the text
+// after the first "=".
+bool matches(std::string_view content, std::string_view name, std::string_view* value) {
+  if (content.empty() || content[0] == ':' || content[0] == ' ') return false;
+  std::size_t eq = content.find('=');
+  if (eq == std::string_view::npos) return false;
+  if (!text::iequals(content.substr(0, eq), name)) return false;
+  if (value) *value = content.substr(eq + 1);
+  return true;
+}
+
+bool read_all(int fd, std::string& out) {
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+bool write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// One store is one line: a line break inside a value would add lines of
+// its own to the file.
+std::string_view one_line(std::string_view s) {
+  return s.substr(0, s.find_first_of("\r\n"));
+}
+
+// Writes `content` to a new file beside `target` and renames it over
+// `target`, with the old file's permission bits and owner. On failure the
+// target is untouched and the new file is gone.
+bool replace_file(const std::string& target, const struct stat& old, std::string_view content) {
+  std::string::size_type slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tmp = dir + "/." + base + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) return false;
+  bool ok = write_all(fd, content) && ::fsync(fd) == 0 &&
+            ::fchmod(fd, old.st_mode & 07777) == 0;
+  if (ok && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()))
+    (void)!::fchown(fd, old.st_uid, old.st_gid);  // only root may; others keep their own
+  ok = (::close(fd) == 0) && ok;
+  if (ok) ok = ::rename(tmp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+// The settings text of `name`: " " for an absent key or an empty value,
+// which is also what `read_ini` leaves when there is no file.
+std::string lookup(const char* name) {
+  std::string v = " ";
+  read_ini(name, v);
+  return v;
+}
+
+// Folder prefixes and program paths: an absent or empty value is no prefix
+// at all (a lone blank in front of file names would name other files).
+std::string lookup_path(const char* name) {
+  std::string v = lookup(name);
+  return v == " " ? std::string() : v;
+}
+
+int to_int(long long v) {
+  if (v > INT_MAX) return INT_MAX;
+  if (v < INT_MIN) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+void read_switch(const char* name, std::atomic<int>& flag) {
+  std::string v;
+  flag.store(read_ini(name, v) == 1 && text::iequals(v, "yes") ? 1 : 0);
+}
+
+}  // namespace
+
+int scan_ints(std::string_view s, int* out, int n) {
+  std::string buf(s);  // strtol needs a terminated text
+  const char* p = buf.c_str();
+  int count = 0;
+  while (count < n) {
+    char* end = nullptr;
+    long v = std::strtol(p, &end, 0);
+    if (end == p) break;
+    out[count++] = to_int(v);
+    p = end;
+  }
+  return count;
+}
+
+int read_ini(const std::string& name, std::string& dst) {
+  int fd = ::open(settings_file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::string data;
+  bool ok = read_all(fd, data);
+  ::close(fd);
+  if (!ok) return 0;
+  for (const Line& line : split_lines(data)) {
+    std::string_view value;
+    if (matches(line.content, name, &value)) {
+      dst = value.empty() ? std::string(" ") : std::string(value);
+      return 1;
+    }
+  }
+  dst = " ";
+  return 0;
+}
+
+int write_ini(const std::string& name, const std::string& text) {
+  // Opened for update as a check: a missing or read-only settings file is
+  // never replaced, and the program never creates one.
+  int fd = ::open(settings_file, O_RDWR | O_CLOEXEC);
+  if (fd < 0) return 1;
+  struct stat st {};
+  std::string data;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_all(fd, data);
+  ::close(fd);
+  if (!ok) return 1;
+
+  // A settings file reached through a symbolic link is replaced where it
+  // really lives, so the link stays and the rename never crosses devices.
+  char* real = ::realpath(settings_file, nullptr);
+  if (!real) return 1;
+  std::string target(real);
+  std::free(real);
+
+  const std::string stored =
+      std::string(one_line(name)) + "=" + std::string(one_line(text)) + "\n";
+  std::string out;
+  out.reserve(data.size() + stored.size() + 1);
+  bool found = false;
+  for (const Line& line : split_lines(data)) {
+    if (matches(line.content, name, nullptr)) {
+      out += stored;
+      found = true;
+    } else {
+      out += line.raw;
+    }
+  }
+  if (!found) {
+    // A last line without its line feed must not run into the new one.
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    out += stored;
+  }
+  return replace_file(target, st, out) ? 0 : 1;
+}
+
+void init_startup() {
+  ident_thread_id.store(0);
+  stopctcptime.store(0);
+  lastctcptime.store(0);
+  curctcpcount.store(0);
+
+  PING = text::format("%c%s", 1, "PING");
+  ACTION = text::format("%c%s", 1, "ACTION");
+  SOUND = text::format("%c%s", 1, "SOUND");
+  VERSION = text::format("%c%s", 1, "VERSION");
+  VERSIONL = text::format("%c%s", 1, "version");
+  DCCSEND = text::format("%c%s", 1, "DCC SEND");
+  DCCCHAT = text::format("%c%s", 1, "DCC CHAT");
+
+  int flood[3] = {0, 0, 0};
+  std::string v;
+  if (read_ini("flood_control", v) == 1) scan_ints(v, flood, 3);
+  maxctcpcount.store(flood[0]);
+  maxctcpint.store(flood[1]);
+  restorectcpint.store(flood[2]);
+
+  defaultlogpath.set(lookup_path("default_log_path"));
+  defaultalspath.set(lookup_path("alias_path"));
+  defaultscrpath.set(lookup_path("script_path"));
+
+  soundplayer.set(lookup_path("sound_player"));
+  soundinv.set(lookup_path("sound_invocation"));
+
+  read_switch("log_private", log_private);
+  read_switch("log_channel", log_channel);
+  read_switch("default_to_top_window", default_to_top);
+  read_switch("default_private_to_top_window", default_priv_to_top);
+  read_switch("default_notice_to_top_window", default_notice_to_top);
+  read_switch("autolaunch_private_window", autolaunch_private_window);
+  read_switch("beep_on_private_msg", beep_on_private_msg);
+  read_switch("dcc_receive_enable", dcc_receive);
+  read_switch("dcc_chat_enable", dcc_chat);
+
+  interval.store(read_ini("interval", v) == 1 ? to_int(text::leading_number(v)) : 400);
+
+  discservmsg.set(lookup("disc_server_msg"));
+  kickmsg.set(lookup("kick_msg"));
+  awaymsg.set(lookup("away_msg"));
+
+  dccdefaultpath.set(lookup_path("dcc_default_path"));
+
+  // The ident responder's port: 113 unless the user needs another (an
+  // ordinary user may not bind ports below 1024).
+  long long port = read_ini("ident_port", v) == 1 ? text::leading_number(v) : 113;
+  ident_port.store(port >= 1 && port <= 65535 ? static_cast<int>(port) : 113);
+}

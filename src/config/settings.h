@@ -3,6 +3,7 @@
 // and the globals that carry settings through the run.
 #include <atomic>
 #include <string>
+#include <string_view>
 
 #include "common/shared_text.h"
 
@@ -16,6 +17,12 @@ int read_ini(const std::string& name, std::string& dst);
 // the permission bits, so the file is never left half-written. Returns 0 on
 // success, nonzero when the file is missing or cannot be replaced.
 int write_ini(const std::string& name, const std::string& text);
+
+// Reads up to n integers from s the way "%i %i ..." values are read: blanks
+// skipped, an optional sign, "0x" hexadecimal and leading-zero octal
+// accepted. Stops at the first text that is not a number; returns how many
+// it read (out keeps the rest).
+int scan_ints(std::string_view s, int* out, int n);
 
 // Start-up: rings, CTCP markers, flood limits, engine settings.
 void init_startup();

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/settings.h"
+#include "protocol/connection.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs each test in a fresh working folder of its own.
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = fs::current_path();
+    char tmpl[] = "/tmp/zolvo-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(old_dir_);
+    fs::remove_all(dir_);
+  }
+
+  static void write_file(const std::string& content, const char* name = "zolvo.ini") {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+  static std::string file() {
+    std::ifstream in("zolvo.ini", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  std::vector<std::string> folder() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    return names;
+  }
+
+  fs::path dir_, old_dir_;
+};
+
+TEST_F(SettingsTest, LookupFollowsTheLineRules) {
+  write_file(
+      ":kick_msg=in a comment\n"
+      " server=indented comment\n"
+      "SERVER=irc.one.example:6667\n"
+      "server=irc.two.example\n"
+      "server =blank before equals\n"
+      "kick_msg=\n"
+      "away_msg=gone = back soon \n"
+      "nickname=abc\r\n"
+      "realname\n"
+      "port=6667");
+  struct Row {
+    const char* name;
+    const char* key;
+    int result;
+    const char* value;
+  } rows[] = {
+      {"capitals match, first line wins", "server", 1, "irc.one.example:6667"},
+      {"blank before equals belongs to the key", "server ", 1, "blank before equals"},
+      {"empty value reads as one blank", "kick_msg", 1, " "},
+      {"value runs from the first equals to the end", "away_msg", 1, "gone = back soon "},
+      {"carriage return is not part of the value", "nickname", 1, "abc"},
+      {"last line without line feed", "PORT", 1, "6667"},
+      {"line without equals is no setting", "realname", 0, " "},
+      {"comment lines never match", ":kick_msg", 0, " "},
+      {"absent key", "userid", 0, " "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string dst = "unchanged";
+    EXPECT_EQ(read_ini(row.key, dst), row.result);
+    EXPECT_EQ(dst, row.value);
+  }
+}
+
+TEST_F(SettingsTest, LongLineRemainderIsALineOfItsOwn) {
+  const std::string head = "filler=" + std::string(511 - 7, 'a');
+  write_file(head + "kick_msg=tail\n" + "away_msg=" + std::string(511 - 9, 'b') + "\n");
+  std::string dst;
+  EXPECT_EQ(read_ini("filler", dst), 1);
+  EXPECT_EQ(dst, head.substr(7));
+  EXPECT_EQ(read_ini("kick_msg", dst), 1);
+  EXPECT_EQ(dst, "tail");
+  EXPECT_EQ(read_ini("away_msg", dst), 1);
+  EXPECT_EQ(dst, std::string(502, 'b'));
+}
+
+TEST_F(SettingsTest, NoFileLeavesDestinationAndCreatesNothing) {
+  std::string dst = "unchanged";
+  EXPECT_EQ(read_ini("server", dst), 0);
+  EXPECT_EQ(dst, "unchanged");
+  EXPECT_NE(write_ini("server", "irc.example.org"), 0);
+  EXPECT_TRUE(folder().empty());
+}
+
+TEST_F(SettingsTest, StoreReplacesEveryMatchKeepsTheRestAndAppendsNewKeys) {
+  write_file(
+      ": my settings\n"
+      " nickname=commented out\n"
+      "NICKNAME=first\r\n"
+      "server=irc.example.org\n"
+      "nickname=second\n"
+      "nickname =not this key\n"
+      "port=6667");
+  EXPECT_EQ(write_ini("nickname", "zed"), 0);
+  EXPECT_EQ(write_ini("kick_msg", "bye"), 0);
+  EXPECT_EQ(write_ini("userid", "zu"), 0);
+  EXPECT_EQ(write_ini("KICK_MSG", "again"), 0);
+  EXPECT_EQ(file(),
+            ": my settings\n"
+            " nickname=commented out\n"
+            "nickname=zed\n"
+            "server=irc.example.org\n"
+            "nickname=zed\n"
+            "nickname =not this key\n"
+            "port=6667\n"
+            "KICK_MSG=again\n"
+            "userid=zu\n");
+}
+
+TEST_F(SettingsTest, StoredValueStaysOnOneLine) {
+  write_file("server=a\n");
+  EXPECT_EQ(write_ini("away_msg", "out\nserver=evil.example"), 0);
+  EXPECT_EQ(file(), "server=a\naway_msg=out\n");
+}
+
+TEST_F(SettingsTest, StoreReplacesTheFileWholeWithItsPermissions) {
+  write_file("server=a\n");
+  ASSERT_EQ(chmod("zolvo.ini", 0640), 0);
+  EXPECT_EQ(write_ini("server", "b"), 0);
+  struct stat st {};
+  ASSERT_EQ(stat("zolvo.ini", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(file(), "server=b\n");
+  EXPECT_EQ(folder(), std::vector<std::string>{"zolvo.ini"});
+}
+
+TEST_F(SettingsTest, FailedStoreKeepsTheOldFile) {
+  // A write limit below the file's size fails the copy the way a full disk
+  // would.
+  const std::string old = "server=a\nnotify=" + std::string(4000, 'n') + "\n";
+  write_file(old);
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit low = saved;
+  low.rlim_cur = 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  const int result = write_ini("server", "b");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_NE(result, 0);
+  EXPECT_EQ(file(), old);
+  EXPECT_EQ(folder(), std::vector<std::string>{"zolvo.ini"});
+}
+
+TEST_F(SettingsTest, StoreThroughALinkReplacesTheLinkedFile) {
+  fs::create_directory("real");
+  write_file("server=a\n", "real/settings");
+  fs::create_symlink("real/settings", "zolvo.ini");
+  EXPECT_EQ(write_ini("server", "b"), 0);
+  EXPECT_TRUE(fs::is_symlink("zolvo.ini"));
+  EXPECT_EQ(file(), "server=b\n");
+  EXPECT_EQ(fs::directory_iterator("real")->path().filename(), "settings");
+}
+
+// ---- start-up ---------------------------------------------------------------
+
+void scramble_globals() {
+  interval = 7;
+  maxctcpcount = maxctcpint = restorectcpint = 9;
+  log_private = log_channel = dcc_chat = 1;
+  kickmsg.set("stale");
+  defaultlogpath.set("stale/");
+  ident_port = 1;
+  ident_thread_id = 5;
+  curctcpcount = lastctcptime = stopctcptime = 5;
+}
+
+TEST_F(SettingsTest, StartupWithoutFileUsesDefaults) {
+  scramble_globals();
+  init_startup();
+  EXPECT_EQ(interval, 400);
+  EXPECT_EQ(maxctcpcount + maxctcpint + restorectcpint, 0);
+  EXPECT_EQ(log_private + log_channel + dcc_chat, 0);
+  EXPECT_EQ(kickmsg.get(), " ");
+  EXPECT_EQ(discservmsg.get(), " ");
+  EXPECT_EQ(awaymsg.get(), " ");
+  EXPECT_EQ(defaultlogpath.get(), "");
+  EXPECT_EQ(dccdefaultpath.get(), "");
+  EXPECT_EQ(ident_port, 113);
+  EXPECT_EQ(ident_thread_id, 0u);
+  EXPECT_EQ(curctcpcount + lastctcptime + stopctcptime, 0);
+  EXPECT_EQ(PING, "\x01PING");
+  EXPECT_EQ(VERSIONL, "\x01version");
+  EXPECT_EQ(DCCSEND, "\x01" "DCC SEND");
+  EXPECT_EQ(DCCCHAT, "\x01" "DCC CHAT");
+  EXPECT_EQ(ACTION, "\x01" "ACTION");
+}
+
+TEST_F(SettingsTest, StartupReadsSettings) {
+  scramble_globals();
+  write_file(
+      "log_channel=YES\n"
+      "log_private=no\n"
+      "dcc_chat_enable=Yes\n"
+      "beep_on_private_msg=yes please\n"
+      "kick_msg=\n"
+      "away_msg=" + std::string(200, 'a') + "\n"
+      "sound_invocation=" + std::string(40, 's') + "\n"
+      "default_log_path=logs/\n"
+      "dcc_default_path=\n"
+      "ident_port=1113\n");
+  init_startup();
+  EXPECT_EQ(log_channel, 1);
+  EXPECT_EQ(log_private, 0);
+  EXPECT_EQ(dcc_chat, 1);
+  EXPECT_EQ(beep_on_private_msg, 0);
+  EXPECT_EQ(kickmsg.get(), " ");
+  EXPECT_EQ(awaymsg.get(), std::string(127, 'a'));
+  EXPECT_EQ(soundinv.get(), std::string(31, 's'));
+  EXPECT_EQ(defaultlogpath.get(), "logs/");
+  EXPECT_EQ(dccdefaultpath.get(), "");
+  EXPECT_EQ(ident_port, 1113);
+}
+
+TEST_F(SettingsTest, StartupNumbers) {
+  struct Row {
+    const char* name;
+    const char* lines;
+    int interval, count, within, refuse;
+  } rows[] = {
+      {"absent keys", "", 400, 0, 0, 0},
+      {"two flood numbers", "flood_control=5 10\n", 400, 5, 10, 0},
+      {"flood numbers in other bases", "flood_control=0x10 010 -3\n", 400, 16, 8, -3},
+      {"flood text that is no number", "flood_control=many\n", 400, 0, 0, 0},
+      {"interval digits", "interval=30\n", 30, 0, 0, 0},
+      {"interval with trailing text", "interval=45s\n", 45, 0, 0, 0},
+      {"interval not starting with a digit", "interval=x5\n", 0, 0, 0, 0},
+      {"interval with a leading blank", "interval= 30\n", 0, 0, 0, 0},
+      {"empty interval", "interval=\n", 0, 0, 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scramble_globals();
+    write_file(row.lines);
+    init_startup();
+    EXPECT_EQ(interval, row.interval);
+    EXPECT_EQ(maxctcpcount, row.count);
+    EXPECT_EQ(maxctcpint, row.within);
+    EXPECT_EQ(restorectcpint, row.refuse);
+  }
+}
+
+}  // namespace
