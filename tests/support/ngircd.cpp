@@ -1,1 +1,189 @@
+#include "ngircd.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr const char* ngircd_binary = "/usr/sbin/ngircd";
+using Clock = std::chrono::steady_clock;
+
+sockaddr_in loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// A port nobody listens on right now: bind port 0 and see what we got.
+int free_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a = loopback(0);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+bool accepts(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in a = loopback(port);
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Reaps pid if it has ended; true when it has (or is no child of ours any
+// more).
+bool ended(pid_t pid) {
+  int status = 0;
+  const pid_t r = ::waitpid(pid, &status, WNOHANG);
+  return r == pid || (r < 0 && errno == ECHILD);
+}
+
+}  // namespace
+
+Ngircd::Ngircd(std::string motd, std::string extra_config)
+    : motd_(std::move(motd)), extra_(std::move(extra_config)) {
+  char tmpl[] = "/tmp/zolvo-ngircd-XXXXXX";
+  if (::mkdtemp(tmpl)) {
+    dir_ = tmpl;
+    // ngircd gives up root for "nobody", which must still read its files.
+    ::chmod(dir_.c_str(), 0755);
+  }
+}
+
+Ngircd::~Ngircd() {
+  stop();
+  if (!dir_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+}
+
+void Ngircd::write_config() const {
+  std::ofstream conf(dir_ + "/ngircd.conf");
+  conf << "[Global]\n"
+          "Name = irc.zolvo.test\n"
+          "Info = Zolvo test server\n"
+          "AdminInfo1 = Zolvo tests\n"
+          "AdminInfo2 = Loopback only\n"
+          "AdminEMail = tests@zolvo.invalid\n"
+          "Listen = 127.0.0.1\n"
+       << "Ports = " << port_ << "\n"
+       << "MotdPhrase = " << motd_ << "\n"
+       << "[Limits]\n"
+          "MaxConnectionsIP = 0\n"
+          "MaxNickLength = 30\n"
+          // Tests send in bursts; the server must not slow them down.
+          "MaxPenaltyTime = 0\n"
+          "[Options]\n"
+          "Ident = no\n"
+          "PAM = no\n"
+          "DNS = no\n"
+       << extra_;
+}
+
+bool Ngircd::start() {
+  if (running()) return true;
+  if (dir_.empty()) return false;
+  const bool keep_port = port_ != 0;
+  // A chosen port can be taken by someone else before the server binds it;
+  // then a fresh start picks another, a restart tries its own again.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (!keep_port) port_ = free_port();
+    if (port_ != 0 && start_once()) return true;
+    if (keep_port) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  return false;
+}
+
+bool Ngircd::start_once() {
+  write_config();
+  const std::string conf = dir_ + "/ngircd.conf";
+  const std::string log_path = dir_ + "/ngircd.log";
+  int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (log_fd < 0 || null_fd < 0) {
+    if (log_fd >= 0) ::close(log_fd);
+    if (null_fd >= 0) ::close(null_fd);
+    return false;
+  }
+  const pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls from here to exec.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a crashed test takes its server along
+    if (::getppid() != parent) ::_exit(127);
+    ::dup2(null_fd, 0);
+    ::dup2(log_fd, 1);
+    ::dup2(log_fd, 2);
+    ::close_range(3, ~0U, 0);  // no test socket may stay open in the server
+    const char* argv[] = {ngircd_binary, "-n", "-f", conf.c_str(), nullptr};
+    ::execv(ngircd_binary, const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  ::close(log_fd);
+  ::close(null_fd);
+  if (pid < 0) return false;
+  pid_ = pid;
+
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
+  while (Clock::now() < deadline) {
+    if (ended(pid_)) {
+      pid_ = -1;
+      return false;
+    }
+    if (accepts(port_)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  stop();
+  return false;
+}
+
+void Ngircd::stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!ended(pid_)) {
+    if (Clock::now() > deadline) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_ = -1;
+}
+
+bool Ngircd::restart() {
+  stop();
+  return start();
+}
+
+std::string Ngircd::log() const {
+  std::ifstream in(dir_ + "/ngircd.log");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
