@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr const char* ngircd_binary = "/usr/sbin/ngircd";
+constexpr id_t nobody = 65534;  // user "nobody", group "nogroup"
 using Clock = std::chrono::steady_clock;
 
 sockaddr_in loopback(int port) {
@@ -82,7 +84,9 @@ Ngircd::~Ngircd() {
 }
 
 void Ngircd::write_config() const {
-  std::ofstream conf(dir_ + "/ngircd.conf");
+  const std::string path = dir_ + "/ngircd.conf";
+  std::ofstream conf(path);
+  ::chmod(path.c_str(), 0644);
   conf << "[Global]\n"
           "Name = irc.zolvo.test\n"
           "Info = Zolvo test server\n"
@@ -132,7 +136,13 @@ bool Ngircd::start_once() {
   const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid == 0) {
-    // Only async-signal-safe calls from here to exec.
+    // Plain system calls only from here to exec.
+    if (::geteuid() == 0) {
+      // ngircd would give up root for "nobody" itself, and a change of
+      // user clears the parent-death signal; so change first.
+      ::setgroups(0, nullptr);
+      if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(127);
+    }
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a crashed test takes its server along
     if (::getppid() != parent) ::_exit(127);
     ::dup2(null_fd, 0);
