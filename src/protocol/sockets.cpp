@@ -1,6 +1,129 @@
 #include "protocol/sockets.h"
-// TODO(helper): implement.
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
 namespace net {
-void close_socket(int sock) { if (sock > 0) ::close(sock); }
+
+namespace {
+
+sockaddr_in ipv4_address(std::uint32_t addr_net, std::uint16_t port) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = addr_net;
+  sa.sin_port = htons(port);
+  return sa;
 }
+
+}  // namespace
+
+bool resolve(const std::string& host, std::uint32_t& addr) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+    return false;
+  addr = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
+  ::freeaddrinfo(found);
+  return true;
+}
+
+std::uint32_t dotted_to_addr(const std::string& text) { return ::inet_addr(text.c_str()); }
+
+std::string addr_to_dotted(std::uint32_t addr_net) {
+  in_addr a{};
+  a.s_addr = addr_net;
+  char out[INET_ADDRSTRLEN] = {};
+  ::inet_ntop(AF_INET, &a, out, sizeof out);
+  return out;
+}
+
+int make_stream_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+
+int connect_ipv4(int sock, std::uint32_t addr_net, std::uint16_t port) {
+  sockaddr_in sa = ipv4_address(addr_net, port);
+  if (::connect(sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return 0;
+  if (errno != EINTR) return -1;
+  // Interrupted: the attempt goes on by itself; wait for its outcome.
+  pollfd p{sock, POLLOUT, 0};
+  int rc;
+  do {
+    rc = ::poll(&p, 1, -1);
+  } while (rc < 0 && errno == EINTR);
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (rc < 0 || ::getsockopt(sock, SOL_SOCKET, SO_ERROR, &err, &len) < 0 || err != 0) return -1;
+  return 0;
+}
+
+int send_all(int sock, const char* data, std::size_t n) {
+  std::size_t sent = 0;
+  while (sent < n) {
+    ssize_t k = ::send(sock, data + sent, n - sent, MSG_NOSIGNAL);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return -1;
+    sent += static_cast<std::size_t>(k);
+  }
+  return static_cast<int>(sent);
+}
+
+int recv_some(int sock, char* buf, std::size_t n) {
+  ssize_t k;
+  do {
+    k = ::recv(sock, buf, n, 0);
+  } while (k < 0 && errno == EINTR);
+  return static_cast<int>(k);
+}
+
+void close_socket(int sock) { if (sock > 0) ::close(sock); }
+
+void shutdown_socket(int sock) {
+  if (sock >= 0) ::shutdown(sock, SHUT_RDWR);
+}
+
+int bind_port(int sock, std::uint16_t port, bool loopback_only) {
+  // A responder restarted right after the previous one must get its port back.
+  int on = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in sa = ipv4_address(htonl(loopback_only ? INADDR_LOOPBACK : INADDR_ANY), port);
+  return ::bind(sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) < 0 ? -1 : 0;
+}
+
+int start_listening(int sock, int backlog) { return ::listen(sock, backlog) < 0 ? -1 : 0; }
+
+int listen_on(std::uint16_t port, bool loopback_only, int backlog) {
+  int sock = make_stream_socket();
+  if (sock < 0) return -1;
+  if (bind_port(sock, port, loopback_only) < 0 || start_listening(sock, backlog) < 0) {
+    ::close(sock);
+    return -1;
+  }
+  return sock;
+}
+
+int accept_one(int listen_sock) {
+  int c;
+  do {
+    c = ::accept4(listen_sock, nullptr, nullptr, SOCK_CLOEXEC);
+  } while (c < 0 && errno == EINTR);
+  return c;
+}
+
+std::uint16_t local_port(int sock) {
+  sockaddr_in sa{};
+  socklen_t len = sizeof sa;
+  if (::getsockname(sock, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return 0;
+  return ntohs(sa.sin_port);
+}
+
+void psock_errno(const char* prefix) { std::perror(prefix); }
+
+}  // namespace net

@@ -1,5 +1,6 @@
 #pragma once
 // Blocking TCP/IPv4 sockets, as the protocol engine uses them.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,6 +21,10 @@ int recv_some(int sock, char* buf, std::size_t n);  // as recv(2)
 void close_socket(int sock);
 // Wakes a thread blocked in recv or accept on sock, without closing it.
 void shutdown_socket(int sock);
+// The two steps of listen_on, for callers that report each failure on
+// its own. Both return 0, or -1 on failure.
+int bind_port(int sock, std::uint16_t port, bool loopback_only);
+int start_listening(int sock, int backlog);
 // Listening socket on the loopback or any address; port 0 picks one.
 int listen_on(std::uint16_t port, bool loopback_only, int backlog);
 int accept_one(int listen_sock);
