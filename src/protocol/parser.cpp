@@ -1,4 +1,357 @@
 #include "protocol/parser.h"
+
+#include "common/text.h"
+#include "config/settings.h"
+#include "protocol/commands.h"
+#include "protocol/connection.h"
+#include "protocol/ctcp.h"
+#include "protocol/ignore.h"
+#include "protocol/parsed_line.h"
+#include "protocol/transforms.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/pm.h"
 #include "windows/registry.h"
-void parse_msg(std::string&) {}
-nick_corr* top_window() { return nick_corr_head.load(); }
+
+// ---- the pieces of a line ------------------------------------------------------
+
+std::string_view ParsedLine::take_word() { return text::next_word(params); }
+
+std::string_view ParsedLine::remainder() const {
+  return params.empty() ? std::string_view() : params.substr(1);
+}
+
+std::string ParsedLine::error_text() const { return std::string(line.substr(0, first_cut)); }
+
+LineEnd parse_error(int number, const ParsedLine& p) {
+  print_msg(0, nullptr, text::format("PARSE ERROR%i %s\n", number, p.error_text().c_str()));
+  return LineEnd::at_once;
+}
+
+nick_corr* top_window() {
+  if (pm::HWND focus = pm::focus_window())
+    if (nick_corr* rec = find_hwnd_corr(focus)) return rec;
+  return nick_corr_head.load();
+}
+
+nick_corr* general_or_top(const std::atomic<int>& to_top) {
+  return to_top.load() == 1 ? top_window() : nick_corr_head.load();
+}
+
+namespace {
+
+// The record of a channel or nickname; an empty name has none (the general
+// window's empty name must not be found by a line that lacks its word).
+nick_corr* record_of(std::string_view name) {
+  return name.empty() ? nullptr : find_nick_corr(name);
+}
+
+// The window a record's messages go to: its own, or the general window.
+pm::HWND window_of(nick_corr* rec) {
+  if (rec) return rec->hwnd.load();
+  nick_corr* head = nick_corr_head.load();
+  return head ? head->hwnd.load() : 0;
+}
+
+std::string str(std::string_view v) { return std::string(v); }
+
+// The trailing text of PRIVMSG and NOTICE: the first character after the
+// target is the colon of the trailing parameter and is always dropped.
+std::string_view trailing_text(std::string_view rest) { return rest.substr(1); }
+
+// ---- splitting ------------------------------------------------------------------
+
+// A user prefix has its "!" within the first 32 characters and before any
+// "#", so the text of a server reply about a channel is not taken for a
+// nickname. A "#" right after the colon counts as position 33.
+bool is_user_prefix(std::string_view after_colon_text) {
+  std::size_t hash = after_colon_text.find('#');
+  std::size_t a = hash == std::string_view::npos ? after_colon_text.size() : hash;
+  if (a == 0) a = 33;
+  std::size_t b = after_colon_text.find('!');
+  if (b == std::string_view::npos) b = after_colon_text.size();
+  return b < a && b < 32;
+}
+
+std::size_t end_of(std::string_view whole, std::string_view word) {
+  return static_cast<std::size_t>(word.data() + word.size() - whole.data());
+}
+
+// Each split returns false when the line ends here (error shown, or the
+// sender is ignored); `end` then says how.
+bool split_unprefixed(ParsedLine& p, LineEnd& end) {
+  p.first_cut = p.line.size();
+  std::string_view rest = p.line;
+  p.command = text::next_word(rest);
+  if (p.command.empty()) {
+    end = parse_error(1, p);
+    return false;
+  }
+  p.first_cut = end_of(p.line, p.command);
+  p.params = rest;
+  return true;
+}
+
+bool split_user_prefix(ParsedLine& p, LineEnd& end) {
+  std::string_view body = p.line.substr(1);
+  std::size_t bang = body.find('!');
+  p.first_cut = 1 + bang;
+  p.nick = body.substr(0, bang);
+  if (p.nick.empty()) {
+    end = parse_error(2, p);
+    return false;
+  }
+  if (check_ignore(p.nick)) {
+    end = LineEnd::at_once;
+    return false;
+  }
+  std::string_view rest = body.substr(bang + 1);
+  p.user_host = text::next_word(rest);
+  if (p.user_host.empty()) {
+    end = parse_error(3, p);
+    return false;
+  }
+  p.command = text::next_word(rest);
+  if (p.command.empty()) {
+    end = parse_error(4, p);
+    return false;
+  }
+  p.params = rest;
+  return true;
+}
+
+bool split_server_prefix(ParsedLine& p, LineEnd& end) {
+  p.first_cut = p.line.size();
+  std::string_view rest = p.line.substr(1);
+  p.server = text::next_word(rest);
+  if (p.server.empty()) {
+    end = parse_error(5, p);
+    return false;
+  }
+  p.first_cut = end_of(p.line, p.server);
+  p.command = text::next_word(rest);
+  if (p.command.empty()) {
+    end = parse_error(6, p);
+    return false;
+  }
+  p.params = rest;
+  return true;
+}
+
+bool split_line(ParsedLine& p, LineEnd& end) {
+  if (p.line[0] != ':') return split_unprefixed(p, end);
+  if (is_user_prefix(p.line.substr(1))) return split_user_prefix(p, end);
+  return split_server_prefix(p, end);
+}
+
+// ---- messages ---------------------------------------------------------------------
+
+enum class Said { privately, publicly };
+
+// An ACTION or SOUND request has a form of its own; other text shows as a
+// private or a channel line.
+std::string message_line(Said how, const ParsedLine& p, const std::string& said) {
+  std::string line;
+  if (ctcp_display_line(p.nick_text(), said, line)) return line;
+  const std::string nick = p.nick_text();
+  return how == Said::privately ? text::format("*%s* %s\n", nick.c_str(), said.c_str())
+                                : text::format("<%s> %s\n", nick.c_str(), said.c_str());
+}
+
+LineEnd private_message(const ParsedLine& p, const std::string& said) {
+  nick_corr* rec = record_of(p.nick);
+  if (beep_on_private_msg.load() == 1) pm::beep(5000, 5);
+  std::string shown = message_line(Said::privately, p, said);
+  if (rec && rec->hwnd.load() != 0) {
+    print_msg(0, rec, std::move(shown));
+    return LineEnd::notify_check;
+  }
+  if (autolaunch_private_window.load() == 1) {
+    // The general window opens a private window for the sender and shows
+    // the line there.
+    pm::post(window_of(nullptr), ids::msg_private_line, ids::nick_remove, 0, std::move(shown));
+    return LineEnd::at_once;
+  }
+  print_msg(0, general_or_top(default_priv_to_top), std::move(shown));
+  return LineEnd::notify_check;
+}
+
+LineEnd on_privmsg(ParsedLine& p) {
+  std::string_view target = p.take_word();
+  if (target.empty()) return parse_error(7, p);
+  std::string_view rest = p.remainder();
+  if (rest.empty()) return parse_error(8, p);
+  const std::string said = str(trailing_text(rest));
+  if (handle_ctcp_request(p.nick_text(), said)) return LineEnd::at_once;
+  if (text::iequals(target, MyCurNick.get())) return private_message(p, said);
+  // A channel, or any other target: no beep for these.
+  print_msg(0, record_of(target), message_line(Said::publicly, p, said));
+  return LineEnd::notify_check;
+}
+
+LineEnd on_notice(ParsedLine& p) {
+  std::string_view target = p.take_word();
+  if (target.empty()) return parse_error(9, p);
+  std::string_view rest = p.remainder();
+  if (rest.empty()) return parse_error(10, p);
+  const std::string said = str(trailing_text(rest));
+  // The answer to the user's own CTCP PING.
+  if (handle_ping_answer(p.nick_text(), said, p.error_text())) return LineEnd::notify_check;
+  if (beep_on_private_msg.load() == 1) pm::beep(950, 5);
+  // The target of a notice plays no part in where it shows.
+  print_msg(0, general_or_top(default_notice_to_top),
+            text::format("**%s** %s\n", p.nick_text().c_str(), said.c_str()));
+  return LineEnd::notify_check;
+}
+
+// ---- channel membership ------------------------------------------------------------
+
+void post_nick_list(pm::HWND to, int action, std::string text) {
+  pm::post(to, ids::msg_nick_list, action, 0, std::move(text));
+}
+
+LineEnd on_join(ParsedLine& p) {
+  std::string_view word = p.take_word();
+  if (word.empty()) return parse_error(13, p);
+  std::string_view channel = word.substr(1);  // the colon, whether there or not
+  nick_corr* rec = record_of(channel);
+  print_msg(0, rec,
+            text::format("*** %s is joining channel %s ***\n", p.nick_text().c_str(),
+                         str(channel).c_str()));
+  if (p.has_nick()) post_nick_list(window_of(rec), ids::nick_add, p.nick_text());
+  return LineEnd::notify_check;
+}
+
+LineEnd on_part(ParsedLine& p) {
+  std::string_view channel = p.take_word();
+  if (channel.empty()) return parse_error(15, p);
+  nick_corr* rec = record_of(channel);
+  print_msg(0, rec,
+            text::format("*** %s is leaving channel %s ***\n", p.nick_text().c_str(),
+                         str(channel).c_str()));
+  if (p.has_nick()) post_nick_list(window_of(rec), ids::nick_remove, p.nick_text());
+  return LineEnd::notify_check;
+}
+
+LineEnd on_ping(ParsedLine& p) {
+  std::string_view token = p.take_word();
+  if (token.empty()) return parse_error(16, p);
+  write_to_server(0, nullptr, "/PONG " + str(token));
+  return LineEnd::notify_check;
+}
+
+// From MODE on, a missing word is shown as empty text: these commands have
+// no error line of their own.
+
+LineEnd on_mode(ParsedLine& p) {
+  std::string_view target = p.take_word();
+  print_msg(0, record_of(target),
+            text::format("<%s> %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
+                         str(p.remainder()).c_str()));
+  return LineEnd::notify_check;
+}
+
+LineEnd on_invite(ParsedLine& p) {
+  std::size_t colon = p.params.find(':');
+  std::string_view channel =
+      colon == std::string_view::npos ? std::string_view() : p.params.substr(colon + 1);
+  print_msg(0, general_or_top(default_to_top),
+            text::format("**%s** You are invited to %s\n", p.nick_text().c_str(),
+                         str(channel).c_str()));
+  return LineEnd::notify_check;
+}
+
+LineEnd on_kick(ParsedLine& p) {
+  std::string_view channel = p.take_word();
+  std::string_view kicked = p.take_word();
+  nick_corr* rec = record_of(channel);
+  std::string shown =
+      text::format("<%s> %s %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
+                   str(kicked).c_str(), str(p.remainder()).c_str());
+  const bool me = !kicked.empty() && text::iequals(kicked, MyCurNick.get());
+  if (!me) {
+    print_msg(0, rec, std::move(shown));
+  } else if (kick_rejoin.load() == 1) {
+    print_msg(0, rec, std::move(shown));
+    rejoin_channels(0);
+  } else {
+    // Close the channel's window as its own Quit command does.
+    if (rec) pm::post(rec->hwnd.load(), pm::WM_COMMAND, ids::cmd_quit);
+    print_msg(0, nullptr, std::move(shown));
+  }
+  return LineEnd::notify_check;
+}
+
+LineEnd on_topic(ParsedLine& p) {
+  std::string_view channel = p.take_word();
+  std::string_view rest = p.remainder();
+  std::string topic = rest.empty() ? std::string() : str(trailing_text(rest));
+  nick_corr* rec = record_of(channel);
+  print_msg(0, rec,
+            text::format("*** %s changed topic to %s ***\n", p.nick_text().c_str(),
+                         topic.c_str()));
+  if (rec) {
+    strip_mirc(topic);
+    pm::post(rec->hwnd.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, std::move(topic));
+  }
+  return LineEnd::notify_check;
+}
+
+LineEnd on_nick(ParsedLine& p) {
+  std::string_view word = p.take_word();
+  std::string new_nick = word.empty() ? std::string() : str(word.substr(1));
+  print_msg(0, general_or_top(default_to_top),
+            text::format("*** %s changed nickname to %s ***\n", p.nick_text().c_str(),
+                         new_nick.c_str()));
+  // Without both names there is nothing to follow: an empty name would
+  // match the first entry of every list.
+  if (p.has_nick() && !new_nick.empty()) {
+    if (text::iequals(p.nick, MyCurNick.get())) MyCurNick.set(new_nick);
+    post_nick_list(hwndFrame, ids::nick_rename,
+                   text::format("%s %s", p.nick_text().c_str(), new_nick.c_str()));
+  }
+  return LineEnd::notify_check;
+}
+
+LineEnd on_quit(ParsedLine& p) {
+  print_msg(0, general_or_top(default_to_top),
+            text::format("*** %s has left %s ***\n", p.nick_text().c_str(),
+                         str(p.remainder()).c_str()));
+  if (p.has_nick()) post_nick_list(hwndFrame, ids::nick_remove, p.nick_text());
+  return LineEnd::notify_check;
+}
+
+// ---- dispatch --------------------------------------------------------------------------
+
+struct CommandHandler {
+  const char* word;
+  LineEnd (*handle)(ParsedLine&);
+};
+
+constexpr CommandHandler command_handlers[] = {
+    {"PRIVMSG", on_privmsg}, {"NOTICE", on_notice}, {"JOIN", on_join},
+    {"PART", on_part},       {"PING", on_ping},     {"MODE", on_mode},
+    {"INVITE", on_invite},   {"KICK", on_kick},     {"TOPIC", on_topic},
+    {"NICK", on_nick},       {"QUIT", on_quit},
+};
+
+LineEnd dispatch(ParsedLine& p) {
+  for (const CommandHandler& c : command_handlers)
+    if (text::iequals(p.command, c.word)) return c.handle(p);
+  return handle_numeric_reply(p);
+}
+
+}  // namespace
+
+void parse_msg(std::string& line) {
+  if (line.empty()) return;
+  // Most texts thus end with one blank.
+  std::size_t cr = line.rfind('\r');
+  if (cr != std::string::npos) line[cr] = ' ';
+
+  ParsedLine p;
+  p.line = line;
+  LineEnd end = LineEnd::at_once;
+  if (split_line(p, end)) end = dispatch(p);
+  if (end == LineEnd::notify_check) notify_check();
+}

@@ -1,0 +1,323 @@
+#include "protocol/parser.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "config/settings.h"
+#include "protocol/connection.h"
+#include "protocol/ignore.h"
+#include "resources/ids.h"
+#include "support/ui_fixture.h"
+#include "windows/pm.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+// Settings the parser reads, back to their start-up values around each test.
+void reset_parser_settings() {
+  default_to_top.store(0);
+  default_priv_to_top.store(0);
+  default_notice_to_top.store(0);
+  autolaunch_private_window.store(0);
+  beep_on_private_msg.store(0);
+  kick_rejoin.store(0);
+  dcc_receive.store(0);
+  dcc_chat.store(0);
+}
+
+class ParserTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    reset_parser_settings();
+    clear_ignore_list();
+    zclock::set_fake(50000);
+    isontime.store(50000);  // no notify query in these tests
+    MyCurNick.set("me");
+  }
+  void TearDown() override {
+    pm::process_posted();
+    for (pm::HWND who : who_windows_) pm::destroy_window(who);
+    reset_parser_settings();
+    clear_ignore_list();
+    zclock::use_real();
+    MyCurNick.set("");
+    UiFixture::TearDown();
+  }
+
+  void parse(std::string line) {
+    parse_msg(line);
+    pm::process_posted();
+  }
+  std::string last_line(nick_corr* rec) {
+    std::vector<std::string> l = lines(rec);
+    return l.empty() ? std::string() : l.back();
+  }
+  // A "Who is here" list for rec's channel, holding `nicks`.
+  pm::HWND who_list(nick_corr* rec, const std::vector<std::string>& nicks) {
+    pm::HWND who = pm::load_dialog(
+        hwndFrame, [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }, ids::dlg_who);
+    who_windows_.push_back(who);
+    rec->who_hwnd.store(who);
+    pm::HWND list = pm::window_from_id(who, ids::ctl_list);
+    for (const std::string& n : nicks) pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, n);
+    return list;
+  }
+  std::vector<std::string> items(pm::HWND list) {
+    pm::process_posted();
+    return pm::list_items(list);
+  }
+
+  // The keyboard focus into rec's input field, as a click would put it.
+  void give_focus(nick_corr* rec) {
+    QWidget* window = pm::widget_of(rec->hwnd.load());
+    window->activateWindow();
+    pm::widget_of(pm::window_from_id(rec->hwnd.load(), ids::ctl_input))->setFocus();
+    QCoreApplication::processEvents();
+  }
+
+  std::vector<pm::HWND> who_windows_;
+};
+
+// ---- display lines and the window each goes to ---------------------------------
+
+struct ShownCase {
+  const char* name;
+  std::string line;
+  std::string window;  // "" is the general window
+  std::string shown;
+};
+
+class ParserShows : public ParserTest, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ParserShows, LineInItsWindow) {
+  const ShownCase& c = GetParam();
+  nick_corr* chan = open_window("#chan");
+  parse(c.line);
+  nick_corr* expected = c.window.empty() ? general() : find_nick_corr(c.window);
+  ASSERT_NE(expected, nullptr);
+  EXPECT_EQ(last_line(expected), c.shown);
+  nick_corr* other = expected == general() ? chan : general();
+  EXPECT_THAT(lines(other), Not(Contains(c.shown)));
+}
+
+const std::string nick31(31, 'a');
+const std::string nick32(32, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, ParserShows,
+    ::testing::Values(
+        ShownCase{"PrivmsgToChannel", ":bob!u@h PRIVMSG #chan :hello there\r", "#chan",
+                  "<bob> hello there "},
+        ShownCase{"CommandWordInAnyCase", ":bob!u@h privmsg #CHAN :hi\r", "#chan", "<bob> hi "},
+        ShownCase{"PrivmsgWithoutColonLosesFirstLetter", ":bob!u@h PRIVMSG #chan hello\r",
+                  "#chan", "<bob> ello "},
+        ShownCase{"PrivmsgToChannelWithoutWindow", ":bob!u@h PRIVMSG #other :hi\r", "",
+                  "<bob> hi "},
+        ShownCase{"NoticeFromServer", ":irc.example.net NOTICE me :Looking up\r", "",
+                  "**** Looking up "},
+        ShownCase{"NoticeWithoutPrefix", "NOTICE AUTH :hello\r", "", "**** hello "},
+        ShownCase{"NoticeToChannelShowsInGeneral", ":bob!u@h NOTICE #chan :psst\r", "",
+                  "**bob** psst "},
+        ShownCase{"Join", ":bob!u@h JOIN :#chan\r", "#chan", "*** bob is joining channel #chan ***"},
+        ShownCase{"JoinAlwaysDropsFirstCharacter", ":bob!u@h JOIN #chan\r", "",
+                  "*** bob is joining channel chan ***"},
+        ShownCase{"Part", ":bob!u@h PART #chan :bye\r", "#chan",
+                  "*** bob is leaving channel #chan ***"},
+        ShownCase{"PartWithColonFindsNoChannel", ":bob!u@h PART :#chan\r", "",
+                  "*** bob is leaving channel :#chan ***"},
+        ShownCase{"Mode", ":op!u@h MODE #chan +o bob\r", "#chan", "<op> MODE +o bob "},
+        ShownCase{"ModeShowsCommandAsReceived", ":op!u@h mode #chan -o bob\r", "#chan",
+                  "<op> mode -o bob "},
+        ShownCase{"ModeForAUser", ":me MODE me :+i\r", "", "<> MODE :+i "},
+        ShownCase{"Invite", ":bob!u@h INVITE me :#secret\r", "", "**bob** You are invited to #secret "},
+        ShownCase{"KickOfSomeoneElse", ":op!u@h KICK #chan bob :flood\r", "#chan",
+                  "<op> KICK bob :flood "},
+        ShownCase{"Topic", ":bob!u@h TOPIC #chan :new topic\r", "#chan",
+                  "*** bob changed topic to new topic  ***"},
+        ShownCase{"Nick", ":bob!u@h NICK :robert\r", "", "*** bob changed nickname to robert ***"},
+        ShownCase{"QuitKeepsColon", ":bob!u@h QUIT :gone\r", "", "*** bob has left :gone  ***"},
+        ShownCase{"OtherNumeric", ":irc.example.net 001 me :Welcome to IRC\r", "",
+                  "<> Welcome to IRC "},
+        ShownCase{"OtherCommandFromUser", ":bob!u@h WALLOPS x :hey\r", "", "<bob> hey "},
+        ShownCase{"OtherWithoutPrefix", "FOO me :bar\r", "", "<> bar "},
+        ShownCase{"OtherStartingWithItsOnlyColonIsEmpty", "ERROR :Closing link\r", "", "<> "},
+        ShownCase{"OtherSkipsLeadingColons", ":irc.example.net 999 ::x:y\r", "", "<> y "},
+        // Lines lacking the words their handler takes show them empty.
+        ShownCase{"KickWithoutWords", ":op!u@h KICK\r", "", "<op> KICK  "},
+        ShownCase{"TopicWithoutWords", ":op!u@h TOPIC\r", "", "*** op changed topic to  ***"},
+        ShownCase{"InviteWithoutColon", ":bob!u@h INVITE me #chan\r", "",
+                  "**bob** You are invited to "},
+        ShownCase{"NickWithoutWord", ":bob!u@h NICK\r", "", "*** bob changed nickname to  ***"},
+        ShownCase{"QuitWithoutReason", ":bob!u@h QUIT\r", "", "*** bob has left  ***"},
+        // Prefix splitting.
+        ShownCase{"Nick31CharactersIsANick", ":" + nick31 + "!u@h PRIVMSG #chan :hi\r", "#chan",
+                  "<" + nick31 + "> hi "},
+        ShownCase{"Nick32CharactersIsAServerPrefix", ":" + nick32 + "!u@h PRIVMSG #chan :hi\r",
+                  "#chan", "<> hi "},
+        ShownCase{"BangAfterHashIsNoNick", ":irc.example.net 999 me #a!b :text\r", "",
+                  "<> text "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ParserTest, MissingWordsNeverShowAnEarlierLine) {
+  nick_corr* chan = open_window("#chan");
+  parse(":op!u@h KICK #chan bob :flood\r");
+  parse(":op!u@h KICK\r");
+  EXPECT_EQ(last_line(general()), "<op> KICK  ");
+  EXPECT_EQ(last_line(chan), "<op> KICK bob :flood ");
+}
+
+// ---- parse errors -------------------------------------------------------------------
+
+struct ErrorCase {
+  const char* name;
+  std::string line;
+  std::string shown;
+};
+
+class ParseErrors : public ParserTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ParseErrors, ReportedInTheGeneralWindow) {
+  parse(GetParam().line);
+  EXPECT_EQ(last_line(general()), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseErrors,
+    ::testing::Values(
+        ErrorCase{"OnlyACarriageReturn", "\r", "PARSE ERROR1  "},
+        ErrorCase{"OnlyBlanks", "   ", "PARSE ERROR1    "},
+        ErrorCase{"NothingBeforeTheBang", ":!u@h PRIVMSG #c :x\r", "PARSE ERROR2 :"},
+        ErrorCase{"NothingAfterTheBang", ":bob!\r", "PARSE ERROR3 :bob"},
+        ErrorCase{"UserPrefixWithoutCommand", ":bob!u@h\r", "PARSE ERROR4 :bob"},
+        // A "!" early in a server line makes the text before it a nickname.
+        ErrorCase{"ServerLineTakenForANick", ":irc.example.net 001 me! x\r",
+                  "PARSE ERROR4 :irc.example.net 001 me"},
+        ErrorCase{"NothingAfterTheColon", ":\r", "PARSE ERROR5 : "},
+        ErrorCase{"ServerPrefixWithoutCommand", ":irc.example.net\r",
+                  "PARSE ERROR6 :irc.example.net"},
+        ErrorCase{"PrivmsgWithoutTarget", ":bob!u@h PRIVMSG\r", "PARSE ERROR7 :bob"},
+        ErrorCase{"PrivmsgWithoutText", ":bob!u@h PRIVMSG #chan\r", "PARSE ERROR8 :bob"},
+        ErrorCase{"NoticeWithoutTarget", "NOTICE\r", "PARSE ERROR9 NOTICE"},
+        ErrorCase{"NoticeWithoutText", ":irc.example.net NOTICE me",
+                  "PARSE ERROR10 :irc.example.net"},
+        ErrorCase{"JoinWithoutChannel", ":bob!u@h JOIN\r", "PARSE ERROR13 :bob"},
+        ErrorCase{"PartWithoutChannel", "PART\r", "PARSE ERROR15 PART"},
+        ErrorCase{"PingWithoutToken", "PING\r", "PARSE ERROR16 PING"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ParserTest, EmptyLineIsIgnored) {
+  const std::size_t before = lines(general()).size();
+  parse("");
+  EXPECT_EQ(lines(general()).size(), before);
+}
+
+// ---- private messages -------------------------------------------------------------------
+
+TEST_F(ParserTest, PrivateMessageGoesToTheSendersOpenWindowEvenWithTopWindowOn) {
+  nick_corr* bob = open_window("bob");
+  open_window("#chan");
+  default_priv_to_top.store(1);
+  autolaunch_private_window.store(1);
+  parse(":bob!u@h PRIVMSG ME :psst\r");
+  EXPECT_EQ(last_line(bob), "*bob* psst ");
+}
+
+TEST_F(ParserTest, PrivateMessageWithoutWindowOpensOneWhenAutolaunchIsOn) {
+  autolaunch_private_window.store(1);
+  parse(":bob!u@h PRIVMSG me :psst\r");
+  nick_corr* bob = find_nick_corr("bob");
+  ASSERT_NE(bob, nullptr);
+  ASSERT_NE(bob->hwnd.load(), 0u);
+  EXPECT_EQ(last_line(bob), "*bob* psst ");
+  EXPECT_THAT(lines(general()), Not(Contains("*bob* psst ")));
+}
+
+TEST_F(ParserTest, PrivateMessageWithoutWindowGoesToTheGeneralWindow) {
+  parse(":bob!u@h PRIVMSG me :one\r");
+  EXPECT_EQ(last_line(general()), "*bob* one ");
+  EXPECT_EQ(find_nick_corr("bob"), nullptr);
+}
+
+TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
+  nick_corr* chan = open_window("#chan");
+  give_focus(chan);
+  ASSERT_EQ(pm::focus_window(), chan->hwnd.load());
+  default_to_top.store(1);
+  default_priv_to_top.store(1);
+  default_notice_to_top.store(1);
+  parse(":bob!u@h PRIVMSG me :one\r");
+  parse(":bob!u@h NOTICE me :two\r");
+  parse(":bob!u@h NICK :robert\r");
+  EXPECT_THAT(lines(chan), ::testing::ElementsAre("*bob* one ", "**bob** two ",
+                                                   "*** bob changed nickname to robert ***"));
+  EXPECT_EQ(top_window(), chan);
+}
+
+// ---- further effects ---------------------------------------------------------------------
+
+TEST_F(ParserTest, BeingKickedClosesTheChannelWindowAndShowsTheLineInGeneral) {
+  nick_corr* chan = open_window("#chan");
+  parse(":op!u@h KICK #chan ME :bye\r");
+  EXPECT_EQ(chan->hwnd.load(), 0u);
+  EXPECT_EQ(last_line(general()), "<op> KICK ME :bye ");
+}
+
+TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {
+  nick_corr* chan = open_window("#chan");
+  parse(":bob!u@h TOPIC #chan :\x02news\x02 today\r");
+  EXPECT_EQ(last_line(chan), "*** bob changed topic to news today  ***");
+  EXPECT_EQ(pm::query_window_text(chan->hwnd.load()), "#chan - news today ");
+}
+
+TEST_F(ParserTest, NickChangeFollowsOwnNicknameOnly) {
+  parse(":bob!u@h NICK :robert\r");
+  EXPECT_EQ(MyCurNick.get(), "me");
+  parse(":ME!u@h NICK :" + std::string(40, 'n') + "\r");
+  EXPECT_EQ(MyCurNick.get(), std::string(31, 'n'));
+}
+
+TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {
+  nick_corr* chan = open_window("#chan");
+  nick_corr* other = open_window("#other");
+  pm::HWND chan_list = who_list(chan, {"carol", "dave"});
+  pm::HWND other_list = who_list(other, {"dave"});
+
+  parse(":bob!u@h JOIN :#chan\r");
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "carol", "dave"));
+  parse(":carol!u@h PART #chan :bye\r");
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "dave"));
+  parse(":dave!u@h NICK :erin\r");
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "erin"));
+  EXPECT_THAT(items(other_list), ::testing::ElementsAre("erin"));
+  parse(":erin!u@h QUIT :gone\r");
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob"));
+  EXPECT_THAT(items(other_list), ::testing::ElementsAre());
+  // A server-prefixed QUIT names nobody and removes nobody.
+  parse(":irc.example.net QUIT :split\r");
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob"));
+}
+
+TEST_F(ParserTest, IgnoredNicknameChangesNothing) {
+  nick_corr* chan = open_window("#chan");
+  pm::HWND list = who_list(chan, {"carol"});
+  add_ignore_corr("Carol", 60);
+  const std::size_t general_before = lines(general()).size();
+  for (const char* line : {":carol!u@h PRIVMSG #chan :hi\r", ":CAROL!u@h QUIT :bye\r",
+                           ":carol!u@h JOIN :#chan\r", ":carol!u@h NICK :x\r"})
+    parse(line);
+  EXPECT_THAT(lines(chan), ::testing::IsEmpty());
+  EXPECT_EQ(lines(general()).size(), general_before);
+  EXPECT_THAT(items(list), ::testing::ElementsAre("carol"));
+}
+
+}  // namespace
