@@ -13,6 +13,7 @@
 
 #include "common/text.h"
 #include "protocol/connection.h"
+#include "windows/history.h"
 
 SharedText defaultlogpath(127), defaultscrpath(127), defaultalspath(127);
 SharedText soundplayer(127), soundinv(31);
@@ -228,6 +229,7 @@ int write_ini(const std::string& name, const std::string& text) {
 }
 
 void init_startup() {
+  init_cmd_buf();
   ident_thread_id.store(0);
   stopctcptime.store(0);
   lastctcptime.store(0);

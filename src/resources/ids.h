@@ -37,6 +37,13 @@ enum : int {
   dlg_chanopt = 600,
   dlg_who = 616,
   dlg_dcc_receive = 800,
+  dlg_connection = 300,
+  dlg_list = 500,         // channel list, window list and URL list
+  dlg_setup = 700,
+  dlg_dcc_send = 800,     // one template sends and receives
+  dlg_colors = 1000,
+  dlg_setup2 = 1100,
+  dlg_channel_search = 1200,
 };
 
 // ---- controls -------------------------------------------------------------------
@@ -56,6 +63,15 @@ enum : int {
   ctl_prod_line2 = 280,
   ctl_prod_version = 279,
   ctl_menu_separator = 625,
+  ctl_entry_field = 258,  // the entry dialog's answer
+  // Channel Options check boxes, one per channel mode letter
+  ctl_mode_secret = 611,
+  ctl_mode_moderated = 602,
+  ctl_mode_no_outside = 614,
+  ctl_mode_topic_ops = 613,
+  ctl_mode_invite = 612,
+  ctl_mode_limit = 603,
+  ctl_mode_private = 615,
   msgbox_id = 263,
 };
 

@@ -26,6 +26,10 @@ const std::vector<Dialog>& dialogs() {
         {K::Label, ids::ctl_prod_line2, "IRC client for OS/2"},
         {K::Label, ids::ctl_prod_version, "Version 1.2o"},
         {K::DefaultButton, ids::DID_OK, "~OK"}}},
+      {ids::dlg_entry, "Entry window", 260, 110, false,
+       {{K::Entry, ids::ctl_entry_field, ""},
+        {K::DefaultButton, ids::DID_OK, "~OK"},
+        {K::Button, ids::DID_CANCEL, "Cancel"}}},
   };
   return table;
 }

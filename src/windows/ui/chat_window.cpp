@@ -3,46 +3,32 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
-#include "protocol/commands.h"
 #include "resources/ids.h"
+#include "windows/history.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/ui/chat_commands.h"
+#include "windows/ui/clipboard.h"
 #include "windows/ui/main_frame.h"
+#include "windows/ui/window_cycle.h"
 
 namespace {
 
-constexpr const char* quit_question = "Are you sure?";
-constexpr const char* quit_title = "Exit Zolvo Program";
+// Height taken above the scrollback: the title bar, and in the general
+// window the menu bar as well.
+constexpr int general_top = 74;
+constexpr int chat_top = 57;
 
-void quit_window(pm::HWND hwnd) {
-  nick_corr* rec = find_hwnd_corr(hwnd);
-  if (rec && rec == nick_corr_head.load()) {
-    if (pm::message_box(hwndFrame, quit_question, quit_title, 0,
-                        pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) == pm::MBID_YES) {
-      pm::post(hwndFrame, pm::WM_CLOSE);
-      pm::dismiss_dialog(hwnd, 1);
-    }
-    return;
-  }
-  pm::dismiss_dialog(hwnd, 1);
-  win_dismissed(hwnd);
-  pm::destroy_window(hwnd);
-}
-
-void enter_line(pm::HWND hwnd) {
-  pm::HWND input = pm::window_from_id(hwnd, ids::ctl_input);
-  std::string line = text::cut(pm::query_window_text(input), 512);
-  pm::set_window_text(input, "");
-  write_to_server(0, find_hwnd_corr(hwnd), line);
-}
+// Swallowing a key stops it here; FALSE hands it to the focused control.
+constexpr pm::MRESULT swallow = 1;
+constexpr pm::MRESULT pass_on = 0;
 
 // A private line for a nickname without an open window: open one and show
-// the line there.
+// the line there. When a window opened meanwhile (two lines queued before
+// the first was handled), the line goes to the general window.
 void private_line(std::string line) {
-  std::size_t start = line.find_first_not_of("<>* ");
-  if (start == std::string::npos) return;
-  std::size_t end = line.find_first_of("<>* ", start);
-  std::string nick = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::string nick = line_nickname(line);
+  if (nick.empty()) return;
   if (create_chat_win(nick) == 1)
     print_user_msg(0, find_nick_corr(nick), std::move(line));
   else
@@ -57,6 +43,67 @@ void set_title_suffix(pm::HWND hwnd, const std::string& suffix) {
   pm::set_window_text(hwnd, title);
 }
 
+// A fresh pop-up menu on every click; the channel menu adds the channel's
+// own list windows.
+void popup(pm::HWND hwnd, int x, int y) {
+  nick_corr* rec = find_hwnd_corr(hwnd);
+  const int menu = rec && rec->is_channel() ? ids::menu_chan_popup : ids::menu_popup;
+  const int checked = rec && rec->stop_scroll.load() == 1 ? ids::cmd_stop_scroll : 0;
+  pm::popup_menu(hwnd, menu, x, y, checked);
+}
+
+void show_history(pm::HWND hwnd, const std::string& line) {
+  pm::set_dlg_item_text(hwnd, ids::ctl_input, line);
+}
+
+// Keyboard shortcuts. Ctrl shortcuts come first; copy, paste and the
+// scroll lock let the key go on afterwards, the others end it. Then
+// Shift+Insert pastes, other Shift keys go to the control untouched, and
+// everything else gets the dialog's own key handling.
+pm::MRESULT shortcut(pm::HWND hwnd, pm::Msg& msg) {
+  const pm::MPARAM flags = msg.mp1;
+  const pm::MPARAM code = msg.mp2;
+  const bool pressed = !(flags & pm::KC_KEYUP);
+  if (pressed && (flags & pm::KC_CTRL)) {
+    switch (code) {
+      case 'x':
+      case 'X':
+      case '\t':
+        display_next_window(hwnd);
+        return swallow;
+      case pm::KEY_CTRL_UP:
+        show_history(hwnd, history_back());
+        return swallow;
+      case pm::KEY_CTRL_DOWN:
+        show_history(hwnd, history_forward());
+        return swallow;
+      case 'c':
+      case 'C':
+      case pm::KEY_CTRL_INSERT:
+        copy_selected_lines(hwnd);
+        break;
+      case 'p':
+      case 'P':
+        paste_to_input(hwnd);
+        break;
+      case 's':
+      case 'S':
+        chat_command(hwnd, ids::cmd_stop_scroll);
+        break;
+      default:
+        return pass_on;
+    }
+  }
+  if (pressed && (flags & pm::KC_SHIFT)) {
+    if (code == pm::KEY_INSERT) {
+      paste_to_input(hwnd);
+      return swallow;
+    }
+    return pass_on;
+  }
+  return pm::def_dlg_proc(hwnd, msg);
+}
+
 }  // namespace
 
 void layout_chat_window(pm::HWND hwnd, int cx, int cy) {
@@ -64,8 +111,9 @@ void layout_chat_window(pm::HWND hwnd, int cx, int cy) {
   const int by = pm::query_sys_value(pm::SysValue::CySizeBorder);
   nick_corr* rec = find_hwnd_corr(hwnd);
   nick_corr* head = nick_corr_head.load();
+  // The general window is laid out once before its record exists.
   const bool general = !head || rec == head || hwnd == hwndChatDlg;
-  const int top = general ? 74 : 57;
+  const int top = general ? general_top : chat_top;
   pm::set_control_pos(hwnd, ids::ctl_scrollback,
                       {bx + 5, by + 35, cx - 14 - 2 * bx, cy - top - 2 * by});
   pm::set_control_pos(hwnd, ids::ctl_input, {bx + 5, by + 8, cx - 22 - 2 * bx, 17});
@@ -83,21 +131,16 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
     case pm::WM_MINIMIZE:
       pm::set_window_pos(hwndFrame, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
       return 0;
+    case pm::WM_BUTTON2DOWN:
+      popup(hwnd, int(msg.mp1), int(msg.mp2));
+      return 0;
+    case pm::WM_CHAR:
+      return shortcut(hwnd, msg);
     case pm::WM_CLOSE:
-      quit_window(hwnd);
+      chat_command(hwnd, ids::cmd_quit);
       return 0;
     case pm::WM_COMMAND:
-      switch (msg.mp1 & 0xFFFF) {
-        case ids::cmd_send:
-          enter_line(hwnd);
-          return 0;
-        case ids::cmd_quit:
-          quit_window(hwnd);
-          return 0;
-        default:
-          return 0;  // Escape (command 2) and the rest do not close the window.
-      }
-    case pm::WM_CHAR:
+      chat_command(hwnd, int(msg.mp1 & 0xFFFF));
       return 0;
     case ids::msg_nick_list:
       delete_add_nick(find_hwnd_corr(hwnd), int(msg.mp1 & 0xFFFF), msg.text);
@@ -110,6 +153,10 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case ids::msg_title_suffix:
       set_title_suffix(hwnd, msg.text);
+      return 0;
+    case ids::msg_refresh_window_list:
+      if (TaskLstDlg != 0 && command_services.add_tasklst_items)
+        command_services.add_tasklst_items(TaskLstDlg);
       return 0;
     default:
       return pm::def_dlg_proc(hwnd, msg);

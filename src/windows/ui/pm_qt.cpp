@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -179,6 +180,16 @@ class ListView : public QListView {
  public:
   using QListView::QListView;
   int pending_top = -1;
+  // A list box has no copy key of its own: the toolkit's would replace
+  // whatever the window procedure put on the clipboard for the key with
+  // the current item alone.
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Copy)) {
+      e->ignore();
+      return;
+    }
+    QListView::keyPressEvent(e);
+  }
   void apply_top() {
     if (pending_top < 0 || !model()) return;
     int n = model()->rowCount();
@@ -882,7 +893,8 @@ void load_menu_bar(HWND dlg, int menu_id) {
 }
 
 namespace {
-QMenu* last_popup = nullptr;
+// The menu dies with its owner window; the guard forgets it then.
+QPointer<QMenu> last_popup;
 }
 
 void popup_menu(HWND owner, int menu_id, int x, int y, int checked_item) {
@@ -905,6 +917,23 @@ bool menu_item_checked(HWND, int item_id) {
     return false;
   };
   return walk(last_popup);
+}
+
+std::vector<int> last_popup_items() {
+  std::vector<int> ids_in_order;
+  if (!last_popup) return ids_in_order;
+  std::function<void(QMenu*)> walk = [&](QMenu* m) {
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator())
+        ids_in_order.push_back(ids::ctl_menu_separator);
+      else if (a->menu())
+        walk(a->menu());
+      else
+        ids_in_order.push_back(a->data().toInt());
+    }
+  };
+  walk(last_popup);
+  return ids_in_order;
 }
 
 void set_message_box_hook(MessageBoxHook hook) { message_box_hook = hook; }

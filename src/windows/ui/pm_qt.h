@@ -22,4 +22,8 @@ std::vector<std::string> list_items(HWND list);
 // Posted messages still waiting for delivery (benchmarks).
 std::size_t queued_messages();
 
+// The item ids of the last pop-up menu in menu order, submenus flattened
+// in place and separators as ids::ctl_menu_separator (tests).
+std::vector<int> last_popup_items();
+
 }  // namespace pm

@@ -1,0 +1,48 @@
+#pragma once
+// The commands of the chat windows: their pop-up menus, the general
+// window's menu bar, Enter in the input line, and the commands other code
+// sends to a chat window.
+#include <string>
+
+#include "windows/pm.h"
+
+struct nick_corr;
+
+// Carries out command `id` (the low 16 bits of a WM_COMMAND) for the chat
+// window hwnd. Unknown ids do nothing. User-interface thread.
+void chat_command(pm::HWND hwnd, int id);
+
+// The nickname of a scrollback line: its first word, framed by any of
+// "<", ">", "*" and blank. Empty when the line has none.
+std::string line_nickname(const std::string& line);
+
+// The windows, dialogs and workers that some commands open or start and
+// that live with their own code. Each registers itself here when the
+// program starts; a command whose service is missing still does the rest
+// of its work.
+struct CommandServices {
+  pm::WindowProc channel_list = nullptr;     // channel list and "Who is here" lists
+  pm::WindowProc task_list = nullptr;        // window list and URL list
+  void (*add_tasklst_items)(pm::HWND list) = nullptr;
+  pm::WindowProc channel_options = nullptr;
+  pm::WindowProc setup = nullptr;
+  pm::WindowProc setup2 = nullptr;
+  pm::WindowProc dcc_send = nullptr;
+  pm::WindowProc connection = nullptr;       // modal
+  pm::WindowProc colors = nullptr;           // modal
+  // Runs the channel search criteria dialog; true when the user confirmed.
+  bool (*ask_channel_search)() = nullptr;
+  // Clears the channel search criteria (any name, any topic, 0 to 9999 users).
+  void (*clear_channel_search)() = nullptr;
+  void (*change_font)(pm::HWND chat) = nullptr;
+  // Starts the replay of "debug.log" on a thread of its own.
+  void (*start_debug_replay)() = nullptr;
+  // Starts an outgoing DCC chat with the nickname in the DCC hand-off
+  // fields, on a thread of its own.
+  void (*start_dcc_chat_out)() = nullptr;
+};
+extern CommandServices command_services;
+
+// Dialogs opened last by the commands (0 when none).
+extern pm::HWND hwndSetupDlg;
+extern pm::HWND hwndDccDlg;

@@ -1,0 +1,191 @@
+#include <QMenu>
+#include <QTest>
+
+#include "chat_fixture.h"
+#include "windows/ui/chat_window.h"
+
+namespace {
+
+using Items = std::vector<int>;
+
+class ChatWindowTest : public ChatFixture {};
+
+// ---- layout -------------------------------------------------------------------
+
+TEST_F(ChatWindowTest, LayoutLeavesRoomForTheGeneralWindowsMenuBar) {
+  nick_corr* chan = open_window("#layout");
+  for (nick_corr* rec : {general(), chan}) {
+    pm::set_window_pos(rec->hwnd.load(), {0, 0, 560, 360}, pm::SWP_SIZE);
+    pm::send(rec->hwnd.load(), pm::WM_SIZE, 560, 360);
+  }
+  // Borders are 4 pixels: list at (9, 39), 538 wide; input at (9, 12), 530 x 17.
+  const pm::Swp general_list = pm::query_control_pos(hwndChatDlg, ids::ctl_scrollback);
+  const pm::Swp chan_list = pm::query_control_pos(chan->hwnd.load(), ids::ctl_scrollback);
+  const pm::Swp chan_input = pm::query_control_pos(chan->hwnd.load(), ids::ctl_input);
+  EXPECT_EQ((std::vector<int>{general_list.x, general_list.y, general_list.cx, general_list.cy}),
+            (std::vector<int>{9, 39, 538, 278}));
+  EXPECT_EQ((std::vector<int>{chan_list.x, chan_list.y, chan_list.cx, chan_list.cy}),
+            (std::vector<int>{9, 39, 538, 295}));
+  EXPECT_EQ((std::vector<int>{chan_input.x, chan_input.y, chan_input.cx, chan_input.cy}),
+            (std::vector<int>{9, 12, 530, 17}));
+  EXPECT_EQ(chan->width.load(), (560 - 20 - 8) / 6);
+}
+
+TEST_F(ChatWindowTest, NarrowWindowsKeepTheirLineWidth) {
+  nick_corr* chan = open_window("#narrow");
+  pm::send(chan->hwnd.load(), pm::WM_SIZE, 400, 300);
+  const int width = chan->width.load();
+  pm::set_window_pos(chan->hwnd.load(), {0, 0, 70, 300}, pm::SWP_SIZE);
+  pm::send(chan->hwnd.load(), pm::WM_SIZE, 70, 300);
+  EXPECT_EQ(chan->width.load(), width);
+  EXPECT_EQ(pm::query_control_pos(chan->hwnd.load(), ids::ctl_scrollback).cx, 70 - 14 - 8);
+  pm::send(chan->hwnd.load(), pm::WM_SIZE, 71, 300);
+  EXPECT_EQ(chan->width.load(), (71 - 20 - 8) / 6);
+}
+
+// ---- pop-up menus -----------------------------------------------------------------
+
+const Items nick_items = {ids::cmd_private, ids::cmd_dcc_chat_nick, ids::cmd_dcc_send_nick,
+                          ids::cmd_whois,   ids::cmd_ping,          ids::cmd_version,
+                          ids::cmd_op,      ids::cmd_deop,          ids::cmd_kick};
+
+Items with(Items head, const Items& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+TEST_F(ChatWindowTest, RightClickShowsTheMenuOfTheWindowsKind) {
+  constexpr int sep = ids::ctl_menu_separator;
+  const Items tail = {ids::cmd_windows, sep, ids::cmd_copy, ids::cmd_paste, ids::cmd_stop_scroll,
+                      sep, ids::cmd_quit};
+  const Items channel_menu =
+      with(with(nick_items, {sep, ids::cmd_channel_options, ids::cmd_who_is_here}), tail);
+  const Items other_menu = with(with(nick_items, {sep}), tail);
+
+  struct Case {
+    const char* name;
+    nick_corr* rec;
+    const Items& items;
+  } cases[] = {{"channel", open_window("#menu"), channel_menu},
+               {"private", open_window("bob"), other_menu},
+               {"general", general(), other_menu}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTest::mouseClick(scrollback(c.rec)->viewport(), Qt::RightButton);
+    EXPECT_EQ(pm::last_popup_items(), c.items);
+  }
+}
+
+TEST_F(ChatWindowTest, CtrlSTogglesTheScrollLockShownByTheNextMenu) {
+  nick_corr* chan = open_window("#lock");
+  for (int lock : {1, 0, 1}) {
+    QTest::keyClick(input(chan), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(chan->stop_scroll.load(), lock);
+    pm::send(chan->hwnd.load(), pm::WM_BUTTON2DOWN, 10, 10);
+    EXPECT_EQ(pm::menu_item_checked(chan->hwnd.load(), ids::cmd_stop_scroll), lock == 1);
+  }
+}
+
+TEST_F(ChatWindowTest, AMenuChoiceReachesTheWindowAsItsCommand) {
+  nick_corr* chan = open_window("#choice");
+  pm::send(chan->hwnd.load(), pm::WM_BUTTON2DOWN, 10, 10);
+  auto* menu = scrollback(chan)->window()->findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  for (QAction* a : menu->actions())
+    if (a->data().toInt() == ids::cmd_stop_scroll) a->trigger();
+  EXPECT_EQ(chan->stop_scroll.load(), 1);
+}
+
+// ---- keys --------------------------------------------------------------------------
+
+// What the procedure answers for each key: 1 stops it, 0 lets it reach
+// the focused control.
+struct KeyCase {
+  const char* name;
+  pm::MPARAM flags;
+  pm::MPARAM code;
+  pm::MRESULT answer;
+};
+
+class ChatKeyTest : public ChatFixture, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ChatKeyTest, SwallowsOnlyItsOwnShortcuts) {
+  nick_corr* chan = open_window("#keys");
+  const KeyCase& c = GetParam();
+  EXPECT_EQ(pm::send(chan->hwnd.load(), pm::WM_CHAR, c.flags, c.code), c.answer);
+}
+
+constexpr pm::MPARAM ctrl = pm::KC_CTRL;
+constexpr pm::MPARAM shift = pm::KC_SHIFT;
+constexpr pm::MPARAM up = pm::KC_KEYUP;
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ChatKeyTest,
+    ::testing::Values(KeyCase{"ctrl_x_next_window", ctrl, 'x', 1},
+                      KeyCase{"ctrl_X_next_window", ctrl, 'X', 1},
+                      KeyCase{"ctrl_tab_next_window", ctrl, 9, 1},
+                      KeyCase{"ctrl_up_history", ctrl, pm::KEY_CTRL_UP, 1},
+                      KeyCase{"ctrl_down_history", ctrl, pm::KEY_CTRL_DOWN, 1},
+                      KeyCase{"ctrl_c_copies_and_goes_on", ctrl, 'c', 0},
+                      KeyCase{"ctrl_insert_copies_and_goes_on", ctrl, pm::KEY_CTRL_INSERT, 0},
+                      KeyCase{"ctrl_p_pastes_and_goes_on", ctrl, 'p', 0},
+                      KeyCase{"ctrl_s_locks_and_goes_on", ctrl, 's', 0},
+                      KeyCase{"other_ctrl_key", ctrl, 'q', 0},
+                      KeyCase{"shift_insert_pastes", shift, pm::KEY_INSERT, 1},
+                      KeyCase{"shift_letter", shift, 'A', 0},
+                      KeyCase{"plain_letter", 0, 'a', 0},
+                      KeyCase{"released_ctrl_x", ctrl | up, 'x', 0},
+                      KeyCase{"released_shift_insert", shift | up, pm::KEY_INSERT, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChatWindowTest, RealKeysReachTheInputLineUnlessTheyAreShortcuts) {
+  nick_corr* chan = open_window("#typing");
+  QLineEdit* line = input(chan);
+  QTest::keyClicks(line, "Hi");
+  QTest::keyClick(line, 'A', Qt::ShiftModifier);
+  EXPECT_EQ(input_text(chan), "HiA");
+  // Ctrl+x would cut the selected text if it reached the input line.
+  line->selectAll();
+  QTest::keyClick(line, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(input_text(chan), "HiA");
+  // Escape is command 2, which leaves the window open.
+  QTest::keyClick(line, Qt::Key_Escape);
+  EXPECT_NE(chan->hwnd.load(), 0u);
+  EXPECT_TRUE(pm::is_window(chan->hwnd.load()));
+}
+
+// ---- messages from other code --------------------------------------------------------
+
+TEST_F(ChatWindowTest, TitleSuffixFollowsTheWindowName) {
+  nick_corr* chan = open_window("#title");
+  pm::post(chan->hwnd.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, "new topic");
+  pm::post(hwndChatDlg, ids::msg_title_suffix, ids::ctl_title_field, 0, "server text");
+  pm::process_posted();
+  EXPECT_EQ(pm::query_window_text(chan->hwnd.load()), "#title - new topic");
+  EXPECT_EQ(pm::query_window_text(hwndChatDlg), " - server text");
+}
+
+TEST_F(ChatWindowTest, PrivateLinesOpenAWindowOnceAndThenGoToTheGeneralWindow) {
+  pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "*bob* first\n");
+  pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "*bob* second\n");
+  pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "** *\n");
+  pm::process_posted();
+  nick_corr* bob = find_nick_corr("bob");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(lines(bob), std::vector<std::string>{"*bob* first"});
+  EXPECT_EQ(lines(general()), std::vector<std::string>{"*bob* second"});
+}
+
+TEST_F(ChatWindowTest, ItemTextAndNickListMessagesReachTheirControls) {
+  nick_corr* chan = open_window("#msgs");
+  pm::HWND who = pm::load_dialog(hwndFrame, nullptr, ids::dlg_who);
+  chan->who_hwnd.store(who);
+  pm::post(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "carol");
+  pm::post(chan->hwnd.load(), ids::msg_set_item_text, ids::ctl_input, 0, "set from outside");
+  pm::process_posted();
+  EXPECT_EQ(pm::list_items(pm::window_from_id(who, ids::ctl_list)),
+            std::vector<std::string>{"carol"});
+  EXPECT_EQ(input_text(chan), "set from outside");
+}
+
+}  // namespace
