@@ -1,0 +1,341 @@
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+
+#include "chat_fixture.h"
+#include "dcc/offer.h"
+#include "windows/ui/window_cycle.h"
+
+namespace {
+
+class ChatCommandTest : public ChatFixture {
+ protected:
+  // A channel window with one line selected.
+  nick_corr* channel_with_selected(const std::string& name, const std::string& line) {
+    nick_corr* chan = open_window(name);
+    fill(chan, {"*** Now talking in " + name + " ***", line}, {1});
+    return chan;
+  }
+  // Answers the next entry dialog: types text and presses the button.
+  static void answer_entry(const std::string& text, const char* button) {
+    answer_next_dialog([text, button](QWidget* dlg) {
+      EXPECT_NE(dlg->findChild<QLineEdit*>(), nullptr);
+      QTest::keyClicks(dlg->findChild<QLineEdit*>(), QString::fromStdString(text));
+      for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text().remove('&') == button) QTest::mouseClick(b, Qt::LeftButton);
+    });
+  }
+};
+
+// ---- window cycling ---------------------------------------------------------
+
+TEST_F(ChatCommandTest, NextWindowFollowsTheRecordOrderAndSkipsClosedWindows) {
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  nick_corr* first = open_window("#first");
+  nick_corr* gone = open_window("gone");
+  nick_corr* second = open_window("second");
+  nick_corr* third = open_window("#third");
+  command(gone, ids::cmd_quit);
+  auto next_after = [](nick_corr* rec) {
+    QTest::keyClick(input(rec), Qt::Key_X, Qt::ControlModifier);
+    QApplication::processEvents();
+    return pm::handle_of(QApplication::activeWindow());
+  };
+  EXPECT_EQ(next_after(first), second->hwnd.load());
+  EXPECT_EQ(next_after(third), hwndChatDlg);
+  EXPECT_EQ(next_after(general()), first->hwnd.load());
+}
+
+// ---- commands on the selected line's nickname ------------------------------------
+
+struct NickCase {
+  const char* name;
+  int command;
+  std::string line;
+  std::string sent;
+};
+
+class NickCommandTest : public ChatCommandTest, public ::testing::WithParamInterface<NickCase> {};
+
+TEST_P(NickCommandTest, SendsItsLineForTheSelectedNickname) {
+  connect();
+  kickmsg.set("behave");
+  const NickCase& c = GetParam();
+  nick_corr* chan = channel_with_selected("#chan", c.line);
+  command(chan, c.command);
+  EXPECT_EQ(sent(), c.sent);
+  EXPECT_EQ(selection_count(chan), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, NickCommandTest,
+    ::testing::Values(
+        NickCase{"op", ids::cmd_op, "<bob> hello", "MODE #chan +o bob\r\n"},
+        NickCase{"deop", ids::cmd_deop, "<bob> hello", "MODE #chan -o bob\r\n"},
+        NickCase{"kick_with_kick_msg", ids::cmd_kick, "<bob> hello", "KICK #chan bob :behave\r\n"},
+        NickCase{"whois_private_line", ids::cmd_whois, "*bob* psst", "WHOIS bob\r\n"},
+        NickCase{"version_action_line", ids::cmd_version, "* bob waves *",
+                 "PRIVMSG bob :\x01VERSION\x01\r\n"},
+        NickCase{"private_on_a_channel_joins", ids::cmd_private, "#os2 12 all about it",
+                 "JOIN #os2\r\n"},
+        NickCase{"only_the_first_31_characters_count", ids::cmd_whois,
+                 "<" + std::string(40, 'n') + "> hi", "WHOIS " + std::string(30, 'n') + "\r\n"},
+        NickCase{"line_of_delimiters_does_nothing", ids::cmd_op, "<** >", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChatCommandTest, OpFromThePopUpMenuOnARealSelection) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  pm::set_window_pos(chan->hwnd.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
+  fill(chan, {"<ann> hi", "<bob> hello"}, {});
+  QListView* view = scrollback(chan);
+  const QPoint bob = view->visualRect(view->model()->index(1, 0)).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bob);
+  QTest::mouseClick(view->viewport(), Qt::RightButton, {}, bob);
+  auto* menu = view->window()->findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  for (QAction* item : menu->findChildren<QAction*>())
+    if (item->data().toInt() == ids::cmd_op) item->trigger();
+  EXPECT_EQ(sent(), "MODE #chan +o bob\r\n");
+}
+
+TEST_F(ChatCommandTest, NicknameCommandsWithoutASelectionDoNothing) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  fill(chan, {"<bob> hello"}, {});
+  command(chan, ids::cmd_kick);
+  EXPECT_EQ(sent(), "");
+}
+
+TEST_F(ChatCommandTest, PrivateOnANicknameOpensItsWindow) {
+  nick_corr* chan = channel_with_selected("#chan", "<bob> hello");
+  command(chan, ids::cmd_private);
+  nick_corr* bob = find_nick_corr("bob");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_NE(bob->hwnd.load(), 0u);
+}
+
+// ---- the input line and closing -----------------------------------------------------
+
+TEST_F(ChatCommandTest, EnterHandsTheLineToTheServerAndEmptiesTheInput) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  QTest::keyClicks(input(chan), "/whois carol");
+  QTest::keyClick(input(chan), Qt::Key_Return);
+  EXPECT_EQ(sent(), "whois carol\r\n");
+  EXPECT_EQ(input_text(chan), "");
+}
+
+TEST_F(ChatCommandTest, QuitClosesAChannelWindowAndPartsTheChannel) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  const pm::HWND hwnd = chan->hwnd.load();
+  pm::send(hwnd, pm::WM_CLOSE);
+  EXPECT_EQ(sent(), "PART #chan\r\n");
+  EXPECT_EQ(chan->hwnd.load(), 0u);
+  EXPECT_FALSE(pm::is_window(hwnd));
+}
+
+TEST_F(ChatCommandTest, QuitInTheGeneralWindowAsksAndSendsNothing) {
+  connect();
+  QWidget* window = pm::widget_of(hwndChatDlg);
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  set_message_box_answer(pm::MBID_NO);
+  command(general(), ids::cmd_quit);
+  EXPECT_TRUE(window->isVisible());
+  set_message_box_answer(pm::MBID_YES);
+  pm::send(hwndChatDlg, pm::WM_CLOSE);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(shown_message_boxes(), (std::vector<std::string>{"Are you sure?", "Are you sure?"}));
+  EXPECT_EQ(sent(), "");
+}
+
+// ---- the server connection ------------------------------------------------------------
+
+TEST_F(ChatCommandTest, ConnectWhileConnectedEmptiesTheGeneralWindowFirst) {
+  connect();
+  print_msg(0, nullptr, "old server text");
+  lines(general());
+  command(general(), ids::cmd_connect);
+  // The line is wrapped at the window's width; its pieces joined again:
+  std::string shown;
+  for (const std::string& piece : lines(general())) shown += (shown.empty() ? "" : " ") + piece;
+  EXPECT_EQ(shown,
+            "Already connected to a server, select Disconnect if you really want to close "
+            "this conection");
+  EXPECT_EQ(sent(), "");
+}
+
+TEST_F(ChatCommandTest, DisconnectSendsQuitOnlyWhenConfirmed) {
+  connect();
+  discservmsg.set("see you");
+  set_message_box_answer(pm::MBID_NO);
+  command(general(), ids::cmd_disconnect);
+  EXPECT_EQ(sent(), "");
+  EXPECT_NE(read_thread_id.load(), 0u);
+
+  set_message_box_answer(pm::MBID_YES);
+  command(general(), ids::cmd_disconnect);
+  EXPECT_EQ(sent(), "QUIT :see you\r\n");
+  EXPECT_EQ(read_thread_id.load(), 0u);
+  EXPECT_EQ(lines(general()), std::vector<std::string>{"Disconnected from the server"});
+  EXPECT_EQ(shown_message_boxes(), (std::vector<std::string>{"Are you sure?", "Are you sure?"}));
+
+  command(general(), ids::cmd_disconnect);
+  EXPECT_EQ(lines(general()), (std::vector<std::string>{"Disconnected from the server",
+                                                        "Not connected to a server"}));
+  EXPECT_EQ(shown_message_boxes().size(), 2u);
+}
+
+// ---- the general window's menu ------------------------------------------------------------
+
+TEST_F(ChatCommandTest, AwayNeedsAnAwayMessageAndBackAlwaysSends) {
+  connect();
+  command(general(), ids::cmd_away);
+  EXPECT_EQ(sent(), "");
+  write_settings("away_msg=gone fishing\n");
+  command(general(), ids::cmd_away);
+  command(general(), ids::cmd_back);
+  EXPECT_EQ(sent(), "AWAY :gone fishing\r\nAWAY\r\n");
+}
+
+TEST_F(ChatCommandTest, DebugLogTogglesAndSaysSo) {
+  command(general(), ids::cmd_debug_log);
+  EXPECT_EQ(debug_stat.load(), 1);
+  command(general(), ids::cmd_debug_log);
+  EXPECT_EQ(debug_stat.load(), 0);
+  EXPECT_EQ(lines(general()),
+            (std::vector<std::string>{"Debug logging to debug.log", "Debug logging disabled"}));
+}
+
+TEST_F(ChatCommandTest, JoinChannelAsksForTheName) {
+  connect();
+  answer_entry("#zolvo", "OK");
+  command(general(), ids::cmd_join_channel);
+  EXPECT_EQ(sent(), "JOIN #zolvo\r\n");
+  EXPECT_EQ(szNick, "#zolvo");
+  EXPECT_NE(find_nick_corr("#zolvo"), nullptr);
+}
+
+// Cancelling the entry dialog does nothing, whatever an earlier answer
+// left behind.
+TEST_F(ChatCommandTest, CancelledEntryDialogsChangeNothing) {
+  connect();
+  for (int id : {ids::cmd_join_channel, ids::cmd_private_chat, ids::cmd_dcc_chat}) {
+    SCOPED_TRACE(id);
+    szNick = "#earlier";
+    answer_entry("#typed", "Cancel");
+    command(general(), id);
+    EXPECT_EQ(szNick, "#earlier");
+    EXPECT_EQ(sent(), "");
+    EXPECT_EQ(find_nick_corr("#typed"), nullptr);
+    EXPECT_EQ(find_nick_corr("#earlier"), nullptr);
+  }
+}
+
+TEST_F(ChatCommandTest, EntryDialogShowsThePromptAndKeeps31Characters) {
+  answer_next_dialog([](QWidget* dlg) {
+    EXPECT_EQ(dlg->windowTitle(), "Enter Nickname");
+    QTest::keyClicks(dlg->findChild<QLineEdit*>(), QString(40, 'k'));
+    QTest::keyClick(dlg->findChild<QLineEdit*>(), Qt::Key_Return);
+  });
+  command(general(), ids::cmd_private_chat);
+  EXPECT_EQ(szNick, std::string(31, 'k'));
+  nick_corr* rec = find_nick_corr(szNick);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_NE(rec->hwnd.load(), 0u);
+}
+
+TEST_F(ChatCommandTest, ListChannelsSendsListOnlyWhenTheSearchIsConfirmed) {
+  connect();
+  static bool confirm = false;
+  command_services.ask_channel_search = [] { return confirm; };
+  command(general(), ids::cmd_list_channels);
+  EXPECT_EQ(sent(), "");
+  confirm = true;
+  command(general(), ids::cmd_list_channels);
+  EXPECT_EQ(sent(), "LIST\r\n");
+}
+
+// A DCC chat starts for a new window, or for an open one without a chat,
+// never a second time.
+TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
+  static int started = 0;
+  started = 0;
+  command_services.start_dcc_chat_out = [] { ++started; };
+  nick_corr* chan = channel_with_selected("#chan", "<bob> hello");
+  command(chan, ids::cmd_dcc_chat_nick);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(last_offer().nick, "bob");
+  nick_corr* bob = find_nick_corr("bob");
+  ASSERT_NE(bob, nullptr);
+
+  pm::send(control(chan, ids::ctl_scrollback), pm::LM_SELECTITEM, 1, 1);
+  command(chan, ids::cmd_dcc_chat_nick);
+  EXPECT_EQ(started, 2);
+
+  bob->dcc_sock.store(99);
+  answer_entry("bob", "OK");
+  command(general(), ids::cmd_dcc_chat);
+  EXPECT_EQ(started, 2);
+  bob->dcc_sock.store(0);
+}
+
+// ---- list windows ------------------------------------------------------------------------
+
+pm::MRESULT plain_list_proc(pm::HWND hwnd, pm::Msg& msg) { return pm::def_dlg_proc(hwnd, msg); }
+
+TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
+  connect();
+  command_services.channel_list = plain_list_proc;
+  nick_corr* chan = open_window("#who");
+  command(chan, ids::cmd_who_is_here);
+  const pm::HWND who = chan->who_hwnd.load();
+  ASSERT_NE(who, 0u);
+  EXPECT_EQ(pm::query_window_text(who), "#who");
+  pm::HWND list = pm::window_from_id(who, ids::ctl_list);
+  pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, "stale");
+  command(chan, ids::cmd_who_is_here);
+  pm::process_posted();
+  EXPECT_EQ(chan->who_hwnd.load(), who);
+  EXPECT_TRUE(pm::list_items(list).empty());
+  EXPECT_EQ(sent(), "WHO #who\r\nWHO #who\r\n");
+}
+
+TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {
+  connect();
+  nick_corr* chan = open_window("#opts");
+  command(chan, ids::cmd_channel_options);
+  EXPECT_EQ(sent(), "MODE #opts\r\nMODE #opts b\r\nTOPIC #opts\r\n");
+}
+
+TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
+  command_services.task_list = plain_list_proc;
+  command(general(), ids::cmd_windows);
+  const pm::HWND first = TaskLstDlg;
+  ASSERT_NE(first, 0u);
+  command(general(), ids::cmd_windows);
+  EXPECT_NE(TaskLstDlg, first);
+  EXPECT_FALSE(pm::is_window(first));
+  EXPECT_EQ(pm::query_window_text(TaskLstDlg), "Window List");
+  const pm::Swp at = pm::query_window_pos(TaskLstDlg);
+  EXPECT_EQ((std::vector<int>{at.cx, at.cy}), (std::vector<int>{127, 162}));
+}
+
+TEST_F(ChatCommandTest, PreferredChannelsAreListedOneByOne) {
+  connect();
+  write_settings("preferred_channels=#os2 #zolvo\n");
+  command(general(), ids::cmd_preferred_channels);
+  EXPECT_EQ(sent(), "LIST #os2\r\nLIST #zolvo\r\n");
+}
+
+TEST_F(ChatCommandTest, StopScrollTogglesTheWindowsLock) {
+  nick_corr* chan = open_window("#lock");
+  command(chan, ids::cmd_stop_scroll);
+  EXPECT_EQ(chan->stop_scroll.load(), 1);
+  command(chan, ids::cmd_stop_scroll);
+  EXPECT_EQ(chan->stop_scroll.load(), 0);
+}
+
+}  // namespace
