@@ -1,0 +1,296 @@
+#include "protocol/connection.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/clock.h"
+#include "config/settings.h"
+#include "support/irc_peer.h"
+#include "support/scripted_server.h"
+#include "support/ui_fixture.h"
+#include "windows/pm.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+constexpr const char* lost_box = "Connection to the IRC Server is lost";
+
+// Any id but 0 stands for a thread that runs: with it in place the code
+// under test starts no thread of that kind.
+constexpr unsigned running = 0xFFFFFFF0u;
+
+// ---- the server list --------------------------------------------------------------
+
+struct EntryCase {
+  const char* name;
+  std::string entry;
+  ServerEntry expected;
+};
+
+class ServerEntries : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(ServerEntries, Split) {
+  ServerEntry e = split_server_entry(GetParam().entry);
+  EXPECT_EQ(e.host, GetParam().expected.host);
+  EXPECT_EQ(e.has_port, GetParam().expected.has_port);
+  EXPECT_EQ(e.port, GetParam().expected.port);
+  EXPECT_EQ(e.password, GetParam().expected.password);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ServerEntries,
+    ::testing::Values(
+        EntryCase{"HostOnly", "irc.example.net", {"irc.example.net", "", "", false}},
+        EntryCase{"HostAndPort", "irc.example.net:6668", {"irc.example.net", "6668", "", true}},
+        EntryCase{"HostPortPassword", "irc.example.net:6668:secret",
+                  {"irc.example.net", "6668", "secret", true}},
+        EntryCase{"PasswordIsTheRest", "h:7000:a:b", {"h", "7000", "a:b", true}},
+        EntryCase{"EmptyPortIsNoPort", "h::secret", {"h", "", "", false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class ConnectionTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    zclock::set_fake(100000);
+    lastconntime.store(0);
+    cur_server_index.store(0);
+    auto_connect.store(0);
+    kick_rejoin.store(0);
+    ident_thread_id.store(running);
+  }
+  void TearDown() override {
+    // A server that closed as the test ended may have reported a loss:
+    // with auto_connect off, its delivery starts no further reader.
+    auto_connect.store(0);
+    disconnect_from_server();
+    join_reader_threads();
+    pm::process_posted();
+    join_reader_threads();
+    if (read_thread_id.load() == running) read_thread_id.store(0);
+    ident_thread_id.store(0);
+    kick_rejoin.store(0);
+    zclock::use_real();
+    for (SharedText* t : {&szServ, &szPort, &szPass, &szUser, &szUserid, &MyCurNick})
+      t->set("");
+    UiFixture::TearDown();
+  }
+
+  void use_server(const ScriptedServer& server, const std::string& pass = "") {
+    szServ.set("127.0.0.1");
+    szPort.set(server.port_text());
+    szPass.set(pass);
+    MyCurNick.set("n");
+    szUserid.set("uid");
+    szUser.set("Real Name");
+  }
+  // Connects to `server` and waits until registration has gone out.
+  void connect(ScriptedServer& server) {
+    use_server(server);
+    start_reader_thread();
+    ASSERT_TRUE(server.wait_for(registration)) << server.received();
+  }
+
+  const std::string registration = "NICK n\r\nUSER uid host server :Real Name\r\n";
+};
+
+TEST_F(ConnectionTest, ServersAreUsedInTurnWithTheirPortsAndPasswords) {
+  write_settings(
+      "server=one.example:7000:pw  two.example three.example:7001\n"
+      "port=6667\nnickname=n\nuserid=uid\nrealname=Real Name\n");
+  read_thread_id.store(running);
+  struct {
+    const char* host;
+    const char* port;
+    const char* pass;
+  } const expected[] = {{"one.example", "7000", "pw"},
+                        {"two.example", "6667", ""},
+                        {"three.example", "7001", ""},
+                        {"one.example", "7000", "pw"},
+                        {"two.example", "6667", ""}};
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.host);
+    auto_server_connect();
+    EXPECT_EQ(szServ.get(), e.host);
+    EXPECT_EQ(szPort.get(), e.port);
+    EXPECT_EQ(szPass.get(), e.pass);
+  }
+  EXPECT_EQ(MyCurNick.get(), "n");
+  EXPECT_EQ(szUserid.get(), "uid");
+  EXPECT_EQ(szUser.get(), "Real Name");
+}
+
+TEST_F(ConnectionTest, NoServerConfiguredSaysSoAndDoesNotConnect) {
+  write_settings("port=6667\nnickname=n\n");
+  auto_server_connect();
+  EXPECT_EQ(read_thread_id.load(), 0u);
+  EXPECT_THAT(lines(general()), Contains("No server is configured"));
+}
+
+struct RegistrationCase {
+  const char* name;
+  std::string password;
+  std::string sent;
+};
+
+class Registration : public ConnectionTest,
+                     public ::testing::WithParamInterface<RegistrationCase> {};
+
+// The whole exchange through the server list: registration, the answer to
+// PING, and the end when the server closes.
+TEST_P(Registration, ByteExactExchange) {
+  ScriptedServer server;
+  write_settings("server=127.0.0.1:" + server.port_text() + GetParam().password +
+                 "\nnickname=n\nuserid=uid\nrealname=Real Name\n");
+  auto_server_connect();
+  EXPECT_NE(read_thread_id.load(), 0u);
+  EXPECT_EQ(pm::query_window_text(hwndChatDlg), "127.0.0.1");
+
+  ASSERT_TRUE(server.wait_for("USER uid host server :Real Name\r\n")) << server.received();
+  EXPECT_EQ(server.received(), GetParam().sent);
+
+  server.send("PING :token\r\n");
+  ASSERT_TRUE(server.wait_for("PONG :token\r\n")) << server.received();
+  EXPECT_EQ(server.received(), GetParam().sent + "PONG :token\r\n");
+
+  server.close_client();
+  join_reader_threads();
+  EXPECT_EQ(read_thread_id.load(), 0u);
+  EXPECT_THAT(lines(general()), Contains("Error 0 on socket receive, closing connection"));
+  EXPECT_THAT(shown_message_boxes(), Contains(lost_box));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passwords, Registration,
+    ::testing::Values(
+        RegistrationCase{"WithoutPassword", "",
+                         "NICK n\r\nUSER uid host server :Real Name\r\n"},
+        RegistrationCase{"WithPassword", ":x",
+                         "PASS x\r\nNICK n\r\nUSER uid host server :Real Name\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConnectionTest, LostConnectionWithAutoConnectTakesTheNextServer) {
+  ScriptedServer first, second;
+  write_settings("server=127.0.0.1:" + first.port_text() + " 127.0.0.1:" + second.port_text() +
+                 "\nnickname=n\nuserid=uid\nrealname=Real Name\n");
+  auto_connect.store(1);
+  auto_server_connect();
+  ASSERT_TRUE(first.wait_for(registration));
+  first.close_client();
+  // The main frame reacts to the loss by connecting to the next server.
+  ASSERT_TRUE(wait_until([&] { return second.received() == registration; }));
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
+}
+
+TEST_F(ConnectionTest, FailedAttemptIsReportedAndAttemptsAreTenSecondsApart) {
+  szServ.set("127.0.0.1");
+  szPort.set(std::to_string(ScriptedServer::closed_port()));
+
+  // The first attempt of a run starts at once.
+  start_reader_thread();
+  join_reader_threads();
+  EXPECT_EQ(lastconntime.load(), 100000);
+  EXPECT_EQ(read_thread_id.load(), 0u);
+  std::vector<std::string> shown = lines(general());
+  EXPECT_THAT(shown, Contains("Connecting to server 127.0.0.1 " + szPort.get()));
+  EXPECT_THAT(shown, Contains("Connect to server failed"));
+  EXPECT_THAT(shown, Contains("Error -1 on socket receive, closing connection"));
+  EXPECT_THAT(shown_message_boxes(), Contains(lost_box));
+
+  // Straight after, the next one waits out the ten seconds.
+  start_reader_thread();
+  join_reader_threads();
+  EXPECT_EQ(lastconntime.load(), 100010);
+
+  // Ten seconds later no wait is needed.
+  zclock::advance(10);
+  start_reader_thread();
+  join_reader_threads();
+  EXPECT_EQ(lastconntime.load(), 100020);
+  EXPECT_EQ(zclock::now(), 100020);
+}
+
+TEST_F(ConnectionTest, DisconnectEndsTheReaderWithoutReportingALoss) {
+  ScriptedServer server;
+  connect(server);
+  disconnect_from_server();
+  EXPECT_EQ(read_thread_id.load(), 0u);
+  join_reader_threads();
+  EXPECT_TRUE(server.wait_for_client_close());
+  EXPECT_THAT(lines(general()), Not(Contains(HasSubstr("Error"))));
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
+}
+
+TEST_F(ConnectionTest, DisconnectCutsTheSpacingWaitShort) {
+  ScriptedServer server;
+  use_server(server);
+  zclock::use_real();
+  lastconntime.store(zclock::now());
+  start_reader_thread();
+  disconnect_from_server();
+  join_reader_threads();  // would take ten seconds without the wake-up
+  EXPECT_FALSE(server.wait_for_connections(1, std::chrono::milliseconds(100)));
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
+}
+
+TEST_F(ConnectionTest, AReaderRunsAloneAndANewOneFollowsADisconnect) {
+  ScriptedServer server;
+  connect(server);
+  const unsigned first = read_thread_id.load();
+  start_reader_thread();  // no effect while one runs
+  EXPECT_EQ(read_thread_id.load(), first);
+  disconnect_from_server();
+  lastconntime.store(0);
+  start_reader_thread();
+  ASSERT_TRUE(server.wait_for_connections(2));
+  EXPECT_NE(read_thread_id.load(), first);
+  ASSERT_TRUE(server.wait_for(registration + registration));
+  // The old reader, ending late, leaves the new connection alone.
+  server.send("PING :again\r\n");
+  EXPECT_TRUE(server.wait_for("PONG :again\r\n"));
+}
+
+TEST_F(ConnectionTest, RejoinJoinsOpenChannelsOnlyThenAsksAboutItself) {
+  open_window("#a");
+  open_window("bob");
+  add_nick_corr("#closed");
+  open_window("#b");
+  ScriptedServer server;
+  connect(server);
+  rejoin_channels(1);
+  ASSERT_TRUE(server.wait_for("WHOIS n\r\n")) << server.received();
+  EXPECT_EQ(server.received(), registration + "JOIN #a\r\nJOIN #b\r\nWHO n\r\nWHOIS n\r\n");
+}
+
+TEST_F(ConnectionTest, KickWithRejoinOnJoinsEveryOpenChannelAgain) {
+  nick_corr* a = open_window("#a");
+  open_window("#b");
+  kick_rejoin.store(1);
+  ScriptedServer server;
+  connect(server);
+  server.send(":op!u@h KICK #a N :out\r\n");
+  ASSERT_TRUE(server.wait_for("JOIN #b\r\n")) << server.received();
+  EXPECT_EQ(server.received(), registration + "JOIN #a\r\nJOIN #b\r\n");
+  EXPECT_THAT(lines(a), Contains("<op> KICK N :out "));
+  EXPECT_NE(a->hwnd.load(), 0u);
+}
+
+TEST_F(ConnectionTest, FirstLineReceivedSendsTheNotifyQuery) {
+  write_settings("notify=alice bob\n");
+  ScriptedServer server;
+  connect(server);
+  server.send("PING :t\r\n");
+  ASSERT_TRUE(server.wait_for("ISON alice bob\r\n")) << server.received();
+  // Within the interval nothing more is asked.
+  server.send("PING :u\r\n");
+  ASSERT_TRUE(server.wait_for("PONG :u\r\n"));
+  EXPECT_EQ(server.received(), registration + "PONG :t\r\nISON alice bob\r\nPONG :u\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include "protocol/ident.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "config/settings.h"
+#include "protocol/connection.h"
+#include "protocol/sockets.h"
+#include "support/scripted_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool eventually(const std::function<bool()>& pred) {
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// A connection to the responder; -1 while it does not listen yet.
+int connect_to_ident(std::uint16_t port) {
+  int sock = net::make_stream_socket();
+  if (net::connect_ipv4(sock, htonl(INADDR_LOOPBACK), port) == 0) return sock;
+  net::close_socket(sock);
+  return -1;
+}
+
+// Sends a question and reads the answer until the responder closes.
+std::string ask(std::uint16_t port, const std::string& question) {
+  int sock = -1;
+  EXPECT_TRUE(eventually([&] { return (sock = connect_to_ident(port)) >= 0; }));
+  if (sock < 0) return "no connection";
+  if (question.empty())
+    ::shutdown(sock, SHUT_WR);  // connect and close without a word
+  else
+    net::send_all(sock, question.data(), question.size());
+  std::string answer;
+  char buf[600];
+  for (int n; (n = net::recv_some(sock, buf, sizeof buf)) > 0;) answer.append(buf, std::size_t(n));
+  net::close_socket(sock);
+  return answer;
+}
+
+class IdentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = ScriptedServer::closed_port();
+    ident_port.store(port_);
+    szUserid.set("uid");
+  }
+  void TearDown() override {
+    // A connection that sends nothing ends the responder.
+    if (ident_thread_id.load() != 0) ask(port_, "");
+    EXPECT_TRUE(eventually([] { return ident_thread_id.load() == 0; }));
+    if (thread_.joinable()) thread_.join();
+    ident_port.store(113);
+    szUserid.set("");
+  }
+  void run_responder() {
+    ident_thread_id.store(7);
+    thread_ = std::thread(ident_thread);
+  }
+
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+struct IdentCase {
+  const char* name;
+  std::string question;
+  std::string answer;
+};
+
+class IdentAnswers : public IdentTest, public ::testing::WithParamInterface<IdentCase> {};
+
+TEST_P(IdentAnswers, EchoThePortPairWithTheUserId) {
+  run_responder();
+  EXPECT_EQ(ask(port_, GetParam().question), GetParam().answer);
+  // One question per connection, and the responder listens on.
+  EXPECT_EQ(ask(port_, "1, 2\r\n"), "1, 2 : USERID : UNIX : uid\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, IdentAnswers,
+    ::testing::Values(
+        IdentCase{"PortPairWithCarriageReturn", "6191, 23\r\n", "6191, 23 : USERID : UNIX : uid\r\n"},
+        IdentCase{"LineFeedOnlyIsKept", "6191, 23\n", "6191, 23\n : USERID : UNIX : uid\r\n"},
+        IdentCase{"LeadingCarriageReturnsSkipped", "\r\r6191,23\r\n",
+                  "6191,23 : USERID : UNIX : uid\r\n"},
+        IdentCase{"TwoCharactersGetNoAnswer", "ab", ""},
+        IdentCase{"OnlyCarriageReturnsGetNoAnswer", "\r\r\r\r", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IdentTest, ChangedUserIdCountsFromTheNextQuestion) {
+  run_responder();
+  EXPECT_EQ(ask(port_, "1, 2\r\n"), "1, 2 : USERID : UNIX : uid\r\n");
+  szUserid.set("other");
+  EXPECT_EQ(ask(port_, "1, 2\r\n"), "1, 2 : USERID : UNIX : other\r\n");
+}
+
+TEST_F(IdentTest, PeerThatSendsNothingEndsTheResponderAndANewOneCanStart) {
+  start_ident_thread();
+  const unsigned first = ident_thread_id.load();
+  ASSERT_NE(first, 0u);
+  start_ident_thread();  // one responder at a time
+  EXPECT_EQ(ident_thread_id.load(), first);
+
+  EXPECT_EQ(ask(port_, ""), "");
+  ASSERT_TRUE(eventually([] { return ident_thread_id.load() == 0; }));
+
+  start_ident_thread();
+  EXPECT_NE(ident_thread_id.load(), 0u);
+  EXPECT_EQ(ask(port_, "5, 6\r\n"), "5, 6 : USERID : UNIX : uid\r\n");
+}
+
+TEST_F(IdentTest, PortInUseEndsTheResponder) {
+  int taken = net::listen_on(port_, true, 1);
+  ASSERT_GE(taken, 0);
+  run_responder();
+  thread_.join();
+  EXPECT_EQ(ident_thread_id.load(), 0u);
+  net::close_socket(taken);
+}
+
+}  // namespace
