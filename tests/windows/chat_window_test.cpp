@@ -96,6 +96,16 @@ TEST_F(ChatWindowTest, AMenuChoiceReachesTheWindowAsItsCommand) {
   EXPECT_EQ(chan->stop_scroll.load(), 1);
 }
 
+TEST_F(ChatWindowTest, APopUpOutlivedByItsClosedWindowIsNoHazard) {
+  nick_corr* bob = open_window("bob");
+  pm::send(bob->hwnd.load(), pm::WM_BUTTON2DOWN, 10, 10);
+  pm::send(bob->hwnd.load(), pm::WM_CLOSE);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(pm::last_popup_items().empty());
+  pm::send(hwndChatDlg, pm::WM_BUTTON2DOWN, 10, 10);
+  EXPECT_FALSE(pm::last_popup_items().empty());
+}
+
 // ---- keys --------------------------------------------------------------------------
 
 // What the procedure answers for each key: 1 stops it, 0 lets it reach
