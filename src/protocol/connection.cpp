@@ -9,6 +9,7 @@
 #include "common/clock.h"
 #include "common/text.h"
 #include "config/settings.h"
+#include "dcc/offer.h"
 #include "protocol/commands.h"
 #include "protocol/ident.h"
 #include "protocol/line_cutter.h"
@@ -274,7 +275,8 @@ void rejoin_channels(int flag) {
     if (r->is_channel() && r->hwnd.load() != 0) write_to_server(0, general, "/JOIN " + r->name);
   if (flag == 0) return;
   // The replies to these carry the host name under which the server sees
-  // this user: the local address for DCC offers.
+  // this user: the local address for DCC offers, found afresh.
+  dcc_local_addr.store(0);
   const std::string nick = MyCurNick.get();
   write_to_server(0, general, "/WHO " + nick);
   write_to_server(0, general, "/WHOIS " + nick);

@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "config/settings.h"
+#include "dcc/offer.h"
 #include "support/irc_peer.h"
 #include "support/scripted_server.h"
 #include "support/ui_fixture.h"
@@ -263,9 +264,14 @@ TEST_F(ConnectionTest, RejoinJoinsOpenChannelsOnlyThenAsksAboutItself) {
   open_window("#b");
   ScriptedServer server;
   connect(server);
+  dcc_local_addr.store(0x0100007f);
+  rejoin_channels(0);
+  EXPECT_EQ(dcc_local_addr.load(), 0x0100007fu);
   rejoin_channels(1);
+  EXPECT_EQ(dcc_local_addr.load(), 0u);
   ASSERT_TRUE(server.wait_for("WHOIS n\r\n")) << server.received();
-  EXPECT_EQ(server.received(), registration + "JOIN #a\r\nJOIN #b\r\nWHO n\r\nWHOIS n\r\n");
+  EXPECT_EQ(server.received(),
+            registration + "JOIN #a\r\nJOIN #b\r\nJOIN #a\r\nJOIN #b\r\nWHO n\r\nWHOIS n\r\n");
 }
 
 TEST_F(ConnectionTest, KickWithRejoinOnJoinsEveryOpenChannelAgain) {
