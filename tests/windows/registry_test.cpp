@@ -2,6 +2,7 @@
 
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
+#include "windows/output.h"
 #include "windows/ui/pm_qt.h"
 
 namespace {

@@ -120,8 +120,13 @@ MRESULT deliver(HWND hwnd, Msg& msg);
 std::vector<LineModel*> touched_models;
 bool in_slice = false;
 
+void apply_pending_top(LineModel* m);
+
 void end_slice() {
-  for (LineModel* m : touched_models) m->flush();
+  for (LineModel* m : touched_models) {
+    m->flush();
+    apply_pending_top(m);
+  }
   touched_models.clear();
   in_slice = false;
 }
@@ -201,6 +206,11 @@ class ListView : public QListView {
     pending_top = -1;
   }
 };
+
+// A list view owns its model.
+void apply_pending_top(LineModel* m) {
+  if (auto* view = dynamic_cast<ListView*>(m->parent())) view->apply_top();
+}
 
 void finish_list_change(Window& w) {
   if (in_slice) {
@@ -820,10 +830,14 @@ void set_window_pos(HWND hwnd, const Swp& pos, unsigned flags) {
   Window* w = find(hwnd);
   if (!w) return;
   QWidget* widget = w->widget;
-  if (flags & SWP_SIZE) widget->resize(std::max(pos.cx, 1), std::max(pos.cy, 1));
-  if (flags & SWP_MOVE) {
-    const int cy = (flags & SWP_SIZE) ? pos.cy : widget->height();
-    widget->move(pos.x, screen_height() - pos.y - cy);
+  // Positions are of the window itself, without the frame the window
+  // manager adds, both here and in query_window_pos, so that a saved
+  // position comes back unchanged.
+  if (flags & (SWP_SIZE | SWP_MOVE)) {
+    QRect g = widget->geometry();
+    if (flags & SWP_SIZE) g.setSize(QSize(std::max(pos.cx, 1), std::max(pos.cy, 1)));
+    if (flags & SWP_MOVE) g.moveTopLeft(QPoint(pos.x, screen_height() - pos.y - g.height()));
+    widget->setGeometry(g);
   }
   if (flags & SWP_RESTORE) widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
   if (flags & SWP_MINIMIZE) widget->showMinimized();
