@@ -13,6 +13,7 @@
 #include "protocol/commands.h"
 #include "protocol/ident.h"
 #include "protocol/line_cutter.h"
+#include "protocol/parsed_line.h"
 #include "protocol/parser.h"
 #include "protocol/sockets.h"
 #include "protocol/transforms.h"
@@ -134,7 +135,7 @@ void wait_connect_spacing(unsigned id) {
 void read_thread(unsigned id) {
   really_connected.store(0);
   curtime.store(zclock::now());
-  isontime.store(0);  // the first line received sends the notify query
+  reset_notify_check();  // the first line received sends the notify query
 
   wait_connect_spacing(id);
   if (!is_current(id)) return;

@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
+#include "protocol/parsed_line.h"
 #include "protocol/parser.h"
 #include "resources/ids.h"
 #include "windows/output.h"
@@ -18,10 +19,6 @@ constexpr const char* version_reply = "Zolvo Client Version 1.2o 12/26/97 for OS
 
 bool contains(const std::string& text, const std::string& marker) {
   return !marker.empty() && text.find(marker) != std::string::npos;
-}
-
-nick_corr* general_or_top(const std::atomic<int>& to_top) {
-  return to_top.load() == 1 ? top_window() : nick_corr_head.load();
 }
 
 // The shown form of an answered request, with the private-message beep.
@@ -159,23 +156,23 @@ bool ctcp_display_line(const std::string& nick, const std::string& text, std::st
   return false;
 }
 
-bool handle_ping_answer(const std::string& nick, const std::string& text,
-                        const std::string& error_text) {
-  if (!contains(text, PING)) return false;
+PingAnswer handle_ping_answer(const std::string& nick, const std::string& text,
+                              const std::string& error_text) {
+  if (!contains(text, PING)) return PingAnswer::none;
   const long long now = zclock::now();
   curtime.store(now);
   std::string_view rest = text;
   if (text::next_word(rest).empty()) {
     print_msg(0, nullptr, text::format("PARSE ERROR11 %s\n", error_text.c_str()));
-    return true;
+    return PingAnswer::error;
   }
   std::string_view sent = text::next_word(rest);
   if (sent.empty()) {
     print_msg(0, nullptr, text::format("PARSE ERROR12 %s\n", error_text.c_str()));
-    return true;
+    return PingAnswer::error;
   }
   const double secs = double(now - text::leading_number(sent));
   print_msg(0, general_or_top(default_notice_to_top),
             text::format("*** %s Ping Response in %.0f secs ***\n", nick.c_str(), secs));
-  return true;
+  return PingAnswer::shown;
 }

@@ -17,9 +17,10 @@ bool handle_ctcp_request(const std::string& nick, const std::string& text);
 bool ctcp_display_line(const std::string& nick, const std::string& text, std::string& line);
 
 // A NOTICE carrying the PING marker: the partner's answer to our PING.
-// False when text has no PING marker. `error_text` fills a PARSE ERROR.
-bool handle_ping_answer(const std::string& nick, const std::string& text,
-                        const std::string& error_text);
+// `error_text` fills a PARSE ERROR, after which the line ends at once.
+enum class PingAnswer { none, shown, error };
+PingAnswer handle_ping_answer(const std::string& nick, const std::string& text,
+                              const std::string& error_text);
 
 // 1 when a request must be refused now, 0 when it may be served.
 int check_ctcp_flood();

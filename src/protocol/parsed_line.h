@@ -42,6 +42,8 @@ nick_corr* general_or_top(const std::atomic<int>& to_top);
 
 // Numeric replies and every command word the parser does not know.
 LineEnd handle_numeric_reply(ParsedLine& p);
+// 322, one channel of a LIST reply.
+LineEnd handle_list_entry(ParsedLine& p);
 
 // Skips any colons at the start, then everything up to and including the
 // next colon; the text after it (empty when no further colon follows).
@@ -49,6 +51,8 @@ std::string_view after_colon(std::string_view text);
 
 // Sends the ISON query for the notify list once the interval has passed.
 void notify_check();
+// A new connection: its first line sends the query.
+void reset_notify_check();
 
 // The notify list as last read from the "notify" setting.
 extern SharedText isonlst;  // 515 characters

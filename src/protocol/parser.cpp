@@ -196,7 +196,14 @@ LineEnd on_notice(ParsedLine& p) {
   if (rest.empty()) return parse_error(10, p);
   const std::string said = str(trailing_text(rest));
   // The answer to the user's own CTCP PING.
-  if (handle_ping_answer(p.nick_text(), said, p.error_text())) return LineEnd::notify_check;
+  switch (handle_ping_answer(p.nick_text(), said, p.error_text())) {
+    case PingAnswer::shown:
+      return LineEnd::notify_check;
+    case PingAnswer::error:
+      return LineEnd::at_once;
+    case PingAnswer::none:
+      break;
+  }
   if (beep_on_private_msg.load() == 1) pm::beep(950, 5);
   // The target of a notice plays no part in where it shows.
   print_msg(0, general_or_top(default_notice_to_top),
@@ -336,6 +343,8 @@ constexpr CommandHandler command_handlers[] = {
 };
 
 LineEnd dispatch(ParsedLine& p) {
+  // Channel list entries come first: a LIST reply brings thousands of them.
+  if (p.command == "322") return handle_list_entry(p);
   for (const CommandHandler& c : command_handlers)
     if (text::iequals(p.command, c.word)) return c.handle(p);
   return handle_numeric_reply(p);

@@ -6,6 +6,7 @@
 #include "config/ui/general_window.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
+#include "protocol/numerics.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
 #include "windows/output.h"
@@ -222,7 +223,7 @@ pm::HWND open_channel_list() {
 void preferred_channels() {
   if (pm::HWND dlg = open_channel_list())
     pm::send(pm::window_from_id(dlg, ids::ctl_list), pm::LM_DELETEALL);
-  if (command_services.clear_channel_search) command_services.clear_channel_search();
+  clear_channel_search();
   list_preferred_channels();
 }
 

@@ -32,8 +32,6 @@ struct CommandServices {
   pm::WindowProc colors = nullptr;           // modal
   // Runs the channel search criteria dialog; true when the user confirmed.
   bool (*ask_channel_search)() = nullptr;
-  // Clears the channel search criteria (any name, any topic, 0 to 9999 users).
-  void (*clear_channel_search)() = nullptr;
   void (*change_font)(pm::HWND chat) = nullptr;
   // Starts the replay of "debug.log" on a thread of its own.
   void (*start_debug_replay)() = nullptr;
