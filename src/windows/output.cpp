@@ -22,25 +22,27 @@ void cut_at_last_line_feed(std::string& text) {
   if (lf != std::string::npos) text.resize(lf);
 }
 
-using Deliver = void (*)(pm::HWND, std::uint32_t, pm::MPARAM, std::string);
+// Collects the list-box messages of one line; posted as one step, or sent
+// one by one on the user-interface thread.
+struct Pieces {
+  std::vector<pm::Post> posts;
+  void add(pm::HWND list, std::uint32_t msg, pm::MPARAM mp1, std::string t = {}) {
+    posts.push_back(pm::Post{list, pm::Msg{msg, mp1, 0, std::move(t)}});
+  }
+};
 
-void deliver_posted(pm::HWND h, std::uint32_t msg, pm::MPARAM mp1, std::string t) {
-  pm::post(h, msg, mp1, 0, std::move(t));
-}
-void deliver_sent(pm::HWND h, std::uint32_t msg, pm::MPARAM mp1, std::string t) {
-  pm::send(h, msg, mp1, 0, std::move(t));
-}
-
-void show_piece(nick_corr* rec, pm::HWND list, std::string piece, Deliver deliver) {
+void show_piece(nick_corr* rec, pm::HWND list, std::string piece, Pieces& out) {
   if (rec->line_count.load() > scrollback_lines - 1)
-    deliver(list, pm::LM_DELETEITEM, 0, {});
+    out.add(list, pm::LM_DELETEITEM, 0);
   else
     rec->line_count.fetch_add(1);
-  deliver(list, pm::LM_INSERTITEM, pm::LIT_END, std::move(piece));
-  if (rec->stop_scroll.load() == 0) deliver(list, pm::LM_SETTOPINDEX, 500, {});
+  out.add(list, pm::LM_INSERTITEM, pm::LIT_END, std::move(piece));
+  if (rec->stop_scroll.load() == 0) out.add(list, pm::LM_SETTOPINDEX, 500);
 }
 
-void show(int flag, nick_corr* rec, std::string text, Deliver deliver) {
+enum class Delivery { posted, sent };
+
+void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   cut_at_last_line_feed(text);
   strip_mirc(text);
   if (AddressDlg.load() != 0) find_address(text);
@@ -59,8 +61,15 @@ void show(int flag, nick_corr* rec, std::string text, Deliver deliver) {
 
   pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
   if (list == 0) return;
+  thread_local Pieces pieces;
   for (std::string& piece : wrap_line(text, rec->width.load()))
-    show_piece(rec, list, std::move(piece), deliver);
+    show_piece(rec, list, std::move(piece), pieces);
+  if (delivery == Delivery::posted) {
+    pm::post_all(pieces.posts);
+    return;
+  }
+  for (pm::Post& p : pieces.posts) pm::send(p.hwnd, p.msg);
+  pieces.posts.clear();
 }
 
 // The key of a list item: the text up to its first blank.
@@ -102,11 +111,11 @@ std::vector<std::string> wrap_line(const std::string& text, int w) {
 }
 
 void print_msg(int flag, nick_corr* rec, std::string text) {
-  show(flag, rec, std::move(text), deliver_posted);
+  show(flag, rec, std::move(text), Delivery::posted);
 }
 
 void print_user_msg(int flag, nick_corr* rec, std::string text) {
-  show(flag, rec, std::move(text), deliver_sent);
+  show(flag, rec, std::move(text), Delivery::sent);
 }
 
 void print_local_msg(int flag, nick_corr* rec, std::string text) {

@@ -11,6 +11,7 @@
 // Everything else runs on the user-interface thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pm {
 
@@ -92,6 +93,14 @@ constexpr MPARAM KEY_INSERT = 0x52E0;
 // already queued, so nothing is lost and memory stays bounded.
 void post(HWND hwnd, std::uint32_t msg, MPARAM mp1 = 0, MPARAM mp2 = 0,
           std::string text = {});
+
+// Queues several messages as one step, in order (for instance the pieces
+// of one line and their list-box bookkeeping).
+struct Post {
+  HWND hwnd;
+  Msg msg;
+};
+void post_all(std::vector<Post>& posts);
 
 // The handle of the control `id` inside window `parent`, or 0.
 HWND window_from_id(HWND parent, int id);

@@ -52,6 +52,8 @@ struct Window {
   HWND parent = 0;  // the dialog of a control
   int id = 0;
   LineModel* model = nullptr;  // list and combo boxes
+  class ListView* view = nullptr;
+  QComboBox* combo = nullptr;
   QEventLoop* modal_loop = nullptr;
   MRESULT result = 0;
   std::unordered_map<int, QTimer*> timers;
@@ -101,6 +103,7 @@ constexpr qint64 slice_ms = 8;
 
 std::mutex queue_mutex;
 std::condition_variable queue_space;
+int space_waiters = 0;
 std::deque<Posted> queue;
 std::size_t queued_bytes = 0;
 bool wake_pending = false;
@@ -138,6 +141,7 @@ bool deliver_slice() {
   in_slice = true;
   std::vector<Posted> batch;
   bool more = true;
+  bool wake_producers = false;
   while (clock.elapsed() < slice_ms) {
     {
       std::lock_guard lock(queue_mutex);
@@ -153,8 +157,9 @@ bool deliver_slice() {
         batch.push_back(std::move(queue.front()));
         queue.pop_front();
       }
+      wake_producers = space_waiters > 0;
     }
-    queue_space.notify_all();
+    if (wake_producers) queue_space.notify_all();
     for (Posted& p : batch) {
       if (p.msg.id == WM_QUIT) {
         QCoreApplication::quit();
@@ -218,13 +223,13 @@ void finish_list_change(Window& w) {
     return;
   }
   w.model->flush();
-  if (auto* view = dynamic_cast<ListView*>(w.widget)) view->apply_top();
+  if (w.view) w.view->apply_top();
 }
 
 MRESULT list_message(Window& w, Msg& m) {
   LineModel& model = *w.model;
-  auto* view = dynamic_cast<ListView*>(w.widget);
-  auto* combo = dynamic_cast<QComboBox*>(w.widget);
+  ListView* view = w.view;
+  QComboBox* combo = w.combo;
   switch (m.id) {
     case LM_QUERYITEMCOUNT:
       return model.count();
@@ -449,6 +454,7 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
       view->setFocusPolicy(Qt::ClickFocus);
       w.kind = Kind::ListBox;
       w.model = model;
+      w.view = view;
       view->viewport()->installEventFilter(dlg);
       return view;
     }
@@ -488,6 +494,7 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
       combo->setModel(model);
       w.kind = Kind::ComboBox;
       w.model = model;
+      w.combo = combo;
       return combo;
     }
     case K::Label: {
@@ -605,21 +612,43 @@ void initialize() {
   });
 }
 
+namespace {
+// Adds to the queue (the lock held), waiting first while it is full unless
+// this is the user-interface thread, which never waits.
+void enqueue(std::unique_lock<std::mutex>& lock, HWND hwnd, Msg&& msg, bool& wake) {
+  if (queued_bytes >= max_queued_bytes && !on_ui_thread()) {
+    ++space_waiters;
+    queue_space.wait(lock, [] { return queued_bytes < max_queued_bytes; });
+    --space_waiters;
+  }
+  queued_bytes += msg.text.size() + per_message_overhead;
+  queue.push_back(Posted{hwnd, std::move(msg)});
+  if (!wake_pending) {
+    wake_pending = true;
+    wake = true;
+  }
+}
+}  // namespace
+
 void post(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2, std::string text) {
   if (hwnd == 0 || !initialized.load()) return;
-  const std::size_t bytes = text.size() + per_message_overhead;
   bool wake = false;
   {
     std::unique_lock lock(queue_mutex);
-    if (!on_ui_thread())
-      queue_space.wait(lock, [] { return queued_bytes < max_queued_bytes; });
-    queue.push_back(Posted{hwnd, Msg{msg, mp1, mp2, std::move(text)}});
-    queued_bytes += bytes;
-    if (!wake_pending) {
-      wake_pending = true;
-      wake = true;
-    }
+    enqueue(lock, hwnd, Msg{msg, mp1, mp2, std::move(text)}, wake);
   }
+  if (wake) wake_dispatcher();
+}
+
+void post_all(std::vector<Post>& posts) {
+  if (!initialized.load()) return;
+  bool wake = false;
+  {
+    std::unique_lock lock(queue_mutex);
+    for (Post& p : posts)
+      if (p.hwnd != 0) enqueue(lock, p.hwnd, std::move(p.msg), wake);
+  }
+  posts.clear();
   if (wake) wake_dispatcher();
 }
 
@@ -644,8 +673,13 @@ void beep(int, int) {
 }
 
 bool on_ui_thread() {
-  return QCoreApplication::instance() &&
-         QThread::currentThread() == QCoreApplication::instance()->thread();
+  // A thread's answer never changes once the application object exists.
+  thread_local int answer = -1;
+  if (answer < 0) {
+    if (!QCoreApplication::instance()) return false;
+    answer = QThread::currentThread() == QCoreApplication::instance()->thread() ? 1 : 0;
+  }
+  return answer == 1;
 }
 
 void display_message(const std::string& text) {
