@@ -21,6 +21,9 @@ struct Dialog {
   int cx, cy;         // initial outer size in pixels
   bool manual_layout; // the window procedure places the controls itself
   std::vector<Control> controls;
+  // Where the window opens, from the screen's lower-left corner; -1 lets
+  // the desktop choose.
+  int x = -1, y = -1;
 };
 
 struct MenuItem {

@@ -538,6 +538,15 @@ void lay_out_form(Dialog* dlg, const res::Dialog& t, const std::vector<QWidget*>
   outer->addLayout(buttons);
 }
 
+int screen_height() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() : 768;
+}
+int screen_width() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().width() : 1024;
+}
+
 HWND build_dialog(WindowProc proc, int template_id) {
   const res::Dialog* t = res::find_dialog(template_id);
   auto* dlg = new Dialog();
@@ -565,16 +574,13 @@ HWND build_dialog(WindowProc proc, int template_id) {
   }
   if (!t->manual_layout) lay_out_form(dlg, *t, made);
   dlg->resize(t->cx, t->cy);
+  if (t->x >= 0 && t->y >= 0) {
+    // Kept on the screen, however small it is.
+    const int x = std::clamp(t->x, 0, std::max(0, screen_width() - t->cx));
+    const int y = std::clamp(t->y, 0, std::max(0, screen_height() - t->cy - 40));
+    dlg->move(x, screen_height() - y - t->cy);
+  }
   return dlg->handle;
-}
-
-int screen_height() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().height() : 768;
-}
-int screen_width() {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().width() : 1024;
 }
 
 MessageBoxHook message_box_hook = nullptr;
