@@ -36,10 +36,12 @@ struct Outgoing {
 // No line the program sends carries a CR or LF inside it: a remote text
 // echoed back, a script result or pasted text is cut there, so nobody can
 // smuggle in a second command.
+std::string_view up_to_line_break(std::string_view text) {
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
 std::string finish_line(std::string_view body) {
-  std::size_t end = body.find_first_of("\r\n");
-  if (end != std::string_view::npos) body = body.substr(0, end);
-  std::string line = text::cut(body, max_body);
+  std::string line = text::cut(up_to_line_break(body), max_body);
   line += "\r\n";
   return line;
 }
@@ -371,10 +373,11 @@ bool send_server_line(const std::string& body) {
 void write_to_server(int flag, nick_corr* win, std::string line) {
   if (debug_stat.load() == 1) write_debug_log(line);
   if (line.empty()) return;
-  if (filter.load() == 1) {
-    filter_outbound(line);
-    if (line.empty()) return;
-  }
+  if (filter.load() == 1) filter_outbound(line);
+  // What follows a line break is not sent, so it is neither echoed nor
+  // remembered either.
+  line.resize(up_to_line_break(line).size());
+  if (line.empty()) return;
   Outgoing out;
   if (!interpret(flag, win, line, out)) return;
   deliver(flag, win, out);

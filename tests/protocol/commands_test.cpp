@@ -1,0 +1,301 @@
+// The command interpreter: what each line typed into a window sends, where
+// it goes, what it echoes, and what it refuses.
+#include <gmock/gmock.h>
+
+#include "engine_fixture.h"
+#include "resources/ids.h"
+#include "windows/history.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class CommandTest : public EngineFixture {};
+
+// ---- what a typed line sends and echoes -------------------------------------------
+
+struct SendCase {
+  const char* name;
+  std::string window;  // "" is the general window
+  std::string typed;
+  std::string sent;
+  std::vector<std::string> echo;  // the window's scrollback afterwards
+};
+
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+
+class Sends : public CommandTest, public ::testing::WithParamInterface<SendCase> {};
+
+TEST_P(Sends, LineAndEcho) {
+  const SendCase& c = GetParam();
+  connect();
+  nick_corr* win = c.window.empty() ? general() : open_window(c.window);
+  type(win, c.typed);
+  EXPECT_EQ(sent(), c.sent);
+  EXPECT_EQ(lines(win), c.echo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Sends,
+    ::testing::Values(
+        SendCase{"PlainTextToTheChannel", "#chan", "hello all", "PRIVMSG #chan :hello all\r\n",
+                 {"<me> hello all"}},
+        SendCase{"PlainTextToAPartner", "bob", "psst", "PRIVMSG bob :psst\r\n", {"<me> psst"}},
+        SendCase{"PlainTextInTheGeneralWindowHasAnEmptyTarget", "", "hi", "PRIVMSG  :hi\r\n",
+                 {"<me> hi"}},
+        SendCase{"Ver", "#chan", "/VER bob", "PRIVMSG bob :\x01VERSION\x01\r\n", {}},
+        SendCase{"PingCarriesTheTime", "#chan", "/ping bob",
+                 "PRIVMSG bob :\x01PING 1000000\x01\r\n", {}},
+        SendCase{"JoinWithAKey", "", "/JOIN #secret key", "JOIN #secret key\r\n", {}},
+        SendCase{"MeInAChannel", "#chan", "/me waves at all",
+                 "PRIVMSG #chan :\x01" "ACTION waves at all\x01\r\n", {"* me waves at all *"}},
+        SendCase{"MsgWithTwoWords", "#chan", "/MSG bob two words", "PRIVMSG bob :two words\r\n",
+                 {"*private to bob* two words"}},
+        SendCase{"M", "#chan", "/m bob hi", "PRIVMSG bob :hi\r\n", {"*private to bob* hi"}},
+        SendCase{"CtcpKeepsTheRequestAsTyped", "#chan", "/CTCP bob time now",
+                 "PRIVMSG bob :\x01time now\x01\r\n", {"* ctcp to bob * time now"}},
+        SendCase{"PartIgnoresItsArgument", "#chan", "/PART #other", "PART #chan\r\n", {}},
+        SendCase{"PartInTheGeneralWindow", "", "/PART", "PART \r\n", {}},
+        SendCase{"OtherCommandsKeepTheCaseTyped", "#chan", "/WhoIs Carol x",
+                 "WhoIs Carol x\r\n", {}},
+        SendCase{"CommandWordAlone", "#chan", "/LIST", "LIST\r\n", {}},
+        // Nothing to send without a nickname or a channel.
+        SendCase{"VerWithoutNickname", "#chan", "/VER", "", {}},
+        SendCase{"PingWithoutNickname", "#chan", "/PING", "", {}},
+        SendCase{"NickWithoutNickname", "#chan", "/NICK", "", {}},
+        SendCase{"JoinWithoutChannel", "#chan", "/JOIN", "", {}},
+        SendCase{"QueryOpensButSendsNothing", "#chan", "/Q bob", "", {}},
+        // A line holding a line break is cut there: nobody smuggles in a
+        // second command.
+        SendCase{"LineBreakInPlainText", "#chan", "hi\r\nQUIT :gone", "PRIVMSG #chan :hi\r\n",
+                 {"<me> hi"}},
+        SendCase{"LineFeedInACommand", "#chan", "/MSG bob a\nJOIN #x",
+                 "PRIVMSG bob :a\r\n", {"*private to bob* a"}},
+        SendCase{"LineBreakInARawCommand", "#chan", "/MODE #chan +i\rKICK #chan bob",
+                 "MODE #chan +i\r\n", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandTest, NickChangesOnlyTheNicknameAskedFor) {
+  connect();
+  type(general(), "/NICK newme");
+  EXPECT_EQ(sent(), "NICK newme\r\n");
+  EXPECT_EQ(NewCurNick.get(), "newme");
+  EXPECT_EQ(MyCurNick.get(), "me");
+}
+
+TEST_F(CommandTest, PingRemembersWhenItWasSent) {
+  connect();
+  zclock::advance(5);
+  type(general(), "/PING bob");
+  EXPECT_EQ(sping.load(), start_time + 5);
+}
+
+// A line never grows past the protocol's 512 bytes with its CR LF.
+TEST_F(CommandTest, LongLinesAreCutTo512BytesWithTheirLineEnd) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  for (const std::string& typed : {std::string(600, 'x'), "/MSG bob " + std::string(600, 'y'),
+                                   "/" + std::string(600, 'Z')}) {
+    SCOPED_TRACE(typed.substr(0, 10));
+    type(chan, typed);
+    const std::string line = sent();
+    EXPECT_EQ(line.size(), 512u);
+    EXPECT_EQ(line.substr(510), "\r\n");
+    EXPECT_EQ(line.find_first_of("\r\n"), 510u);
+  }
+}
+
+TEST_F(CommandTest, JoinOpensTheChannelsWindowHereOrThroughTheMainFrame) {
+  connect();
+  record_frame_messages();
+  type(general(), "/JOIN #now");
+  nick_corr* now = find_nick_corr("#now");
+  ASSERT_NE(now, nullptr);
+  EXPECT_NE(now->hwnd.load(), 0u);
+  // A line from a script asks the main frame to open it.
+  type(general(), "/join #later", 1);
+  EXPECT_EQ(find_nick_corr("#later"), nullptr);
+  EXPECT_THAT(frame_texts(ids::msg_open_window), ElementsAre("#later"));
+  EXPECT_EQ(frame_messages().back().mp1, ids::nick_add);
+  EXPECT_EQ(sent(), "JOIN #now\r\nJOIN #later\r\n");
+}
+
+TEST_F(CommandTest, PartDetachesTheWindowWhichThenGetsNothing) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  const pm::HWND hwnd = chan->hwnd.load();
+  type(chan, "/PART");
+  EXPECT_EQ(sent(), "PART #chan\r\n");
+  EXPECT_EQ(chan->hwnd.load(), 0u);
+  EXPECT_TRUE(pm::is_window(hwnd));
+  parse(":bob!u@h PRIVMSG #chan :still here?\r");
+  EXPECT_EQ(last_line(general()), "<bob> still here? ");
+  EXPECT_THAT(pm::list_items(pm::window_from_id(hwnd, ids::ctl_scrollback)), IsEmpty());
+  // Closing the detached window later sends nothing.
+  pm::send(hwnd, pm::WM_CLOSE);
+  EXPECT_EQ(sent(), "");
+}
+
+TEST_F(CommandTest, LeaveClosesAChannelWindowWhichPartsIt) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  type(chan, "/LEAVE");
+  EXPECT_EQ(chan->hwnd.load(), 0u);
+  EXPECT_EQ(sent(), "PART #chan\r\n");
+  type(general(), "/LEAVE");
+  EXPECT_NE(general()->hwnd.load(), 0u);
+  EXPECT_EQ(sent(), "");
+}
+
+TEST_F(CommandTest, ClearEmptiesTheScrollback) {
+  nick_corr* chan = open_window("#chan");
+  print_msg(0, chan, "one line\n");
+  ASSERT_EQ(lines(chan).size(), 1u);
+  type(chan, "/clear");
+  EXPECT_THAT(lines(chan), IsEmpty());
+  EXPECT_EQ(chan->line_count.load(), 0);
+}
+
+// ---- local commands -------------------------------------------------------------------
+
+TEST_F(CommandTest, RejoinTakesOnInAnyCaseAndAnythingElseAsOff) {
+  connect();
+  struct {
+    const char* typed;
+    int rejoin;
+    const char* shown;
+  } steps[] = {
+      {"/REJOIN oN", 1, "/rejoin on :Automatic rejoin on kick is enabled"},
+      {"/rejoin", 1, "Use syntax  /rejoin on|off"},
+      {"/REJOIN yes", 0, "/rejoin off :Automatic rejoin on kick is disabled"},
+      {"/Rejoin ON", 1, "/rejoin on :Automatic rejoin on kick is enabled"},
+      {"/REJOIN off", 0, "/rejoin off :Automatic rejoin on kick is disabled"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.typed);
+    type(general(), step.typed);
+    EXPECT_EQ(kick_rejoin.load(), step.rejoin);
+    EXPECT_EQ(last_line(general()), step.shown);
+  }
+  EXPECT_EQ(sent(), "");
+}
+
+TEST_F(CommandTest, SwedishToggles) {
+  type(general(), "/SWEDISH");
+  EXPECT_EQ(swedish.load(), 1);
+  type(general(), "/swedish");
+  EXPECT_EQ(swedish.load(), 0);
+  EXPECT_THAT(lines(general()), ElementsAre("Enabling Swedish support", "Disabling Swedish support"));
+}
+
+TEST_F(CommandTest, FloodSetsTheLimitsGivenAndSpeaksOnlyWithAllThree) {
+  type(general(), "/FLOOD 3 10 60");
+  EXPECT_EQ(shown_text(general()),
+            "CTCP FLOOD control is set. If 3 CTCPs are received in less than 10 secs, then "
+            "filter CTCPs for 60 secs");
+  const std::size_t shown = lines(general()).size();
+  type(general(), "/flood 5 20");
+  EXPECT_EQ(maxctcpcount.load(), 5);
+  EXPECT_EQ(maxctcpint.load(), 20);
+  EXPECT_EQ(restorectcpint.load(), 60);
+  type(general(), "/FLOOD");
+  EXPECT_EQ(maxctcpcount.load(), 5);
+  EXPECT_EQ(lines(general()).size(), shown);
+}
+
+TEST_F(CommandTest, IgnoreAddsAndSaysSoAndAloneLists) {
+  type(general(), "/IGNORE bob 60");
+  type(general(), "/ignore carol");
+  type(general(), "/IGNORE");
+  EXPECT_THAT(lines(general()),
+              ElementsAre("Ignoring bob for 60 seconds", "Ignoring carol for 0 seconds",
+                          "Ignoring bob for 60 seconds", "Ignoring carol for 0 seconds"));
+  EXPECT_EQ(check_ignore("BOB"), 1);
+}
+
+// ---- not connected ----------------------------------------------------------------------
+
+TEST_F(CommandTest, WithoutAServerNothingIsSentAndTheUserIsTold) {
+  nick_corr* chan = open_window("#chan");
+  type(chan, "hello");
+  type(nullptr, "/WHOIS bob");
+  EXPECT_THAT(shown_message_boxes(),
+              ElementsAre("Connect to a server first", "Connect to a server first"));
+  EXPECT_THAT(lines(chan), ElementsAre("Connect to a server first"));
+  EXPECT_THAT(lines(general()), ElementsAre("Connect to a server first"));
+}
+
+TEST_F(CommandTest, AFailedSendSaysTheConnectionIsLostAndEchoesNothing) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  ::shutdown(server_, SHUT_RDWR);
+  type(chan, "anyone?");
+  EXPECT_THAT(lines(chan), IsEmpty());
+  EXPECT_THAT(lines(general()), ElementsAre("Connection to IRC server lost"));
+}
+
+// ---- DCC chat windows -------------------------------------------------------------------
+
+TEST_F(CommandTest, DccChatWindowTalksOverItsOwnSocketEvenWithoutAServer) {
+  int program_end;
+  const int partner = socket_pair(program_end);
+  nick_corr* bob = open_window("bob");
+  bob->dcc_sock.store(program_end);
+  type(bob, "/me waves");
+  type(bob, "hello bob");
+  EXPECT_EQ(read_all(partner), "\x01" "ACTION waves\x01\r\nhello bob\r\n");
+  EXPECT_THAT(lines(bob), ElementsAre("* me waves *", "<me> hello bob"));
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
+}
+
+TEST_F(CommandTest, LostDccChatFallsBackToTheServer) {
+  connect();
+  int program_end;
+  const int partner = socket_pair(program_end);
+  nick_corr* bob = open_window("bob");
+  bob->dcc_sock.store(program_end);
+  ::shutdown(partner, SHUT_RDWR);
+  type(bob, "are you there");
+  EXPECT_THAT(shown_message_boxes(), ElementsAre("DCC connection is lost"));
+  EXPECT_EQ(bob->dcc_sock.load(), 0);
+  EXPECT_THAT(lines(bob), IsEmpty());
+  type(bob, "are you there");
+  EXPECT_EQ(sent(), "PRIVMSG bob :are you there\r\n");
+}
+
+// ---- history ------------------------------------------------------------------------------
+
+TEST_F(CommandTest, HistoryKeepsTheMarkedCommandsWithTheirSlash) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  for (const char* typed : {"/VER bob", "/PING bob", "/NICK other", "/JOIN #x",
+                            "/PART", "/ME waves", "/QUERY bob", "/MSG bob hi", "/CTCP bob TIME",
+                            "/FLOOD 1 2 3", "/WHOIS bob", "plain words"})
+    type(chan, typed);
+  sent();
+  std::vector<std::string> kept;
+  for (std::string h = history_back(); !h.empty(); h = history_back()) kept.push_back(h);
+  EXPECT_THAT(kept, ElementsAre("plain words", "/CTCP bob TIME", "/MSG bob hi", "/ME waves",
+                                "/JOIN #x", "/PING bob", "/VER bob"));
+  // Sending a recalled line repeats the command.
+  type(chan, kept[2]);
+  EXPECT_EQ(sent(), "PRIVMSG bob :hi\r\n");
+}
+
+// ---- preferred channels -----------------------------------------------------------------
+
+TEST_F(CommandTest, PreferredChannelsStopAtTheFirstShortWord) {
+  connect();
+  write_settings("preferred_channels=#os2 ab #zolvo\n");
+  // Any dialog with a list box stands in for the channel list.
+  hwndListDlg.store(pm::load_dialog(
+      hwndFrame, [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }, ids::dlg_who));
+  list_preferred_channels();
+  pm::HWND list = pm::window_from_id(hwndListDlg.load(), ids::ctl_list);
+  EXPECT_THAT(pm::list_items(list), ElementsAre("#os2", "ab", "#zolvo"));
+  pm::destroy_window(hwndListDlg.exchange(0));
+  EXPECT_EQ(sent(), "LIST #os2\r\n");
+}
+
+}  // namespace
