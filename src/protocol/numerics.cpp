@@ -2,6 +2,7 @@
 // notify check that follows most lines.
 #include "protocol/numerics.h"
 
+#include <initializer_list>
 #include <string_view>
 
 #include "common/clock.h"
@@ -51,11 +52,26 @@ nick_corr* record_or_general(std::string_view name) {
 
 void show(nick_corr* rec, std::string line) { print_msg(0, rec, std::move(line)); }
 
+// The parameters as they stood before any word was taken.
+std::string_view all_params(const ParsedLine& p) {
+  std::size_t end = static_cast<std::size_t>(p.command.data() + p.command.size() - p.line.data());
+  std::string_view rest = p.line.substr(end);
+  return rest.empty() ? rest : rest.substr(1);
+}
+
 // Any other command word or numeric: its trailing text in the general window.
 LineEnd show_other_line(ParsedLine& p) {
   show(nullptr, text::format("<%s> %s\n", p.nick_text().c_str(),
-                             str(after_colon(p.remainder())).c_str()));
+                             str(after_colon(all_params(p))).c_str()));
   return LineEnd::notify_check;
+}
+
+// A reply cut short of the words its handler takes is shown like any other
+// line rather than with made-up empty fields.
+bool lacks_any(std::initializer_list<std::string_view> words) {
+  for (std::string_view w : words)
+    if (text::skip_blanks(w).empty()) return true;
+  return false;
 }
 
 bool contains(const std::string& hay, const std::string& needle) {
@@ -82,8 +98,9 @@ LineEnd list_entry(ParsedLine& p) {
 }
 
 LineEnd names(ParsedLine& p) {
-  p.take_word();  // the channel type
+  std::string_view type = p.take_word();
   std::string channel = str(p.take_word());
+  if (lacks_any({type, channel})) return show_other_line(p);
   show(record_or_general(channel), text::format("***Users on %s = %s\n", channel.c_str(),
                                                 str(drop_first(p.remainder())).c_str()));
   return LineEnd::notify_check;
@@ -92,6 +109,7 @@ LineEnd names(ParsedLine& p) {
 // 471, 473, 474: the join was refused; its window closes.
 LineEnd join_refused(ParsedLine& p, const char* format) {
   std::string channel = str(p.take_word());
+  if (lacks_any({channel})) return show_other_line(p);
   show(nullptr, text::format(format, channel.c_str()));
   nick_corr* rec = channel.empty() ? nullptr : find_nick_corr(channel);
   if (rec) pm::post(rec->hwnd.load(), pm::WM_COMMAND, ids::cmd_quit);
@@ -116,16 +134,17 @@ LineEnd whois_user(ParsedLine& p) {
   std::string user = str(p.take_word());
   std::string host = str(p.take_word());
   std::string name = str(after_colon(p.params));
+  if (lacks_any({nick, user, host})) return show_other_line(p);
   discover_local_address(nick, host);
   show(general_or_top(default_to_top), text::format("<%s> is %s@%s %s\n", nick.c_str(),
                                                     user.c_str(), host.c_str(), name.c_str()));
   return LineEnd::notify_check;
 }
 
-LineEnd whois_line(ParsedLine& p, const char* format, bool drop_colon) {
+LineEnd whois_line(ParsedLine& p, const char* format) {
   std::string nick = str(p.take_word());
   std::string_view rest = p.remainder();
-  if (drop_colon && !rest.empty() && rest[0] == ':') rest.remove_prefix(1);
+  if (lacks_any({nick, rest})) return show_other_line(p);
   show(general_or_top(default_to_top), text::format(format, nick.c_str(), str(rest).c_str()));
   return LineEnd::notify_check;
 }
@@ -133,6 +152,7 @@ LineEnd whois_line(ParsedLine& p, const char* format, bool drop_colon) {
 LineEnd whois_idle(ParsedLine& p) {
   std::string nick = str(p.take_word());
   std::string idle = str(p.take_word());
+  if (lacks_any({nick, idle})) return show_other_line(p);
   show(general_or_top(default_to_top),
        text::format("<%s> has been idle %s seconds\n", nick.c_str(), idle.c_str()));
   return LineEnd::notify_check;
@@ -232,8 +252,8 @@ const Numeric numerics[] = {
     {"473", [](ParsedLine& p) { return join_refused(p, "Channel %s is invite only ***\n"); }},
     {"474", [](ParsedLine& p) { return join_refused(p, "Your Banned from channel %s ***\n"); }},
     {"311", whois_user},
-    {"312", [](ParsedLine& p) { return whois_line(p, "<%s> is on server %s\n", false); }},
-    {"319", [](ParsedLine& p) { return whois_line(p, "<%s> is on channels %s\n", false); }},
+    {"312", [](ParsedLine& p) { return whois_line(p, "<%s> is on server %s\n"); }},
+    {"319", [](ParsedLine& p) { return whois_line(p, "<%s> is on channels %s\n"); }},
     {"317", whois_idle},
     {"303", ison_reply},
     {"301", away_reply},

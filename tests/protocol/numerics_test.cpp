@@ -1,0 +1,304 @@
+// Numeric replies: what each shows and where, the nickname retry, the end of
+// the message of the day, the channel list criteria, the notify query and
+// the discovery of the local address.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+
+#include "engine_fixture.h"
+#include "resources/ids.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+class NumericTest : public EngineFixture {};
+
+// ---- display text and window ----------------------------------------------------------
+
+struct ShownCase {
+  const char* name;
+  std::string line;
+  std::string window;  // "" is the general window
+  std::string shown;   // "" when nothing is shown
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class NumericShows : public NumericTest, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(NumericShows, TextInItsWindow) {
+  const ShownCase& c = GetParam();
+  nick_corr* chan = open_window("#chan");
+  parse(c.line);
+  nick_corr* expected = c.window.empty() ? general() : find_nick_corr(c.window);
+  nick_corr* other = expected == general() ? chan : general();
+  if (c.shown.empty()) {
+    EXPECT_THAT(lines(expected), IsEmpty());
+  } else {
+    EXPECT_THAT(lines(expected), ElementsAre(c.shown));
+  }
+  EXPECT_THAT(lines(other), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, NumericShows,
+    ::testing::Values(
+        ShownCase{"Names", ":srv 353 me = #chan :bob @carol\r", "#chan",
+                  "***Users on #chan = bob @carol "},
+        ShownCase{"NamesOfAChannelWithoutWindow", ":srv 353 me = #else :bob\r", "",
+                  "***Users on #else = bob "},
+        ShownCase{"WhoisUser", ":srv 311 me bob bu host.example * :Bob Real\r", "",
+                  "<bob> is bu@host.example Bob Real "},
+        ShownCase{"WhoisServer", ":srv 312 me bob irc.example :Test server\r", "",
+                  "<bob> is on server irc.example :Test server "},
+        ShownCase{"WhoisChannelsKeepsTheColon", ":srv 319 me bob :@#chan #os2\r", "",
+                  "<bob> is on channels :@#chan #os2 "},
+        ShownCase{"WhoisIdle", ":srv 317 me bob 42 880000000 :seconds idle\r", "",
+                  "<bob> has been idle 42 seconds"},
+        ShownCase{"IsonWithTwoNicknames", ":srv 303 me :ann bob\r", "",
+                  "*** Users online = ann bob  ***"},
+        ShownCase{"IsonWithATwoCharacterNickname", ":srv 303 me :ab\r", "",
+                  "*** Users online = ab  ***"},
+        ShownCase{"IsonWithOneCharacterNickname", ":srv 303 me :a\r", "", ""},
+        ShownCase{"IsonWithNobody", ":srv 303 me :\r", "", ""},
+        ShownCase{"AwayHasTwoBlanksBeforeIsAway", ":srv 301 me bob :gone fishing\r", "",
+                  "**bob  is away**  gone fishing  "},
+        ShownCase{"AwayWithAShortMessage", ":srv 301 me bob :x\r", "", ""},
+        // The channel options routes show what follows the channel.
+        ShownCase{"Ban", ":srv 367 me #chan *!*@bad.example op 1\r", "#chan",
+                  "*!*@bad.example"},
+        ShownCase{"BanWithAShortMask", ":srv 367 me #chan ab\r", "#chan", ""},
+        ShownCase{"BanOfAChannelWithoutWindow", ":srv 367 me #else *!*@x\r", "", "*!*@x"},
+        ShownCase{"Modes", ":srv 324 me #chan +tn\r", "#chan", "+tn "},
+        ShownCase{"ModesMissing", ":srv 324 me #chan\r", "#chan", ""},
+        ShownCase{"Topic", ":srv 332 me #chan :all about it\r", "#chan", "all about it "},
+        ShownCase{"TopicMissing", ":srv 332 me #chan\r", "#chan", ""},
+        ShownCase{"Who", ":srv 352 me #chan bu host.example srv bob H@ :0 Bob Real\r", "#chan",
+                  "bob H@    bu@host.example 0 Bob Real "},
+        ShownCase{"WhoWithoutFlags", ":srv 352 me #chan bu host srv bob :0 Bob\r", "",
+                  "Bad whois rsp received"},
+        ShownCase{"WhoWithoutFullName", ":srv 352 me #chan bu host srv bob H\r", "",
+                  "Bad whois rsp received"},
+        ShownCase{"WhoCutShort", ":srv 352 me #chan bu\r", "", "Bad whois rsp received"},
+        ShownCase{"StartOfList", ":srv 321 me Channel :Users Name\r", "", ""},
+        ShownCase{"EndOfList", ":srv 323 me :End of LIST\r", "", ""},
+        ShownCase{"ServerNotice", ":srv 001 me :Welcome to IRC me\r", "",
+                  "<> Welcome to IRC me "},
+        // Replies lacking words their row takes are shown as any other
+        // line: nothing is made up and nothing is read past the line.
+        ShownCase{"WhoisUserCutShort", ":srv 311 me bob bu\r", "", "<> "},
+        ShownCase{"WhoisServerCutShort", ":srv 312 me\r", "", "<> "},
+        ShownCase{"WhoisChannelsCutShort", ":srv 319 me bob\r", "", "<> "},
+        ShownCase{"WhoisIdleCutShort", ":srv 317 me bob\r", "", "<> "},
+        ShownCase{"NamesCutShort", ":srv 353 me =\r", "", "<> "},
+        ShownCase{"JoinRefusedWithoutChannel", ":srv 471 me\r", "", "<> "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NumericTest, ACutShortReplyNeverShowsTheWordsOfAnEarlierOne) {
+  parse(":srv 311 me bob bu host.example * :Bob Real\r");
+  parse(":srv 311 me carol\r");
+  parse(":srv 317 me carol\r");
+  parse(":srv 352 me #chan cu\r");
+  const std::vector<std::string> shown = lines(general());
+  ASSERT_EQ(shown.size(), 4u);
+  for (const std::string& line : std::vector<std::string>(shown.begin() + 1, shown.end())) {
+    EXPECT_THAT(line, Not(HasSubstr("bob")));
+    EXPECT_THAT(line, Not(HasSubstr("host.example")));
+  }
+}
+
+TEST_F(NumericTest, RefusedJoinClosesTheChannelsWindow) {
+  struct {
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {":srv 471 me #chan :Cannot join channel (+l)\r", "Channel #chan is full ***"},
+      {":srv 473 me #chan :Cannot join channel (+i)\r", "Channel #chan is invite only ***"},
+      {":srv 474 me #chan :Cannot join channel (+b)\r", "Your Banned from channel #chan ***"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    nick_corr* chan = open_window("#chan");
+    parse(c.line);
+    EXPECT_EQ(last_line(general()), c.shown);
+    EXPECT_EQ(chan->hwnd.load(), 0u);
+  }
+  // A channel without a window only gets the line.
+  parse(":srv 471 me #nowhere :full\r");
+  EXPECT_EQ(last_line(general()), "Channel #nowhere is full ***");
+}
+
+// ---- nickname in use ---------------------------------------------------------------------
+
+TEST_F(NumericTest, NicknameInUseDuringRegistrationRetriesWithACaret) {
+  connect();
+  really_connected.store(0);
+  parse(":srv 433 * me :Nickname is already in use\r");
+  EXPECT_EQ(MyCurNick.get(), "me^");
+  parse(":srv 433 * me^ :Nickname is already in use\r");
+  EXPECT_EQ(sent(), "NICK me^\r\nNICK me^^\r\n");
+  EXPECT_EQ(MyCurNick.get(), "me^^");
+  EXPECT_EQ(NewCurNick.get(), "me^^");
+  EXPECT_THAT(lines(general()), IsEmpty());
+}
+
+TEST_F(NumericTest, NicknameInUseAfterRegistrationKeepsTheCurrentNickname) {
+  connect();
+  type(general(), "/NICK taken");
+  parse(":srv 433 me taken :Nickname is already in use\r");
+  EXPECT_EQ(sent(), "NICK taken\r\nNICK taken^\r\n");
+  EXPECT_EQ(NewCurNick.get(), "taken^");
+  EXPECT_EQ(MyCurNick.get(), "me");
+}
+
+TEST_F(NumericTest, NicknameRetryStopsWhenTheFieldIsFull) {
+  connect();
+  really_connected.store(0);
+  const std::string thirty(30, 'n');
+  NewCurNick.set(thirty);
+  parse(":srv 433 * x :Nickname is already in use\r");
+  EXPECT_EQ(sent(), "NICK " + thirty + "^\r\n");
+  parse(":srv 433 * x :Nickname is already in use\r");
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(NewCurNick.get(), thirty + "^");
+  EXPECT_EQ(last_line(general()), "<> Nickname is already in use ");
+}
+
+// ---- end of the message of the day --------------------------------------------------------
+
+TEST_F(NumericTest, EndOfMotdCompletesRegistrationAndRejoins) {
+  connect();
+  really_connected.store(0);
+  open_window("#a");
+  open_window("bob");
+  open_window("#b");
+  add_nick_corr("#closed");
+  dcc_local_addr.store(0x0100007f);
+  // The line ends at once: no notify query follows it.
+  write_settings("notify=ann\n");
+  isontime.store(0);
+  parse(":srv 376 me :End of MOTD command.\r");
+  EXPECT_EQ(really_connected.load(), 1);
+  EXPECT_EQ(dcc_local_addr.load(), 0u);
+  EXPECT_EQ(sent(), "JOIN #a\r\nJOIN #b\r\nWHO me\r\nWHOIS me\r\n");
+  EXPECT_THAT(lines(general()), ElementsAre("End of MOTD "));
+}
+
+// ---- the channel list ------------------------------------------------------------------------
+
+struct ListCase {
+  const char* name;
+  std::string chan_search, topic_search;
+  int chmin, chmax;
+  std::string line;   // parameters after our own nickname
+  std::string shown;  // "" when dropped
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class ChannelList : public NumericTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ChannelList, Criteria) {
+  const ListCase& c = GetParam();
+  record_frame_messages();
+  ChanSearch.set(c.chan_search);
+  TopicSearch.set(c.topic_search);
+  Chmin.store(c.chmin);
+  Chmax.store(c.chmax);
+  parse(":srv 322 me " + c.line + "\r");
+  if (c.shown.empty()) {
+    EXPECT_THAT(frame_texts(ids::msg_channel_list_line), IsEmpty());
+  } else {
+    EXPECT_THAT(frame_texts(ids::msg_channel_list_line), ElementsAre(c.shown));
+    EXPECT_EQ(frame_messages().back().mp1, ids::nick_add);
+  }
+}
+
+const std::string topic60 = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ChannelList,
+    ::testing::Values(
+        ListCase{"TopicCutTo40", "", "", 0, 9999, "#chan 12 :" + topic60,
+                 "#chan 12 " + topic60.substr(0, 40)},
+        ListCase{"BelowTheMinimum", "", "", 10, 9999, "#chan 9 :t", ""},
+        ListCase{"AtTheMinimum", "", "", 10, 9999, "#chan 10 :t", "#chan 10 t "},
+        ListCase{"AtTheMaximum", "", "", 0, 10, "#chan 10 :t", "#chan 10 t "},
+        ListCase{"AboveTheMaximum", "", "", 0, 10, "#chan 11 :t", ""},
+        ListCase{"ChannelContainsTheSearch", "os2", "", 0, 9999, "#myos2chat 3 :t",
+                 "#myos2chat 3 t "},
+        ListCase{"ChannelSearchIsCaseSensitive", "os2", "", 0, 9999, "#OS2 3 :t", ""},
+        ListCase{"TopicContainsTheSearch", "", "Warp", 0, 9999, "#chan 3 :all about Warp 4",
+                 "#chan 3 all about Warp 4 "},
+        ListCase{"TopicSearchIsCaseSensitive", "", "Warp", 0, 9999, "#chan 3 :all about warp",
+                 ""},
+        ListCase{"EmptyTopicDoesNotMatchASearch", "", "Warp", 0, 9999, "#chan 3 :", ""},
+        ListCase{"NoUserCount", "", "", 0, 9999, "#chan", ""},
+        ListCase{"NothingAfterTheCount", "", "", 0, 9999, "#chan 12", ""},
+        ListCase{"NoChannel", "", "", 0, 9999, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- notify ------------------------------------------------------------------------------------
+
+TEST_F(NumericTest, NotifyQueriesAreMoreThanTheIntervalApart) {
+  connect();
+  write_settings("notify=ann bob\n");
+  parse(":srv 001 me :Welcome\r");
+  EXPECT_EQ(sent(), "ISON ann bob\r\n");
+  zclock::advance(400);
+  parse(":srv 001 me :Welcome\r");
+  EXPECT_EQ(sent(), "");
+  zclock::advance(1);
+  // The setting is read afresh for every query.
+  write_settings("notify=carol\n");
+  parse(":srv 001 me :Welcome\r");
+  EXPECT_EQ(sent(), "ISON carol\r\n");
+}
+
+TEST_F(NumericTest, WithoutANotifySettingNoQueryIsEverSent) {
+  connect();
+  write_settings("nickname=me\n");
+  for (int i = 0; i < 5; ++i) {
+    parse(":srv 001 me :Welcome\r");
+    zclock::advance(1000);
+  }
+  EXPECT_EQ(sent(), "");
+}
+
+// ---- the local address -------------------------------------------------------------------------
+
+std::uint32_t address(const char* dotted) { return ::inet_addr(dotted); }
+
+TEST_F(NumericTest, LocalAddressComesFromOurOwnRepliesWhileItIsUnknown) {
+  constexpr const char* found = "Local DCC address found, DCC send/chat available";
+  parse(":srv 311 me bob bu 10.0.0.9 * :Bob\r");
+  parse(":srv 352 me #chan bu 10.0.0.9 srv bob H :0 Bob\r");
+  EXPECT_EQ(dcc_local_addr.load(), 0u);
+  EXPECT_THAT(lines(general()), Not(Contains(found)));
+
+  parse(":srv 311 me ME mu 10.0.0.1 * :Me\r");
+  EXPECT_EQ(dcc_local_addr.load(), address("10.0.0.1"));
+  EXPECT_THAT(lines(general()), Contains(found));
+  // Known now: later replies leave it alone.
+  parse(":srv 352 me #chan mu 10.0.0.2 srv me H :0 Me\r");
+  EXPECT_EQ(dcc_local_addr.load(), address("10.0.0.1"));
+
+  dcc_local_addr.store(0);
+  parse(":srv 352 me * mu 10.0.0.3 srv * H :0 Me\r");
+  EXPECT_EQ(dcc_local_addr.load(), address("10.0.0.3"));
+}
+
+TEST_F(NumericTest, AnUnresolvableOwnHostIsTriedAgainAtTheNextReply) {
+  parse(":srv 311 me me mu no-such-host.invalid * :Me\r");
+  EXPECT_EQ(dcc_local_addr.load(), 0u);
+  EXPECT_THAT(lines(general()), Contains("Local name not found, DCC send/chats may fail"));
+  EXPECT_EQ(last_line(general()), "<me> is mu@no-such-host.invalid Me ");
+  parse(":srv 352 me #chan mu 127.0.0.1 srv me H :0 Me\r");
+  EXPECT_EQ(dcc_local_addr.load(), address("127.0.0.1"));
+}
+
+}  // namespace
