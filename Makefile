@@ -25,11 +25,13 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Tests built with ThreadSanitizer.
+# Tests, and a short flood, built with ThreadSanitizer.
+TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"
 tsan: deps
-	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOLVO_TSAN=ON -DZOLVO_BENCH=OFF
+	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOLVO_TSAN=ON -DZOLVO_BENCH=ON
 	cmake --build $(TSAN) -j $(JOBS)
-	cd $(TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure
+	cd $(TSAN) && $(TSAN_RUN) ctest --output-on-failure
+	$(TSAN_RUN) $(TSAN)/bench/flood --lines 20000
 
 bench: build
 	$(BUILD)/bench/flood
