@@ -19,8 +19,8 @@ struct DccOffer {
 std::string encode_offer(const DccOffer& offer);
 bool decode_offer(const std::string& text, DccOffer& offer);
 
-// The hand-off fields: the offer last written. A field that an incoming
-// offer lacks keeps its value from here.
+// The hand-off fields: the offer last written (by an incoming offer or a
+// menu command).
 DccOffer last_offer();
 void set_last_offer(const DccOffer& offer);
 

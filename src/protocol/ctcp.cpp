@@ -39,7 +39,7 @@ void answer_version(const std::string& nick, const std::string& text) {
 }
 
 void hand_on_offer(const std::string& nick, const std::string& text, bool is_send) {
-  DccOffer offer = parse_dcc_offer(nick, text, is_send, last_offer());
+  DccOffer offer = parse_dcc_offer(nick, text, is_send);
   set_last_offer(offer);
   pm::post(hwndFrame, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
            ids::nick_remove, 0, encode_offer(offer));
@@ -86,15 +86,17 @@ int check_ctcp_flood() {
   return 0;
 }
 
-DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool is_send,
-                         const DccOffer& previous) {
-  DccOffer offer = previous;
+DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool is_send) {
+  // An offer stands on its own: a word it lacks is never filled in from an
+  // earlier offer, which may have come from someone else.
+  DccOffer offer;
   offer.nick = text::cut(nick, text::name_cap);
-  offer.size = 0;
   std::string_view rest = text;
   text::next_word(rest);  // the marker word
   text::next_word(rest);  // SEND or CHAT
   std::string_view file = text::next_word(rest);
+  // The closing marker after a last word is no part of the name.
+  file = file.substr(0, file.find('\x01'));
   if (!file.empty()) {
     if (is_send) {
       std::string name = last_component(file);

@@ -25,7 +25,6 @@ PingAnswer handle_ping_answer(const std::string& nick, const std::string& text,
 // 1 when a request must be refused now, 0 when it may be served.
 int check_ctcp_flood();
 
-// Parses the words of a DCC SEND (or CHAT) offer text into an offer,
-// starting from the fields of `previous`.
-DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool is_send,
-                         const DccOffer& previous);
+// Parses the words of a DCC SEND (or CHAT) offer text into an offer; a word
+// the text lacks leaves its field empty (0 for numbers).
+DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool is_send);

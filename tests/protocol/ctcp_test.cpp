@@ -1,0 +1,259 @@
+// CTCP: the requests the client answers, the DCC offers it hands on, how
+// ACTION and SOUND show, the answer to its own PING, and flood control.
+#include <gmock/gmock.h>
+
+#include "engine_fixture.h"
+#include "protocol/ctcp.h"
+#include "resources/ids.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr const char* version_answer =
+    "\x01VERSION Zolvo Client Version 1.2o 12/26/97 for OS/2 \x01";
+
+class CtcpTest : public EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    connect();
+  }
+  // A PING request from bob as the server delivers it.
+  void ping_from_bob(const std::string& target = "me") {
+    parse(":bob!u@h PRIVMSG " + target + " :\x01PING 123\x01\r");
+  }
+  static std::string ping_answer() { return "NOTICE bob :\x01PING 123\x01 \r\n"; }
+  // n copies of a sent line.
+  static std::string times(int n, const std::string& line) {
+    std::string all;
+    for (int i = 0; i < n; ++i) all += line;
+    return all;
+  }
+};
+
+// ---- PING and VERSION ------------------------------------------------------------------
+
+TEST_F(CtcpTest, PingIsAnsweredWithExactlyTheTextReceived) {
+  parse(":bob!u@h PRIVMSG me :\x01PING 886012345 x\x01\r");
+  EXPECT_EQ(sent(), "NOTICE bob :\x01PING 886012345 x\x01 \r\n");
+  EXPECT_THAT(lines(general()), ElementsAre("*bob* PING 886012345 x "));
+}
+
+TEST_F(CtcpTest, PingToAChannelIsAnsweredToo) {
+  nick_corr* chan = open_window("#chan");
+  ping_from_bob("#chan");
+  EXPECT_EQ(sent(), ping_answer());
+  EXPECT_THAT(lines(chan), IsEmpty());
+}
+
+// What follows a line break in a request is never sent as a line of its own.
+TEST_F(CtcpTest, PingAnswerEndsAtALineBreakInTheRequest) {
+  parse(":bob!u@h PRIVMSG me :\x01PING 1\rQUIT :owned\x01\r");
+  EXPECT_EQ(sent(), "NOTICE bob :\x01PING 1\r\n");
+}
+
+struct VersionCase {
+  const char* name;
+  int receive, chat;
+  std::string request;
+  bool answered;
+};
+
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+
+class Version : public CtcpTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(Version, AnsweredOnlyWhileDccIsOn) {
+  const VersionCase& c = GetParam();
+  dcc_receive.store(c.receive);
+  dcc_chat.store(c.chat);
+  parse(":bob!u@h PRIVMSG me :" + c.request + "\r");
+  EXPECT_EQ(sent(), c.answered ? "NOTICE bob :" + std::string(version_answer) + "\r\n" : "");
+  // Answered or not, the request shows as bob's private line.
+  EXPECT_THAT(lines(general()), ElementsAre("*bob* " + c.request.substr(1, 7) + " "));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Version,
+    ::testing::Values(VersionCase{"UpperCase", 1, 1, "\x01VERSION\x01", true},
+                      VersionCase{"LowerCase", 1, 1, "\x01version\x01", true},
+                      VersionCase{"MixedCaseIsNotOne", 1, 1, "\x01Version\x01", false},
+                      VersionCase{"WithoutChat", 1, 0, "\x01VERSION\x01", false},
+                      VersionCase{"WithoutReceive", 0, 1, "\x01VERSION\x01", false},
+                      VersionCase{"WithoutBoth", 0, 0, "\x01VERSION\x01", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- DCC offers -------------------------------------------------------------------------
+
+struct OfferCase {
+  const char* name;
+  std::string text;  // after the marker byte
+  std::string default_path;
+  DccOffer expected;
+};
+
+void PrintTo(const OfferCase& c, std::ostream* os) { *os << c.name; }
+
+class Offers : public CtcpTest, public ::testing::WithParamInterface<OfferCase> {};
+
+TEST_P(Offers, ReachTheMainFrameWithTheirOwnCopy) {
+  const OfferCase& c = GetParam();
+  dcc_receive.store(1);
+  dcc_chat.store(1);
+  dccdefaultpath.set(c.default_path);
+  record_frame_messages();
+  parse(":bob!u@h PRIVMSG me :\x01" + c.text + "\x01\r");
+  const bool is_send = c.text.rfind("DCC SEND", 0) == 0;
+  std::vector<std::string> posted =
+      frame_texts(is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept);
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(frame_messages().back().mp1, ids::nick_remove);
+  DccOffer got;
+  ASSERT_TRUE(decode_offer(posted[0], got));
+  EXPECT_EQ(got.nick, c.expected.nick);
+  EXPECT_EQ(got.file, c.expected.file);
+  EXPECT_EQ(got.addr, c.expected.addr);
+  EXPECT_EQ(got.port, c.expected.port);
+  EXPECT_EQ(got.size, c.expected.size);
+  EXPECT_EQ(sent(), "");
+  EXPECT_THAT(lines(general()), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Offers,
+    ::testing::Values(
+        OfferCase{"SendWithSize", "DCC SEND notes.txt 2130706433 5000 1234", "",
+                  {"bob", "notes.txt", 2130706433u, 5000, 1234}},
+        OfferCase{"SendWithoutSize", "DCC SEND notes.txt 2130706433 5000", "",
+                  {"bob", "notes.txt", 2130706433u, 5000, 0}},
+        OfferCase{"AddressAboveTheSignedRange", "DCC SEND a.zip 3232235777 1024 1", "",
+                  {"bob", "a.zip", 3232235777u, 1024, 1}},
+        OfferCase{"HighestAddress", "DCC SEND a.zip 4294967295 1024 1", "",
+                  {"bob", "a.zip", 4294967295u, 1024, 1}},
+        OfferCase{"FolderPartDropped", "DCC SEND ../../home/u/.profile 1 2 3", "",
+                  {"bob", ".profile", 1u, 2, 3}},
+        OfferCase{"BackslashFolderAndDriveDropped", "DCC SEND C:\\os2\\boot.ini 1 2 3", "",
+                  {"bob", "boot.ini", 1u, 2, 3}},
+        OfferCase{"DriveOnly", "DCC SEND d:game.exe 1 2 3", "", {"bob", "game.exe", 1u, 2, 3}},
+        OfferCase{"IntoTheDefaultFolder", "DCC SEND sub/pic.gif 1 2 3", "/home/u/dcc/",
+                  {"bob", "/home/u/dcc/pic.gif", 1u, 2, 3}},
+        OfferCase{"Chat", "DCC CHAT chat 2130706433 6000", "/home/u/dcc/",
+                  {"bob", "chat", 2130706433u, 6000, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Two offers in a row: the first one's message still says what it said, and
+// nothing of it leaks into the second.
+TEST_F(CtcpTest, EachOfferCarriesItsOwnCopy) {
+  dcc_receive.store(1);
+  record_frame_messages();
+  parse(":bob!u@h PRIVMSG me :\x01" "DCC SEND one.txt 16909060 4000 10\x01\r");
+  parse(":carol!u@h PRIVMSG me :\x01" "DCC SEND two.txt\x01\r");
+  std::vector<std::string> posted = frame_texts(ids::msg_dcc_receive_offer);
+  ASSERT_EQ(posted.size(), 2u);
+  DccOffer first, second;
+  ASSERT_TRUE(decode_offer(posted[0], first));
+  ASSERT_TRUE(decode_offer(posted[1], second));
+  EXPECT_EQ(first.nick, "bob");
+  EXPECT_EQ(first.file, "one.txt");
+  EXPECT_EQ(first.size, 10);
+  EXPECT_EQ(second.nick, "carol");
+  EXPECT_EQ(second.file, "two.txt");
+  EXPECT_EQ(second.addr, 0u);
+  EXPECT_EQ(second.port, 0);
+  EXPECT_EQ(second.size, 0);
+}
+
+TEST_F(CtcpTest, OffersAreOrdinaryMessagesWhileTheirKindIsOff) {
+  record_frame_messages();
+  dcc_receive.store(0);
+  parse(":bob!u@h PRIVMSG me :\x01" "DCC SEND a.txt 1 2 3\x01\r");
+  dcc_receive.store(1);
+  dcc_chat.store(0);
+  parse(":bob!u@h PRIVMSG me :\x01" "DCC CHAT chat 1 2\x01\r");
+  EXPECT_THAT(frame_texts(ids::msg_dcc_receive_offer), IsEmpty());
+  EXPECT_THAT(frame_texts(ids::msg_dcc_chat_accept), IsEmpty());
+  EXPECT_THAT(lines(general()), ElementsAre("*bob* DCC SEND a.txt 1 2 3 ", "*bob* DCC CHAT chat 1 2 "));
+}
+
+// ---- ACTION and SOUND ----------------------------------------------------------------------
+
+TEST_F(CtcpTest, SoundShowsAsPlayedOnlyWithAPlayer) {
+  nick_corr* chan = open_window("#chan");
+  parse(":bob!u@h PRIVMSG #chan :\x01SOUND ding.wav\x01\r");
+  soundplayer.set("/usr/bin/play");
+  parse(":bob!u@h PRIVMSG #chan :\x01SOUND ding.wav\x01\r");
+  EXPECT_THAT(lines(chan), ElementsAre("<bob> SOUND ding.wav ", "<bob> plays sound ding.wav   *"));
+  EXPECT_EQ(sent(), "");
+}
+
+// ---- the answer to our own PING -----------------------------------------------------------
+
+TEST_F(CtcpTest, PingAnswerShowsTheSecondsItTook) {
+  type(general(), "/PING bob");
+  const std::string request = sent();
+  ASSERT_EQ(request, "PRIVMSG bob :\x01PING 1000000\x01\r\n");
+  zclock::advance(3);
+  // bob's client echoes the request.
+  parse(":bob!u@h NOTICE me :" + request.substr(13, request.size() - 15) + "\r");
+  EXPECT_THAT(lines(general()), ElementsAre("*** bob Ping Response in 3 secs ***"));
+  EXPECT_EQ(sent(), "");
+}
+
+TEST_F(CtcpTest, PingAnswerWithoutItsTimeIsAParseError) {
+  parse(":bob!u@h NOTICE me :\x01PING\x01\r");
+  EXPECT_THAT(lines(general()), ElementsAre("PARSE ERROR12 :bob"));
+}
+
+// ---- flood control ------------------------------------------------------------------------------
+
+TEST_F(CtcpTest, FloodOfPingsIsRefusedForTheRestorePeriod) {
+  maxctcpcount.store(3);
+  maxctcpint.store(10);
+  restorectcpint.store(60);
+  for (int i = 0; i < 4; ++i) ping_from_bob();
+  zclock::advance(9);
+  ping_from_bob();
+  EXPECT_EQ(sent(), times(4, ping_answer()));
+  EXPECT_EQ(last_line(general()), "CTCP flood detected, will allow CTCPs in 60 seconds");
+  const std::size_t shown = lines(general()).size();
+
+  // Everything that sends or starts something is refused silently for 60 s ...
+  dcc_receive.store(1);
+  dcc_chat.store(1);
+  record_frame_messages();
+  zclock::advance(59);
+  ping_from_bob();
+  parse(":bob!u@h PRIVMSG me :\x01VERSION\x01\r");
+  parse(":bob!u@h PRIVMSG me :\x01" "DCC SEND a.txt 1 2 3\x01\r");
+  EXPECT_EQ(sent(), "");
+  EXPECT_THAT(frame_texts(ids::msg_dcc_receive_offer), IsEmpty());
+  EXPECT_EQ(lines(general()).size(), shown);
+  // ... while an ACTION still shows.
+  parse(":bob!u@h PRIVMSG me :\x01" "ACTION yawns\x01\r");
+  EXPECT_EQ(last_line(general()), "* bob yawns   *");
+
+  zclock::advance(1);
+  ping_from_bob();
+  EXPECT_EQ(sent(), ping_answer());
+}
+
+// The count is reset only when a flood is declared: bursts add up.
+TEST_F(CtcpTest, CountedRequestsOfSeparateBurstsAddUp) {
+  maxctcpcount.store(3);
+  maxctcpint.store(10);
+  restorectcpint.store(60);
+  for (int i = 0; i < 3; ++i) ping_from_bob();  // opens a window, counts 2
+  zclock::advance(20);
+  for (int i = 0; i < 3; ++i) ping_from_bob();  // opens a window, counts 2 more
+  EXPECT_EQ(sent(), times(5, ping_answer()));
+  EXPECT_EQ(last_line(general()), "CTCP flood detected, will allow CTCPs in 60 seconds");
+}
+
+TEST_F(CtcpTest, WithoutLimitsEveryRequestIsAnswered) {
+  for (int i = 0; i < 100; ++i) ping_from_bob();
+  EXPECT_EQ(sent(), times(100, ping_answer()));
+}
+
+}  // namespace
