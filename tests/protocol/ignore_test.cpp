@@ -1,0 +1,97 @@
+// The ignore list: how long a nickname stays silenced, renewal, and the
+// listing.
+#include <gmock/gmock.h>
+
+#include "engine_fixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class IgnoreTest : public EngineFixture {
+ protected:
+  // A line from `nick` into #chan; true when it was shown.
+  bool passes(const std::string& nick) {
+    const std::size_t before = lines(chan_).size();
+    parse(":" + nick + "!u@h PRIVMSG #chan :hello\r");
+    return lines(chan_).size() > before;
+  }
+  std::vector<std::string> listed() {
+    const std::size_t before = lines(general()).size();
+    type(general(), "/IGNORE");
+    std::vector<std::string> all = lines(general());
+    return {all.begin() + long(before), all.end()};
+  }
+  void SetUp() override {
+    EngineFixture::SetUp();
+    chan_ = open_window("#chan");
+  }
+  nick_corr* chan_ = nullptr;
+};
+
+// Expiry counts whole seconds from the command: at the limit the nickname
+// is still ignored, one second later its first line passes and ends it.
+TEST_F(IgnoreTest, ExpiresAfterItsSeconds) {
+  struct {
+    const char* typed;
+    int last_ignored_second;
+  } cases[] = {{"/IGNORE bob 60", 60}, {"/IGNORE bob", 0}, {"/IGNORE bob -5", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    zclock::set_fake(start_time);
+    type(general(), c.typed);
+    if (c.last_ignored_second >= 0) {
+      zclock::advance(c.last_ignored_second);
+      EXPECT_FALSE(passes("bob"));
+      zclock::advance(1);
+    }
+    EXPECT_TRUE(passes("bob"));
+    EXPECT_THAT(listed(), IsEmpty());
+  }
+}
+
+TEST_F(IgnoreTest, MatchesTheNicknameInAnyCaseAndNothingElse) {
+  type(general(), "/IGNORE Bob 60");
+  EXPECT_FALSE(passes("BOB"));
+  EXPECT_FALSE(passes("bob"));
+  EXPECT_TRUE(passes("bobby"));
+  EXPECT_TRUE(passes("carol"));
+}
+
+TEST_F(IgnoreTest, AddingAgainRenewsTheOneEntry) {
+  type(general(), "/IGNORE bob 10");
+  zclock::advance(8);
+  type(general(), "/IGNORE BOB 60");
+  zclock::advance(50);
+  EXPECT_FALSE(passes("bob"));
+  EXPECT_THAT(listed(), ElementsAre("Ignoring bob for 60 seconds"));
+}
+
+// Entries of nicknames never seen again stay listed, with the durations set.
+TEST_F(IgnoreTest, ListKeepsTheOrderFirstAdded) {
+  type(general(), "/IGNORE carol 5");
+  type(general(), "/IGNORE bob 60");
+  type(general(), "/IGNORE dave -1");
+  type(general(), "/IGNORE carol 7");
+  zclock::advance(1000);
+  EXPECT_THAT(listed(), ElementsAre("Ignoring carol for 7 seconds", "Ignoring bob for 60 seconds",
+                                    "Ignoring dave for -1 seconds"));
+}
+
+TEST_F(IgnoreTest, RequestsOfAnIgnoredNicknameAreNotAnswered) {
+  connect();
+  type(general(), "/IGNORE bob 60");
+  parse(":bob!u@h PRIVMSG me :\x01PING 1\x01\r");
+  parse(":carol!u@h PRIVMSG me :\x01PING 1\x01\r");
+  EXPECT_EQ(sent(), "NOTICE carol :\x01PING 1\x01 \r\n");
+}
+
+TEST_F(IgnoreTest, LongNicknamesAreKeptTo31Characters) {
+  const std::string nick31(31, 'n');
+  type(general(), "/IGNORE " + nick31 + "xyz 60");
+  EXPECT_FALSE(passes(nick31));
+  EXPECT_THAT(listed(), ElementsAre("Ignoring " + nick31 + " for 60 seconds"));
+}
+
+}  // namespace
