@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "config/settings.h"
+#include "config/ui/general_window.h"
+#include "protocol/connection.h"
+#include "resources/ids.h"
+#include "support/ui_fixture.h"
+#include "windows/ui/main_frame.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+
+class GeneralWindowTest : public UiFixture {
+ protected:
+  std::string settings() {
+    std::ifstream in(dir_ + "/zolvo.ini");
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+};
+
+TEST_F(GeneralWindowTest, SavesOnlyTheWindowsThatAreOpen) {
+  write_settings("channel_window=1 2 3 4\nnickname=me\n");
+  save_win_pos();
+  const std::string saved = settings();
+  EXPECT_NE(saved.find("main_window="), std::string::npos);
+  EXPECT_NE(saved.find("general_window="), std::string::npos);
+  EXPECT_NE(saved.find("channel_window=1 2 3 4\n"), std::string::npos);
+  EXPECT_EQ(saved.find("private_window="), std::string::npos);
+}
+
+TEST_F(GeneralWindowTest, SavesTheFirstChannelAndTheFirstPrivateWindow) {
+  write_settings("nickname=me\n");
+  nick_corr* first = open_window("#first");
+  open_window("#second");
+  nick_corr* amp = open_window("&local");  // not a channel: counts as private
+  pm::set_window_pos(first->hwnd.load(), {100, 200, 300, 250}, pm::SWP_MOVE | pm::SWP_SIZE);
+  pm::set_window_pos(amp->hwnd.load(), {10, 20, 330, 240}, pm::SWP_MOVE | pm::SWP_SIZE);
+  save_win_pos();
+  const std::string saved = settings();
+  EXPECT_NE(saved.find("channel_window=100 200 300 250\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("private_window=10 20 330 240\n"), std::string::npos) << saved;
+  // A saved position comes back unchanged.
+  write_settings("channel_window=100 200 300 250\n");
+  first->hwnd.store(0);
+  nick_corr* again = open_window("#reopened");
+  pm::Swp pos = pm::query_window_pos(again->hwnd.load());
+  EXPECT_EQ(pos.x, 100);
+  EXPECT_EQ(pos.y, 200);
+  EXPECT_EQ(pos.cx, 300);
+  EXPECT_EQ(pos.cy, 250);
+}
+
+TEST_F(GeneralWindowTest, TilesInQuartersAndStartsOverWithTheFifth) {
+  std::vector<nick_corr*> windows{general()};
+  for (const char* name : {"#a", "#b", "#c", "#d"}) windows.push_back(open_window(name));
+  tile_win();
+  const int w = pm::query_sys_value(pm::SysValue::CxScreen) / 2;
+  const int h = pm::query_sys_value(pm::SysValue::CyScreen) / 2;
+  const int expected[][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}, {0, 0}};
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    pm::Swp pos = pm::query_window_pos(windows[i]->hwnd.load());
+    EXPECT_EQ(pos.x, expected[i][0]) << i;
+    EXPECT_EQ(pos.y, expected[i][1]) << i;
+    EXPECT_EQ(pos.cx, w);
+    EXPECT_EQ(pos.cy, h);
+  }
+}
+
+// The main frame answers requests from other threads.
+TEST_F(GeneralWindowTest, ALostConnectionIsReportedOnlyWithoutAutomaticConnect) {
+  auto_connect.store(0);
+  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
+  ASSERT_EQ(shown_message_boxes(), std::vector<std::string>{"Connection to the IRC Server is lost"});
+
+  auto_connect.store(1);
+  write_settings("nickname=me\n");  // no server: one line, no attempt
+  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
+  auto_connect.store(0);
+  EXPECT_EQ(shown_message_boxes().size(), 1u);
+  EXPECT_EQ(read_thread_id.load(), 0u);
+  EXPECT_EQ(lines(general()), std::vector<std::string>{"No server is configured"});
+}
+
+TEST_F(GeneralWindowTest, MainFrameOpensWindowsForOtherThreads) {
+  pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, "#asked");
+  pm::process_posted();
+  nick_corr* rec = find_nick_corr("#asked");
+  ASSERT_NE(rec, nullptr);
+  EXPECT_NE(rec->hwnd.load(), 0u);
+}
+
+TEST_F(GeneralWindowTest, ProductInformationClosesOnItsTimer) {
+  pm::HWND dlg = pm::load_dialog(hwndFrame, ProdInfoDlgProc, ids::dlg_prodinfo);
+  pm::set_window_pos(dlg, {}, pm::SWP_SHOW);
+  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_version), "Version 1.2o");
+  pm::send(dlg, pm::WM_TIMER, 1);
+  EXPECT_FALSE(pm::widget_of(dlg)->isVisible());
+  pm::destroy_window(dlg);
+}
+
+TEST_F(GeneralWindowTest, AutomaticConnectNeedsExactlyYes) {
+  write_settings("auto_connect=YES\nlang_filter=yes\n");
+  // A second general window set-up on the same registry head.
+  auto_connect.store(0);
+  init_general(hwndFrame);
+  EXPECT_EQ(auto_connect.load(), 0);
+  EXPECT_EQ(read_thread_id.load(), 0u);
+  EXPECT_EQ(filter.load(), 1);
+  filter.store(0);
+  pm::destroy_window(hwndChatDlg);
+}
+
+}  // namespace
