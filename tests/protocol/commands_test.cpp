@@ -5,6 +5,7 @@
 #include "engine_fixture.h"
 #include "resources/ids.h"
 #include "windows/history.h"
+#include "windows/ui/chat_commands.h"
 
 namespace {
 
@@ -47,7 +48,6 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"Ver", "#chan", "/VER bob", "PRIVMSG bob :\x01VERSION\x01\r\n", {}},
         SendCase{"PingCarriesTheTime", "#chan", "/ping bob",
                  "PRIVMSG bob :\x01PING 1000000\x01\r\n", {}},
-        SendCase{"JoinWithAKey", "", "/JOIN #secret key", "JOIN #secret key\r\n", {}},
         SendCase{"MeInAChannel", "#chan", "/me waves at all",
                  "PRIVMSG #chan :\x01" "ACTION waves at all\x01\r\n", {"* me waves at all *"}},
         SendCase{"MsgWithTwoWords", "#chan", "/MSG bob two words", "PRIVMSG bob :two words\r\n",
@@ -109,7 +109,7 @@ TEST_F(CommandTest, LongLinesAreCutTo512BytesWithTheirLineEnd) {
 TEST_F(CommandTest, JoinOpensTheChannelsWindowHereOrThroughTheMainFrame) {
   connect();
   record_frame_messages();
-  type(general(), "/JOIN #now");
+  type(general(), "/JOIN #now key");
   nick_corr* now = find_nick_corr("#now");
   ASSERT_NE(now, nullptr);
   EXPECT_NE(now->hwnd.load(), 0u);
@@ -118,7 +118,7 @@ TEST_F(CommandTest, JoinOpensTheChannelsWindowHereOrThroughTheMainFrame) {
   EXPECT_EQ(find_nick_corr("#later"), nullptr);
   EXPECT_THAT(frame_texts(ids::msg_open_window), ElementsAre("#later"));
   EXPECT_EQ(frame_messages().back().mp1, ids::nick_add);
-  EXPECT_EQ(sent(), "JOIN #now\r\nJOIN #later\r\n");
+  EXPECT_EQ(sent(), "JOIN #now key\r\nJOIN #later\r\n");
 }
 
 TEST_F(CommandTest, PartDetachesTheWindowWhichThenGetsNothing) {
@@ -145,6 +145,17 @@ TEST_F(CommandTest, LeaveClosesAChannelWindowWhichPartsIt) {
   EXPECT_EQ(sent(), "PART #chan\r\n");
   type(general(), "/LEAVE");
   EXPECT_NE(general()->hwnd.load(), 0u);
+  EXPECT_EQ(sent(), "");
+}
+
+TEST_F(CommandTest, XxdebugStartsTheReplayOfTheDebugLog) {
+  static int started = 0;
+  started = 0;
+  command_services.start_debug_replay = [] { ++started; };
+  connect();
+  type(open_window("#chan"), "/XXDEBUG");
+  command_services = {};
+  EXPECT_EQ(started, 1);
   EXPECT_EQ(sent(), "");
 }
 
