@@ -36,5 +36,22 @@ tsan: deps
 bench: build
 	$(BUILD)/bench/flood
 
+# libFuzzer targets, built with clang and the sanitizers in their own build
+# folder; each runs FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = fuzz_server_lines fuzz_commands
+.PHONY: fuzz fuzz-build fuzz-smoke
+
+fuzz-build: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZBUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZOLVO_FUZZ=ON -DZOLVO_BENCH=OFF
+	cmake --build $(FUZZBUILD) --target $(FUZZ_TARGETS) -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run $(FUZZBUILD) $(FUZZ_SECONDS)
+
+fuzz-smoke:
+	$(MAKE) fuzz FUZZ_SECONDS=20
+
 clean:
 	rm -rf $(BUILD) $(TSAN) $(FUZZBUILD)

@@ -1,0 +1,171 @@
+#include "fuzz_windows.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include "common/clock.h"
+#include "config/settings.h"
+#include "dcc/offer.h"
+#include "protocol/connection.h"
+#include "protocol/ignore.h"
+#include "protocol/numerics.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/main_frame.h"
+#include "windows/ui/pm_qt.h"
+
+// Host names in hostile lines (the own WHO and WHOIS replies) are looked up
+// for the local DCC address. Fuzzing must not send a stream of made-up names
+// to the name server, so only numeric addresses resolve here.
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                           addrinfo** res) {
+  using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
+  addrinfo numeric{};
+  if (hints) numeric = *hints;
+  numeric.ai_flags |= AI_NUMERICHOST;
+  return real ? real(node, service, &numeric, res) : EAI_FAIL;
+}
+
+// The windows live for the whole run, as they do in the program, so the
+// check at exit (after the window table is gone) would only report them;
+// leaks are looked for after each input instead. Font configuration keeps
+// a few allocations of its own that it never frees.
+extern "C" const char* __asan_default_options() { return "leak_check_at_exit=0"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+namespace fuzz {
+namespace {
+
+// The offscreen platform warns at every window raise; nothing to learn.
+void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+struct Kept {
+  std::string name;
+  pm::HWND hwnd = 0;
+};
+std::vector<Kept> kept;
+pm::HWND who_dialog = 0, url_dialog = 0, channel_dialog = 0;
+
+pm::MRESULT plain_dialog(pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }
+
+pm::MRESULT no_box(const std::string&, unsigned) { return pm::MBID_OK; }
+
+// A list window with one list box (the "Who is here" template serves for
+// the channel list and the URL list too: the output path only needs their
+// list box).
+pm::HWND list_dialog() { return pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_who); }
+
+void clear_list(pm::HWND dialog) {
+  pm::send(pm::window_from_id(dialog, ids::ctl_list), pm::LM_DELETEALL);
+}
+
+void open_kept_window(Kept& k) {
+  create_chat_win(k.name);
+  k.hwnd = find_nick_corr(k.name)->hwnd.load();
+}
+
+void reset_settings() {
+  MyCurNick.set(own_nick);
+  NewCurNick.set(own_nick);
+  really_connected.store(1);
+  kick_rejoin.store(0);
+  swedish.store(0);
+  // Each input meets a fresh flood control that a burst of five requests
+  // trips, so both the answers and the refusals are reached.
+  maxctcpcount.store(3);
+  maxctcpint.store(10);
+  restorectcpint.store(60);
+  curctcpcount.store(0);
+  stopctcptime.store(0);
+  lastctcptime.store(0);
+  clear_channel_search();
+  dcc_local_addr.store(0);
+  clear_ignore_list();
+  // Offers and CTCP requests are parsed, not only shown.
+  dcc_receive.store(1);
+  dcc_chat.store(1);
+}
+
+}  // namespace
+
+nick_corr* window(const std::string& name) {
+  return name.empty() ? nick_corr_head.load() : find_nick_corr(name);
+}
+
+void set_up(int* argc, char*** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  qInstallMessageHandler(quiet);
+  new QApplication(*argc, *argv);
+  pm::initialize();
+  pm::set_message_box_hook(no_box);
+  char dir[] = "/tmp/zolvo-fuzz-XXXXXX";
+  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  zclock::set_fake(1000000);
+
+  init_startup();
+  create_main_frame();
+  chat_window_proc = MainChatProc;
+  hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
+  nick_corr* head = add_nick_corr("");
+  head->hwnd.store(hwndChatDlg);
+  head->width.store(width_rule(560, 80));
+  for (const std::string& name : window_names) {
+    kept.push_back({name, 0});
+    open_kept_window(kept.back());
+  }
+  who_dialog = list_dialog();
+  url_dialog = list_dialog();
+  channel_dialog = list_dialog();
+  find_nick_corr("#chan")->who_hwnd.store(who_dialog);
+  AddressDlg.store(url_dialog);
+  hwndListDlg.store(channel_dialog);
+  reset_settings();
+  restore();
+}
+
+void restore() {
+  pm::process_posted();
+  // The toolkit's own queue: queued calls (beeps) and the deletion of
+  // closed windows, which only a running event loop would otherwise do.
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  for (Kept& k : kept) {
+    nick_corr* rec = find_nick_corr(k.name);
+    if (rec->hwnd.load() != 0) continue;
+    if (pm::is_window(k.hwnd))
+      rec->hwnd.store(k.hwnd);  // detached by a PART: still on the screen
+    else
+      open_kept_window(k);
+  }
+  nick_corr* chan = find_nick_corr("#chan");
+  if (!pm::is_window(who_dialog)) who_dialog = list_dialog();
+  chan->who_hwnd.store(who_dialog);
+
+  // Windows an input opened (a JOIN or QUERY) close again; their records
+  // stay, as every record does.
+  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load()) {
+    if (r == nick_corr_head.load()) continue;
+    bool is_kept = false;
+    for (const Kept& k : kept) is_kept |= k.name == r->name;
+    if (is_kept) continue;
+    if (pm::HWND h = r->hwnd.exchange(0)) pm::destroy_window(h);
+    if (pm::HWND h = r->who_hwnd.exchange(0)) pm::destroy_window(h);
+  }
+  nick_corr_head.load()->hwnd.store(hwndChatDlg);
+
+  clear_list(who_dialog);
+  clear_list(url_dialog);
+  clear_list(channel_dialog);
+  reset_settings();
+  pm::process_posted();
+}
+
+}  // namespace fuzz
