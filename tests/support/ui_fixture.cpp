@@ -45,13 +45,18 @@ void UiFixture::SetUp() {
   head->width.store(width_rule(560, 80));
 }
 
-void UiFixture::TearDown() {
+void close_all_windows() {
   pm::process_posted();
   for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
     if (pm::HWND h = r->hwnd.exchange(0)) pm::destroy_window(h);
+  pm::destroy_window(hwndChatDlg);
   pm::destroy_window(hwndFrame);
   hwndFrame = hwndChatDlg = 0;
   reset_registry_for_tests();
+}
+
+void UiFixture::TearDown() {
+  close_all_windows();
   pm::set_message_box_hook(nullptr);
   (void)chdir(old_dir_.c_str());
   std::filesystem::remove_all(dir_);

@@ -26,6 +26,9 @@ class UiFixture : public ::testing::Test {
   std::string old_dir_;
 };
 
+// Closes every chat window and the main frame and empties the registry.
+void close_all_windows();
+
 // Message boxes shown during a test (texts), answered with `answer`.
 std::vector<std::string>& shown_message_boxes();
 void set_message_box_answer(long answer);

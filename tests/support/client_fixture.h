@@ -1,0 +1,33 @@
+#pragma once
+// The real client in the test process, started the way the program starts
+// it (settings file, start-up, main frame, general window), on the
+// offscreen platform, against servers the test provides. Reconnect spacing
+// and the notify interval run on the test clock.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "windows/registry.h"
+
+class ClientFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes zolvo.ini with `servers` as the server list, the test identity,
+  // automatic connect and `extra` lines, then starts the client.
+  void start_client(const std::string& servers, const std::string& extra = {});
+
+  // How many lines of rec's scrollback contain `part`.
+  int count_shown(nick_corr* rec, const std::string& part);
+  bool shows(nick_corr* rec, const std::string& part) { return count_shown(rec, part) > 0; }
+  bool wait_shown(nick_corr* rec, const std::string& part, int times = 1, double seconds = 20);
+  // rec's scrollback (the general window's by default), printed for failures.
+  std::string scrollback(nick_corr* rec = nullptr);
+
+  nick_corr* general_ = nullptr;
+  std::string dir_, old_dir_;
+};
+
+// A loopback port nobody listens on.
+int free_port();
