@@ -39,6 +39,10 @@ void answer_version(const std::string& nick, const std::string& text) {
 }
 
 void hand_on_offer(const std::string& nick, const std::string& text, bool is_send) {
+  // An offer needs a sender: one from the server or without any prefix
+  // names nobody, and a chat for the empty name would take over the
+  // general window.
+  if (nick.empty()) return;
   DccOffer offer = parse_dcc_offer(nick, text, is_send);
   set_last_offer(offer);
   pm::post(hwndFrame, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
