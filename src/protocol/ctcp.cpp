@@ -56,6 +56,17 @@ std::string last_component(std::string_view name) {
   return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
 }
 
+// An offered address is an unsigned 32-bit number; digits beyond that
+// range wrap modulo 2^32 instead of stopping at some large value.
+std::uint32_t address_word(std::string_view word) {
+  std::uint32_t addr = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') break;
+    addr = addr * 10u + static_cast<std::uint32_t>(c - '0');
+  }
+  return addr;
+}
+
 unsigned long long leading_unsigned(std::string_view word) {
   return static_cast<unsigned long long>(text::leading_number(word));
 }
@@ -110,7 +121,7 @@ DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool 
     }
   }
   if (std::string_view w = text::next_word(rest); !w.empty())
-    offer.addr = static_cast<std::uint32_t>(leading_unsigned(w));
+    offer.addr = address_word(w);
   if (std::string_view w = text::next_word(rest); !w.empty())
     offer.port = static_cast<int>(leading_unsigned(w) & 0x7fffffff);
   if (std::string_view w = text::next_word(rest); !w.empty())
