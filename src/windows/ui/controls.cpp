@@ -1,0 +1,147 @@
+// The controls: list and combo boxes over LineModel, entry fields and
+// check boxes, with the semantics the list-box messages promise.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <algorithm>
+
+#include "windows/ui/pm_internal.h"
+
+namespace pm::detail {
+namespace {
+
+std::vector<LineModel*> touched_models;
+bool in_slice = false;
+
+void touch(LineModel* m) {
+  if (in_slice) {
+    if (std::find(touched_models.begin(), touched_models.end(), m) == touched_models.end())
+      touched_models.push_back(m);
+  }
+}
+
+// A list view owns its model.
+void apply_pending_top(LineModel* m) {
+  if (auto* view = dynamic_cast<ListView*>(m->parent())) view->apply_top();
+}
+
+void finish_list_change(Window& w) {
+  if (in_slice) {
+    touch(w.model);
+    return;
+  }
+  w.model->flush();
+  if (w.view) w.view->apply_top();
+}
+
+MRESULT list_message(Window& w, Msg& m) {
+  LineModel& model = *w.model;
+  ListView* view = w.view;
+  QComboBox* combo = w.combo;
+  switch (m.id) {
+    case LM_QUERYITEMCOUNT:
+      return model.count();
+    case LM_INSERTITEM: {
+      int at = model.insert(m.mp1, std::move(m.text));
+      finish_list_change(w);
+      return at;
+    }
+    case LM_DELETEITEM:
+      model.remove(int(m.mp1));
+      finish_list_change(w);
+      return model.count();
+    case LM_DELETEALL:
+      model.clear();
+      finish_list_change(w);
+      return 1;
+    case LM_SETTOPINDEX:
+      if (view) {
+        view->pending_top = int(std::max<MPARAM>(m.mp1, 0));
+        if (in_slice)
+          touch(w.model);
+        else
+          view->apply_top();
+      }
+      return 1;
+    case LM_QUERYTOPINDEX:
+      if (view) {
+        QModelIndex top = view->indexAt(QPoint(1, 1));
+        return top.isValid() ? top.row() : LIT_NONE;
+      }
+      return LIT_NONE;
+    case LM_SEARCHSTRING:
+      return model.search_prefix(m.text, m.mp2);
+    case LM_QUERYITEMTEXT: {
+      const LineModel::Item* item = model.item(int(m.mp1));
+      m.text = item ? item->text : std::string();
+      return MRESULT(m.text.size());
+    }
+    case LM_SETITEMTEXT:
+      model.set_text(int(m.mp1), std::move(m.text));
+      finish_list_change(w);
+      return 1;
+    case LM_SETITEMHANDLE:
+      model.set_handle(int(m.mp1), m.mp2);
+      return 1;
+    case LM_QUERYITEMHANDLE: {
+      const LineModel::Item* item = model.item(int(m.mp1));
+      return item ? item->handle : 0;
+    }
+    case LM_SELECTITEM:
+      model.flush();
+      if (view) {
+        auto mode = m.mp2 ? QItemSelectionModel::Select : QItemSelectionModel::Deselect;
+        if (m.mp1 == LIT_NONE)
+          view->clearSelection();
+        else
+          view->selectionModel()->select(model.index(int(m.mp1)), mode);
+      } else if (combo) {
+        combo->setCurrentIndex(int(m.mp1));
+      }
+      return 1;
+    case LM_QUERYSELECTION: {
+      model.flush();
+      if (combo) return combo->currentIndex() < 0 ? LIT_NONE : combo->currentIndex();
+      if (!view) return LIT_NONE;
+      int after = m.mp1 == LIT_FIRST ? -1 : int(m.mp1);
+      for (int i = after + 1; i < model.count(); ++i)
+        if (view->selectionModel()->isRowSelected(i, QModelIndex())) return i;
+      return LIT_NONE;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void begin_slice() { in_slice = true; }
+
+void end_slice() {
+  for (LineModel* m : touched_models) {
+    m->flush();
+    apply_pending_top(m);
+  }
+  touched_models.clear();
+  in_slice = false;
+}
+
+MRESULT control_message(Window& w, Msg& m) {
+  if (w.model) return list_message(w, m);
+  switch (m.id) {
+    case EM_SETTEXTLIMIT:
+      if (auto* e = dynamic_cast<QLineEdit*>(w.widget)) e->setMaxLength(int(m.mp1));
+      if (auto* c = dynamic_cast<QComboBox*>(w.widget))
+        if (c->lineEdit()) c->lineEdit()->setMaxLength(int(m.mp1));
+      return 1;
+    case BM_SETCHECK:
+      if (auto* c = dynamic_cast<QCheckBox*>(w.widget)) c->setChecked(m.mp1 != 0);
+      return 1;
+    case BM_QUERYCHECK:
+      if (auto* c = dynamic_cast<QCheckBox*>(w.widget)) return c->isChecked() ? 1 : 0;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace pm::detail

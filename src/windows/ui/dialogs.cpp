@@ -1,0 +1,428 @@
+// Dialogs and menus built from the resource tables, their key and mouse
+// events turned into the program's messages.
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "resources/ids.h"
+#include "resources/resources.h"
+#include "windows/ui/pm_internal.h"
+#include "windows/ui/pm_qt.h"
+
+namespace pm {
+namespace {
+
+using namespace detail;
+
+// ---- dialogs -------------------------------------------------------------------
+QString mnemonic(const std::string& text) {
+  return QString::fromStdString(text).replace('&', "&&").replace('~', '&');
+}
+
+// Sends a key or mouse event to the dialog's procedure; true when it was
+// swallowed.
+class Dialog;
+bool forward_key(HWND dlg, QKeyEvent* key);
+
+class Dialog : public QWidget {
+ public:
+  HWND handle = 0;
+  bool manual_layout = false;
+  QMenuBar* menu_bar = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();
+    send(handle, WM_CLOSE);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    if (menu_bar) menu_bar->setGeometry(0, 0, width(), menu_bar->sizeHint().height());
+    send(handle, WM_SIZE, width(), height());
+  }
+  void changeEvent(QEvent* e) override {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+      send(handle, WM_MINIMIZE);
+  }
+  bool eventFilter(QObject* obj, QEvent* e) override {
+    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
+      return forward_key(handle, static_cast<QKeyEvent*>(e));
+    if (e->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+      QPoint at = static_cast<QMouseEvent*>(e)->globalPosition().toPoint();
+      send(handle, WM_BUTTON2DOWN, at.x(), at.y());
+      return true;
+    }
+    return QWidget::eventFilter(obj, e);
+  }
+  void mousePressEvent(QMouseEvent* e) override {
+    if (e->button() == Qt::RightButton) {
+      QPoint at = e->globalPosition().toPoint();
+      send(handle, WM_BUTTON2DOWN, at.x(), at.y());
+      return;
+    }
+    QWidget::mousePressEvent(e);
+  }
+};
+
+MPARAM key_code(QKeyEvent* key, bool ctrl) {
+  switch (key->key()) {
+    case Qt::Key_Up:
+      return ctrl ? KEY_CTRL_UP : 0;
+    case Qt::Key_Down:
+      return ctrl ? KEY_CTRL_DOWN : 0;
+    case Qt::Key_Insert:
+      return ctrl ? KEY_CTRL_INSERT : KEY_INSERT;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return 9;
+    default:
+      break;
+  }
+  if (key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) {
+    const bool upper = key->modifiers() & Qt::ShiftModifier;
+    return (upper ? 'A' : 'a') + (key->key() - Qt::Key_A);
+  }
+  QString t = key->text();
+  return t.isEmpty() ? 0 : t.at(0).unicode();
+}
+
+bool forward_key(HWND dlg, QKeyEvent* key) {
+  const bool ctrl = key->modifiers() & Qt::ControlModifier;
+  MPARAM flags = 0;
+  if (ctrl) flags |= KC_CTRL;
+  if (key->modifiers() & Qt::ShiftModifier) flags |= KC_SHIFT;
+  if (key->type() == QEvent::KeyRelease) flags |= KC_KEYUP;
+  if (send(dlg, WM_CHAR, flags, key_code(key, ctrl)) != 0) return true;
+  if (key->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape) {
+    send(dlg, WM_COMMAND, ids::DID_CANCEL);
+    return true;
+  }
+  return false;
+}
+
+QPixmap product_bitmap() {
+  QPixmap pix(48, 48);
+  pix.fill(Qt::transparent);
+  QPainter p(&pix);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(QColor(40, 90, 160));
+  p.setPen(Qt::NoPen);
+  p.drawEllipse(2, 2, 44, 44);
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setBold(true);
+  f.setPointSize(20);
+  p.setFont(f);
+  p.drawText(pix.rect(), Qt::AlignCenter, "Z");
+  return pix;
+}
+
+QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
+  using K = res::Kind;
+  switch (c.kind) {
+    case K::ListBox:
+    case K::MultiListBox: {
+      auto* view = new ListView(dlg);
+      auto* model = new LineModel(view);
+      view->setModel(model);
+      view->setUniformItemSizes(true);
+      view->setWordWrap(false);
+      view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      view->setSelectionMode(c.kind == K::MultiListBox || c.id == ids::ctl_scrollback
+                                 ? QAbstractItemView::ExtendedSelection
+                                 : QAbstractItemView::SingleSelection);
+      view->setFocusPolicy(Qt::ClickFocus);
+      w.kind = Kind::ListBox;
+      w.model = model;
+      w.view = view;
+      view->viewport()->installEventFilter(dlg);
+      return view;
+    }
+    case K::Entry: {
+      auto* edit = new QLineEdit(dlg);
+      w.kind = Kind::Entry;
+      const int id = c.id;
+      const HWND owner = dlg->handle;
+      QObject::connect(edit, &QLineEdit::returnPressed, dlg, [owner, id] {
+        // Enter presses the dialog's default button (id 1).
+        (void)id;
+        send(owner, WM_COMMAND, ids::DID_OK);
+      });
+      return edit;
+    }
+    case K::Button:
+    case K::DefaultButton:
+    case K::HiddenDefaultButton: {
+      auto* button = new QPushButton(mnemonic(c.text), dlg);
+      if (c.kind == K::HiddenDefaultButton) button->hide();
+      if (c.kind == K::DefaultButton) button->setDefault(true);
+      w.kind = Kind::Button;
+      const int id = c.id;
+      const HWND owner = dlg->handle;
+      QObject::connect(button, &QPushButton::clicked, dlg,
+                       [owner, id] { send(owner, WM_COMMAND, id); });
+      return button;
+    }
+    case K::CheckBox: {
+      w.kind = Kind::CheckBox;
+      return new QCheckBox(mnemonic(c.text), dlg);
+    }
+    case K::ComboBox: {
+      auto* combo = new QComboBox(dlg);
+      combo->setEditable(true);
+      auto* model = new LineModel(combo);
+      combo->setModel(model);
+      w.kind = Kind::ComboBox;
+      w.model = model;
+      w.combo = combo;
+      return combo;
+    }
+    case K::Label: {
+      w.kind = Kind::Label;
+      return new QLabel(mnemonic(c.text), dlg);
+    }
+    case K::Bitmap: {
+      auto* label = new QLabel(dlg);
+      label->setPixmap(product_bitmap());
+      w.kind = Kind::Label;
+      return label;
+    }
+  }
+  return nullptr;
+}
+
+// Forms: a label followed by a field shares its row; buttons go in a row at
+// the bottom; everything else takes a row of its own.
+void lay_out_form(Dialog* dlg, const res::Dialog& t, const std::vector<QWidget*>& made) {
+  auto* outer = new QVBoxLayout(dlg);
+  auto* form = new QFormLayout();
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  outer->addLayout(form);
+  for (std::size_t i = 0; i < t.controls.size(); ++i) {
+    using K = res::Kind;
+    const res::Control& c = t.controls[i];
+    QWidget* w = made[i];
+    if (c.kind == K::Button || c.kind == K::DefaultButton) {
+      buttons->addWidget(w);
+    } else if (c.kind == K::HiddenDefaultButton) {
+      continue;
+    } else if (c.kind == K::Label && i + 1 < t.controls.size() &&
+               (t.controls[i + 1].kind == K::Entry || t.controls[i + 1].kind == K::ComboBox)) {
+      form->addRow(w, made[i + 1]);
+      ++i;
+    } else {
+      form->addRow(w);
+    }
+  }
+  outer->addLayout(buttons);
+}
+
+HWND build_dialog(WindowProc proc, int template_id) {
+  const res::Dialog* t = res::find_dialog(template_id);
+  auto* dlg = new Dialog();
+  dlg->setAttribute(Qt::WA_DeleteOnClose, false);
+  auto* w = new Window{};
+  w->kind = Kind::Dialog;
+  w->widget = dlg;
+  w->proc = proc;
+  w->id = template_id;
+  dlg->handle = register_window(w);
+  if (!t) return dlg->handle;
+  dlg->setWindowTitle(QString::fromStdString(t->title));
+  dlg->manual_layout = t->manual_layout;
+  std::vector<QWidget*> made;
+  for (const res::Control& c : t->controls) {
+    auto* cw = new Window{};
+    cw->parent = dlg->handle;
+    cw->id = c.id;
+    // The entry's Enter and a button's click need the dialog's handle.
+    QWidget* widget = make_control(c, dlg, *cw);
+    cw->widget = widget;
+    widget->installEventFilter(dlg);
+    register_window(cw);
+    made.push_back(widget);
+  }
+  if (!t->manual_layout) lay_out_form(dlg, *t, made);
+  dlg->resize(t->cx, t->cy);
+  if (t->x >= 0 && t->y >= 0) {
+    // Kept on the screen, however small it is.
+    const int x = std::clamp(t->x, 0, std::max(0, screen_width() - t->cx));
+    const int y = std::clamp(t->y, 0, std::max(0, screen_height() - t->cy - 40));
+    dlg->move(x, screen_height() - y - t->cy);
+  }
+  return dlg->handle;
+}
+
+void fill_menu(QMenu* menu, HWND owner, const std::vector<res::MenuItem>& items, int checked) {
+  for (const res::MenuItem& item : items) {
+    if (item.id == ids::ctl_menu_separator) {
+      menu->addSeparator();
+    } else if (!item.items.empty()) {
+      fill_menu(menu->addMenu(mnemonic(item.text)), owner, item.items, checked);
+    } else {
+      QAction* a = menu->addAction(mnemonic(item.text));
+      a->setData(item.id);
+      if (item.id == checked) {
+        a->setCheckable(true);
+        a->setChecked(true);
+      }
+      const int id = item.id;
+      QObject::connect(a, &QAction::triggered, menu, [owner, id] { send(owner, WM_COMMAND, id); });
+    }
+  }
+}
+
+}  // namespace
+
+MRESULT def_dlg_proc(HWND hwnd, Msg& msg) {
+  switch (msg.id) {
+    case WM_CLOSE:
+      return send(hwnd, WM_COMMAND, ids::DID_CANCEL);
+    case WM_COMMAND:
+      dismiss_dialog(hwnd, msg.mp1 & 0xFFFF);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+HWND load_dialog(HWND, WindowProc proc, int template_id) {
+  HWND h = build_dialog(proc, template_id);
+  send(h, WM_INITDLG);
+  Window* w = find(h);
+  if (w && w->widget) send(h, WM_SIZE, w->widget->width(), w->widget->height());
+  return h;
+}
+
+MRESULT dialog_box(HWND owner, WindowProc proc, int template_id) {
+  HWND h = load_dialog(owner, proc, template_id);
+  Window* w = find(h);
+  if (!w) return 0;
+  QEventLoop loop;
+  w->modal_loop = &loop;
+  w->widget->setWindowModality(Qt::ApplicationModal);
+  w->widget->show();
+  loop.exec();
+  MRESULT result = 0;
+  if (Window* still = find(h)) {
+    result = still->result;
+    still->modal_loop = nullptr;
+  }
+  destroy_window(h);
+  return result;
+}
+
+void dismiss_dialog(HWND dlg, MRESULT result) {
+  Window* w = find(dlg);
+  if (!w) return;
+  w->result = result;
+  w->widget->hide();
+  if (w->modal_loop) w->modal_loop->quit();
+}
+
+void destroy_window(HWND hwnd) {
+  Window* w = find(hwnd);
+  if (!w) return;
+  for (auto& [id, timer] : w->timers) timer->stop();
+  if (w->modal_loop) w->modal_loop->quit();
+  QWidget* widget = w->widget;
+  for (Window* gone : forget_window(hwnd)) delete gone;
+  if (widget) {
+    widget->hide();
+    widget->deleteLater();
+  }
+}
+
+HWND create_hidden_window(WindowProc proc, const std::string& title) {
+  auto* widget = new Dialog();
+  auto* w = new Window{};
+  w->kind = Kind::Dialog;
+  w->widget = widget;
+  w->proc = proc;
+  widget->handle = register_window(w);
+  widget->setWindowTitle(QString::fromStdString(title));
+  send(widget->handle, WM_CREATE);
+  return widget->handle;
+}
+
+void load_menu_bar(HWND dlg, int menu_id) {
+  auto* d = dynamic_cast<Dialog*>(widget_of(dlg));
+  const res::Menu* menu = res::find_menu(menu_id);
+  if (!d || !menu) return;
+  auto* bar = new QMenuBar(d);
+  for (const res::MenuItem& item : menu->items) {
+    if (item.items.empty()) {
+      QAction* a = bar->addAction(mnemonic(item.text));
+      a->setData(item.id);
+      const int id = item.id;
+      QObject::connect(a, &QAction::triggered, bar, [dlg, id] { send(dlg, WM_COMMAND, id); });
+    } else {
+      auto* sub = bar->addMenu(mnemonic(item.text));
+      fill_menu(sub, dlg, item.items, 0);
+    }
+  }
+  d->menu_bar = bar;
+  bar->setGeometry(0, 0, d->width(), bar->sizeHint().height());
+  bar->show();
+}
+
+namespace {
+// The menu dies with its owner window; the guard forgets it then.
+QPointer<QMenu> last_popup;
+}
+
+void popup_menu(HWND owner, int menu_id, int x, int y, int checked_item) {
+  const res::Menu* menu = res::find_menu(menu_id);
+  QWidget* parent = widget_of(owner);
+  if (!menu || !parent) return;
+  delete last_popup;
+  last_popup = new QMenu(parent);
+  fill_menu(last_popup, owner, menu->items, checked_item);
+  last_popup->popup(QPoint(x, y));
+}
+
+bool menu_item_checked(HWND, int item_id) {
+  if (!last_popup) return false;
+  std::function<bool(QMenu*)> walk = [&](QMenu* m) {
+    for (QAction* a : m->actions()) {
+      if (a->menu() && walk(a->menu())) return true;
+      if (a->data().toInt() == item_id && a->isChecked()) return true;
+    }
+    return false;
+  };
+  return walk(last_popup);
+}
+
+std::vector<int> last_popup_items() {
+  std::vector<int> ids_in_order;
+  if (!last_popup) return ids_in_order;
+  std::function<void(QMenu*)> walk = [&](QMenu* m) {
+    for (QAction* a : m->actions()) {
+      if (a->isSeparator())
+        ids_in_order.push_back(ids::ctl_menu_separator);
+      else if (a->menu())
+        walk(a->menu());
+      else
+        ids_in_order.push_back(a->data().toInt());
+    }
+  };
+  walk(last_popup);
+  return ids_in_order;
+}
+
+}  // namespace pm

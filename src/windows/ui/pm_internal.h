@@ -1,0 +1,84 @@
+#pragma once
+// Shared by the files of the platform layer (pm_qt.cpp, post_queue.cpp,
+// controls.cpp, dialogs.cpp); nothing else includes it.
+#include <QComboBox>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QListView>
+#include <QTimer>
+#include <unordered_map>
+#include <vector>
+
+#include "windows/pm.h"
+#include "windows/ui/line_model.h"
+
+namespace pm::detail {
+
+enum class Kind { Dialog, ListBox, Entry, Button, CheckBox, ComboBox, Label, Other };
+
+class ListView : public QListView {
+ public:
+  using QListView::QListView;
+  int pending_top = -1;
+  // A list box has no copy key of its own: the toolkit's would replace
+  // whatever the window procedure put on the clipboard for the key with
+  // the current item alone.
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Copy)) {
+      e->ignore();
+      return;
+    }
+    QListView::keyPressEvent(e);
+  }
+  void apply_top() {
+    if (pending_top < 0 || !model()) return;
+    int n = model()->rowCount();
+    if (n == 0) return;
+    if (pending_top >= n - 1)
+      scrollToBottom();
+    else
+      scrollTo(model()->index(pending_top, 0), QAbstractItemView::PositionAtTop);
+    pending_top = -1;
+  }
+};
+
+struct Window {
+  HWND handle = 0;
+  Kind kind = Kind::Other;
+  QWidget* widget = nullptr;
+  WindowProc proc = nullptr;
+  HWND parent = 0;  // the dialog of a control
+  int id = 0;
+  LineModel* model = nullptr;  // list and combo boxes
+  ListView* view = nullptr;
+  QComboBox* combo = nullptr;
+  QEventLoop* modal_loop = nullptr;
+  MRESULT result = 0;
+  std::unordered_map<int, QTimer*> timers;
+};
+
+// ---- the handle table (pm_qt.cpp) ----------------------------------------------
+Window* find(HWND h);
+// Gives w a new handle and makes it (and, for a control, its id within its
+// dialog) known to every thread.
+HWND register_window(Window* w);
+// Takes hwnd and its controls out of the table; returns their records for
+// the caller to delete.
+std::vector<Window*> forget_window(HWND hwnd);
+// Hands a message to the window's procedure or the control's handler.
+MRESULT deliver(HWND hwnd, Msg& msg);
+int screen_width();
+int screen_height();
+
+// ---- posting (post_queue.cpp) --------------------------------------------------
+void create_dispatcher();
+// Delivers queued messages for one slice; true when some remain.
+bool deliver_slice();
+
+// ---- controls (controls.cpp) -----------------------------------------------------
+MRESULT control_message(Window& w, Msg& m);
+// While a slice runs, list changes collect and reach the views at its end.
+void begin_slice();
+void end_slice();
+
+}  // namespace pm::detail

@@ -1,0 +1,157 @@
+// Posting from any thread: one queue, delivered in order to the
+// user-interface thread in bounded slices, with a bound on what may wait.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "windows/ui/pm_internal.h"
+#include "windows/ui/pm_qt.h"
+
+namespace pm {
+namespace detail {
+namespace {
+
+// ---- posting ---------------------------------------------------------------
+struct Posted {
+  HWND hwnd;
+  Msg msg;
+};
+
+// A producer waits while this much is queued; the user-interface thread
+// never waits.
+constexpr std::size_t max_queued_bytes = 16u << 20;
+constexpr std::size_t per_message_overhead = sizeof(Posted);
+// The user-interface thread delivers for at most this long before it lets
+// the toolkit paint and handle input.
+constexpr qint64 slice_ms = 8;
+
+std::mutex queue_mutex;
+std::condition_variable queue_space;
+int space_waiters = 0;
+std::deque<Posted> queue;
+std::size_t queued_bytes = 0;
+bool wake_pending = false;
+
+class Dispatcher : public QObject {
+ public:
+  bool event(QEvent* e) override;
+};
+Dispatcher* dispatcher = nullptr;
+std::atomic<bool> initialized{false};
+
+void wake_dispatcher() {
+  QCoreApplication::postEvent(dispatcher, new QEvent(QEvent::User));
+}
+
+}  // namespace
+
+bool deliver_slice() {
+  QElapsedTimer clock;
+  clock.start();
+  begin_slice();
+  std::vector<Posted> batch;
+  bool more = true;
+  bool wake_producers = false;
+  while (clock.elapsed() < slice_ms) {
+    {
+      std::lock_guard lock(queue_mutex);
+      if (queue.empty()) {
+        wake_pending = false;
+        more = false;
+        break;
+      }
+      const std::size_t take = std::min<std::size_t>(queue.size(), 256);
+      batch.clear();
+      for (std::size_t i = 0; i < take; ++i) {
+        queued_bytes -= queue.front().msg.text.size() + per_message_overhead;
+        batch.push_back(std::move(queue.front()));
+        queue.pop_front();
+      }
+      wake_producers = space_waiters > 0;
+    }
+    if (wake_producers) queue_space.notify_all();
+    for (Posted& p : batch) {
+      if (p.msg.id == WM_QUIT) {
+        QCoreApplication::quit();
+        continue;
+      }
+      deliver(p.hwnd, p.msg);
+    }
+  }
+  end_slice();
+  return more;
+}
+
+namespace {
+
+bool Dispatcher::event(QEvent* e) {
+  if (e->type() != QEvent::User) return QObject::event(e);
+  if (deliver_slice()) wake_dispatcher();
+  return true;
+}
+
+}  // namespace
+
+void create_dispatcher() {
+  dispatcher = new Dispatcher();
+  initialized.store(true);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+// Adds to the queue (the lock held), waiting first while it is full unless
+// this is the user-interface thread, which never waits.
+void enqueue(std::unique_lock<std::mutex>& lock, HWND hwnd, Msg&& msg, bool& wake) {
+  if (queued_bytes >= max_queued_bytes && !on_ui_thread()) {
+    ++space_waiters;
+    queue_space.wait(lock, [] { return queued_bytes < max_queued_bytes; });
+    --space_waiters;
+  }
+  queued_bytes += msg.text.size() + per_message_overhead;
+  queue.push_back(Posted{hwnd, std::move(msg)});
+  if (!wake_pending) {
+    wake_pending = true;
+    wake = true;
+  }
+}
+}  // namespace
+
+void post(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2, std::string text) {
+  if (hwnd == 0 || !initialized.load()) return;
+  bool wake = false;
+  {
+    std::unique_lock lock(queue_mutex);
+    enqueue(lock, hwnd, Msg{msg, mp1, mp2, std::move(text)}, wake);
+  }
+  if (wake) wake_dispatcher();
+}
+
+void post_all(std::vector<Post>& posts) {
+  if (!initialized.load()) return;
+  bool wake = false;
+  {
+    std::unique_lock lock(queue_mutex);
+    for (Post& p : posts)
+      if (p.hwnd != 0) enqueue(lock, p.hwnd, std::move(p.msg), wake);
+  }
+  posts.clear();
+  if (wake) wake_dispatcher();
+}
+
+std::size_t queued_messages() {
+  std::lock_guard lock(queue_mutex);
+  return queue.size();
+}
+
+void process_posted() {
+  while (deliver_slice()) {
+  }
+}
+
+}  // namespace pm
