@@ -5,7 +5,13 @@
 // reader that only cuts the same stream into lines runs first as the
 // baseline.
 //
-//   flood [--lines N]
+// With --mix the stream is what a busy network sends: channel and private
+// messages, joins, parts, quits and nickname changes while the channel's
+// "Who is here" list is open, notices, numeric replies for the lists and
+// WHOIS, server PINGs and CTCP PINGs under flood control. The server reads
+// the client's answers as they come and counts them.
+//
+//   flood [--lines N] [--mix]
 #include <QApplication>
 #include <QTimer>
 #include <atomic>
@@ -17,6 +23,7 @@
 #include <unistd.h>
 
 #include "config/settings.h"
+#include "windows/output.h"
 #include "protocol/connection.h"
 #include "protocol/line_cutter.h"
 #include "protocol/sockets.h"
@@ -54,43 +61,143 @@ std::string flood_line(int i, bool last) {
   return text;
 }
 
-// Serves one connection: waits for the client, then sends `lines` lines.
+// The share of each kind of line in the mix, per hundred lines.
+constexpr const char* mix_composition =
+    "per 100 lines: 55 #flood, 5 #other, 5 private, 5 JOIN, 3 PART, 2 QUIT, 3 NICK, "
+    "6 NOTICE, 2 WHO, 2 LIST, 4 WHOIS, 2 welcome and MOTD, 2 modes and topic, 1 MODE, "
+    "1 server PING, 1 CTCP PING, 1 ACTION";
+
+// Nicknames come from a pool, so joins and parts keep the "Who is here"
+// list at a realistic size. None is the start of another: the list finds
+// names by their start.
+std::string pool_nick(int i) {
+  char nick[16];
+  std::snprintf(nick, sizeof nick, "user%03d", i % 300);
+  return nick;
+}
+
+std::string mix_line(int i, bool last) {
+  if (last) return flood_line(i, true);
+  const std::string n = pool_nick(i * 7);
+  const std::string who = ":" + n + "!~" + n + "@host" + std::to_string(i % 300) + ".example.net ";
+  const std::string srv = ":irc.example.net ";
+  char num[16];
+  std::snprintf(num, sizeof num, "%07d", i);
+  const int k = i % 100;
+  std::string line;
+  if (k < 55)
+    return flood_line(i, false);
+  else if (k < 60)
+    line = who + "PRIVMSG #other :the other channel, line " + num;
+  else if (k < 63)
+    line = ":talker7!~t@host7.example.net PRIVMSG flooded :a private word, line " + std::string(num);
+  else if (k < 65)
+    line = who + "PRIVMSG flooded :hello from someone without a window, line " + num;
+  else if (k < 70)
+    line = who + "JOIN :#flood";
+  else if (k < 73)
+    line = ":" + pool_nick(i * 11) + "!~u@host.example.net PART #flood :see you";
+  else if (k < 75)
+    line = ":" + pool_nick(i * 13) + "!~u@host.example.net QUIT :Ping timeout: 240 seconds";
+  else if (k < 78)
+    line = who + "NICK :" + pool_nick(i * 17);
+  else if (k < 84)
+    line = who + "NOTICE flooded :a notice, line " + num;
+  else if (k < 86)
+    line = srv + "352 flooded #other ~" + n + " host.example.net irc.example.net " + n +
+           " H :0 Real Name";
+  else if (k < 88)
+    line = srv + "322 flooded #chan" + std::to_string(i % 200) + " " + std::to_string(i % 90) +
+           " :a channel topic for the channel list";
+  else if (k == 88)
+    line = srv + "311 flooded " + n + " ~" + n + " host.example.net * :Real Name";
+  else if (k == 89)
+    line = srv + "312 flooded " + n + " irc.example.net :Example server";
+  else if (k == 90)
+    line = srv + "317 flooded " + n + " 42 1765880000 :seconds idle, signon time";
+  else if (k == 91)
+    line = srv + "319 flooded " + n + " :@#flood #other";
+  else if (k == 92)
+    line = srv + "005 flooded CHANTYPES=# PREFIX=(ov)@+ NICKLEN=30 :are supported by this server";
+  else if (k == 93)
+    line = srv + "372 flooded :- the message of the day, line " + std::string(num);
+  else if (k == 94)
+    line = srv + "324 flooded #flood +ntl 500";
+  else if (k == 95)
+    line = srv + "332 flooded #flood :The topic of the flood channel";
+  else if (k == 96)
+    line = ":op!~op@host.example.net MODE #flood +v " + n;
+  else if (k == 97)
+    line = "PING :irc.example.net";
+  else if (k == 98)
+    line = ":talker7!~t@host7.example.net PRIVMSG flooded :\x01PING " + std::string(num) + "\x01";
+  else
+    line = who + "PRIVMSG #flood :\x01" "ACTION waves\x01";
+  return line + "\r\n";
+}
+
+using LineSource = std::string (*)(int, bool);
+
+// Serves one connection: waits for the client, then sends `lines` lines
+// while another thread reads what the client sends back.
 class FloodServer {
  public:
-  explicit FloodServer(int lines) : lines_(lines) {
+  FloodServer(int lines, LineSource source) : lines_(lines), source_(source) {
     listen_ = net::listen_on(0, true, 1);
     port_ = net::local_port(listen_);
     thread_ = std::thread([this] { serve(); });
   }
   ~FloodServer() {
-    thread_.join();
+    finish();
     net::close_socket(listen_);
+  }
+  // Waits until the client has closed the connection and every answer it
+  // sent has been read.
+  void finish() {
+    if (thread_.joinable()) thread_.join();
   }
   int port() const { return port_; }
   Clock::time_point started() const { return started_.load(); }
   bool sending() const { return sending_.load(); }
+  int pongs() const { return pongs_.load(); }
+  int ctcp_answers() const { return ctcp_answers_.load(); }
 
  private:
   void serve() {
     int peer = net::accept_one(listen_);
     if (peer < 0) return;
+    // Keeps reading until the client closes the connection.
+    std::thread reader([this, peer] { read_answers(peer); });
     std::string batch;
     started_.store(Clock::now());
     sending_.store(true);
     for (int i = 0; i < lines_; ++i) {
-      batch += flood_line(i, i == lines_ - 1);
+      batch += source_(i, i == lines_ - 1);
       if (batch.size() > 60000 || i == lines_ - 1) {
         if (net::send_all(peer, batch.data(), batch.size()) < 0) break;
         batch.clear();
       }
     }
-    // Keep the connection open until the client has read everything.
-    char sink[512];
-    while (net::recv_some(peer, sink, sizeof sink) > 0) {
-    }
+    reader.join();
     net::close_socket(peer);
   }
+  void read_answers(int peer) {
+    char buf[4096];
+    std::string pending;
+    int n;
+    while ((n = net::recv_some(peer, buf, sizeof buf)) > 0) {
+      pending.append(buf, std::size_t(n));
+      std::size_t lf;
+      while ((lf = pending.find('\n')) != std::string::npos) {
+        if (pending.rfind("PONG ", 0) == 0) pongs_.fetch_add(1);
+        if (pending.rfind("NOTICE talker7 :\x01PING", 0) == 0) ctcp_answers_.fetch_add(1);
+        pending.erase(0, lf + 1);
+      }
+    }
+  }
   int lines_;
+  LineSource source_;
+  std::atomic<int> pongs_{0}, ctcp_answers_{0};
   int listen_ = -1;
   int port_ = 0;
   std::atomic<Clock::time_point> started_{};
@@ -99,8 +206,8 @@ class FloodServer {
 };
 
 // Baseline: the same stream through the line cutter alone.
-double baseline_lines_per_second(int lines) {
-  FloodServer server(lines);
+double baseline_lines_per_second(int lines, LineSource source) {
+  FloodServer server(lines, source);
   int sock = net::make_stream_socket();
   net::connect_ipv4(sock, net::dotted_to_addr("127.0.0.1"), std::uint16_t(server.port()));
   int seen = 0;
@@ -120,11 +227,15 @@ double baseline_lines_per_second(int lines) {
 
 int main(int argc, char** argv) {
   int lines = 200000;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (!std::strcmp(argv[i], "--lines")) lines = std::atoi(argv[i + 1]);
+  bool mix = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--lines") && i + 1 < argc) lines = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--mix")) mix = true;
+  }
+  const LineSource source = mix ? mix_line : flood_line;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-  const double baseline = baseline_lines_per_second(lines);
+  const double baseline = baseline_lines_per_second(lines, source);
 
   QApplication app(argc, argv);
   pm::initialize();
@@ -140,10 +251,27 @@ int main(int argc, char** argv) {
   nick_corr* chan = find_nick_corr("#flood");
   pm::set_window_pos(chan->hwnd.load(), {0, 0, 700, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
   pm::HWND list = pm::window_from_id(chan->hwnd.load(), ids::ctl_scrollback);
+  pm::HWND who_list = 0;
+  if (mix) {
+    // What a user in a busy channel has open: a second channel, a private
+    // window, the channel's "Who is here" list and the channel list; CTCP
+    // flood control at three requests in ten seconds.
+    create_chat_win("#other");
+    create_chat_win("talker7");
+    auto plain_dialog = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
+    pm::HWND who = pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_who);
+    chan->who_hwnd.store(who);
+    who_list = pm::window_from_id(who, ids::ctl_list);
+    for (int i = 0; i < 150; ++i) pm::send(who_list, pm::LM_INSERTITEM, pm::LIT_END, 0, pool_nick(i));
+    hwndListDlg.store(pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_who));
+    maxctcpcount.store(3);
+    maxctcpint.store(10);
+    restorectcpint.store(60);
+  }
   pm::process_posted();
   const long rss_before = rss_kb("VmRSS:");
 
-  FloodServer server(lines);
+  FloodServer server(lines, source);
   szServ.set("127.0.0.1");
   szPort.set(std::to_string(server.port()));
   MyCurNick.set("flooded");
@@ -176,11 +304,11 @@ int main(int argc, char** argv) {
     pm::send(list, last);
     if (last.text.find("LAST message") != std::string::npos) {
       elapsed = seconds_since(server.started());
-      QApplication::quit();
+      QCoreApplication::exit(0);
     }
   });
   check.start(1);
-  QTimer::singleShot(300000, [] { QApplication::quit(); });
+  QTimer::singleShot(300000, [] { QCoreApplication::exit(0); });
   app.exec();
   stop.store(true);
   watchdog.join();
@@ -191,6 +319,7 @@ int main(int argc, char** argv) {
     std::_Exit(1);
   }
   const double rate = lines / elapsed;
+  if (mix) std::printf("mix: %s\n", mix_composition);
   std::printf("lines: %d\n", lines);
   std::printf("baseline (line cutting only): %.0f lines/s\n", baseline);
   std::printf("client to scrollback: %.3f s, %.0f lines/s (%.2f of baseline)\n", elapsed, rate,
@@ -198,6 +327,18 @@ int main(int argc, char** argv) {
   std::printf("longest user-interface stall: %.1f ms\n", worst_us.load() / 1000.0);
   std::printf("memory: %.1f MB before, peak %.1f MB, growth %.1f MB\n", rss_before / 1024.0,
               rss_peak / 1024.0, (rss_peak - rss_before) / 1024.0);
+  if (mix) {
+    const int who_count = int(pm::send(who_list, pm::LM_QUERYITEMCOUNT));
+    disconnect_from_server();
+    server.finish();
+    std::printf("answers the server read: %d PONG, %d CTCP PING (%d requested; flood control "
+                "3 in 10 s, then 60 s refused)\n",
+                server.pongs(), server.ctcp_answers(), lines / 100);
+    std::printf("\"Who is here\" list of #flood: 150 names at the start, %d at the end\n",
+                who_count);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
   disconnect_from_server();
   std::fflush(stdout);
   std::_Exit(0);
