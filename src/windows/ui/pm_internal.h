@@ -70,6 +70,9 @@ MRESULT deliver(HWND hwnd, Msg& msg);
 int screen_width();
 int screen_height();
 
+// Ends run_message_loop() (WM_QUIT); nothing while it does not run.
+void end_message_loop();
+
 // ---- posting (post_queue.cpp) --------------------------------------------------
 void create_dispatcher();
 // Delivers queued messages for one slice; true when some remain.

@@ -317,6 +317,25 @@ std::string query_clipboard_text() {
   return encode_typed(QGuiApplication::clipboard()->text());
 }
 
-int run_message_loop() { return QApplication::exec(); }
+namespace {
+bool in_message_loop = false;
+}
+
+int run_message_loop() {
+  in_message_loop = true;
+  const int code = QApplication::exec();
+  in_message_loop = false;
+  return code;
+}
+
+namespace detail {
+void end_message_loop() {
+  // exit(), not quit(): quit() first asks every window to close, and a
+  // closing chat window parts its channel and the general window asks again
+  // whether to end; the program ends without any of that. Outside the loop
+  // exit() would make every later modal loop end at once.
+  if (in_message_loop) QCoreApplication::exit(0);
+}
+}  // namespace detail
 
 }  // namespace pm

@@ -75,10 +75,7 @@ bool deliver_slice() {
     if (wake_producers) queue_space.notify_all();
     for (Posted& p : batch) {
       if (p.msg.id == WM_QUIT) {
-        // exit(), not quit(): quit() first asks every window to close, and a
-        // closing chat window parts its channel and the general window asks
-        // again whether to end; the program ends without any of that.
-        QCoreApplication::exit(0);
+        end_message_loop();
         continue;
       }
       deliver(p.hwnd, p.msg);
