@@ -15,9 +15,9 @@ std::atomic<nick_corr*> nick_corr_head{nullptr};
 nick_corr* nick_corr_temp = nullptr;
 pm::Swp swp{0, 0, 400, 50};
 pm::WindowProc chat_window_proc = nullptr;
-pm::HWND hwndFrame = 0;
-pm::HWND hwndChatDlg = 0;
-pm::HWND TaskLstDlg = 0;
+std::atomic<pm::HWND> hwndFrame{0};
+std::atomic<pm::HWND> hwndChatDlg{0};
+std::atomic<pm::HWND> TaskLstDlg{0};
 
 namespace {
 // Every record ever made; kept so that nothing is freed during the run.

@@ -49,11 +49,12 @@ extern pm::Swp swp;
 int read_position(const char* key);
 
 // Hooks the user interface fills in: the window procedure of chat windows,
-// the general window's handle for refresh requests, the window list.
+// the general window's handle for refresh requests, the window list. The
+// handles are read by worker threads that post to them.
 extern pm::WindowProc chat_window_proc;
-extern pm::HWND hwndFrame;
-extern pm::HWND hwndChatDlg;
-extern pm::HWND TaskLstDlg;
+extern std::atomic<pm::HWND> hwndFrame;
+extern std::atomic<pm::HWND> hwndChatDlg;
+extern std::atomic<pm::HWND> TaskLstDlg;
 
 // Tests: forget every record (only while no other thread runs).
 void reset_registry_for_tests();

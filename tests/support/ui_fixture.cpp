@@ -73,6 +73,6 @@ nick_corr* UiFixture::open_window(const std::string& name) {
 
 std::vector<std::string> UiFixture::lines(nick_corr* rec) {
   pm::process_posted();
-  pm::HWND hwnd = rec ? rec->hwnd.load() : hwndChatDlg;
+  pm::HWND hwnd = rec ? rec->hwnd.load() : hwndChatDlg.load();
   return pm::list_items(pm::window_from_id(hwnd, ids::ctl_scrollback));
 }
