@@ -11,7 +11,11 @@
 // WHOIS, server PINGs and CTCP PINGs under flood control. The server reads
 // the client's answers as they come and counts them.
 //
-//   flood [--lines N] [--mix]
+// With --spam the stream is a spam wave: every line a private message from a
+// nickname not seen before, with private windows opening by themselves, and
+// at the end a CTCP PING whose answer ends the run.
+//
+//   flood [--lines N] [--mix | --spam]
 #include <QApplication>
 #include <QTimer>
 #include <atomic>
@@ -136,6 +140,14 @@ std::string mix_line(int i, bool last) {
   return line + "\r\n";
 }
 
+// A spam wave: each line from a new nickname; the last asks for an answer.
+std::string spam_line(int i, bool last) {
+  if (last) return ":talker7!~t@host7.example.net PRIVMSG flooded :\x01PING LAST\x01\r\n";
+  const std::string n = "spam" + std::to_string(i);
+  return ":" + n + "!~" + n + "@host" + std::to_string(i) +
+         ".example.net PRIVMSG flooded :cheap followers for your channel, visit now\r\n";
+}
+
 using LineSource = std::string (*)(int, bool);
 
 // Serves one connection: waits for the client, then sends `lines` lines
@@ -227,12 +239,13 @@ double baseline_lines_per_second(int lines, LineSource source) {
 
 int main(int argc, char** argv) {
   int lines = 200000;
-  bool mix = false;
+  bool mix = false, spam = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--lines") && i + 1 < argc) lines = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--mix")) mix = true;
+    if (!std::strcmp(argv[i], "--spam")) spam = true;
   }
-  const LineSource source = mix ? mix_line : flood_line;
+  const LineSource source = spam ? spam_line : mix ? mix_line : flood_line;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
   const double baseline = baseline_lines_per_second(lines, source);
@@ -268,6 +281,8 @@ int main(int argc, char** argv) {
     maxctcpint.store(10);
     restorectcpint.store(60);
   }
+  if (spam) autolaunch_private_window.store(1);
+  const std::string last_spammer = "*spam" + std::to_string(lines - 2) + "*";
   pm::process_posted();
   const long rss_before = rss_kb("VmRSS:");
 
@@ -298,6 +313,18 @@ int main(int argc, char** argv) {
   double elapsed = 0;
   QTimer check;
   QObject::connect(&check, &QTimer::timeout, [&] {
+    if (spam) {
+      // Done when the answer came and the wave's last line is shown.
+      pm::HWND general_list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
+      const int n = int(pm::send(general_list, pm::LM_QUERYITEMCOUNT));
+      pm::Msg last{pm::LM_QUERYITEMTEXT, n - 1, 0, {}};
+      if (n > 0) pm::send(general_list, last);
+      if (server.ctcp_answers() > 0 && last.text.rfind(last_spammer, 0) == 0) {
+        elapsed = seconds_since(server.started());
+        QCoreApplication::exit(0);
+      }
+      return;
+    }
     int n = int(pm::send(list, pm::LM_QUERYITEMCOUNT));
     if (n == 0) return;
     pm::Msg last{pm::LM_QUERYITEMTEXT, n - 1, 0, {}};
@@ -320,13 +347,21 @@ int main(int argc, char** argv) {
   }
   const double rate = lines / elapsed;
   if (mix) std::printf("mix: %s\n", mix_composition);
+  if (spam) std::printf("spam wave: each private message from a new nickname, then a CTCP PING\n");
   std::printf("lines: %d\n", lines);
   std::printf("baseline (line cutting only): %.0f lines/s\n", baseline);
-  std::printf("client to scrollback: %.3f s, %.0f lines/s (%.2f of baseline)\n", elapsed, rate,
+  std::printf(spam ? "until the CTCP answer: %.3f s, %.0f lines/s (%.2f of baseline)\n"
+                   : "client to scrollback: %.3f s, %.0f lines/s (%.2f of baseline)\n", elapsed, rate,
               rate / baseline);
   std::printf("longest user-interface stall: %.1f ms\n", worst_us.load() / 1000.0);
   std::printf("memory: %.1f MB before, peak %.1f MB, growth %.1f MB\n", rss_before / 1024.0,
               rss_peak / 1024.0, (rss_peak - rss_before) / 1024.0);
+  if (spam) {
+    int windows = 0;
+    for (nick_corr* rec = head; rec; rec = rec->next.load())
+      if (rec->name.rfind("spam", 0) == 0 && rec->hwnd.load() != 0) ++windows;
+    std::printf("private windows opened for the wave: %d\n", windows);
+  }
   if (mix) {
     const int who_count = int(pm::send(who_list, pm::LM_QUERYITEMCOUNT));
     disconnect_from_server();

@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "protocol/connection.h"
 #include "windows/history.h"
+#include "windows/remote_windows.h"
 
 SharedText defaultlogpath(127), defaultscrpath(127), defaultalspath(127);
 SharedText soundplayer(127), soundinv(31);
@@ -279,4 +280,6 @@ void init_startup() {
   // ordinary user may not bind ports below 1024).
   long long port = read_ini("ident_port", v) == 1 ? text::leading_number(v) : 113;
   ident_port.store(port >= 1 && port <= 65535 ? static_cast<int>(port) : 113);
+
+  init_remote_window_limits();
 }

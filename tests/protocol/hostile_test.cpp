@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "common/text.h"
 #include "engine_fixture.h"
 #include "protocol/line_cutter.h"
 #include "resources/ids.h"
+#include "windows/remote_windows.h"
 
 namespace {
 
@@ -138,6 +140,48 @@ TEST_F(HostileTest, HundredKilobytesWithoutALineFeedAreCutAndTheNextLineIsWhole)
   EXPECT_LE(lines(chan_).size(), 201u);
   EXPECT_LE(lines(general()).size(), 201u);
   EXPECT_EQ(sent_back(), "");
+}
+
+// ---- a spam wave: every line from a new nickname ------------------------------------------
+
+// Private windows open by themselves, as shipped; 2,000 nicknames each send
+// one line. Only a few windows open, every line is still shown somewhere,
+// and the client still answers.
+TEST_F(HostileTest, SpamWaveFromNewNicknamesOpensFewWindowsAndLosesNoLine) {
+  autolaunch_private_window.store(1);
+  remote_window_gate().reset();
+  remote_window_gate().set_limits({10, 50});
+  std::set<std::string> seen;
+  auto collect = [&](nick_corr* rec) {
+    for (const std::string& l : lines(rec))
+      if (l.rfind("*spam", 0) == 0) seen.insert(l.substr(1, l.find('*', 1) - 1));
+  };
+  constexpr int nicks = 2000;
+  for (int from = 0; from < nicks; from += 100) {
+    std::string wave;
+    for (int i = from; i < from + 100; ++i)
+      wave += ":spam" + std::to_string(i) + "!u@h PRIVMSG me :buy now\r\n";
+    feed(wave);
+    collect(general());
+    if (from == 0) {
+      const std::vector<std::string> shown = lines(general());
+      EXPECT_EQ(std::count(shown.begin(), shown.end(),
+                           "Too many new windows from the server: showing in the general window"),
+                1);
+    }
+  }
+  int windows = 0;
+  for (nick_corr* rec = general(); rec; rec = rec->next.load())
+    if (rec->name.rfind("spam", 0) == 0 && rec->hwnd.load() != 0) {
+      ++windows;
+      collect(rec);
+    }
+  EXPECT_EQ(windows, 10);
+  EXPECT_EQ(seen.size(), std::size_t(nicks));
+
+  feed(":carol!u@h PRIVMSG me :\x01PING 77\x01\r\n");
+  EXPECT_THAT(sent_back(), HasSubstr("NOTICE carol :\x01PING 77"));
+  autolaunch_private_window.store(0);
 }
 
 // ---- the same line a thousand times -------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "windows/history.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/remote_windows.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/clipboard.h"
 #include "windows/ui/main_frame.h"
@@ -25,14 +26,22 @@ constexpr pm::MRESULT pass_on = 0;
 
 // A private line for a nickname without an open window: open one and show
 // the line there. When a window opened meanwhile (two lines queued before
-// the first was handled), the line goes to the general window.
+// the first was handled) the line joins it; when too many windows came from
+// the server lately, the line shows in the general window.
 void private_line(std::string line) {
   const std::string nick = line_nickname(line);
   if (nick.empty()) return;
-  if (create_chat_win(nick) == 1)
-    print_user_msg(0, find_nick_corr(nick), std::move(line));
-  else
-    print_user_msg(0, nick_corr_head.load(), std::move(line));
+  nick_corr* rec = find_nick_corr(nick);
+  if (!(rec && rec->hwnd.load() != 0)) {
+    if (!admit_remote_window()) {
+      print_user_msg(0, nick_corr_head.load(), std::move(line));
+      return;
+    }
+    create_chat_win(nick);
+    rec = find_nick_corr(nick);
+    remote_window_gate().opened(rec->hwnd.load());
+  }
+  print_user_msg(0, rec, std::move(line));
 }
 
 void set_title_suffix(pm::HWND hwnd, const std::string& suffix) {

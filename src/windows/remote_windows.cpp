@@ -1,0 +1,72 @@
+#include "windows/remote_windows.h"
+
+#include <algorithm>
+#include <string>
+
+#include "common/clock.h"
+#include "config/settings.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+
+namespace {
+constexpr std::int64_t minute = 60;
+}
+
+RemoteWindowLimits parse_remote_window_limits(std::string_view setting) {
+  RemoteWindowLimits limits;
+  int n[2] = {0, 0};
+  const int read = scan_ints(setting, n, 2);
+  if (read >= 1 && n[0] > 0) limits.per_minute = n[0];
+  if (read >= 2 && n[1] > 0) limits.open_at_once = n[1];
+  return limits;
+}
+
+void RemoteWindowGate::forget_closed() {
+  std::erase_if(open_, [](pm::HWND h) { return !pm::is_window(h); });
+  const std::int64_t now = zclock::now();
+  while (!recent_.empty() && now - recent_.front() >= minute) recent_.pop_front();
+}
+
+bool RemoteWindowGate::may_open() {
+  forget_closed();
+  return int(recent_.size()) < limits_.per_minute && int(open_.size()) < limits_.open_at_once;
+}
+
+void RemoteWindowGate::opened(pm::HWND hwnd) {
+  recent_.push_back(zclock::now());
+  if (hwnd != 0) open_.push_back(hwnd);
+}
+
+bool RemoteWindowGate::tell_now() {
+  const std::int64_t now = zclock::now();
+  if (told_at_ != INT64_MIN && now - told_at_ < minute) return false;
+  told_at_ = now;
+  return true;
+}
+
+void RemoteWindowGate::reset() {
+  recent_.clear();
+  open_.clear();
+  told_at_ = INT64_MIN;
+}
+
+RemoteWindowGate& remote_window_gate() {
+  static RemoteWindowGate gate;
+  return gate;
+}
+
+void init_remote_window_limits() {
+  std::string v;
+  remote_window_gate().set_limits(read_ini("auto_window_limit", v) == 1
+                                      ? parse_remote_window_limits(v)
+                                      : RemoteWindowLimits{});
+}
+
+bool admit_remote_window() {
+  RemoteWindowGate& gate = remote_window_gate();
+  if (gate.may_open()) return true;
+  if (gate.tell_now())
+    print_user_msg(1, nick_corr_head.load(),
+                   "Too many new windows from the server: showing in the general window\n");
+  return false;
+}
