@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "config/rexx.h"
 #include "protocol/connection.h"
 #include "windows/history.h"
 
@@ -279,4 +280,7 @@ void init_startup() {
   // ordinary user may not bind ports below 1024).
   long long port = read_ini("ident_port", v) == 1 ? text::leading_number(v) : 113;
   ident_port.store(port >= 1 && port <= 65535 ? static_cast<int>(port) : 113);
+
+  read_scr();
+  read_als();
 }

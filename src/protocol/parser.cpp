@@ -1,6 +1,7 @@
 #include "protocol/parser.h"
 
 #include "common/text.h"
+#include "config/hooks.h"
 #include "config/settings.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
@@ -357,6 +358,7 @@ void parse_msg(std::string& line) {
   // Most texts thus end with one blank.
   std::size_t cr = line.rfind('\r');
   if (cr != std::string::npos) line[cr] = ' ';
+  if (debug_stat.load() == 1) write_debug_log(line);
 
   ParsedLine p;
   p.line = line;
