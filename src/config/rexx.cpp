@@ -2,6 +2,7 @@
 
 #include <rexxsaa.h>
 
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 
@@ -99,6 +100,32 @@ std::vector<std::string> result_commands(const std::string& result) {
   return commands;
 }
 
+// The interpreter takes over SIGHUP, SIGINT and SIGTERM while a procedure
+// runs and leaves its own handlers behind, which would keep the program from
+// ending when asked to. The first procedure to start keeps the program's
+// handlers; the last one to end puts them back.
+class KeepProgramSignals {
+ public:
+  KeepProgramSignals() {
+    std::lock_guard lock(mutex_);
+    if (running_++ == 0)
+      for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], nullptr, &saved_[i]);
+  }
+  ~KeepProgramSignals() {
+    std::lock_guard lock(mutex_);
+    if (--running_ == 0)
+      for (std::size_t i = 0; i < std::size(signals_); ++i) ::sigaction(signals_[i], &saved_[i], nullptr);
+  }
+  KeepProgramSignals(const KeepProgramSignals&) = delete;
+  KeepProgramSignals& operator=(const KeepProgramSignals&) = delete;
+
+ private:
+  static constexpr int signals_[] = {SIGHUP, SIGINT, SIGTERM};
+  static inline std::mutex mutex_;
+  static inline int running_ = 0;
+  static inline struct sigaction saved_[std::size(signals_)];
+};
+
 }  // namespace
 
 std::shared_ptr<const RexxList> script_head() { return snapshot(scripts); }
@@ -125,6 +152,7 @@ RexxOutcome run_rexx_procedure(const std::string& path, const std::string& argum
   RXSTRING result;
   MAKERXSTRING(result, buffer, static_cast<ULONG>(result_buffer));
   SHORT rc = 0;
+  KeepProgramSignals keep;
   const APIRET started = RexxStart(1, args, file.c_str(), nullptr, nullptr, RXCOMMAND, nullptr,
                                    &rc, &result);
   RexxOutcome out;

@@ -3,6 +3,7 @@
 // carried out as commands of the window.
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <thread>
 
 #include "config/hooks.h"
@@ -231,6 +232,18 @@ TEST_F(RexxTest, ProceduresRunOnSeveralThreadsWhileTheListsAreReloaded) {
   std::string expected;
   for (int i = 0; i < 60; ++i) expected += "TICK\r\n";
   EXPECT_EQ(sent(), expected);
+}
+
+TEST_F(RexxTest, TheProgramStillEndsWhenAskedAfterAProcedureRan) {
+  write_file("p.rexx", "return ''\n");
+  const int watched[] = {SIGHUP, SIGINT, SIGTERM};
+  struct sigaction before[3], after[3];
+  for (int i = 0; i < 3; ++i) ::sigaction(watched[i], nullptr, &before[i]);
+  run_rexx_procedure("p.rexx", "x");
+  for (int i = 0; i < 3; ++i) {
+    ::sigaction(watched[i], nullptr, &after[i]);
+    EXPECT_EQ(after[i].sa_handler, before[i].sa_handler) << "signal " << watched[i];
+  }
 }
 
 }  // namespace
