@@ -218,6 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"OnlyACarriageReturn", "\r", "PARSE ERROR1  "},
         ErrorCase{"OnlyBlanks", "   ", "PARSE ERROR1    "},
+        ErrorCase{"OnlyATagSection", "@time=x;id=1\r", "PARSE ERROR1 @time=x;id=1 "},
+        ErrorCase{"TagSectionThenPrivmsgWithoutText", "@id=1 :bob!u@h PRIVMSG #chan\r",
+                  "PARSE ERROR8 :bob"},
         ErrorCase{"NothingBeforeTheBang", ":!u@h PRIVMSG #c :x\r", "PARSE ERROR2 :"},
         ErrorCase{"NothingAfterTheBang", ":bob!\r", "PARSE ERROR3 :bob"},
         ErrorCase{"UserPrefixWithoutCommand", ":bob!u@h\r", "PARSE ERROR4 :bob"},
