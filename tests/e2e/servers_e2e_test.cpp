@@ -157,22 +157,7 @@ TEST_P(ServersE2eTest, CtcpPingBothWays) {
   EXPECT_TRUE(wait_shown(general_, "*** alice Ping Response in ")) << scrollback();
 }
 
-TEST_P(ServersE2eTest, RejoinsAfterAServerRestart) {
-  start_registered();
-  type(general_, "/JOIN #zolvo");
-  nick_corr* chan = find_nick_corr("#zolvo");
-  ASSERT_NE(chan, nullptr);
-  ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #zolvo")) << scrollback(chan);
-
-  ASSERT_TRUE(irc_.restart()) << irc_.log();
-  ASSERT_TRUE(wait_shown(general_, "End of MOTD", 2, 60)) << scrollback();
-  EXPECT_TRUE(wait_shown(chan, "zolvotest is joining channel #zolvo", 2)) << scrollback(chan);
-
-  IrcPeer checker(irc_.port(), "checker");
-  ASSERT_TRUE(checker.registered());
-  checker.send_line("WHOIS zolvotest");
-  EXPECT_THAT(checker.wait_for(" 319 "), HasSubstr("#zolvo"));
-}
+// Rejoining after a server restart: protocol_e2e_test.cpp, against both servers.
 
 INSTANTIATE_TEST_SUITE_P(Servers, ServersE2eTest,
                          ::testing::Values(IrcServer::Kind::ngircd, IrcServer::Kind::inspircd),
