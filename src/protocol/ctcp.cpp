@@ -28,12 +28,12 @@ void show_request(const std::string& nick, const std::string& text) {
 }
 
 void answer_ping(const std::string& nick, const std::string& text) {
-  write_to_server(0, nullptr, text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
+  send_by_program(nullptr, text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
   show_request(nick, text);
 }
 
 void answer_version(const std::string& nick, const std::string& text) {
-  write_to_server(0, nullptr, text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
+  send_by_program(nullptr, text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
                                            version_reply, 1));
   show_request(nick, text);
 }
