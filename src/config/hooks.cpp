@@ -2,17 +2,11 @@
 
 #include <atomic>
 
-// Logging, the language filter, scripts, aliases and DCC sends are not built
-// yet; until they are, these keep their callers' calls in place and do
-// nothing.
-void write_log(nick_corr*, const std::string&) {}
-void write_debug_log(const std::string&) {}
-void filter_inbound(std::string&) {}
-void filter_outbound(std::string&) {}
-bool run_alias(const std::string&, const std::string&, nick_corr*) { return false; }
-void call_sound(const std::string&, const std::string&) {}
+// Logging lives in logging.cpp, the language filter in filter.cpp, scripts
+// and aliases in rexx.cpp, the sound player in sound.cpp. DCC sends are not
+// built yet; until they are, this keeps its callers' calls in place and
+// does nothing.
 void auto_dcc_send(const std::string&, const std::string&) {}
-void run_script_triggers(const std::string&, nick_corr*) {}
 
 namespace {
 std::atomic<int> char_width{6};

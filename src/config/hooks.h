@@ -3,6 +3,7 @@
 // registry call: logging, the language filter, script triggers and the chat
 // font's character width.
 #include <string>
+#include <string_view>
 
 struct nick_corr;
 
@@ -17,6 +18,9 @@ void filter_outbound(std::string& text);
 bool run_alias(const std::string& word, const std::string& args, nick_corr* win);
 // Starts the sound player with one argument.
 void call_sound(const std::string& player, const std::string& argument);
+// The player's argument for a sound file a remote user named: `soundinv`
+// and the last path component of the name; empty when it names no file.
+std::string sound_argument(std::string_view file);
 // Offers a file to a nickname over DCC.
 void auto_dcc_send(const std::string& nick, const std::string& file);
 // Runs every script trigger whose text occurs in line.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "config/rexx.h"
 #include "protocol/connection.h"
 #include "windows/history.h"
 #include "windows/remote_windows.h"
@@ -282,4 +283,6 @@ void init_startup() {
   ident_port.store(port >= 1 && port <= 65535 ? static_cast<int>(port) : 113);
 
   init_remote_window_limits();
+  read_scr();
+  read_als();
 }

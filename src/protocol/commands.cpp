@@ -293,10 +293,15 @@ Command split_command(int flag, nick_corr* win, const std::string& line) {
   return c;
 }
 
+// Whether the line being interpreted is one the user entered (or a
+// procedure's result carried out as typed) and so belongs in the history.
+enum class Remember { yes, no };
+
 // Builds what a line produces; false when it was handled locally.
-bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out) {
+bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
+               Remember remember) {
   if (line[0] != '/') {
-    save_cmd(line);
+    if (remember == Remember::yes) save_cmd(line);
     if (win && win->dcc_sock.load()) {
       out.route = Route::dcc;
       out.body = line;
@@ -315,7 +320,7 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out)
     out.body = c.after_slash;
     return true;
   }
-  if (b->history) save_cmd(line);
+  if (b->history && remember == Remember::yes) save_cmd(line);
   if (!b->handler(c, out)) return false;
   if (!b->keeps_window) out.echo.clear();
   return true;
@@ -370,7 +375,9 @@ bool send_server_line(const std::string& body) {
   return net::send_all(sock, line.data(), line.size()) >= 0;
 }
 
-void write_to_server(int flag, nick_corr* win, std::string line) {
+namespace {
+
+void write_line(int flag, nick_corr* win, std::string line, Remember remember) {
   if (debug_stat.load() == 1) write_debug_log(line);
   if (line.empty()) return;
   if (filter.load() == 1) filter_outbound(line);
@@ -379,8 +386,18 @@ void write_to_server(int flag, nick_corr* win, std::string line) {
   line.resize(up_to_line_break(line).size());
   if (line.empty()) return;
   Outgoing out;
-  if (!interpret(flag, win, line, out)) return;
+  if (!interpret(flag, win, line, out, remember)) return;
   deliver(flag, win, out);
+}
+
+}  // namespace
+
+void write_to_server(int flag, nick_corr* win, std::string line) {
+  write_line(flag, win, std::move(line), Remember::yes);
+}
+
+void send_by_program(nick_corr* win, std::string line) {
+  write_line(0, win, std::move(line), Remember::no);
 }
 
 void list_preferred_channels() {

@@ -11,6 +11,12 @@ struct nick_corr;
 // win: the window the line belongs to (nullptr: no echo).
 void write_to_server(int flag, nick_corr* win, std::string text);
 
+// A line the program sends by itself (registration, PONG, the nickname
+// retry, ISON, rejoins, the WHO and WHOIS of address discovery, CTCP
+// answers): handled as write_to_server with flag 0, but never remembered in
+// the command history, which holds only what the user entered.
+void send_by_program(nick_corr* win, std::string text);
+
 // Asks the server for the channels of the "preferred_channels" setting.
 void list_preferred_channels();
 

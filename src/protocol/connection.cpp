@@ -120,9 +120,9 @@ int recv_from_server(unsigned id, int fd, char* buf, std::size_t cap) {
 void register_user() {
   nick_corr* general = nick_corr_head.load();
   const std::string pass = szPass.get();
-  if (!pass.empty()) write_to_server(0, general, "/PASS " + pass);
-  write_to_server(0, general, "/NICK " + MyCurNick.get());
-  write_to_server(0, general, "/USER " + szUserid.get() + " host server :" + szUser.get());
+  if (!pass.empty()) send_by_program(general, "/PASS " + pass);
+  send_by_program(general, "/NICK " + MyCurNick.get());
+  send_by_program(general, "/USER " + szUserid.get() + " host server :" + szUser.get());
 }
 
 // Successive attempts start at least ten seconds apart; a disconnect cuts
@@ -273,14 +273,14 @@ int connect_to_server(const std::string& host, const std::string& port) {
 void rejoin_channels(int flag) {
   nick_corr* general = nick_corr_head.load();
   for (nick_corr* r = general; r; r = r->next.load())
-    if (r->is_channel() && r->hwnd.load() != 0) write_to_server(0, general, "/JOIN " + r->name);
+    if (r->is_channel() && r->hwnd.load() != 0) send_by_program(general, "/JOIN " + r->name);
   if (flag == 0) return;
   // The replies to these carry the host name under which the server sees
   // this user: the local address for DCC offers, found afresh.
   dcc_local_addr.store(0);
   const std::string nick = MyCurNick.get();
-  write_to_server(0, general, "/WHO " + nick);
-  write_to_server(0, general, "/WHOIS " + nick);
+  send_by_program(general, "/WHO " + nick);
+  send_by_program(general, "/WHOIS " + nick);
 }
 
 void disconnect_from_server() {

@@ -28,12 +28,12 @@ void show_request(const std::string& nick, const std::string& text) {
 }
 
 void answer_ping(const std::string& nick, const std::string& text) {
-  write_to_server(0, nullptr, text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
+  send_by_program(nullptr, text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
   show_request(nick, text);
 }
 
 void answer_version(const std::string& nick, const std::string& text) {
-  write_to_server(0, nullptr, text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
+  send_by_program(nullptr, text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
                                            version_reply, 1));
   show_request(nick, text);
 }
@@ -166,8 +166,8 @@ bool ctcp_display_line(const std::string& nick, const std::string& text, std::st
     std::string part = blank == std::string::npos ? std::string() : shown.substr(blank + 1);
     line = text::format("<%s> plays sound %s *\n", nick.c_str(), part.c_str());
     std::string_view rest = part;
-    std::string file(text::next_word(rest));
-    call_sound(player, text::cut(soundinv.get() + file, text::line_cap));
+    const std::string argument = sound_argument(text::next_word(rest));
+    if (!argument.empty()) call_sound(player, argument);
     return true;
   }
   return false;

@@ -5,29 +5,9 @@
 
 namespace {
 
-// The receive buffer: receive_size bytes of data and two that stay zero.
-struct ReceiveBuffer {
-  char data[LineCutter::receive_size + 2];
-  std::size_t count = 0;
-
-  bool fill(const LineCutter::Receive& receive) {
-    std::memset(data, 0, sizeof data);
-    int n = receive(data, LineCutter::receive_size);
-    if (n <= 0) return false;
-    count = std::min(static_cast<std::size_t>(n), LineCutter::receive_size);
-    return true;
-  }
-  // The next line feed at or after `from`, or count when there is none.
-  // Searches the whole received count: a NUL in the data is no end.
-  std::size_t find_line_feed(std::size_t from) const {
-    const void* lf = std::memchr(data + from, '\n', count - from);
-    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : count;
-  }
-};
-
 // A line's text ends at its first NUL; the bytes after it are dropped with
 // the line, never carried into the next one.
-void deliver_line(std::string line, const LineCutter::Deliver& deliver) {
+void deliver_line(std::string& line, const LineCutter::Deliver& deliver) {
   std::size_t nul = line.find('\0');
   if (nul != std::string::npos) line.resize(nul);
   deliver(line);
@@ -36,34 +16,30 @@ void deliver_line(std::string line, const LineCutter::Deliver& deliver) {
 }  // namespace
 
 void LineCutter::run(const Receive& receive, const Deliver& deliver) {
-  ReceiveBuffer buf;
-  if (!buf.fill(receive)) return;
-  std::size_t cursor = 0;
+  char data[receive_size];
+  std::string line;        // the line being assembled, at most line_size bytes
+  bool overlong = false;   // the line was cut: drop the rest up to its line feed
+  line.reserve(line_size);
   while (true) {
-    std::size_t lf = buf.find_line_feed(cursor);
-    bool cursor_valid = true;
-    if (lf < buf.count) {
-      std::string line(buf.data + cursor, lf - cursor);
-      cursor = lf + 1;
-      deliver_line(std::move(line), deliver);
-    } else {
-      // The receive ended inside a line: join it with the start of the next
-      // receive. When that one holds no line feed either, all of it joins
-      // and the receive after starts a new line.
-      std::string line(buf.data + cursor, buf.count - cursor);
-      if (!buf.fill(receive)) return;
-      lf = buf.find_line_feed(0);
-      line.append(buf.data, lf);
-      if (line.size() > line_size) line.resize(line_size);
-      if (lf < buf.count)
-        cursor = lf + 1;
-      else
-        cursor_valid = false;
-      deliver_line(std::move(line), deliver);
-    }
-    if (!cursor_valid || cursor >= buf.count) {
-      if (!buf.fill(receive)) return;
-      cursor = 0;
+    const int n = receive(data, receive_size);
+    if (n <= 0) return;
+    const std::size_t count = std::min(static_cast<std::size_t>(n), receive_size);
+    std::size_t cursor = 0;
+    while (cursor < count) {
+      const void* found = std::memchr(data + cursor, '\n', count - cursor);
+      const std::size_t end =
+          found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : count;
+      if (!overlong) {
+        const std::size_t room = line_size - line.size();
+        const std::size_t take = std::min(end - cursor, room);
+        line.append(data + cursor, take);
+        if (take < end - cursor) overlong = true;
+      }
+      if (!found) break;
+      deliver_line(line, deliver);
+      line.clear();
+      overlong = false;
+      cursor = end + 1;
     }
   }
 }

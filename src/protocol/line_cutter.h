@@ -1,7 +1,8 @@
 #pragma once
 // Cuts the server's byte stream into lines the way the reader thread does:
-// 512-byte receives, lines end at a line feed, a line joined across at most
-// one receive boundary, joined lines cut to 512 characters.
+// receives of up to 512 bytes; a line ends at its line feed, however many
+// receives it spans. A line longer than 512 bytes is cut there and the rest
+// of it, up to its line feed, is dropped: it never becomes a line of its own.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -16,7 +17,8 @@ class LineCutter {
   using Receive = std::function<int(char* buf, std::size_t cap)>;
   using Deliver = std::function<void(std::string& line)>;
 
-  // Runs until a receive fails. Each line reaches `deliver` without its line
-  // feed (a carriage return before it is kept) and ends at its first NUL.
+  // Runs until a receive fails. Each line reaches `deliver` once, whole,
+  // without its line feed (a carriage return before it is kept) and ends at
+  // its first NUL. An unfinished line is lost when the connection ends.
   static void run(const Receive& receive, const Deliver& deliver);
 };

@@ -2,6 +2,7 @@
 // notify check that follows most lines.
 #include "protocol/numerics.h"
 
+#include <cctype>
 #include <initializer_list>
 #include <string_view>
 
@@ -30,20 +31,9 @@ void clear_channel_search() {
   Chmax.store(9999);
 }
 
-std::string_view after_colon(std::string_view text) {
-  std::size_t start = text.find_first_not_of(':');
-  if (start == std::string_view::npos) return {};
-  std::size_t colon = text.find(':', start);
-  if (colon == std::string_view::npos) return {};
-  return text.substr(colon + 1);
-}
-
 namespace {
 
 std::string str(std::string_view v) { return std::string(v); }
-
-// A trailing parameter: the text after the blank, its colon dropped.
-std::string_view drop_first(std::string_view v) { return v.empty() ? v : v.substr(1); }
 
 nick_corr* record_or_general(std::string_view name) {
   nick_corr* rec = name.empty() ? nullptr : find_nick_corr(name);
@@ -52,17 +42,23 @@ nick_corr* record_or_general(std::string_view name) {
 
 void show(nick_corr* rec, std::string line) { print_msg(0, rec, std::move(line)); }
 
-// The parameters as they stood before any word was taken.
-std::string_view all_params(const ParsedLine& p) {
-  std::size_t end = static_cast<std::size_t>(p.command.data() + p.command.size() - p.line.data());
-  std::string_view rest = p.line.substr(end);
-  return rest.empty() ? rest : rest.substr(1);
+bool is_numeric(std::string_view command) {
+  return command.size() == 3 && std::isdigit(static_cast<unsigned char>(command[0])) &&
+         std::isdigit(static_cast<unsigned char>(command[1])) &&
+         std::isdigit(static_cast<unsigned char>(command[2]));
 }
 
-// Any other command word or numeric: its trailing text in the general window.
+// Any other command word or numeric: every parameter after the user's own
+// nickname, blank-separated, in the general window. A numeric's first
+// parameter is always its target (the nickname, or "*" before
+// registration); another command's only when it names the user.
 LineEnd show_other_line(ParsedLine& p) {
-  show(nullptr, text::format("<%s> %s\n", p.nick_text().c_str(),
-                             str(after_colon(all_params(p))).c_str()));
+  std::size_t from = 0;
+  std::string_view first = p.param(0);
+  if ((is_numeric(p.command) && p.param_count() > 1) || first == "*" ||
+      (!first.empty() && text::iequals(first, MyCurNick.get())))
+    from = 1;
+  show(nullptr, text::format("<%s> %s\n", p.nick_text().c_str(), p.text_from(from).c_str()));
   return LineEnd::notify_check;
 }
 
@@ -80,14 +76,11 @@ bool contains(const std::string& hay, const std::string& needle) {
 
 // 322: one channel of a LIST reply, when it passes the search criteria.
 LineEnd list_entry(ParsedLine& p) {
-  std::string channel = str(p.take_word());
-  std::string_view rest = text::skip_blanks(p.params);
-  std::size_t end = rest.find_first_of(" :");
-  std::string count = str(rest.substr(0, end));
-  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
-  if (!rest.empty() && rest[0] == ' ') rest.remove_prefix(1);
-  if (channel.empty() || count.empty() || rest.empty()) return LineEnd::notify_check;
-  const std::string topic = str(drop_first(rest));
+  if (p.param_count() < 4) return LineEnd::notify_check;
+  std::string channel = str(p.param(1));
+  std::string count = str(p.param(2));
+  if (channel.empty() || count.empty()) return LineEnd::notify_check;
+  const std::string topic = p.text_from(3);
   const long long users = text::leading_number(count);
   if (!contains(channel, ChanSearch.get()) || users < Chmin.load() || users > Chmax.load() ||
       !contains(topic, TopicSearch.get()))
@@ -98,17 +91,17 @@ LineEnd list_entry(ParsedLine& p) {
 }
 
 LineEnd names(ParsedLine& p) {
-  std::string_view type = p.take_word();
-  std::string channel = str(p.take_word());
+  std::string_view type = p.param(1);
+  std::string channel = str(p.param(2));
   if (lacks_any({type, channel})) return show_other_line(p);
   show(record_or_general(channel), text::format("***Users on %s = %s\n", channel.c_str(),
-                                                str(drop_first(p.remainder())).c_str()));
+                                                p.text_from(3).c_str()));
   return LineEnd::notify_check;
 }
 
 // 471, 473, 474: the join was refused; its window closes.
 LineEnd join_refused(ParsedLine& p, const char* format) {
-  std::string channel = str(p.take_word());
+  std::string channel = str(p.param(1));
   if (lacks_any({channel})) return show_other_line(p);
   show(nullptr, text::format(format, channel.c_str()));
   nick_corr* rec = channel.empty() ? nullptr : find_nick_corr(channel);
@@ -130,10 +123,11 @@ void discover_local_address(std::string_view nick, std::string_view host) {
 }
 
 LineEnd whois_user(ParsedLine& p) {
-  std::string nick = str(p.take_word());
-  std::string user = str(p.take_word());
-  std::string host = str(p.take_word());
-  std::string name = str(after_colon(p.params));
+  // 311 <me> <nick> <user> <host> * :<full name>
+  std::string nick = str(p.param(1));
+  std::string user = str(p.param(2));
+  std::string host = str(p.param(3));
+  std::string name = p.param_count() > 4 ? p.text_from(p.param_count() - 1) : std::string();
   if (lacks_any({nick, user, host})) return show_other_line(p);
   discover_local_address(nick, host);
   show(general_or_top(default_to_top), text::format("<%s> is %s@%s %s\n", nick.c_str(),
@@ -142,16 +136,16 @@ LineEnd whois_user(ParsedLine& p) {
 }
 
 LineEnd whois_line(ParsedLine& p, const char* format) {
-  std::string nick = str(p.take_word());
-  std::string_view rest = p.remainder();
+  std::string nick = str(p.param(1));
+  std::string rest = p.colon_text_from(2);
   if (lacks_any({nick, rest})) return show_other_line(p);
-  show(general_or_top(default_to_top), text::format(format, nick.c_str(), str(rest).c_str()));
+  show(general_or_top(default_to_top), text::format(format, nick.c_str(), rest.c_str()));
   return LineEnd::notify_check;
 }
 
 LineEnd whois_idle(ParsedLine& p) {
-  std::string nick = str(p.take_word());
-  std::string idle = str(p.take_word());
+  std::string nick = str(p.param(1));
+  std::string idle = str(p.param(2));
   if (lacks_any({nick, idle})) return show_other_line(p);
   show(general_or_top(default_to_top),
        text::format("<%s> has been idle %s seconds\n", nick.c_str(), idle.c_str()));
@@ -159,57 +153,57 @@ LineEnd whois_idle(ParsedLine& p) {
 }
 
 LineEnd ison_reply(ParsedLine& p) {
-  std::string online = str(after_colon(p.params));
+  std::string online = p.param_count() > 1 ? p.text_from(p.param_count() - 1) : std::string();
   if (online.size() > 2) show(nullptr, text::format("*** Users online = %s ***\n", online.c_str()));
   return LineEnd::notify_check;
 }
 
 LineEnd away_reply(ParsedLine& p) {
-  std::string_view rest = text::skip_blanks(p.params);
-  std::size_t colon = rest.find(':');
-  std::string nick = str(rest.substr(0, colon));
-  std::string message = colon == std::string_view::npos ? std::string() : str(rest.substr(colon + 1));
+  // The nickname is shown with the blank that follows it on the line.
+  std::string nick = p.has_param(1) ? str(p.param(1)) + " " : std::string();
+  std::string message = p.param_count() > 2 ? p.text_from(p.param_count() - 1) : std::string();
   if (message.size() > 2)
     show(nullptr, text::format("**%s is away**  %s \n", nick.c_str(), message.c_str()));
   return LineEnd::notify_check;
 }
 
 LineEnd ban_entry(ParsedLine& p) {
-  std::string channel = str(p.take_word());
-  std::string mask = str(p.take_word());
+  std::string channel = str(p.param(1));
+  std::string mask = str(p.param(2));
   if (mask.size() > 2)
     print_chanban(record_or_general(channel), text::format("%s %s\n", channel.c_str(), mask.c_str()));
   return LineEnd::notify_check;
 }
 
 LineEnd channel_modes(ParsedLine& p) {
-  std::string channel = str(p.take_word());
-  std::string modes = str(p.remainder());
+  std::string channel = str(p.param(1));
+  std::string modes = p.text_from(2);
   if (modes.size() > 1)
     print_chanopt(record_or_general(channel), text::format("%s %s\n", channel.c_str(), modes.c_str()));
   return LineEnd::notify_check;
 }
 
 LineEnd channel_topic(ParsedLine& p) {
-  std::string channel = str(p.take_word());
-  std::string_view rest = p.remainder();
-  if (rest.size() > 1)
+  std::string channel = str(p.param(1));
+  if (p.has_param(2))
     print_chantop(record_or_general(channel),
-                  text::format("%s %s\n", channel.c_str(), str(drop_first(rest)).c_str()));
+                  text::format("%s %s\n", channel.c_str(), p.text_from(2).c_str()));
   return LineEnd::notify_check;
 }
 
 LineEnd who_reply(ParsedLine& p) {
-  std::string channel = str(p.take_word());
-  std::string user = str(p.take_word());
-  std::string host = str(p.take_word());
-  p.take_word();  // server
-  std::string nick = str(p.take_word());
-  std::string_view rest = p.remainder();
-  std::size_t colon = rest.find(':');
-  std::string flags = str(rest.substr(0, colon));
-  std::string tail = colon == std::string_view::npos ? std::string() : str(rest.substr(colon + 1));
-  if (user.empty() || host.empty() || nick.empty() || flags.empty() || tail.empty()) {
+  // 352 <me> <channel> <user> <host> <server> <nick> <flags> :<hops> <full name>
+  std::string channel = str(p.param(1));
+  std::string user = str(p.param(2));
+  std::string host = str(p.param(3));
+  std::string nick = str(p.param(5));
+  // The flags are shown with the blank that follows them on the line.
+  std::string flags = p.param(6).empty() ? std::string() : str(p.param(6)) + " ";
+  std::string tail = p.text_from(7);
+  // Flags and the trailing text are two parameters: a reply whose flags
+  // are missing has its trailing text where the flags belong.
+  if (p.param_count() < 8 || user.empty() || host.empty() || nick.empty() || flags.empty() ||
+      tail.empty()) {
     show(nullptr, "Bad whois rsp received\n");
     return LineEnd::at_once;
   }
@@ -227,7 +221,7 @@ LineEnd nick_in_use(ParsedLine& p) {
   wanted += '^';
   NewCurNick.set(wanted);
   if (really_connected.load() == 0) MyCurNick.set(wanted);
-  write_to_server(0, nullptr, "/NICK " + wanted);
+  send_by_program(nullptr, "/NICK " + wanted);
   return LineEnd::at_once;
 }
 
@@ -269,16 +263,12 @@ const Numeric numerics[] = {
 
 }  // namespace
 
-LineEnd handle_list_entry(ParsedLine& p) {
-  p.take_word();  // our own nickname
-  return list_entry(p);
-}
+LineEnd handle_list_entry(ParsedLine& p) { return list_entry(p); }
 
 LineEnd handle_numeric_reply(ParsedLine& p) {
   for (const Numeric& n : numerics) {
-    if (p.command != n.number) continue;
-    p.take_word();  // our own nickname
-    return n.handler(p);
+    // Parameter 0 of every numeric is the user's own nickname.
+    if (p.command == n.number) return n.handler(p);
   }
   return show_other_line(p);
 }
@@ -305,5 +295,5 @@ void notify_check() {
   if (!read_ini("notify", list)) return;
   isonlst.set(list);
   isontime.store(now);
-  write_to_server(0, nullptr, "/ISON " + list);
+  send_by_program(nullptr, "/ISON " + list);
 }

@@ -1,34 +1,63 @@
 #pragma once
-// One server line split into its pieces, shared by the parser and the
-// handlers of numeric replies. All pieces are views into the line, which
-// stays alive for the whole of its handling.
+// One server line parsed once into its pieces, shared by the parser, the
+// numeric replies and CTCP. All pieces are views into the line, which stays
+// alive for the whole of its handling.
+//
+// Grammar (what real servers send):
+//   [ "@" tags " " ] [ ":" prefix " " ] command { " " middle } [ " :" trailing ]
+// A leading IRCv3 tag section is skipped. Parameters are separated by one or
+// more blanks; a parameter starting with ":" is the trailing one and takes the
+// rest of the line, blanks included, without its colon. The fifteenth
+// parameter takes the rest whether it has a colon or not. So `PART #c`,
+// `PART :#c`, `PRIVMSG #c hi` and `PRIVMSG #c :hi` give the same parameters.
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/shared_text.h"
 
 struct nick_corr;
 
 struct ParsedLine {
-  std::string_view line;       // the whole line, its carriage return made a blank
+  static constexpr std::size_t max_params = 15;
+
+  std::string_view line;       // the line after any tag section, its carriage return made a blank
+  std::string_view tags;       // the tag section without its "@" (not used by any handler)
   std::string_view nick;       // sender of a user prefix; empty otherwise
   std::string_view user_host;  // the word after the "!" of a user prefix
   std::string_view server;     // a server prefix
   std::string_view command;    // the command word as received
-  std::string_view params;     // what follows, from the blank after the last word taken
+  std::vector<std::string_view> params;  // every parameter, the trailing one without its colon
+  // The blank that replaced the carriage return at the end of the line, when
+  // there was one. Display texts that end with the line's last parameter
+  // carry it, so they read the same whether that parameter had a colon.
+  std::string_view line_end;
   std::size_t first_cut = 0;   // where splitting first cut the line
 
   bool has_nick() const { return !nick.empty(); }
   std::string nick_text() const { return std::string(nick); }
-  // The next blank-separated parameter word (empty when there is none).
-  std::string_view take_word();
-  // The parameters after the blank that ended the last word taken.
-  std::string_view remainder() const;
+
+  std::size_t param_count() const { return params.size(); }
+  // Parameter i (0 is the first after the command), empty when absent.
+  std::string_view param(std::size_t i) const {
+    return i < params.size() ? params[i] : std::string_view();
+  }
+  bool has_param(std::size_t i) const { return i < params.size(); }
+  // Parameters i and on, blank-separated, followed by line_end; empty when
+  // there are none.
+  std::string text_from(std::size_t i) const;
+  // The same with a colon before the last of them, the form in which the
+  // reasons of QUIT and KICK and some WHOIS replies are shown.
+  std::string colon_text_from(std::size_t i) const;
   // The received line up to where splitting first cut it, as the parse
   // error lines show it.
   std::string error_text() const;
 };
+
+// Fills p.params from the text after the command word (p.line_end, when
+// set, is no part of the parameters).
+void split_params(std::string_view after_command, ParsedLine& p);
 
 // How the handling of a line ends: most lines are followed by the notify
 // check, a few end at once.
@@ -44,10 +73,6 @@ nick_corr* general_or_top(const std::atomic<int>& to_top);
 LineEnd handle_numeric_reply(ParsedLine& p);
 // 322, one channel of a LIST reply.
 LineEnd handle_list_entry(ParsedLine& p);
-
-// Skips any colons at the start, then everything up to and including the
-// next colon; the text after it (empty when no further colon follows).
-std::string_view after_colon(std::string_view text);
 
 // Sends the ISON query for the notify list once the interval has passed.
 void notify_check();

@@ -1,6 +1,7 @@
 #include "protocol/parser.h"
 
 #include "common/text.h"
+#include "config/hooks.h"
 #include "config/settings.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
@@ -15,13 +16,44 @@
 
 // ---- the pieces of a line ------------------------------------------------------
 
-std::string_view ParsedLine::take_word() { return text::next_word(params); }
+namespace {
 
-std::string_view ParsedLine::remainder() const {
-  return params.empty() ? std::string_view() : params.substr(1);
+std::string joined(const ParsedLine& p, std::size_t from, bool colon_before_last) {
+  if (from >= p.params.size()) return {};
+  std::string out;
+  for (std::size_t i = from; i < p.params.size(); ++i) {
+    if (i > from) out += ' ';
+    if (colon_before_last && i + 1 == p.params.size()) out += ':';
+    out += p.params[i];
+  }
+  out += p.line_end;
+  return out;
 }
 
+}  // namespace
+
+std::string ParsedLine::text_from(std::size_t i) const { return joined(*this, i, false); }
+
+std::string ParsedLine::colon_text_from(std::size_t i) const { return joined(*this, i, true); }
+
 std::string ParsedLine::error_text() const { return std::string(line.substr(0, first_cut)); }
+
+void split_params(std::string_view rest, ParsedLine& p) {
+  p.params.clear();
+  if (!p.line_end.empty() && rest.size() >= p.line_end.size() &&
+      rest.substr(rest.size() - p.line_end.size()) == p.line_end)
+    rest.remove_suffix(p.line_end.size());
+  while (true) {
+    rest = text::skip_blanks(rest);
+    if (rest.empty()) return;
+    if (rest[0] == ':' || p.params.size() + 1 == ParsedLine::max_params) {
+      if (rest[0] == ':') rest.remove_prefix(1);
+      p.params.push_back(rest);
+      return;
+    }
+    p.params.push_back(text::next_word(rest));
+  }
+}
 
 LineEnd parse_error(int number, const ParsedLine& p) {
   print_msg(0, nullptr, text::format("PARSE ERROR%i %s\n", number, p.error_text().c_str()));
@@ -55,10 +87,6 @@ pm::HWND window_of(nick_corr* rec) {
 
 std::string str(std::string_view v) { return std::string(v); }
 
-// The trailing text of PRIVMSG and NOTICE: the first character after the
-// target is the colon of the trailing parameter and is always dropped.
-std::string_view trailing_text(std::string_view rest) { return rest.substr(1); }
-
 // ---- splitting ------------------------------------------------------------------
 
 // A user prefix has its "!" within the first 32 characters and before any
@@ -88,7 +116,7 @@ bool split_unprefixed(ParsedLine& p, LineEnd& end) {
     return false;
   }
   p.first_cut = end_of(p.line, p.command);
-  p.params = rest;
+  split_params(rest, p);
   return true;
 }
 
@@ -116,7 +144,7 @@ bool split_user_prefix(ParsedLine& p, LineEnd& end) {
     end = parse_error(4, p);
     return false;
   }
-  p.params = rest;
+  split_params(rest, p);
   return true;
 }
 
@@ -134,12 +162,12 @@ bool split_server_prefix(ParsedLine& p, LineEnd& end) {
     end = parse_error(6, p);
     return false;
   }
-  p.params = rest;
+  split_params(rest, p);
   return true;
 }
 
 bool split_line(ParsedLine& p, LineEnd& end) {
-  if (p.line[0] != ':') return split_unprefixed(p, end);
+  if (p.line.empty() || p.line[0] != ':') return split_unprefixed(p, end);
   if (is_user_prefix(p.line.substr(1))) return split_user_prefix(p, end);
   return split_server_prefix(p, end);
 }
@@ -177,11 +205,10 @@ LineEnd private_message(const ParsedLine& p, const std::string& said) {
 }
 
 LineEnd on_privmsg(ParsedLine& p) {
-  std::string_view target = p.take_word();
+  std::string_view target = p.param(0);
   if (target.empty()) return parse_error(7, p);
-  std::string_view rest = p.remainder();
-  if (rest.empty()) return parse_error(8, p);
-  const std::string said = str(trailing_text(rest));
+  if (!p.has_param(1)) return parse_error(8, p);
+  const std::string said = p.text_from(1);
   if (handle_ctcp_request(p.nick_text(), said)) return LineEnd::at_once;
   if (text::iequals(target, MyCurNick.get())) return private_message(p, said);
   // A channel, or any other target: no beep for these.
@@ -190,11 +217,10 @@ LineEnd on_privmsg(ParsedLine& p) {
 }
 
 LineEnd on_notice(ParsedLine& p) {
-  std::string_view target = p.take_word();
+  std::string_view target = p.param(0);
   if (target.empty()) return parse_error(9, p);
-  std::string_view rest = p.remainder();
-  if (rest.empty()) return parse_error(10, p);
-  const std::string said = str(trailing_text(rest));
+  if (!p.has_param(1)) return parse_error(10, p);
+  const std::string said = p.text_from(1);
   // The answer to the user's own CTCP PING.
   switch (handle_ping_answer(p.nick_text(), said, p.error_text())) {
     case PingAnswer::shown:
@@ -218,9 +244,8 @@ void post_nick_list(pm::HWND to, int action, std::string text) {
 }
 
 LineEnd on_join(ParsedLine& p) {
-  std::string_view word = p.take_word();
-  if (word.empty()) return parse_error(13, p);
-  std::string_view channel = word.substr(1);  // the colon, whether there or not
+  std::string_view channel = p.param(0);
+  if (channel.empty()) return parse_error(13, p);
   nick_corr* rec = record_of(channel);
   print_msg(0, rec,
             text::format("*** %s is joining channel %s ***\n", p.nick_text().c_str(),
@@ -230,7 +255,7 @@ LineEnd on_join(ParsedLine& p) {
 }
 
 LineEnd on_part(ParsedLine& p) {
-  std::string_view channel = p.take_word();
+  std::string_view channel = p.param(0);
   if (channel.empty()) return parse_error(15, p);
   nick_corr* rec = record_of(channel);
   print_msg(0, rec,
@@ -241,9 +266,10 @@ LineEnd on_part(ParsedLine& p) {
 }
 
 LineEnd on_ping(ParsedLine& p) {
-  std::string_view token = p.take_word();
-  if (token.empty()) return parse_error(16, p);
-  write_to_server(0, nullptr, "/PONG " + str(token));
+  if (!p.has_param(0)) return parse_error(16, p);
+  // The token goes back whole, as the trailing parameter: it may hold
+  // blanks or start with a colon.
+  send_by_program(nullptr, "/PONG :" + str(p.param(0)));
   return LineEnd::notify_check;
 }
 
@@ -251,30 +277,29 @@ LineEnd on_ping(ParsedLine& p) {
 // no error line of their own.
 
 LineEnd on_mode(ParsedLine& p) {
-  std::string_view target = p.take_word();
+  std::string_view target = p.param(0);
   print_msg(0, record_of(target),
             text::format("<%s> %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
-                         str(p.remainder()).c_str()));
+                         p.text_from(1).c_str()));
   return LineEnd::notify_check;
 }
 
 LineEnd on_invite(ParsedLine& p) {
-  std::size_t colon = p.params.find(':');
-  std::string_view channel =
-      colon == std::string_view::npos ? std::string_view() : p.params.substr(colon + 1);
+  // INVITE <nick> <channel>: the channel is the last parameter.
+  const std::string channel = p.has_param(1) ? p.text_from(p.param_count() - 1) : std::string();
   print_msg(0, general_or_top(default_to_top),
             text::format("**%s** You are invited to %s\n", p.nick_text().c_str(),
-                         str(channel).c_str()));
+                         channel.c_str()));
   return LineEnd::notify_check;
 }
 
 LineEnd on_kick(ParsedLine& p) {
-  std::string_view channel = p.take_word();
-  std::string_view kicked = p.take_word();
+  std::string_view channel = p.param(0);
+  std::string_view kicked = p.param(1);
   nick_corr* rec = record_of(channel);
   std::string shown =
       text::format("<%s> %s %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
-                   str(kicked).c_str(), str(p.remainder()).c_str());
+                   str(kicked).c_str(), p.colon_text_from(2).c_str());
   const bool me = !kicked.empty() && text::iequals(kicked, MyCurNick.get());
   if (!me) {
     print_msg(0, rec, std::move(shown));
@@ -290,9 +315,8 @@ LineEnd on_kick(ParsedLine& p) {
 }
 
 LineEnd on_topic(ParsedLine& p) {
-  std::string_view channel = p.take_word();
-  std::string_view rest = p.remainder();
-  std::string topic = rest.empty() ? std::string() : str(trailing_text(rest));
+  std::string_view channel = p.param(0);
+  std::string topic = p.text_from(1);
   nick_corr* rec = record_of(channel);
   print_msg(0, rec,
             text::format("*** %s changed topic to %s ***\n", p.nick_text().c_str(),
@@ -305,8 +329,7 @@ LineEnd on_topic(ParsedLine& p) {
 }
 
 LineEnd on_nick(ParsedLine& p) {
-  std::string_view word = p.take_word();
-  std::string new_nick = word.empty() ? std::string() : str(word.substr(1));
+  std::string new_nick = str(p.param(0));
   print_msg(0, general_or_top(default_to_top),
             text::format("*** %s changed nickname to %s ***\n", p.nick_text().c_str(),
                          new_nick.c_str()));
@@ -323,7 +346,7 @@ LineEnd on_nick(ParsedLine& p) {
 LineEnd on_quit(ParsedLine& p) {
   print_msg(0, general_or_top(default_to_top),
             text::format("*** %s has left %s ***\n", p.nick_text().c_str(),
-                         str(p.remainder()).c_str()));
+                         p.colon_text_from(0).c_str()));
   if (p.has_nick()) post_nick_list(hwndFrame, ids::nick_remove, p.nick_text());
   return LineEnd::notify_check;
 }
@@ -357,9 +380,24 @@ void parse_msg(std::string& line) {
   // Most texts thus end with one blank.
   std::size_t cr = line.rfind('\r');
   if (cr != std::string::npos) line[cr] = ' ';
+  if (debug_stat.load() == 1) write_debug_log(line);
 
   ParsedLine p;
   p.line = line;
+  if (cr != std::string::npos && cr + 1 == line.size()) p.line_end = p.line.substr(cr);
+  // An IRCv3 tag section ("@key=value;... ") comes before everything else.
+  if (p.line[0] == '@') {
+    std::string_view rest = p.line;
+    p.tags = text::next_word(rest).substr(1);
+    rest = text::skip_blanks(rest);
+    if (rest.empty()) {
+      // Tags and nothing else: a line without a command word.
+      p.first_cut = p.line.size();
+      parse_error(1, p);
+      return;
+    }
+    p.line = rest;
+  }
   LineEnd end = LineEnd::at_once;
   if (split_line(p, end)) end = dispatch(p);
   if (end == LineEnd::notify_check) notify_check();

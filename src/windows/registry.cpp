@@ -144,6 +144,25 @@ void win_dismissed(pm::HWND hwnd) {
   refresh_window_list();
 }
 
+namespace {
+
+// The entry of a "Who is here" list whose first word (an entry is a
+// nickname, or a WHO line that starts with one) is `nick`, ignoring case;
+// LIT_NONE when there is none. Never a prefix match: "bob" is not "bobby".
+pm::MRESULT find_listed_nick(pm::HWND list, const std::string& nick) {
+  if (nick.empty()) return pm::LIT_NONE;
+  const pm::MRESULT count = pm::send(list, pm::LM_QUERYITEMCOUNT);
+  for (pm::MRESULT at = 0; at < count; ++at) {
+    pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
+    pm::send(list, query);
+    std::string_view item = query.text;
+    if (text::iequals(text::next_word(item), nick)) return at;
+  }
+  return pm::LIT_NONE;
+}
+
+}  // namespace
+
 void delete_add_nick(nick_corr* rec, int action, std::string_view textv) {
   std::string_view rest = textv;
   std::string first(text::next_word(rest));
@@ -153,8 +172,7 @@ void delete_add_nick(nick_corr* rec, int action, std::string_view textv) {
     pm::HWND who = r->who_hwnd.load();
     if (who == 0) return;
     pm::HWND list = pm::window_from_id(who, ids::ctl_list);
-    pm::MRESULT at = pm::send(list, pm::LM_SEARCHSTRING, pm::LSS_PREFIX, pm::LIT_FIRST, first);
-    if (at == pm::LIT_ERROR) return;
+    pm::MRESULT at = find_listed_nick(list, first);
     switch (action) {
       case ids::nick_add:
         if (at == pm::LIT_NONE) pm::send(list, pm::LM_INSERTITEM, 0, 0, first);

@@ -14,16 +14,16 @@
 #include "resources/ids.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
-#include "support/ngircd.h"
+#include "support/irc_server.h"
 #include "windows/registry.h"
 #include "windows/ui/pm_qt.h"
 
 namespace {
 
-using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
-class ProtocolE2eTest : public ClientFixture {
+class ProtocolE2eTest : public ClientFixture,
+                        public ::testing::WithParamInterface<IrcServer::Kind> {
  protected:
   void SetUp() override {
     ClientFixture::SetUp();
@@ -33,40 +33,43 @@ class ProtocolE2eTest : public ClientFixture {
     ClientFixture::start_client("127.0.0.1:" + std::to_string(irc_.port()), extra);
   }
 
-  Ngircd irc_{"Hello from the protocol test server"};
+  IrcServer irc_{GetParam(), "Hello from the protocol test server"};
 };
 
-constexpr const char* welcome = "Welcome to the Internet Relay Network ";
+// The 001 line of either server ("... Internet Relay Network nick",
+// "... ZolvoTest IRC Network nick!user@host").
+constexpr const char* welcome = "<> Welcome to the ";
 
-TEST_F(ProtocolE2eTest, AnswersPingAndVersion) {
+TEST_P(ProtocolE2eTest, AnswersPingAndVersion) {
   start_client("dcc_receive_enable=yes\ndcc_chat_enable=yes\n");
   ASSERT_TRUE(wait_shown(general_, welcome)) << scrollback();
   IrcPeer peer(irc_.port(), "asker");
   ASSERT_TRUE(peer.registered());
 
   peer.send_line("PRIVMSG zolvotest :\x01PING 886012345\x01");
-  // The text comes back as the client received it (the server drops the
-  // blank the client's line ends in).
-  EXPECT_THAT(peer.wait_for(" NOTICE asker :"), EndsWith(" NOTICE asker :\x01PING 886012345\x01"));
+  // The text comes back as the client received it (ngircd drops the blank
+  // the client's line ends in, InspIRCd passes it on).
+  EXPECT_THAT(peer.wait_for(" NOTICE asker :"), HasSubstr(" NOTICE asker :\x01PING 886012345\x01"));
 
   peer.send_line("PRIVMSG zolvotest :\x01VERSION\x01");
   EXPECT_THAT(peer.wait_for(" NOTICE asker :"),
-              EndsWith(" NOTICE asker :\x01VERSION Zolvo Client Version 1.2o 12/26/97 for OS/2 \x01"));
+              HasSubstr(" NOTICE asker :\x01VERSION Zolvo Client Version 1.2o 12/26/97 for OS/2 \x01"));
   EXPECT_TRUE(wait_shown(general_, "*asker* VERSION"));
 }
 
-TEST_F(ProtocolE2eTest, TakesTheNicknameWithACaretWhenItIsInUse) {
+TEST_P(ProtocolE2eTest, TakesTheNicknameWithACaretWhenItIsInUse) {
   IrcPeer holder(irc_.port(), "zolvotest");
   ASSERT_TRUE(holder.registered());
   start_client("autolaunch_private_window=no\n");
-  ASSERT_TRUE(wait_shown(general_, std::string(welcome) + "zolvotest^")) << scrollback();
+  ASSERT_TRUE(wait_shown(general_, welcome)) << scrollback();
+  EXPECT_TRUE(shows(general_, "zolvotest^")) << scrollback();
   EXPECT_EQ(MyCurNick.get(), "zolvotest^");
 
   holder.send_line("PRIVMSG zolvotest^ :found you");
   EXPECT_TRUE(wait_shown(general_, "*zolvotest* found you"));
 }
 
-TEST_F(ProtocolE2eTest, RejoinsItsOpenChannelsAfterAReconnect) {
+TEST_P(ProtocolE2eTest, RejoinsItsOpenChannelsAfterAReconnect) {
   start_client();
   ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
   write_to_server(0, general_, "/JOIN #zolvo");
@@ -91,7 +94,7 @@ TEST_F(ProtocolE2eTest, RejoinsItsOpenChannelsAfterAReconnect) {
   EXPECT_THAT(channels, HasSubstr("#second"));
 }
 
-TEST_F(ProtocolE2eTest, AsksWhoOfTheNotifyListIsOnline) {
+TEST_P(ProtocolE2eTest, AsksWhoOfTheNotifyListIsOnline) {
   IrcPeer buddy(irc_.port(), "buddy");
   ASSERT_TRUE(buddy.registered());
   start_client("notify=buddy nobody\n");
@@ -104,5 +107,12 @@ TEST_F(ProtocolE2eTest, AsksWhoOfTheNotifyListIsOnline) {
   }
   EXPECT_TRUE(wait_shown(general_, "*** Users online = buddy ")) << scrollback();
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProtocolE2eTest,
+                         ::testing::Values(IrcServer::Kind::ngircd, IrcServer::Kind::inspircd),
+                         [](const auto& info) {
+                           return std::string(info.param == IrcServer::Kind::ngircd ? "ngircd"
+                                                                                    : "InspIRCd");
+                         });
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::HasSubstr;
 
 class CommandTest : public EngineFixture {};
 
@@ -292,6 +293,27 @@ TEST_F(CommandTest, HistoryKeepsTheMarkedCommandsWithTheirSlash) {
   // Sending a recalled line repeats the command.
   type(chan, kept[2]);
   EXPECT_EQ(sent(), "PRIVMSG bob :hi\r\n");
+}
+
+TEST_F(CommandTest, LinesTheProgramSendsByItselfNeverEnterTheHistory) {
+  connect();
+  init_cmd_buf();
+  open_window("#chan");
+  type(general(), "/JOIN #typed");
+  write_settings("notify=ann\n");
+  isontime.store(0);
+  really_connected.store(0);
+  parse("PING :srv\r");                               // PONG and the notify query
+  parse(":srv 433 * me :Nickname is already in use\r");  // the nickname retry
+  parse(":srv 376 me :End of MOTD\r");                  // rejoin, WHO and WHOIS
+  parse(":bob!u@h PRIVMSG me :\x01PING 5\x01\r");        // the CTCP answer
+  rejoin_channels(0);                                  // as after a kick
+  const std::string out = sent();
+  for (const char* line : {"PONG :srv\r\n", "ISON ann\r\n", "NICK me^\r\n", "JOIN #chan\r\n",
+                           "WHO me^\r\n", "WHOIS me^\r\n", "NOTICE bob :"})
+    EXPECT_THAT(out, HasSubstr(line));
+  EXPECT_EQ(history_back(), "/JOIN #typed");
+  EXPECT_EQ(history_back(), "");
 }
 
 // ---- preferred channels -----------------------------------------------------------------

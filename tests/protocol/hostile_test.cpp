@@ -132,13 +132,15 @@ TEST_F(HostileTest, HundredKilobytesWithoutALineFeedAreCutAndTheNextLineIsWhole)
   const std::string flood = ":bob!u@h PRIVMSG #chan :" + std::string(100 * 1024, 'x') + "\r\n";
   const std::vector<std::string> given = feed(flood + ":bob!u@h PRIVMSG #chan :after\r\n");
 
-  for (const std::string& line : given) EXPECT_LE(line.size(), LineCutter::line_size);
-  // Each piece joins at most two receives.
-  EXPECT_GE(given.size(), 100u);
-  EXPECT_EQ(given.back(), ":bob!u@h PRIVMSG #chan :after\r");
+  // One line cut at 512 bytes, its rest dropped, then the next line whole.
+  ASSERT_THAT(given, SizeIs(2));
+  EXPECT_EQ(given[0], flood.substr(0, LineCutter::line_size));
+  EXPECT_EQ(given[1], ":bob!u@h PRIVMSG #chan :after\r");
   EXPECT_EQ(last_line(chan_), "<bob> after ");
-  EXPECT_LE(lines(chan_).size(), 201u);
-  EXPECT_LE(lines(general()).size(), 201u);
+  // The cut line (which the scrollback may wrap) and the next one; nothing
+  // of the dropped rest shows anywhere.
+  EXPECT_LE(lines(chan_).size(), 3u);
+  EXPECT_THAT(lines(general()), SizeIs(0));
   EXPECT_EQ(sent_back(), "");
 }
 
@@ -218,10 +220,12 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{"Isupport",
                    ":irc.example.net 005 me CHANTYPES=# PREFIX=(ov)@+ NETWORK=Example "
                    "NICKLEN=30 :are supported by this server\r\n",
-                   "<> are supported by this server ", ""},
+                   "<> CHANTYPES=# PREFIX=(ov)@+ NETWORK=Example NICKLEN=30 are supported by this "
+                   "server ",
+                   ""},
         RepeatCase{"CapabilityList", ":irc.example.net CAP * LS :multi-prefix sasl away-notify\r\n",
-                   "<> multi-prefix sasl away-notify ", ""},
-        RepeatCase{"CapabilityWithoutTrailingText", ":irc.example.net CAP * ACK\r\n", "<> ", ""},
+                   "<> LS multi-prefix sasl away-notify ", ""},
+        RepeatCase{"CapabilityWithoutTrailingText", ":irc.example.net CAP * ACK\r\n", "<> ACK ", ""},
         // Every server PING is answered: the server would drop a client that
         // stopped.
         RepeatCase{"ServerPing", "PING :irc.example.net\r\n", "",

@@ -48,10 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"PING :a\r", "PRIVMSG #c :hi\r"}},
         CutCase{"ReceiveEndingWithLineFeedLeavesNothingOver", {"A\n", "B\n"}, {"A", "B"}},
         CutCase{"SeveralLinesInOneReceive", {"A\nB\nC", "D\nE\n"}, {"A", "B", "CD", "E"}},
-        // The partial line takes all of a receive without a line feed; the
-        // receive after that starts a new line.
-        CutCase{"ReceiveWithoutLineFeedJoinsWhole", {"AB", "CD", "EF\n"}, {"ABCD", "EF"}},
+        // A line stays partial over any number of receives until its line feed.
+        CutCase{"LineOverThreeReceives", {"AB", "CD", "EF\n"}, {"ABCDEF"}},
+        CutCase{"ForgedLineInTheMiddleReceive",
+                {":a!u@h PRIVMSG #c :x", " PING :forged ", "y\r\n"},
+                {":a!u@h PRIVMSG #c :x PING :forged y\r"}},
+        // An over-long line is cut at 512; its rest never becomes a line.
         CutCase{"JoinedLineCutTo512", {x300, y300 + "\nZ\n"},
+                {x300 + std::string(212, 'y'), "Z"}},
+        CutCase{"OverlongRestSpanningReceivesDropped",
+                {x300, y300, ":forged PING :x", "\nZ\n"},
                 {x300 + std::string(212, 'y'), "Z"}},
         CutCase{"CarriageReturnKept", {"A\r\n"}, {"A\r"}},
         CutCase{"OnlyACarriageReturn", {"\r\n"}, {"\r"}},
@@ -61,19 +67,60 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"NulInsideALine", {"AB\0CD\nEF\n"s}, {"AB", "EF"}},
         CutCase{"NulInTheFirstPartOfAJoinedLine", {"AB\0C"s, "D\nEF\n"}, {"AB", "EF"}},
         CutCase{"NulInTheSecondPartOfAJoinedLine", {"AB", "C\0D\nEF\n"s}, {"ABC", "EF"}},
+        CutCase{"ExactlyFullLineKept", {std::string(512, 'q'), "\nZ\n"},
+                {std::string(512, 'q'), "Z"}},
         CutCase{"NothingReceived", {}, {}},
         CutCase{"UnfinishedLineLostWhenTheConnectionEnds", {"A\nB"}, {"A"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(LineCutter, HundredKilobyteLineWithoutLineFeedComesInPiecesOf512) {
-  // 200 full receives of one endless line, then the line feed alone: every
-  // second receive is joined to the one before and cut, the rest dropped.
+TEST(LineCutter, HundredKilobyteLineWithoutLineFeedGivesOneCutLine) {
   std::vector<std::string> receives(200, std::string(512, 'a'));
-  receives.push_back("\n");
-  std::vector<std::string> lines = cut(receives);
-  ASSERT_EQ(lines.size(), 101u);
-  for (std::size_t i = 0; i < 100; ++i) EXPECT_EQ(lines[i], std::string(512, 'a')) << i;
-  EXPECT_EQ(lines[100], "");
+  receives.push_back("\nB\n");
+  EXPECT_EQ(cut(receives), (std::vector<std::string>{std::string(512, 'a'), "B"}));
+}
+
+TEST(LineCutter, SixHundredByteLineThenANormalLineGiveTwoLines) {
+  const std::string body = ":srv NOTICE me :" + std::string(584, 'n');  // 600 bytes
+  const std::string stream = body + "\r\n:srv PING :tok\r\n";
+  // Whatever the receive boundaries, the same two lines.
+  for (std::size_t step : {1u, 7u, 100u, 512u}) {
+    SCOPED_TRACE(step);
+    std::vector<std::string> receives;
+    for (std::size_t at = 0; at < stream.size(); at += step) receives.push_back(stream.substr(at, step));
+    EXPECT_EQ(cut(receives), (std::vector<std::string>{body.substr(0, 512), ":srv PING :tok\r"}));
+  }
+}
+
+// Cuts `text` into `pieces` receives at the boundaries given by `cuts`.
+std::vector<std::string> split_at(const std::string& text, const std::vector<std::size_t>& cuts) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t c : cuts) {
+    parts.push_back(text.substr(from, c - from));
+    from = c;
+  }
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+TEST(LineCutter, LineSplitOverOneToFiveReceivesAtEveryPositionArrivesOnceWhole) {
+  const std::string line = ":nick!u@h PRIVMSG #chan :hi there\r";
+  const std::string stream = line + "\n";
+  const std::vector<std::string> want{line};
+  const std::size_t n = stream.size();
+  // One receive; then every choice of boundaries for 2 and 3 receives, and
+  // sliding windows of boundaries for 4 and 5 (every position is a boundary
+  // in some case).
+  EXPECT_EQ(cut({stream}), want);
+  for (std::size_t a = 1; a < n; ++a) {
+    ASSERT_EQ(cut(split_at(stream, {a})), want) << a;
+    for (std::size_t b = a + 1; b < n; ++b) ASSERT_EQ(cut(split_at(stream, {a, b})), want) << a << ' ' << b;
+  }
+  for (std::size_t a = 1; a + 3 < n; ++a) {
+    ASSERT_EQ(cut(split_at(stream, {a, a + 1, a + 3})), want) << a;
+    for (std::size_t b = a + 1; b + 2 < n; ++b)
+      ASSERT_EQ(cut(split_at(stream, {a, b, b + 1, b + 2})), want) << a << ' ' << b;
+  }
 }
 
 TEST(LineCutter, StopsWhenAReceiveFailsMidLine) {

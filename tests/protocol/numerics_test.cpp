@@ -90,11 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "<> Welcome to IRC me "},
         // Replies lacking words their row takes are shown as any other
         // line: nothing is made up and nothing is read past the line.
-        ShownCase{"WhoisUserCutShort", ":srv 311 me bob bu\r", "", "<> "},
+        ShownCase{"WhoisUserCutShort", ":srv 311 me bob bu\r", "", "<> bob bu "},
         ShownCase{"WhoisServerCutShort", ":srv 312 me\r", "", "<> "},
-        ShownCase{"WhoisChannelsCutShort", ":srv 319 me bob\r", "", "<> "},
-        ShownCase{"WhoisIdleCutShort", ":srv 317 me bob\r", "", "<> "},
-        ShownCase{"NamesCutShort", ":srv 353 me =\r", "", "<> "},
+        ShownCase{"WhoisChannelsCutShort", ":srv 319 me bob\r", "", "<> bob "},
+        ShownCase{"WhoisIdleCutShort", ":srv 317 me bob\r", "", "<> bob "},
+        ShownCase{"NamesCutShort", ":srv 353 me =\r", "", "<> = "},
         ShownCase{"JoinRefusedWithoutChannel", ":srv 471 me\r", "", "<> "}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -165,7 +165,7 @@ TEST_F(NumericTest, NicknameRetryStopsWhenTheFieldIsFull) {
   parse(":srv 433 * x :Nickname is already in use\r");
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(NewCurNick.get(), thirty + "^");
-  EXPECT_EQ(last_line(general()), "<> Nickname is already in use ");
+  EXPECT_EQ(last_line(general()), "<> x Nickname is already in use ");
 }
 
 // ---- end of the message of the day --------------------------------------------------------

@@ -89,9 +89,24 @@ class WhoListTest : public UiFixture {
 TEST_F(WhoListTest, AddsOnlyUnlistedNicknamesAtTheTop) {
   delete_add_nick(chan, ids::nick_add, "carol");
   delete_add_nick(chan, ids::nick_add, "ALICE");
-  delete_add_nick(chan, ids::nick_add, "bob");  // a prefix of a listed entry
-  EXPECT_EQ(items(), (std::vector<std::string>{"carol", "alice H  a@host 0 Alice",
+  delete_add_nick(chan, ids::nick_add, "bob");  // a prefix of a listed entry is someone else
+  EXPECT_EQ(items(), (std::vector<std::string>{"bob", "carol", "alice H  a@host 0 Alice",
                                                "bobby H  b@host 0 Bob"}));
+}
+
+TEST_F(WhoListTest, MatchesWholeNicknamesNeverPrefixes) {
+  delete_add_nick(chan, ids::nick_add, "bob");
+  // "bob" leaving takes only bob; "bobby" leaving only bobby; "bo" nobody.
+  delete_add_nick(chan, ids::nick_remove, "bo");
+  delete_add_nick(chan, ids::nick_rename, "BOB robert");
+  EXPECT_EQ(items(), (std::vector<std::string>{"robert", "alice H  a@host 0 Alice",
+                                               "bobby H  b@host 0 Bob"}));
+  delete_add_nick(chan, ids::nick_remove, "bobby");
+  delete_add_nick(chan, ids::nick_remove, "alic");
+  EXPECT_EQ(items(), (std::vector<std::string>{"robert", "alice H  a@host 0 Alice"}));
+  delete_add_nick(chan, ids::nick_remove, "robert");
+  delete_add_nick(chan, ids::nick_add, "alicia");
+  EXPECT_EQ(items(), (std::vector<std::string>{"alicia", "alice H  a@host 0 Alice"}));
 }
 
 TEST_F(WhoListTest, RenamesAndRemovesListedNicknames) {

@@ -1,12 +1,14 @@
 #include "config/ui/general_window.h"
 
 #include "config/hooks.h"
+#include "config/logging.h"
 #include "config/settings.h"
 #include "common/text.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
 
@@ -34,6 +36,7 @@ void store_position(const char* key, const pm::Swp& p) {
 void init_general(pm::HWND frame) {
   read_appearance();
   chat_window_proc = MainChatProc;
+  command_services.start_debug_replay = start_print_tester;
   hwndChatDlg = pm::load_dialog(frame, MainChatProc, ids::dlg_general);
   pm::load_menu_bar(hwndChatDlg, ids::menu_main);
   const bool placed = read_position("general_window");

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "support/ngircd.h"
+#include "support/irc_server.h"
 
 namespace {
 
@@ -39,8 +39,10 @@ std::string register_and_read(int port, const std::string& until) {
   return got;
 }
 
-TEST(NgircdFixture, WelcomesAClientAndSurvivesARestart) {
-  Ngircd irc("Hello from the fixture");
+class ServerFixture : public ::testing::TestWithParam<IrcServer::Kind> {};
+
+TEST_P(ServerFixture, WelcomesAClientAndSurvivesARestart) {
+  IrcServer irc(GetParam(), "Hello from the fixture");
   ASSERT_TRUE(irc.start()) << irc.log();
   const int port = irc.port();
   ASSERT_GT(port, 0);
@@ -58,5 +60,12 @@ TEST(NgircdFixture, WelcomesAClientAndSurvivesARestart) {
   EXPECT_FALSE(irc.running());
   EXPECT_EQ(register_and_read(port, " 001 "), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerFixture,
+                         ::testing::Values(IrcServer::Kind::ngircd, IrcServer::Kind::inspircd),
+                         [](const auto& info) {
+                           return std::string(info.param == IrcServer::Kind::ngircd ? "ngircd"
+                                                                                    : "InspIRCd");
+                         });
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ngircd.h"
+#include "irc_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 namespace {
 
 constexpr const char* ngircd_binary = "/usr/sbin/ngircd";
+constexpr const char* inspircd_binary = "/usr/sbin/inspircd";
 constexpr id_t nobody = 65534;  // user "nobody", group "nogroup"
 using Clock = std::chrono::steady_clock;
 
@@ -65,9 +66,9 @@ bool ended(pid_t pid) {
 
 }  // namespace
 
-Ngircd::Ngircd(std::string motd, std::string extra_config)
-    : motd_(std::move(motd)), extra_(std::move(extra_config)) {
-  char tmpl[] = "/tmp/zolvo-ngircd-XXXXXX";
+IrcServer::IrcServer(Kind kind, std::string motd, std::string extra_config)
+    : kind_(kind), motd_(std::move(motd)), extra_(std::move(extra_config)) {
+  char tmpl[] = "/tmp/zolvo-ircd-XXXXXX";
   if (::mkdtemp(tmpl)) {
     dir_ = tmpl;
     // ngircd gives up root for "nobody", which must still read its files.
@@ -75,7 +76,9 @@ Ngircd::Ngircd(std::string motd, std::string extra_config)
   }
 }
 
-Ngircd::~Ngircd() {
+const char* IrcServer::name() const { return kind_ == Kind::ngircd ? "ngircd" : "InspIRCd"; }
+
+IrcServer::~IrcServer() {
   stop();
   if (!dir_.empty()) {
     std::error_code ec;
@@ -83,8 +86,16 @@ Ngircd::~Ngircd() {
   }
 }
 
-void Ngircd::write_config() const {
-  const std::string path = dir_ + "/ngircd.conf";
+std::string IrcServer::config_path() const {
+  return dir_ + (kind_ == Kind::ngircd ? "/ngircd.conf" : "/inspircd.conf");
+}
+
+void IrcServer::write_config() const {
+  if (kind_ == Kind::inspircd) {
+    write_inspircd_config();
+    return;
+  }
+  const std::string path = config_path();
   std::ofstream conf(path);
   ::chmod(path.c_str(), 0644);
   conf << "[Global]\n"
@@ -108,7 +119,32 @@ void Ngircd::write_config() const {
        << extra_;
 }
 
-bool Ngircd::start() {
+void IrcServer::write_inspircd_config() const {
+  const std::string motd_path = dir_ + "/motd.txt";
+  std::ofstream(motd_path) << motd_ << "\n";
+  const std::string path = config_path();
+  std::ofstream conf(path);
+  conf << "<server name=\"irc.zolvo.test\" description=\"Zolvo test server\" network=\"ZolvoTest\">\n"
+          "<admin name=\"Zolvo tests\" nick=\"admin\" email=\"tests@zolvo.invalid\">\n"
+       << "<bind address=\"127.0.0.1\" port=\"" << port_ << "\" type=\"clients\">\n"
+       // Tests connect many clients from one address and send in bursts; no
+       // look-ups of names or idents on loopback.
+       << "<connect name=\"main\" allow=\"*\" timeout=\"60\" pingfreq=\"120\" "
+          "hardsendq=\"1048576\" softsendq=\"1048576\" recvq=\"65536\" threshold=\"1000\" "
+          "commandrate=\"100000\" fakelag=\"off\" localmax=\"1000\" globalmax=\"1000\" "
+          "resolvehostnames=\"no\" useident=\"no\" limit=\"5000\">\n"
+       << "<files motd=\"" << motd_path << "\">\n"
+       << "<options prefixquit=\"Quit: \" syntaxhints=\"no\" announcets=\"yes\" "
+          "hostintopic=\"yes\" splitwhois=\"no\">\n"
+          "<security hideserver=\"\" userstats=\"Pu\" flatlinks=\"no\" hidesplits=\"no\" "
+          "hideulines=\"no\" hidebans=\"no\" maxtargets=\"20\">\n"
+          "<performance somaxconn=\"128\" softlimit=\"1024\" clonesonconnect=\"no\" "
+          "quietbursts=\"yes\">\n"
+          "<limits maxnick=\"30\">\n"
+       << extra_;
+}
+
+bool IrcServer::start() {
   if (running()) return true;
   if (dir_.empty()) return false;
   const bool keep_port = port_ != 0;
@@ -122,10 +158,10 @@ bool Ngircd::start() {
   return false;
 }
 
-bool Ngircd::start_once() {
+bool IrcServer::start_once() {
   write_config();
-  const std::string conf = dir_ + "/ngircd.conf";
-  const std::string log_path = dir_ + "/ngircd.log";
+  const std::string conf = config_path();
+  const std::string log_path = dir_ + "/server.log";
   int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (log_fd < 0 || null_fd < 0) {
@@ -137,7 +173,8 @@ bool Ngircd::start_once() {
   pid_t pid = ::fork();
   if (pid == 0) {
     // Plain system calls only from here to exec.
-    if (::geteuid() == 0) {
+    const bool root = ::geteuid() == 0;
+    if (root && kind_ == Kind::ngircd) {
       // ngircd would give up root for "nobody" itself, and a change of
       // user clears the parent-death signal; so change first.
       ::setgroups(0, nullptr);
@@ -149,8 +186,16 @@ bool Ngircd::start_once() {
     ::dup2(log_fd, 1);
     ::dup2(log_fd, 2);
     ::close_range(3, ~0U, 0);  // no test socket may stay open in the server
-    const char* argv[] = {ngircd_binary, "-n", "-f", conf.c_str(), nullptr};
-    ::execv(ngircd_binary, const_cast<char* const*>(argv));
+    if (kind_ == Kind::ngircd) {
+      const char* argv[] = {ngircd_binary, "-n", "-f", conf.c_str(), nullptr};
+      ::execv(ngircd_binary, const_cast<char* const*>(argv));
+    } else {
+      // InspIRCd refuses to run as root unless told; it never forks away
+      // from us, writes no pid file and logs to standard output.
+      const char* argv[] = {inspircd_binary, "--nofork", "--nopid", "--config", conf.c_str(),
+                            root ? "--runasroot" : nullptr, nullptr};
+      ::execv(inspircd_binary, const_cast<char* const*>(argv));
+    }
     ::_exit(127);
   }
   ::close(log_fd);
@@ -171,7 +216,7 @@ bool Ngircd::start_once() {
   return false;
 }
 
-void Ngircd::stop() {
+void IrcServer::stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -186,13 +231,13 @@ void Ngircd::stop() {
   pid_ = -1;
 }
 
-bool Ngircd::restart() {
+bool IrcServer::restart() {
   stop();
   return start();
 }
 
-std::string Ngircd::log() const {
-  std::ifstream in(dir_ + "/ngircd.log");
+std::string IrcServer::log() const {
+  std::ifstream in(dir_ + "/server.log");
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();

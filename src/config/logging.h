@@ -1,0 +1,20 @@
+#pragma once
+// Conversation logs (one file per window, "main.log" for the general
+// window) and the debug log of raw protocol lines with its replay.
+// write_log and write_debug_log are declared in config/hooks.h.
+#include <string>
+
+// The log file of a channel or private window: the log folder prefix and
+// the window name, every "/" of the name and every "." of the joined text
+// turned into "_", then ".log".
+std::string log_file_name(const std::string& prefix, const std::string& window_name);
+
+// A protocol line as the debug log keeps it: the argument of PASS is
+// written as "********".
+std::string debug_log_text(const std::string& line);
+
+// Replays "debug.log" through the inbound parser, as far as the file
+// reached when the replay began. Runs on the calling thread.
+void print_tester();
+// Starts print_tester on a thread of its own.
+void start_print_tester();

@@ -1,0 +1,199 @@
+// Logging: which file each window's lines go to and how they look, the
+// debug log of protocol lines, and its replay through the parser.
+#include <gmock/gmock.h>
+
+#include <dirent.h>
+
+#include <chrono>
+#include <future>
+#include <set>
+#include <thread>
+
+#include "config/hooks.h"
+#include "config/logging.h"
+#include "config_fixture.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class LoggingTest : public ConfigFixture {
+ protected:
+  // Every file of the working folder and below, but the settings file.
+  std::set<std::string> files(const std::string& sub = ".") {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(sub.c_str())) {
+      while (dirent* e = ::readdir(d)) {
+        const std::string n = e->d_name;
+        if (n == "." || n == ".." || n == "zolvo.ini") continue;
+        const std::string path = sub == "." ? n : sub + "/" + n;
+        if (e->d_type == DT_DIR) {
+          for (const std::string& f : files(path)) names.insert(f);
+        } else {
+          names.insert(path);
+        }
+      }
+      ::closedir(d);
+    }
+    return names;
+  }
+};
+
+// ---- which file, which line ----------------------------------------------------------------
+
+struct LogCase {
+  const char* name;
+  std::string prefix;
+  std::string window;  // "" is the general window
+  bool log_private, log_channel;
+  std::string file;  // "" when nothing is logged
+  std::string line;
+};
+
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.name; }
+
+class LogFiles : public LoggingTest, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(LogFiles, NameAndLine) {
+  const LogCase& c = GetParam();
+  ::mkdir("irc_log", 0755);
+  defaultlogpath.set(c.prefix);
+  log_private.store(c.log_private);
+  log_channel.store(c.log_channel);
+  nick_corr* rec = c.window.empty() ? general() : add_nick_corr(c.window);
+  write_log(rec, "hello there");
+  write_log(rec, "second");
+  if (c.file.empty()) {
+    EXPECT_THAT(files(), ::testing::IsEmpty());
+    return;
+  }
+  EXPECT_THAT(files(), ElementsAre(c.file));
+  EXPECT_EQ(read_file(c.file), c.line + "hello there\n" + c.line + "second\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logging, LogFiles,
+    ::testing::Values(
+        LogCase{"PrivateWindow", "", "joe", true, false, "joe.log", "joe--"},
+        LogCase{"ChannelDotsBecomeUnderscores", "", "#os2.de", false, true, "#os2_de.log",
+                "#os2.de--"},
+        LogCase{"PrefixWithADotIsAlteredToo", "irc.log/", "#chan", false, true,
+                "irc_log/#chan.log", "#chan--"},
+        LogCase{"AmpersandChannelFollowsThePrivateRule", "", "&local", true, false,
+                "&local.log", "&local--"},
+        LogCase{"AmpersandChannelNotUnderChannelLogging", "", "&local", false, true, "", ""},
+        LogCase{"ChannelNotUnderPrivateLogging", "", "#chan", true, false, "", ""},
+        LogCase{"GeneralWindowUnderChannelLogging", "", "", false, true, "main.log", "--"},
+        LogCase{"GeneralWindowWithAPrefix", "irc_log/", "", false, true, "irc_log/main.log",
+                "--"},
+        LogCase{"GeneralWindowNeverUnderPrivateLoggingAlone", "", "", true, false, "", ""},
+        LogCase{"SlashesInARemoteNameStayInTheFolder", "irc_log/", "../../x", true, false,
+                "irc_log/______x.log", "../../x--"}));
+
+TEST_F(LoggingTest, ShownLinesAreLoggedAsShownUnderTheWindowsName) {
+  log_channel.store(1);
+  nick_corr* chan = open_window("#chan");
+  parse(":bob!u@h PRIVMSG #chan :\x03" "4red\x03 text\r");
+  EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red text \n");
+  // A line for a closed window is still logged under its name.
+  pm::destroy_window(chan->hwnd.exchange(0));
+  parse(":bob!u@h PRIVMSG #chan :later\r");
+  EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red text \n#chan--<bob> later \n");
+}
+
+TEST_F(LoggingTest, LinesFromManyThreadsStayWhole) {
+  log_private.store(1);
+  nick_corr* rec = add_nick_corr("joe");
+  const std::string body(300, 'x');
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) write_log(rec, std::to_string(t) + body);
+    });
+  for (std::thread& w : writers) w.join();
+  std::istringstream in(read_file("joe.log"));
+  int count = 0;
+  for (std::string line; std::getline(in, line); ++count)
+    ASSERT_THAT(line, ::testing::MatchesRegex("joe--[0-3]x{300}")) << "line " << count;
+  EXPECT_EQ(count, 800);
+}
+
+// ---- the debug log -------------------------------------------------------------------------
+
+TEST_F(LoggingTest, DebugLogHoldsRawLinesBothWays) {
+  connect();
+  debug_stat.store(1);
+  open_window("#chan");
+  parse(":bob!u@h PRIVMSG #chan :hi\r");
+  type(general(), "/JOIN #other");
+  // With both window logs off, shown lines never reach it.
+  EXPECT_EQ(read_file("debug.log"), ":bob!u@h PRIVMSG #chan :hi \n/JOIN #other\n");
+  EXPECT_FALSE(exists("main.log"));
+}
+
+TEST_F(LoggingTest, UnderChannelLoggingRawLinesGoToTheGeneralLogToo) {
+  debug_stat.store(1);
+  log_channel.store(1);
+  parse(":irc.test 372 me :- motd\r");
+  EXPECT_THAT(read_file("main.log"), HasSubstr("--:irc.test 372 me :- motd \n"));
+  EXPECT_THAT(read_file("debug.log"), HasSubstr(":irc.test 372 me :- motd \n"));
+}
+
+TEST_F(LoggingTest, DebugLogNeverHoldsAServerPassword) {
+  connect();
+  debug_stat.store(1);
+  log_channel.store(1);
+  type(general(), "/PASS s3cret");
+  type(general(), "/pass  :s3cret");
+  parse(":evil PASS s3cret\r");
+  EXPECT_EQ(sent(), "PASS s3cret\r\npass  :s3cret\r\n");
+  EXPECT_THAT(read_file("debug.log"),
+              ::testing::StartsWith("/PASS ********\n/pass ********\n:evil PASS ********\n"));
+  EXPECT_THAT(read_file("debug.log"), Not(HasSubstr("s3cret")));
+  EXPECT_THAT(read_file("main.log"), Not(HasSubstr("s3cret")));
+  // Lines that merely mention the word keep it.
+  EXPECT_EQ(debug_log_text("PRIVMSG #a :PASS it on"), "PRIVMSG #a :PASS it on");
+  EXPECT_EQ(debug_log_text("/PASSWORD x"), "/PASSWORD x");
+  EXPECT_EQ(debug_log_text("/PASS"), "/PASS");
+}
+
+// ---- the replay ----------------------------------------------------------------------------
+
+// Runs the replay on a thread of its own and waits, generously, for it to
+// end; false when it did not.
+bool replay_ends() {
+  std::packaged_task<void()> task(print_tester);
+  std::future<void> done = task.get_future();
+  std::thread(std::move(task)).detach();
+  return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+}
+
+TEST_F(LoggingTest, ReplayFeedsTheParserAndEndsWhileDebugLoggingIsOn) {
+  nick_corr* chan = open_window("#chan");
+  const std::string recorded =
+      ":bob!u@h PRIVMSG #chan :one \n"
+      ":bob!u@h PRIVMSG #chan :two \n"
+      ":bob!u@h PRIVMSG #chan :" + std::string(300, 'z') + "\n";
+  write_file("debug.log", recorded);
+  debug_stat.store(1);
+  ASSERT_TRUE(replay_ends());
+  const std::vector<std::string> shown = lines(chan);
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0], "<bob> one ");
+  EXPECT_EQ(shown[1], "<bob> two ");
+  // Each replayed line went back into the log once, the long one cut.
+  const std::string cut_long = (":bob!u@h PRIVMSG #chan :" + std::string(300, 'z')).substr(0, 253);
+  EXPECT_EQ(read_file("debug.log"), recorded + ":bob!u@h PRIVMSG #chan :one \n" +
+                                        ":bob!u@h PRIVMSG #chan :two \n" + cut_long + "\n");
+}
+
+TEST_F(LoggingTest, ReplayWithoutADebugLogDoesNothing) {
+  nick_corr* chan = open_window("#chan");
+  ASSERT_TRUE(replay_ends());
+  EXPECT_THAT(lines(chan), ::testing::IsEmpty());
+  EXPECT_FALSE(exists("debug.log"));
+}
+
+}  // namespace
