@@ -18,6 +18,7 @@
 //   flood [--lines N] [--mix | --spam]
 #include <QApplication>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -317,9 +318,13 @@ int main(int argc, char** argv) {
       // Done when the answer came and the wave's last line is shown.
       pm::HWND general_list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
       const int n = int(pm::send(general_list, pm::LM_QUERYITEMCOUNT));
-      pm::Msg last{pm::LM_QUERYITEMTEXT, n - 1, 0, {}};
-      if (n > 0) pm::send(general_list, last);
-      if (server.ctcp_answers() > 0 && last.text.rfind(last_spammer, 0) == 0) {
+      bool shown = false;
+      for (int i = std::max(0, n - 4); i < n && !shown; ++i) {
+        pm::Msg item{pm::LM_QUERYITEMTEXT, i, 0, {}};
+        pm::send(general_list, item);
+        shown = item.text.rfind(last_spammer, 0) == 0;
+      }
+      if (server.ctcp_answers() > 0 && shown) {
         elapsed = seconds_since(server.started());
         QCoreApplication::exit(0);
       }
@@ -343,6 +348,7 @@ int main(int argc, char** argv) {
 
   if (elapsed <= 0) {
     std::printf("flood: the last line never arrived\n");
+    std::fflush(stdout);
     std::_Exit(1);
   }
   const double rate = lines / elapsed;
