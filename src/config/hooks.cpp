@@ -13,6 +13,8 @@ bool run_alias(const std::string&, const std::string&, nick_corr*) { return fals
 void call_sound(const std::string&, const std::string&) {}
 void auto_dcc_send(const std::string&, const std::string&) {}
 void run_script_triggers(const std::string&, nick_corr*) {}
+void read_scr() {}
+void read_als() {}
 
 namespace {
 std::atomic<int> char_width{6};

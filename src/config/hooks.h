@@ -21,6 +21,9 @@ void call_sound(const std::string& player, const std::string& argument);
 void auto_dcc_send(const std::string& nick, const std::string& file);
 // Runs every script trigger whose text occurs in line.
 void run_script_triggers(const std::string& line, nick_corr* rec);
+// Reload the script triggers ("zolvo.scr") and the aliases ("zolvo.als").
+void read_scr();
+void read_als();
 // Average character width of the chat font in pixels ("AvgCharWidth", 6).
 int avg_char_width();
 void set_avg_char_width(int pixels);

@@ -2,6 +2,10 @@
 
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "config/ui/connection_dialog.h"
+#include "config/ui/fonts.h"
+#include "config/ui/setup_dialog.h"
+#include "windows/ui/chat_commands.h"
 #include "common/text.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
@@ -15,9 +19,13 @@ pm::Swp addrswp{68, 30, 167, 162};
 
 namespace {
 
-void read_appearance() {
-  std::string value;
-  if (read_ini("AvgCharWidth", value)) set_avg_char_width(int(text::leading_number(value)));
+// The dialogs and the font command of the general window's menu.
+void install_config_dialogs() {
+  command_services.connection = EntSvrProc;
+  command_services.setup = ChIniProc;
+  command_services.setup2 = ChIni2Proc;
+  command_services.colors = ColorDlgProc;
+  command_services.change_font = change_font;
 }
 
 // Reads a saved position into `into`, or leaves the built-in one.
@@ -32,7 +40,9 @@ void store_position(const char* key, const pm::Swp& p) {
 }  // namespace
 
 void init_general(pm::HWND frame) {
-  read_appearance();
+  install_config_dialogs();
+  // The line width follows the real font, whatever "AvgCharWidth" says.
+  load_appearance();
   chat_window_proc = MainChatProc;
   hwndChatDlg = pm::load_dialog(frame, MainChatProc, ids::dlg_general);
   pm::load_menu_bar(hwndChatDlg, ids::menu_main);
