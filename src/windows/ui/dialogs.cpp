@@ -194,6 +194,9 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
       // The list holds what the program puts there; Enter presses the
       // dialog's default button as in an entry field.
       combo->setInsertPolicy(QComboBox::NoInsert);
+      // Room for a server entry or a channel name whatever the list holds.
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      combo->setMinimumContentsLength(18);
       {
         const HWND owner = dlg->handle;
         QObject::connect(combo->lineEdit(), &QLineEdit::returnPressed, dlg,
@@ -279,7 +282,8 @@ class FormBuilder {
       QHBoxLayout* row = nullptr;
       if (last > first) {
         row = new QHBoxLayout();
-        for (std::size_t k = first; k <= last; ++k) row->addWidget(made[k]);
+        // The field takes the room the controls beside it leave.
+        for (std::size_t k = first; k <= last; ++k) row->addWidget(made[k], k == first ? 1 : 0);
       } else {
         field = made[first];
       }
