@@ -4,13 +4,16 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QTimer>
 #include <QWidget>
 
 #include "config/appearance.h"
 #include "config/hooks.h"
 #include "config/ui/fonts.h"
+#include "config/ui/general_window.h"
 #include "dialog_fixture.h"
 #include "resources/ids.h"
+#include "windows/ui/chat_commands.h"
 
 namespace {
 
@@ -127,6 +130,44 @@ TEST_F(FontsTest, StartUpReadsTheFontAndColoursAndMeasuresTheRealFont) {
   nick_corr* chan = open_window("#c");
   EXPECT_EQ(text_color(chan), QColor(255, 0, 0));
   EXPECT_EQ(control(chan, ids::ctl_scrollback)->font().pointSize(), 14);
+}
+
+}  // namespace
+
+namespace {
+
+// The general window's menu commands reach the dialogs: Setup and Setup 2
+// open modeless, a new one each time; Colors and Font run modal.
+TEST_F(FontsTest, MenuCommandsOpenTheDialogs) {
+  install_config_dialogs();
+  write_settings("nickname=me\n");
+  const pm::HWND general_hwnd = general()->hwnd.load();
+  chat_command(general_hwnd, ids::cmd_setup);
+  const pm::HWND first = hwndSetupDlg;
+  EXPECT_EQ(pm::query_window_text(first), "Setup Options");
+  EXPECT_TRUE(pm::widget_of(first)->isVisible());
+  chat_command(general_hwnd, ids::cmd_setup2);
+  EXPECT_EQ(pm::query_window_text(hwndSetupDlg), "Setup 2");
+  EXPECT_TRUE(pm::is_window(first));
+  pm::destroy_window(first);
+  pm::destroy_window(hwndSetupDlg);
+
+  std::string seen;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&seen] {
+    const pm::HWND dlg = pm::handle_of(QApplication::activeModalWidget());
+    seen = pm::query_window_text(dlg);
+    pm::send(dlg, pm::WM_COMMAND, ids::DID_CANCEL);
+  });
+  timer.start(20);
+  chat_command(general_hwnd, ids::cmd_colors);
+  EXPECT_EQ(seen, "Select Colors");
+
+  bool asked = false;
+  set_font_dialog_hook([&asked](QFont&) { return asked = true, false; });
+  chat_command(general_hwnd, ids::cmd_font);
+  EXPECT_TRUE(asked);
 }
 
 }  // namespace

@@ -19,15 +19,6 @@ pm::Swp addrswp{68, 30, 167, 162};
 
 namespace {
 
-// The dialogs and the font command of the general window's menu.
-void install_config_dialogs() {
-  command_services.connection = EntSvrProc;
-  command_services.setup = ChIniProc;
-  command_services.setup2 = ChIni2Proc;
-  command_services.colors = ColorDlgProc;
-  command_services.change_font = change_font;
-}
-
 // Reads a saved position into `into`, or leaves the built-in one.
 void read_list_position(const char* key, pm::Swp& into) {
   if (read_position(key)) into = swp;
@@ -38,6 +29,14 @@ void store_position(const char* key, const pm::Swp& p) {
 }
 
 }  // namespace
+
+void install_config_dialogs() {
+  command_services.connection = EntSvrProc;
+  command_services.setup = ChIniProc;
+  command_services.setup2 = ChIni2Proc;
+  command_services.colors = ColorDlgProc;
+  command_services.change_font = change_font;
+}
 
 void init_general(pm::HWND frame) {
   install_config_dialogs();
