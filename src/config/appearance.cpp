@@ -2,7 +2,6 @@
 
 #include "common/text.h"
 #include "config/settings.h"
-#include "resources/ids.h"
 
 FontRecord pfntd;
 int ulForeColor = 0, ulBackColor = 0, ulFrameColor = 0;

@@ -66,6 +66,14 @@ TEST_F(ConnectionDialogTest, OpensWithTheSettingsWhereTheRunHasNoneYet) {
   }
 }
 
+TEST_F(ConnectionDialogTest, WithoutASettingsFileWhatWasTypedLastTimeStays) {
+  szUser.set("Kept Name");
+  szUserid.set("kept");
+  open();
+  EXPECT_EQ(text(ids::ctl_conn_realname), "Kept Name");
+  EXPECT_EQ(text(ids::ctl_conn_userid), "kept");
+}
+
 TEST_F(ConnectionDialogTest, LimitsOfTheFields) {
   open();
   EXPECT_EQ(limit(ids::ctl_conn_server), 32);

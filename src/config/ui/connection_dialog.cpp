@@ -15,13 +15,21 @@ namespace {
 
 constexpr const char* default_userid = "zu2dur";
 
+// Looks `key` up into a connection global. Without a settings file the
+// global keeps what it holds (what was typed here last time).
+void look_up(SharedText& global, const char* key) {
+  std::string value = global.get();
+  read_ini(key, value);
+  global.set(shown_value(value));
+}
+
 // The connection globals this dialog edits are filled from the settings
 // where the run has not set them yet; realname and userid always.
 void look_up_identity() {
-  if (szPort.get().empty()) szPort.set(setting_text("port"));
-  szUser.set(setting_text("realname"));
-  szUserid.set(setting_text("userid"));
-  if (MyCurNick.get().empty()) MyCurNick.set(setting_text("nickname"));
+  if (szPort.get().empty()) look_up(szPort, "port");
+  look_up(szUser, "realname");
+  look_up(szUserid, "userid");
+  if (MyCurNick.get().empty()) look_up(MyCurNick, "nickname");
 }
 
 void init(pm::HWND hwnd) {
