@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QFontDialog>
 #include <QFontMetrics>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QWidget>
 #include <cmath>
 
@@ -49,6 +51,22 @@ void for_each_chat_control(F apply) {
 }
 
 const std::string* color_name(const ColorEntry& e) { return res::find_string(e.string_id); }
+
+// The font dialog's sample shows the chat colours: the text colour or
+// black on the background colour or white. The sample is the one line in a
+// frame of its own.
+void color_sample(QFontDialog& dialog) {
+  const QColor fore = color_of_index(ulForeColor != 0 ? ulForeColor : -1);
+  const QColor back = color_of_index(ulBackColor != 0 ? ulBackColor : -2);
+  for (QGroupBox* frame : dialog.findChildren<QGroupBox*>()) {
+    const QList<QLineEdit*> lines = frame->findChildren<QLineEdit*>();
+    if (lines.size() != 1) continue;
+    QPalette palette = lines.front()->palette();
+    palette.setColor(QPalette::Text, fore.isValid() ? fore : QColor(Qt::black));
+    palette.setColor(QPalette::Base, back.isValid() ? back : QColor(Qt::white));
+    lines.front()->setPalette(palette);
+  }
+}
 
 int& color_of_combo(int id) {
   if (id == ids::ctl_color_fore) return ulForeColor;
@@ -132,7 +150,12 @@ void change_font(pm::HWND owner) {
   if (font_dialog_hook) {
     ok = font_dialog_hook(chosen);
   } else {
-    chosen = QFontDialog::getFont(&ok, current_font(), pm::widget_of(owner), "Font");
+    QFontDialog dialog(current_font(), pm::widget_of(owner));
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setWindowTitle("Font");
+    color_sample(dialog);
+    ok = dialog.exec() == QDialog::Accepted;
+    chosen = dialog.selectedFont();
   }
   if (!ok) return;
   pfntd.szFacename = text::cut(chosen.family().toStdString(), 31);
