@@ -11,7 +11,7 @@ void insert_list_items(pm::HWND list, const std::string& value) {
   if (!items.empty()) pm::set_window_text(list, items.front());
   for (const std::string& item : items) {
     const pm::MRESULT at = pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, item);
-    if (at == pm::LIT_ERROR || at < 0) {
+    if (at < 0) {  // LIT_ERROR or a memory error
       DisplayMessage("list load error");
       return;
     }
