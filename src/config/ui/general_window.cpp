@@ -3,6 +3,10 @@
 #include "config/hooks.h"
 #include "config/logging.h"
 #include "config/settings.h"
+#include "config/ui/connection_dialog.h"
+#include "config/ui/fonts.h"
+#include "config/ui/setup_dialog.h"
+#include "windows/ui/chat_commands.h"
 #include "common/text.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
@@ -17,11 +21,6 @@ pm::Swp addrswp{68, 30, 167, 162};
 
 namespace {
 
-void read_appearance() {
-  std::string value;
-  if (read_ini("AvgCharWidth", value)) set_avg_char_width(int(text::leading_number(value)));
-}
-
 // Reads a saved position into `into`, or leaves the built-in one.
 void read_list_position(const char* key, pm::Swp& into) {
   if (read_position(key)) into = swp;
@@ -33,8 +32,18 @@ void store_position(const char* key, const pm::Swp& p) {
 
 }  // namespace
 
+void install_config_dialogs() {
+  command_services.connection = EntSvrProc;
+  command_services.setup = ChIniProc;
+  command_services.setup2 = ChIni2Proc;
+  command_services.colors = ColorDlgProc;
+  command_services.change_font = change_font;
+}
+
 void init_general(pm::HWND frame) {
-  read_appearance();
+  install_config_dialogs();
+  // The line width follows the real font, whatever "AvgCharWidth" says.
+  load_appearance();
   chat_window_proc = MainChatProc;
   command_services.start_debug_replay = start_print_tester;
   hwndChatDlg = pm::load_dialog(frame, MainChatProc, ids::dlg_general);

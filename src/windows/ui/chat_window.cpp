@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "config/ui/fonts.h"
 #include "resources/ids.h"
 #include "windows/history.h"
 #include "windows/output.h"
@@ -124,6 +125,8 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
   switch (msg.id) {
     case pm::WM_INITDLG:
       SetSysMenu(hwnd);
+      SetFontnColor(pm::window_from_id(hwnd, ids::ctl_scrollback));
+      SetFontnColor(pm::window_from_id(hwnd, ids::ctl_input));
       return 0;
     case pm::WM_SIZE:
       layout_chat_window(hwnd, int(msg.mp1), int(msg.mp2));

@@ -54,6 +54,7 @@ struct Window {
   QComboBox* combo = nullptr;
   QEventLoop* modal_loop = nullptr;
   MRESULT result = 0;
+  bool dismissed = false;  // dismissed already, maybe before its modal loop ran
   std::unordered_map<int, QTimer*> timers;
 };
 
@@ -69,6 +70,9 @@ std::vector<Window*> forget_window(HWND hwnd);
 MRESULT deliver(HWND hwnd, Msg& msg);
 int screen_width();
 int screen_height();
+// The width a top-level window needs to show `title` whole beside the
+// window manager's buttons, from the real font's metrics.
+int title_width(const QString& title);
 
 // Ends run_message_loop() (WM_QUIT); nothing while it does not run.
 void end_message_loop();

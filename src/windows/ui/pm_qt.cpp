@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QScreen>
 #include <QThread>
 #include <mutex>
@@ -81,6 +83,16 @@ MRESULT deliver(HWND hwnd, Msg& msg) {
 int screen_height() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().height() : 768;
+}
+
+int title_width(const QString& title) {
+  // Title bars usually draw in a bold face of about the application's
+  // size; room for an icon and three buttons, each about a line high and
+  // a half wide, comes on top.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics fm(font);
+  return fm.horizontalAdvance(title) + fm.height() * 6 + 24;
 }
 
 int screen_width() {
@@ -275,6 +287,15 @@ Swp query_task_size_pos() { return {screen_width() / 8, screen_height() / 4, 400
 
 void set_message_box_hook(MessageBoxHook hook) { message_box_hook = hook; }
 
+void fit_message_box(QMessageBox& box) {
+  // The box sizes itself from its text alone and would cut a longer title;
+  // a spacer across its grid keeps it as wide as the title needs.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(title_width(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 MRESULT message_box(HWND, const std::string& text, const std::string& title, int, unsigned style) {
   if (message_box_hook) return message_box_hook(text, style);
   QMessageBox box;
@@ -282,6 +303,7 @@ MRESULT message_box(HWND, const std::string& text, const std::string& title, int
   box.setText(decode_for_display(text));
   if (style & MB_ICONHAND) box.setIcon(QMessageBox::Critical);
   if (style & MB_ICONQUESTION) box.setIcon(QMessageBox::Question);
+  fit_message_box(box);
   if (style & MB_YESNO) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? MBID_YES : MBID_NO;

@@ -2,6 +2,8 @@
 // The toolkit side of the platform layer, for user-interface code and tests.
 #include <QWidget>
 
+class QMessageBox;
+
 #include "windows/pm.h"
 
 namespace pm {
@@ -18,6 +20,9 @@ HWND create_hidden_window(WindowProc proc, const std::string& title);
 
 // The text of every item of a list box, in order (tests, copying).
 std::vector<std::string> list_items(HWND list);
+
+// Widens a message box so that its whole title shows (also for tests).
+void fit_message_box(QMessageBox& box);
 
 // Posted messages still waiting for delivery (benchmarks).
 std::size_t queued_messages();
