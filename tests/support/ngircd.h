@@ -27,6 +27,9 @@ class Ngircd {
   void stop();
   // Stops and starts again on the same port.
   bool restart();
+  // The address to listen on, before start(): "127.0.0.1" unless set
+  // ("::1" for IPv6).
+  void set_listen_address(std::string address) { listen_ = std::move(address); }
 
   bool running() const { return pid_ > 0; }
   int port() const { return port_; }
@@ -39,6 +42,7 @@ class Ngircd {
   void write_config() const;
 
   std::string motd_, extra_;
+  std::string listen_ = "127.0.0.1";
   std::string dir_;
   int port_ = 0;
   pid_t pid_ = -1;
