@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,7 @@ class SaslLogin : public UiFixture, public ::testing::WithParamInterface<SaslCas
     ident_thread_id.store(running);
   }
   void TearDown() override {
+    debug_stat.store(0);
     disconnect_from_server();
     join_reader_threads();
     pm::process_posted();
@@ -95,6 +98,7 @@ const std::string payload_line = "AUTHENTICATE bWUAbWUAaHVudGVyMg==\r\n";
 
 TEST_P(SaslLogin, ByteExactExchange) {
   write_settings("sasl_user=me\nsasl_password=hunter2\n");
+  debug_stat.store(1);
   ScriptedServer server;
   szServ.set("127.0.0.1");
   szPort.set(server.port_text());
@@ -122,6 +126,14 @@ TEST_P(SaslLogin, ByteExactExchange) {
     EXPECT_THAT(line, Not(HasSubstr("bWUAbWUAaHVudGVyMg")));
     EXPECT_THAT(line, Not(HasSubstr("CAP")));  // the negotiation itself is not shown
   }
+  // The debug log has the whole exchange but the login.
+  std::ifstream in("debug.log");
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(logged, HasSubstr("CAP LS 302"));
+  EXPECT_THAT(logged, Not(HasSubstr("hunter2")));
+  EXPECT_THAT(logged, Not(HasSubstr("bWUAbWUAaHVudGVyMg")));
+  if (expected.find(payload_line) != std::string::npos)
+    EXPECT_THAT(logged, HasSubstr("AUTHENTICATE ********"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
