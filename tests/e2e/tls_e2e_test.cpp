@@ -79,4 +79,17 @@ TEST_F(TlsE2eTest, CertificateFromATrustedAuthorityIsTakenWithoutComment) {
   EXPECT_FALSE(shows(general_, "refused")) << scrollback();
 }
 
+// An IPv6 address in brackets with a TLS port; the certificate is checked
+// against the address itself.
+TEST_F(TlsE2eTest, Ipv6AddressWithTlsPortIsCheckedAgainstTheAddress) {
+  ASSERT_TRUE(irc_.make_issued("::1")) << irc_.log();
+  irc_.set_listen_address("::1");
+  ASSERT_TRUE(irc_.start()) << irc_.log();
+  trust_test_authority();
+  start_client("[::1]:+" + std::to_string(irc_.port()));
+  ASSERT_TRUE(wait_shown(general_, welcome)) << scrollback() << irc_.log();
+  EXPECT_TRUE(shows(general_, "Connecting to server ::1 +" + std::to_string(irc_.port())));
+  EXPECT_FALSE(shows(general_, "not valid")) << scrollback();
+}
+
 }  // namespace

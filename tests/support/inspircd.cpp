@@ -17,7 +17,9 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
+#include "protocol/sockets.h"
 #include "support/client_fixture.h"
 
 namespace {
@@ -25,16 +27,22 @@ namespace {
 constexpr const char* inspircd_binary = "/usr/sbin/inspircd";
 using Clock = std::chrono::steady_clock;
 
-bool accepts(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+bool accepts(int port, const std::string& address) {
+  const std::vector<net::Address> found =
+      net::resolve_all(address, static_cast<std::uint16_t>(port));
+  if (found.empty()) return false;
+  int fd = net::make_stream_socket(found[0].family);
   if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
+  bool ok = net::connect_to(fd, found[0]) == 0;
+  net::close_socket(fd);
   return ok;
+}
+
+std::string subject_alt_name(const std::string& host) {
+  unsigned char buf[16];
+  const bool ip = ::inet_pton(AF_INET, host.c_str(), buf) == 1 ||
+                  ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
+  return (ip ? "IP:" : "DNS:") + host;
 }
 
 bool ended(pid_t pid) {
@@ -72,15 +80,15 @@ bool Inspircd::run_openssl(const std::string& args) const {
 bool Inspircd::make_self_signed(const std::string& host) {
   return run_openssl(std::string("req -x509 ") + new_key +
                      " -keyout key.pem -out cert.pem -days 2 -subj /CN=" + host +
-                     " -addext subjectAltName=DNS:" + host);
+                     " -addext subjectAltName=" + subject_alt_name(host));
 }
 
 bool Inspircd::make_issued(const std::string& host) {
-  std::ofstream(dir_ + "/leaf.ext") << "subjectAltName=DNS:" << host << "\n";
+  std::ofstream(dir_ + "/leaf.ext") << "subjectAltName=" << subject_alt_name(host) << "\n";
   return run_openssl(std::string("req -x509 ") + new_key +
                      " -keyout ca.key -out ca.pem -days 2 -subj /CN=Zolvo-Test-CA") &&
-         run_openssl(std::string("req ") + new_key + " -keyout key.pem -out leaf.csr -subj /CN=" +
-                     host) &&
+         run_openssl(std::string("req ") + new_key +
+                     " -keyout key.pem -out leaf.csr -subj /CN=zolvo-test-server") &&
          run_openssl("x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
                      "-out cert.pem -days 2 -extfile leaf.ext");
 }
@@ -93,7 +101,7 @@ void Inspircd::write_config() const {
        << "<sslprofile name=\"Clients\" provider=\"gnutls\" certfile=\"" << dir_
        << "/cert.pem\" keyfile=\"" << dir_
        << "/key.pem\" dhfile=\"\" hash=\"sha256\" requestclientcert=\"no\">\n"
-       << "<bind address=\"127.0.0.1\" port=\"" << port_
+       << "<bind address=\"" << listen_ << "\" port=\"" << port_
        << "\" type=\"clients\" sslprofile=\"Clients\">\n"
           // Tests reconnect quickly and from one address.
           "<connect allow=\"*\" timeout=\"60\" localmax=\"1000\" globalmax=\"1000\" "
@@ -142,7 +150,7 @@ bool Inspircd::start() {
       pid_ = -1;
       return false;
     }
-    if (accepts(port_)) return true;
+    if (accepts(port_, listen_)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   stop();

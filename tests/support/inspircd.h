@@ -18,7 +18,8 @@ class Inspircd {
   Inspircd& operator=(const Inspircd&) = delete;
 
   // The server's certificate: self-signed for `host`, or issued for `host`
-  // by a test certificate authority whose certificate is ca_file().
+  // (a name, or an IP address) by a test certificate authority whose
+  // certificate is ca_file().
   bool make_self_signed(const std::string& host);
   bool make_issued(const std::string& host);
   std::string ca_file() const { return dir_ + "/ca.pem"; }
@@ -27,6 +28,8 @@ class Inspircd {
   // port accepts connections. False when it could not start (see log()).
   bool start();
   void stop();
+  // The address to listen on, before start(): "127.0.0.1" unless set.
+  void set_listen_address(std::string address) { listen_ = std::move(address); }
 
   int port() const { return port_; }
   std::string log() const;
@@ -36,6 +39,7 @@ class Inspircd {
   void write_config() const;
 
   std::string dir_;
+  std::string listen_ = "127.0.0.1";
   int port_ = 0;
   pid_t pid_ = -1;
 };
