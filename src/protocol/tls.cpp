@@ -27,7 +27,11 @@ std::string last_error_text() {
   unsigned long e = ERR_peek_last_error();
   if (e == 0) return errno ? std::string(std::strerror(errno)) : "the server closed the connection";
   const char* reason = ERR_reason_error_string(e);
-  return reason ? reason : "unknown TLS error";
+  std::string text = reason ? reason : "unknown TLS error";
+  // What a plain-text port answers to a TLS greeting.
+  if (ERR_GET_LIB(e) == ERR_LIB_SSL && ERR_GET_REASON(e) == SSL_R_WRONG_VERSION_NUMBER)
+    text += " (does this port speak TLS?)";
+  return text;
 }
 
 bool is_address_literal(const std::string& host) {

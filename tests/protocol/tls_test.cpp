@@ -60,6 +60,7 @@ TEST_F(TlsToAPlainServer, HandshakeFailureIsShownAndNothingIsSentInTheClear) {
   EXPECT_EQ(read_thread_id.load(), 0u);
   const std::vector<std::string> shown = lines(general());
   EXPECT_THAT(shown, Contains(HasSubstr("TLS handshake with 127.0.0.1 failed: ")));
+  EXPECT_THAT(shown, Contains(HasSubstr("(does this port speak TLS?)")));
   EXPECT_THAT(shown, Contains("Error -1 on socket receive, closing connection"));
   EXPECT_THAT(server.received(), ::testing::Not(HasSubstr("NICK")));
 }
