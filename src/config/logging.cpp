@@ -77,7 +77,8 @@ std::string debug_log_text(const std::string& line) {
   // and the "+" and "*" markers may show.
   if (text::iequals(command, "AUTHENTICATE")) {
     std::string_view a = std::string_view(line).substr(arg);
-    while (!a.empty() && (a.back() == '\r' || a.back() == '\n' || a.back() == ' ')) a.remove_suffix(1);
+    while (!a.empty() && (a.back() == '\r' || a.back() == '\n' || a.back() == ' '))
+      a.remove_suffix(1);
     for (const char* shown : {"+", "*", "PLAIN", "EXTERNAL"})
       if (a == shown) return line;
     return line.substr(0, end) + " ********";

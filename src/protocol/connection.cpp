@@ -140,9 +140,11 @@ std::string optional_setting(const char* key) {
 
 // The plain socket, or TLS over it when the port asks for it (nullptr when
 // the TLS handshake failed or the certificate was refused).
-std::shared_ptr<Transport> open_transport(int fd, const std::string& host, const std::string& port) {
+std::shared_ptr<Transport> open_transport(int fd, const std::string& host,
+                                          const std::string& port) {
   if (!port_wants_tls(port)) return std::make_shared<Transport>(fd);
-  TlsOutcome tls = start_tls(fd, host, text::iequals(optional_setting("tls_accept_invalid"), "yes"));
+  const bool accept_invalid = text::iequals(optional_setting("tls_accept_invalid"), "yes");
+  TlsOutcome tls = start_tls(fd, host, accept_invalid);
   for (std::string& m : tls.messages) show(std::move(m));
   return tls.transport;
 }

@@ -51,8 +51,9 @@ void ident_thread() {
   };
   if (listener < 0) net::psock_errno("Socket()");  // the bind reports the rest
   const auto port = static_cast<std::uint16_t>(ident_port.load());
-  if ((dual_stack ? net::bind_port_dual_stack(listener, port) : net::bind_port(listener, port, false)) < 0)
-    return finish("Bind()");
+  const int bound =
+      dual_stack ? net::bind_port_dual_stack(listener, port) : net::bind_port(listener, port, false);
+  if (bound < 0) return finish("Bind()");
   if (net::start_listening(listener, 1) < 0) return finish("Listen()");
   while (true) {
     int conn = net::accept_one(listener);

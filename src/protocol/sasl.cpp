@@ -83,8 +83,7 @@ bool mechanism_listed(const std::string& mechs, std::string_view mech) {
 }  // namespace
 
 std::string sasl_plain_payload(const std::string& user, const std::string& password) {
-  static const char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string in = user;
   in += '\0';
   in += user;
@@ -112,7 +111,9 @@ std::vector<std::string> authenticate_lines(const std::string& payload) {
 }
 
 CapNegotiation::CapNegotiation(std::string user, std::string password, Send send, Show show)
-    : user_(std::move(user)), password_(std::move(password)), send_(std::move(send)),
+    : user_(std::move(user)),
+      password_(std::move(password)),
+      send_(std::move(send)),
       show_(std::move(show)) {}
 
 void CapNegotiation::start() {
@@ -143,14 +144,16 @@ void CapNegotiation::on_cap(const std::vector<std::string>& params) {
     if (!offered(offered_, "sasl", &mechs))
       return finish("The server offers no SASL login; registering without it\n");
     if (!mechs.empty() && !mechanism_listed(mechs, "PLAIN"))
-      return finish(text::format("The server offers no SASL PLAIN login (only %s); registering without it\n",
-                                 mechs.c_str()));
+      return finish(
+          text::format("The server offers no SASL PLAIN login (only %s); registering without it\n",
+                       mechs.c_str()));
     std::string req = "sasl";
     if (offered(offered_, "server-time")) req += " server-time";
     state_ = State::requesting;
     send_("CAP REQ :" + req);
   } else if (sub == "ACK" && state_ == State::requesting) {
-    if (!has_word(list, "sasl")) return finish("The server did not grant SASL; registering without it\n");
+    if (!has_word(list, "sasl"))
+      return finish("The server did not grant SASL; registering without it\n");
     state_ = State::authenticating;
     send_("AUTHENTICATE PLAIN");
   } else if (sub == "NAK" && state_ == State::requesting) {
@@ -169,7 +172,8 @@ bool CapNegotiation::handle(const std::string& line) {
   if (m.command == "AUTHENTICATE") {
     if (state_ == State::authenticating && !m.params.empty() && m.params[0] == "+") {
       state_ = State::waiting_result;
-      for (const std::string& l : authenticate_lines(sasl_plain_payload(user_, password_))) send_(l);
+      for (const std::string& l : authenticate_lines(sasl_plain_payload(user_, password_)))
+        send_(l);
     }
     return true;
   }
@@ -196,6 +200,7 @@ bool CapNegotiation::handle(const std::string& line) {
     finish("The server has no capability negotiation; registering without SASL\n", false);
     return true;
   }
-  if (m.command == "001") finish("The server has no capability negotiation; registering without SASL\n", false);
+  if (m.command == "001")
+    finish("The server has no capability negotiation; registering without SASL\n", false);
   return false;
 }

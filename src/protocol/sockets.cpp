@@ -80,7 +80,8 @@ Address ipv4_endpoint(std::uint32_t addr_net, std::uint16_t port) {
 std::string address_text(const Address& a) {
   char out[INET6_ADDRSTRLEN] = {};
   if (a.family == AF_INET6)
-    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&a.sa)->sin6_addr, out, sizeof out);
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&a.sa)->sin6_addr, out,
+                sizeof out);
   else
     ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&a.sa)->sin_addr, out, sizeof out);
   return out;

@@ -19,9 +19,8 @@ bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
 
 std::string time_tag(std::string_view line) {
   if (line.empty() || line[0] != '@') return {};
-  std::string_view tags = line.substr(1, line.find(' ') == std::string_view::npos
-                                            ? std::string_view::npos
-                                            : line.find(' ') - 1);
+  std::string_view tags = line.substr(
+      1, line.find(' ') == std::string_view::npos ? std::string_view::npos : line.find(' ') - 1);
   while (!tags.empty()) {
     const std::size_t semi = tags.find(';');
     std::string_view tag = tags.substr(0, semi);

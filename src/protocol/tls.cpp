@@ -8,8 +8,8 @@
 #include <poll.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 
 #include "common/text.h"
@@ -36,7 +36,8 @@ std::string last_error_text() {
 
 bool is_address_literal(const std::string& host) {
   unsigned char buf[16];
-  return ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
+  return ::inet_pton(AF_INET, host.c_str(), buf) == 1 ||
+         ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
 // Waits until fd is ready for what OpenSSL asked; false on a poll failure.
@@ -145,7 +146,8 @@ TlsOutcome start_tls(int fd, const std::string& host, bool accept_invalid) {
   // The session runs on a non-blocking socket, so the reader and the
   // senders can take turns on it; the handshake waits here with a limit.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(handshake_limit_ms);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(handshake_limit_ms);
   int rc;
   while (true) {
     ERR_clear_error();
@@ -154,7 +156,8 @@ TlsOutcome start_tls(int fd, const std::string& host, bool accept_invalid) {
     if (rc == 1) break;
     const int err = SSL_get_error(ssl, rc);
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now()).count();
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
     if ((err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) || left <= 0 ||
         !wait_ready(fd, err, static_cast<int>(left))) {
       const long verified = SSL_get_verify_result(ssl);
@@ -162,9 +165,9 @@ TlsOutcome start_tls(int fd, const std::string& host, bool accept_invalid) {
         out.messages.push_back(text::format("Certificate of %s refused: %s\n", name,
                                             X509_verify_cert_error_string(verified)));
       else
-        out.messages.push_back(text::format(
-            "TLS handshake with %s failed: %s\n", name,
-            left <= 0 ? "no answer from the server" : last_error_text().c_str()));
+        out.messages.push_back(
+            text::format("TLS handshake with %s failed: %s\n", name,
+                         left <= 0 ? "no answer from the server" : last_error_text().c_str()));
       SSL_free(ssl);
       SSL_CTX_free(ctx);
       return out;

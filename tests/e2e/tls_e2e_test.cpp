@@ -58,15 +58,16 @@ TEST_F(TlsE2eTest, AcceptInvalidTakesTheCertificateAndSaysSo) {
   start_client(entry(), "tls_accept_invalid=yes\n");
   ASSERT_TRUE(wait_shown(general_, welcome)) << scrollback() << irc_.log();
   // (The line wraps in the window.)
-  EXPECT_TRUE(shows(general_,
-                    "Certificate of localhost is not valid (self-signed certificate); accepted"))
+  EXPECT_TRUE(
+      shows(general_, "Certificate of localhost is not valid (self-signed certificate); accepted"))
       << scrollback();
   EXPECT_TRUE(shows(general_, "tls_accept_invalid is yes")) << scrollback();
   EXPECT_TRUE(shows(general_, "TLS connection established (TLSv1.")) << scrollback();
 
   write_to_server(0, general_, "/JOIN #secure");
   ASSERT_TRUE(wait_until([] { return find_nick_corr("#secure") != nullptr; }, 20)) << scrollback();
-  EXPECT_TRUE(wait_shown(find_nick_corr("#secure"), "zolvotest")) << scrollback(find_nick_corr("#secure"));
+  EXPECT_TRUE(wait_shown(find_nick_corr("#secure"), "zolvotest"))
+      << scrollback(find_nick_corr("#secure"));
 }
 
 TEST_F(TlsE2eTest, CertificateFromATrustedAuthorityIsTakenWithoutComment) {

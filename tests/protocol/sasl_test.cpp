@@ -35,8 +35,11 @@ TEST(SaslPayload, SplitIntoFourHundredBytePieces) {
     std::size_t size;
     std::vector<std::size_t> pieces;  // 0 stands for "+"
   } rows[] = {
-      {"Empty", 0, {0}},          {"Short", 20, {20}},       {"Exactly400", 400, {400, 0}},
-      {"Over400", 404, {400, 4}}, {"Exactly800", 800, {400, 400, 0}},
+      {"Empty", 0, {0}},
+      {"Short", 20, {20}},
+      {"Exactly400", 400, {400, 0}},
+      {"Over400", 404, {400, 4}},
+      {"Exactly800", 800, {400, 400, 0}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -132,8 +135,9 @@ TEST_P(SaslLogin, ByteExactExchange) {
   EXPECT_THAT(logged, HasSubstr("CAP LS 302"));
   EXPECT_THAT(logged, Not(HasSubstr("hunter2")));
   EXPECT_THAT(logged, Not(HasSubstr("bWUAbWUAaHVudGVyMg")));
-  if (expected.find(payload_line) != std::string::npos)
+  if (expected.find(payload_line) != std::string::npos) {
     EXPECT_THAT(logged, HasSubstr("AUTHENTICATE ********"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

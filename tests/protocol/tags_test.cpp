@@ -60,7 +60,8 @@ TEST_F(TimeTags, TimeTagBecomesLocalHoursAndMinutes) {
 }
 
 TEST_F(TimeTags, RawValueOfTheTimeTag) {
-  EXPECT_EQ(time_tag("@time=2026-12-16T11:05:42.123Z :n PRIVMSG #c :x"), "2026-12-16T11:05:42.123Z");
+  EXPECT_EQ(time_tag("@time=2026-12-16T11:05:42.123Z :n PRIVMSG #c :x"),
+            "2026-12-16T11:05:42.123Z");
   EXPECT_EQ(time_tag("@a;time=v;b=c PING"), "v");
   EXPECT_EQ(time_tag("@time PING"), "");
   EXPECT_EQ(time_tag(""), "");

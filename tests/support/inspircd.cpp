@@ -40,8 +40,8 @@ bool accepts(int port, const std::string& address) {
 
 std::string subject_alt_name(const std::string& host) {
   unsigned char buf[16];
-  const bool ip = ::inet_pton(AF_INET, host.c_str(), buf) == 1 ||
-                  ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
+  const bool ip =
+      ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
   return (ip ? "IP:" : "DNS:") + host;
 }
 
@@ -89,8 +89,9 @@ bool Inspircd::make_issued(const std::string& host) {
                      " -keyout ca.key -out ca.pem -days 2 -subj /CN=Zolvo-Test-CA") &&
          run_openssl(std::string("req ") + new_key +
                      " -keyout key.pem -out leaf.csr -subj /CN=zolvo-test-server") &&
-         run_openssl("x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-                     "-out cert.pem -days 2 -extfile leaf.ext");
+         run_openssl(
+             "x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+             "-out cert.pem -days 2 -extfile leaf.ext");
 }
 
 void Inspircd::write_config() const {
@@ -135,8 +136,8 @@ bool Inspircd::start() {
     ::dup2(out_fd, 1);
     ::dup2(out_fd, 2);
     ::close_range(3, ~0U, 0);
-    const char* argv[] = {inspircd_binary, "--nofork", conf.c_str(),
-                          root ? "--runasroot" : nullptr, nullptr};
+    const char* argv[] = {inspircd_binary, "--nofork", conf.c_str(), root ? "--runasroot" : nullptr,
+                          nullptr};
     ::execv(inspircd_binary, const_cast<char* const*>(argv));
     ::_exit(127);
   }

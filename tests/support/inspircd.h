@@ -7,8 +7,9 @@
 //   ASSERT_TRUE(irc.make_self_signed("localhost")) << irc.log();
 //   ASSERT_TRUE(irc.start()) << irc.log();
 //   ... connect to localhost:+irc.port() ...
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 
 class Inspircd {
  public:
