@@ -62,6 +62,38 @@ TEST(SaslPayload, SplitIntoFourHundredBytePieces) {
   }
 }
 
+// Lines out of turn or out of shape: nothing crashes, the password goes
+// out only after the client asked for PLAIN and the server said "+", and
+// the negotiation still ends with CAP END.
+TEST(SaslNegotiation, LinesOutOfTurnOrShapeNeverLeakTheLogin) {
+  std::vector<std::string> sent, shown;
+  CapNegotiation cap(
+      "me", "hunter2", [&](const std::string& l) { sent.push_back(l); },
+      [&](const std::string& t) { shown.push_back(t); });
+  cap.start();
+  for (const char* line :
+       {"", "\r", ":", "@", "@a=b", ":srv", "CAP", "CAP *", ":srv CAP * ACK :sasl", "AUTHENTICATE",
+        "AUTHENTICATE +", "@time=x :srv 900", "908", "903x", ":srv CAP * LS * :sasl",
+        ":srv CAP * LS :"}) {
+    SCOPED_TRACE(line);
+    cap.handle(line);
+  }
+  // The continued list ended with nothing more: SASL was offered, so it is asked for.
+  ASSERT_EQ(sent, (std::vector<std::string>{"CAP LS 302", "CAP REQ :sasl"}));
+  EXPECT_TRUE(cap.running());
+  EXPECT_TRUE(cap.handle("AUTHENTICATE +"));  // not asked for yet: ignored
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(cap.handle(":srv CAP n ACK :sasl"));
+  EXPECT_TRUE(cap.handle("AUTHENTICATE +"));
+  EXPECT_TRUE(cap.handle("AUTHENTICATE +"));  // a second "+" sends nothing again
+  EXPECT_TRUE(cap.handle(":srv 904 n"));      // no text at all
+  EXPECT_FALSE(cap.running());
+  EXPECT_EQ(sent, (std::vector<std::string>{"CAP LS 302", "CAP REQ :sasl", "AUTHENTICATE PLAIN",
+                                            "AUTHENTICATE bWUAbWUAaHVudGVyMg==", "CAP END"}));
+  EXPECT_FALSE(cap.handle(":srv CAP n LS :sasl"));  // over: lines go to the parser
+  for (const std::string& t : shown) EXPECT_EQ(t.find("hunter2"), std::string::npos);
+}
+
 // The real reader against a scripted server: what the client sends, byte
 // for byte, in answer to each server line.
 struct Step {
