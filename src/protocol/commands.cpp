@@ -10,6 +10,7 @@
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
 #include "protocol/sockets.h"
+#include "protocol/transport.h"
 #include "resources/ids.h"
 #include "windows/history.h"
 #include "windows/output.h"
@@ -372,7 +373,7 @@ bool send_server_line(const std::string& body) {
   std::lock_guard lock(server_send_mutex());
   const int sock = s.load();
   if (sock < 0) return false;
-  return net::send_all(sock, line.data(), line.size()) >= 0;
+  return send_on_server(sock, line.data(), line.size()) >= 0;
 }
 
 namespace {

@@ -163,6 +163,28 @@ TEST_F(LoggingTest, DebugLogNeverHoldsAServerPassword) {
   EXPECT_EQ(debug_log_text("/PASS"), "/PASS");
 }
 
+// A SASL login's payload never reaches the debug log; the mechanism and
+// the markers of the exchange do.
+TEST(DebugLogMasking, AuthenticatePayloadsAreHidden) {
+  const struct {
+    const char* line;
+    const char* logged;
+  } rows[] = {
+      {"AUTHENTICATE PLAIN", "AUTHENTICATE PLAIN"},
+      {"AUTHENTICATE +", "AUTHENTICATE +"},
+      {"AUTHENTICATE +\r", "AUTHENTICATE +\r"},
+      {"AUTHENTICATE *", "AUTHENTICATE *"},
+      {"AUTHENTICATE bWUAbWUAaHVudGVyMg==", "AUTHENTICATE ********"},
+      {"/authenticate  bWUAbWUAaHVudGVyMg==", "/authenticate ********"},
+      {":srv AUTHENTICATE QUJD", ":srv AUTHENTICATE ********"},
+      {"PRIVMSG #a :AUTHENTICATE is a word", "PRIVMSG #a :AUTHENTICATE is a word"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(debug_log_text(r.line), r.logged);
+  }
+}
+
 // ---- the replay ----------------------------------------------------------------------------
 
 // Runs the replay on a thread of its own and waits, generously, for it to
