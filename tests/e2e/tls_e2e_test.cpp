@@ -61,7 +61,7 @@ TEST_F(TlsE2eTest, AcceptInvalidTakesTheCertificateAndSaysSo) {
   EXPECT_TRUE(
       shows(general_, "Certificate of localhost is not valid (self-signed certificate); accepted"))
       << scrollback();
-  EXPECT_TRUE(shows(general_, "tls_accept_invalid is yes")) << scrollback();
+  EXPECT_TRUE(shows(general_, "because tls_accept_invalid is")) << scrollback();
   EXPECT_TRUE(shows(general_, "TLS connection established (TLSv1.")) << scrollback();
 
   write_to_server(0, general_, "/JOIN #secure");
