@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-// Logging, the language filter, scripts, aliases and DCC sends are not built
+// Logging, the language filter, scripts and aliases are not built
 // yet; until they are, these keep their callers' calls in place and do
 // nothing.
 void write_log(nick_corr*, const std::string&) {}
@@ -11,7 +11,6 @@ void filter_inbound(std::string&) {}
 void filter_outbound(std::string&) {}
 bool run_alias(const std::string&, const std::string&, nick_corr*) { return false; }
 void call_sound(const std::string&, const std::string&) {}
-void auto_dcc_send(const std::string&, const std::string&) {}
 void run_script_triggers(const std::string&, nick_corr*) {}
 
 namespace {

@@ -17,7 +17,7 @@ void filter_outbound(std::string& text);
 bool run_alias(const std::string& word, const std::string& args, nick_corr* win);
 // Starts the sound player with one argument.
 void call_sound(const std::string& player, const std::string& argument);
-// Offers a file to a nickname over DCC.
+// Offers a file to a nickname over DCC (dcc/transfer.cpp).
 void auto_dcc_send(const std::string& nick, const std::string& file);
 // Runs every script trigger whose text occurs in line.
 void run_script_triggers(const std::string& line, nick_corr* rec);
