@@ -95,6 +95,16 @@ class DccFixture : public UiFixture {
     }, seconds);
   }
 
+  // Waits until a transfer has ended: "Complete" on the button or a
+  // failure text in the byte count.
+  bool wait_end(pm::HWND stat, double seconds = 120) {
+    return wait_until([&] {
+      if (!texts(stat, dcc_item::button).empty()) return true;
+      const std::string t = last_text(stat, dcc_item::count);
+      return t.find("Error") != std::string::npos || t.find("Failed") != std::string::npos;
+    }, seconds);
+  }
+
   // The port of the n-th CTCP offer captured (0 when there is none yet).
   int offered_port(std::size_t n = 0) {
     std::lock_guard lock(sink_mutex());

@@ -91,10 +91,8 @@ TEST_F(TransferTest, SendAndReceiveEverySizeAndBlock) {
         ASSERT_NE(port, 0);
         EXPECT_EQ(last_text(sender, dcc_item::size), std::to_string(size));
         pm::HWND receiver = start_recv(dir_ + "/in.bin", port, long(size));
-        ASSERT_TRUE(wait_text(sender, dcc_item::button, {"Complete"}) ||
-                    wait_text(sender, dcc_item::count, {"Send/Recv Error"}, 1));
-        ASSERT_TRUE(wait_text(receiver, dcc_item::button, {"Complete"}) ||
-                    wait_text(receiver, dcc_item::count, {"Send/Recv Error"}, 5));
+        ASSERT_TRUE(wait_end(sender));
+        ASSERT_TRUE(wait_end(receiver));
         EXPECT_EQ(last_text(sender, dcc_item::button), "Complete");
         if (size == 0) {
           // The sender closes at once: nothing arrives, which is an error.
