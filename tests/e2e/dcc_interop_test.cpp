@@ -129,7 +129,8 @@ TEST_P(DccInteropTest, AcceptsAChat) {
   peer_->chat("zolvotest", "a chat from the peer");
   EXPECT_TRUE(wait_shown(rec, "*" + nick + "* a chat from the peer", 1, 20)) << scrollback(rec);
   write_to_server(0, rec, "/ME waves back");
-  EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "waves back"); }, 20));
+  EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "waves back"); }, 20))
+      << peer_->log();
   peer_->stop();
   EXPECT_TRUE(wait_shown(rec, "DCC Connection Terminated", 1, 20)) << scrollback(rec);
 }

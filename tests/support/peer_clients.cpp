@@ -188,7 +188,10 @@ Irssi::signal_add("event 001", sub { note("registered"); });
 Irssi::signal_add("dcc connected", sub { my $d = shift; note("connected $d->{type} $d->{nick}"); });
 Irssi::signal_add("dcc closed", sub { my $d = shift; note("closed $d->{type} $d->{nick} $d->{transfd}"); });
 Irssi::signal_add("dcc chat message", sub { my ($d, $msg) = @_; note("chat $d->{nick} $msg"); });
-Irssi::signal_add("dcc ctcp action", sub { my ($msg, $d) = @_; note("chat $d->{nick} $msg"); });
+Irssi::signal_add("print text", sub {
+  my ($dest, $text, $stripped) = @_;
+  note("shown $dest->{target} $stripped") if $dest->{target} =~ /^=/;
+});
 Irssi::signal_add("dcc request", sub { my ($d) = @_; note("request $d->{type} $d->{nick}"); });
 Irssi::command("set dcc_autoget on");
 Irssi::command("set dcc_autochat_masks *");
@@ -254,5 +257,12 @@ void IrssiPeer::chat(const std::string& nick, const std::string& text) {
 }
 
 bool IrssiPeer::chat_shows(const std::string& nick, const std::string& text) {
-  return events().find("chat " + nick + " " + text) != std::string::npos;
+  // Lines arrive as "chat" events; actions only as text shown in the
+  // chat's query window.
+  std::istringstream in(events());
+  for (std::string line; std::getline(in, line);)
+    if ((line.rfind("chat " + nick + " ", 0) == 0 || line.rfind("shown =" + nick + " ", 0) == 0) &&
+        line.find(text) != std::string::npos)
+      return true;
+  return false;
 }

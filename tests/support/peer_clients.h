@@ -28,7 +28,7 @@ class PeerClient {
 
   const std::string& dir() const { return dir_; }
   const std::string& nick() const { return nick_; }
-  std::string log() const;  // the client's own output, for failures
+  virtual std::string log() const;  // what the client wrote, for failures
   void stop();
 
  protected:
@@ -59,6 +59,7 @@ class IrssiPeer : public PeerClient {
   void chat(const std::string& nick, const std::string& text) override;
   bool chat_shows(const std::string& nick, const std::string& text) override;
   std::string events() const;
+  std::string log() const override { return events(); }
 
  private:
   int pty_ = -1;
