@@ -274,10 +274,12 @@ int main(int argc, char** argv) {
   make_file("file.bin", bytes);
   make_file("small.bin", slow_bytes);
 
-  const double base = baseline_stream(bytes);
+  // The best of three: a loaded machine slows single runs down.
+  double base = 0;
+  for (int i = 0; i < 3; ++i) base = std::max(base, baseline_stream(bytes));
   const double rtt_us = ack_round_trip_us(20000);
   std::printf("DCC over loopback, %.0f MB file\n", mb);
-  std::printf("baseline: bare TCP stream %.1f MB/s; ack round trip %.1f us (median)\n", base,
+  std::printf("baseline: bare TCP stream %.1f MB/s (best of 3); ack round trip %.1f us (median)\n", base,
               rtt_us);
   if (rtt == 0) {
     std::printf("%-22s %6s %14s %12s\n", "receiver", "block", "mode", "MB/s (ratio)");

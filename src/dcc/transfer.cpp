@@ -1,6 +1,7 @@
 #include "dcc/transfer.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -161,9 +162,12 @@ class AckReader {
 };
 
 // Send-ahead: blocks go out while the unacknowledged bytes stay under the
-// window; the transfer is complete once the peer acknowledges the last one.
+// window, up to 32 blocks in one send; the transfer is complete once the
+// peer acknowledges the last byte.
+constexpr std::uint64_t blocks_per_send = 32;
+
 Outcome stream_ahead(const DccSendJob& job, int conn, int file, int block, std::uint64_t& total) {
-  std::vector<char> buf(static_cast<std::size_t>(block));
+  std::vector<char> buf(static_cast<std::size_t>(block) * blocks_per_send);
   AckReader acks;
   std::uint64_t acked = 0;
   bool eof = false;
@@ -175,7 +179,10 @@ Outcome stream_ahead(const DccSendJob& job, int conn, int file, int block, std::
       progress.update(acked);
       continue;
     }
-    const ssize_t got = read_file(file, buf.data(), buf.size());
+    // Whole blocks only, as many as the window has room for.
+    const std::uint64_t room = dcc_send_window - (total - acked);
+    const std::uint64_t blocks = std::max<std::uint64_t>(1, std::min(room / std::uint64_t(block), blocks_per_send));
+    const ssize_t got = read_file(file, buf.data(), std::size_t(blocks) * std::size_t(block));
     if (got < 0) return Outcome::file_error;
     if (got == 0) {
       eof = true;
