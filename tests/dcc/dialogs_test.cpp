@@ -124,7 +124,7 @@ TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
 
 // The whole way through the dialogs: a send dialog offers a file, the
 // offer opens a receive dialog, the overwrite question guards the target,
-// and both status dialogs end with "Complete".
+// and the transfer completes on both sides.
 TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   write_settings("dcc_send_size=2048\ndcc_send_ahead=yes\n");
   const std::string bytes = random_bytes(100'000, 9);
@@ -141,9 +141,14 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   const int port = wait_offer();
   ASSERT_NE(port, 0);
 
+  // Cancelling the status dialog while the send waits hides it; the send
+  // goes on and still reports in the general window.
+  press(send_stat, ids::DID_CANCEL);
+  EXPECT_TRUE(records().empty());
+
   offer_arrives(DccOffer{"alice", dir_ + "/in.bin", 0x7f000001, port, 100'000});
   pm::HWND recv_dlg = last_record();
-  ASSERT_EQ(records().size(), 2u);
+  ASSERT_EQ(records().size(), 1u);
 
   set_message_box_answer(pm::MBID_NO);
   press(recv_dlg, ids::DID_OK);
@@ -154,24 +159,22 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
 
   set_message_box_answer(pm::MBID_YES);
   press(recv_dlg, ids::DID_OK);
-  ASSERT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - alice"}));
+  ASSERT_EQ(records(), (std::vector<std::string>{"DCC - alice"}));
   pm::HWND recv_stat = last_record();
   auto item = [](pm::HWND d, int id) { return pm::query_dlg_item_text(d, id); };
   ASSERT_TRUE(wait_until([&] {
-    return item(send_stat, ids::DID_CANCEL) == "Complete" &&
-           item(recv_stat, ids::DID_CANCEL) == "Complete";
+    return item(recv_stat, ids::DID_CANCEL) == "Complete" &&
+           general_shows("DCC SEND to bob file out.bin is complete");
   }, 60));
   EXPECT_TRUE(file_bytes(dir_ + "/in.bin") == bytes);
-  EXPECT_EQ(item(send_stat, ids::ctl_dcc_count), "100000");
   EXPECT_EQ(item(recv_stat, ids::ctl_dcc_count), "100000");
   EXPECT_EQ(item(recv_stat, ids::ctl_dcc_size), "100000");
   EXPECT_EQ(item(recv_stat, ids::ctl_dcc_file), "in.bin");
-  EXPECT_EQ(item(send_stat, ids::ctl_dcc_nick), "bob");
-  EXPECT_TRUE(general_shows("DCC SEND to bob file out.bin is complete"));
+  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_nick), "alice");
   EXPECT_TRUE(general_shows("DCC RECEIVE from alice file in.bin is complete"));
 
-  // The records stay until their buttons are pressed.
-  press(send_stat, ids::DID_CANCEL);
+  // The record stays until its button is pressed.
+  EXPECT_EQ(records(), (std::vector<std::string>{"DCC - alice"}));
   press(recv_stat, ids::DID_CANCEL);
   EXPECT_TRUE(records().empty());
 }
