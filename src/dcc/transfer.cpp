@@ -349,8 +349,11 @@ void dcc_recv_thread(DccRecvJob job) {
     if (net::send_all(conn.fd, reinterpret_cast<const char*>(&ack), sizeof ack) < 0) break;
     progress.update(total);
     got = net::recv_some(conn.fd, buf, sizeof buf);
-    if (got == 0) {
-      // Only the sender's clean close completes a receive.
+    // Only the sender's clean close completes a receive, or a reset once
+    // every offered byte is here: a sender that closes without reading our
+    // last acknowledgements resets the connection.
+    const bool all_offered = job.size > 0 && total == std::uint64_t(job.size);
+    if (got == 0 || (got < 0 && all_offered)) {
       progress.finish(total);
       status(job.stat, dcc_item::button, "Complete");
       print_msg(0, nullptr, text::format("DCC RECEIVE from %s file %s is complete\n",

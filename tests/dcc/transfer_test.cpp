@@ -321,6 +321,18 @@ TEST_F(TransferTest, ReceiveFailures) {
   ASSERT_TRUE(wait_text(broken, dcc_item::count, {"Send/Recv Error"}));
   EXPECT_TRUE(texts(broken, dcc_item::button).empty());
   EXPECT_FALSE(general_shows("DCC RECEIVE from"));
+
+  // A sender that resets after the last offered byte (it did not read the
+  // last acknowledgement) has sent the whole file.
+  pm::HWND whole = start_recv(dir_ + "/whole.bin", net::local_port(listener), 5);
+  const int c3 = net::accept_one(listener);
+  net::send_all(c3, "12345", 5);
+  wait_until([&] { return last_text(whole, dcc_item::count) == "5"; });
+  ::setsockopt(c3, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  ::close(c3);
+  ASSERT_TRUE(wait_end(whole));
+  EXPECT_EQ(last_text(whole, dcc_item::button), "Complete");
+  EXPECT_EQ(file_bytes(dir_ + "/whole.bin"), "12345");
   ::close(listener);
 }
 
