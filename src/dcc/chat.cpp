@@ -73,6 +73,7 @@ void dccchatproc(nick_corr* rec, int sock) {
 }
 
 void dcc_chat_out(nick_corr* rec, std::string nick) {
+  if (dcc_sockets_off.load()) return;
   const int listener = net::make_stream_socket();
   if (listener < 0) return;
   if (net::bind_port(listener, 0, dcc_listen_loopback_only.load()) < 0 ||
@@ -104,6 +105,7 @@ void dcc_chat_out(nick_corr* rec, std::string nick) {
 }
 
 void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port) {
+  if (dcc_sockets_off.load()) return;
   const int sock = net::make_stream_socket();
   if (sock < 0) {
     rec->dcc_sock.store(0);

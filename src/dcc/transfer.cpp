@@ -21,6 +21,7 @@
 #include "windows/registry.h"
 
 std::atomic<bool> dcc_listen_loopback_only{false};
+std::atomic<bool> dcc_sockets_off{false};
 
 namespace {
 
@@ -243,6 +244,7 @@ bool dcc_send_ahead() {
 }
 
 void dcc_send_thread(DccSendJob job) {
+  if (dcc_sockets_off.load()) return;
   const int block = dcc_block_size();
   const bool ahead = dcc_send_ahead();
   const std::string name = dcc_file_name(job.path);
@@ -309,6 +311,7 @@ void dcc_send_thread(DccSendJob job) {
 }
 
 void dcc_recv_thread(DccRecvJob job) {
+  if (dcc_sockets_off.load()) return;
   const std::string name = dcc_file_name(job.path);
   status(job.stat, dcc_item::file, name);
   status(job.stat, dcc_item::nick, job.nick);

@@ -27,6 +27,7 @@
 namespace {
 
 FileSelectHook file_select_hook = nullptr;
+DccOfferHandler offer_handler = nullptr;
 
 // Each receive dialog acts on the offer it shows, whatever arrives later.
 std::map<pm::HWND, DccOffer>& receive_offers() {
@@ -169,6 +170,7 @@ void start_chat_out_from_hand_off() {
 }  // namespace
 
 void set_file_select_hook(FileSelectHook hook) { file_select_hook = hook; }
+void set_dcc_offer_handler(DccOfferHandler handler) { offer_handler = handler; }
 
 void FileSelect(pm::HWND dlg) {
   const std::string start = item(dlg, ids::ctl_dcc_file, text::path_cap);
@@ -280,8 +282,10 @@ void dcc_offer_arrived(std::uint32_t msg, const std::string& text) {
     print_user_msg(1, nullptr, why);
     return;
   }
-  if (is_send) {
-    offer.file = safe_target_path(offer.file, dccdefaultpath.get());
+  if (is_send) offer.file = safe_target_path(offer.file, dccdefaultpath.get());
+  if (offer_handler) {
+    offer_handler(is_send, offer);
+  } else if (is_send) {
     open_dcc_receive_dialog(offer);
   } else {
     accept_dcc_chat(offer);

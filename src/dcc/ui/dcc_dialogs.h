@@ -28,6 +28,11 @@ pm::HWND open_dcc_receive_dialog(const DccOffer& offer);
 // unless that window's chat is already connecting or open.
 void accept_dcc_chat(const DccOffer& offer);
 
+// Where a checked offer goes (nullptr: the receive dialog or the chat).
+// The fuzz targets keep every offer from opening anything.
+using DccOfferHandler = void (*)(bool is_send, const DccOffer& offer);
+void set_dcc_offer_handler(DccOfferHandler handler);
+
 // Puts the DCC dialogs and workers into the chat commands' services.
 void register_dcc_services();
 
