@@ -41,6 +41,7 @@ enum : int {
   dlg_list = 500,         // channel list, window list and URL list
   dlg_setup = 700,
   dlg_dcc_send = 800,     // one template sends and receives
+  dlg_dcc_status = 900,
   dlg_colors = 1000,
   dlg_setup2 = 1100,
   dlg_channel_search = 1200,
@@ -73,6 +74,18 @@ enum : int {
   ctl_mode_limit = 603,
   ctl_mode_private = 615,
   msgbox_id = 263,
+  // DCC Send/Receive (800) and DCC status (900) dialogs
+  ctl_dcc_nick = 303,
+  ctl_dcc_file = 390,
+  ctl_dcc_select = 801,
+  ctl_dcc_file_label = 803,
+  ctl_dcc_nick_label = 805,
+  ctl_dcc_stat_file_label = 901,
+  ctl_dcc_size_label = 902,
+  ctl_dcc_count_label = 903,
+  ctl_dcc_size = 904,
+  ctl_dcc_count = 905,
+  ctl_dcc_stat_nick_label = 906,
 };
 
 // ---- the connection, Setup, Setup 2 and colour dialogs --------------------------

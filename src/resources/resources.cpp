@@ -126,6 +126,23 @@ const std::vector<Dialog>& dialogs() {
       setup_dialog(),
       setup2_dialog(),
       colors_dialog(),
+      {ids::dlg_dcc_send, "DCC Send/Receive", 420, 150, false,
+       {{K::Label, ids::ctl_dcc_nick_label, "Nickname:"},
+        {K::Entry, ids::ctl_dcc_nick, ""},
+        {K::Label, ids::ctl_dcc_file_label, "Enter File Name"},
+        {K::Entry, ids::ctl_dcc_file, ""},
+        {K::Button, ids::ctl_dcc_select, "Select File"},
+        {K::DefaultButton, ids::DID_OK, "Send"}}},
+      {ids::dlg_dcc_status, "DCC Send Status", 360, 170, true,
+       {{K::Label, ids::ctl_dcc_stat_nick_label, "Nickname:"},
+        {K::Label, ids::ctl_dcc_nick, ""},
+        {K::Label, ids::ctl_dcc_stat_file_label, "Filename:"},
+        {K::Label, ids::ctl_dcc_file, ""},
+        {K::Label, ids::ctl_dcc_size_label, "File Size:"},
+        {K::Label, ids::ctl_dcc_size, ""},
+        {K::Label, ids::ctl_dcc_count_label, "Bytes Sent:"},
+        {K::Label, ids::ctl_dcc_count, ""},
+        {K::Button, ids::DID_CANCEL, "Cancel"}}},
   };
   return table;
 }

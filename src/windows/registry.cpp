@@ -86,7 +86,7 @@ int read_position(const char* key) {
   return 1;
 }
 
-static void refresh_window_list() {
+void refresh_window_list() {
   if (TaskLstDlg != 0 && hwndChatDlg != 0)
     pm::send(hwndChatDlg, ids::msg_refresh_window_list, ids::nick_remove, 0);
 }
@@ -139,7 +139,9 @@ void win_dismissed(pm::HWND hwnd) {
     rec->who_hwnd.store(0);
     rec->chanopt_hwnd.store(0);
     rec->line_count.store(0);
-    if (int sock = rec->dcc_sock.exchange(0)) net::close_socket(sock);
+    // The chat's worker closes its own socket; shutting it down wakes the
+    // worker's receive, which a close from here would leave blocked.
+    if (int sock = rec->dcc_sock.exchange(0)) net::shutdown_socket(sock);
   }
   refresh_window_list();
 }

@@ -40,6 +40,9 @@ void win_dismissed(pm::HWND hwnd);
 // `text` is a nickname, or "old new" for nick_rename.
 void delete_add_nick(nick_corr* rec, int action, std::string_view text);
 
+// Refills the Window List when it is open.
+void refresh_window_list();
+
 // Characters per line for a window cx pixels wide; `previous` when cx <= 70.
 int width_rule(int cx, int previous);
 

@@ -8,6 +8,7 @@
 
 #include "config/settings.h"
 #include "config/ui/general_window.h"
+#include "dcc/ui/dcc_dialogs.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
 #include "windows/output.h"
@@ -114,8 +115,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case ids::msg_dcc_chat_accept:
     case ids::msg_dcc_receive_offer:
-      // Offers are shown once DCC transfers are built; until then they are
-      // dropped here.
+      dcc_offer_arrived(msg.id, msg.text);
       return 0;
     case ids::msg_connection_lost:
       if (auto_connect.load() == 1)
@@ -133,6 +133,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
 
 bool create_main_frame() {
   hwndFrame = pm::create_hidden_window(MyWindowProc, "");
+  register_dcc_services();
   return hwndFrame != 0;
 }
 
