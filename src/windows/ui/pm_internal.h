@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QTimer>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,8 @@ struct Window {
   QEventLoop* modal_loop = nullptr;
   MRESULT result = 0;
   std::unordered_map<int, QTimer*> timers;
+  // A list box whose items live elsewhere answers its messages here.
+  std::function<MRESULT(Msg&)> list_handler;
 };
 
 // ---- the handle table (pm_qt.cpp) ----------------------------------------------
