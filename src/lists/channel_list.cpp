@@ -14,11 +14,31 @@ std::string lowered(std::string_view s) {
   return out;
 }
 
-bool before(const ChannelList::Entry* a, const ChannelList::Entry* b) { return a->order < b->order; }
+std::uint64_t bytes_at(const std::string& order, std::size_t from) {
+  std::uint64_t h = 0;
+  for (std::size_t i = from; i < from + 8; ++i)
+    h = h << 8 | (i < order.size() ? static_cast<unsigned char>(order[i]) : 0u);
+  return h;
+}
 
 }  // namespace
 
 std::string channel_key(std::string_view line) { return lowered(line.substr(0, line.find(' '))); }
+
+ChannelList::Slot ChannelList::slot_of(Entry* e) {
+  return Slot{{bytes_at(e->order, 0), bytes_at(e->order, 8)}, e};
+}
+
+namespace {
+
+template <typename S>
+bool before(const S& a, const S& b) {
+  if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+  if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+  return a.entry->order < b.entry->order;
+}
+
+}  // namespace
 
 void ChannelList::set_listener(Listener listener, void* ctx) {
   listener_ = listener;
@@ -38,6 +58,7 @@ void ChannelList::clear() {
   rows_.clear();
   waiting_end_.clear();
   waiting_sorted_.clear();
+  sorted_taken_ = 0;
   index_.clear();
   store_.clear();
   merge_from_ = none;
@@ -78,22 +99,30 @@ int ChannelList::find(std::string_view name) const {
   return it == index_.end() ? -1 : it->second->row;
 }
 
-void ChannelList::place_at_end() {
-  if (waiting_end_.empty() && waiting_sorted_.empty()) return;
+void ChannelList::place_at_end(int max) {
+  if (waiting() == 0) return;
   // Lines appended at the end stay out of the sorting.
   if (!waiting_end_.empty()) merge();
-  for (Entry* e : waiting_end_) {
-    e->row = int(rows_.size());
-    rows_.push_back(e);
+  std::size_t room = max < 0 ? std::size_t(-1) : std::size_t(max);
+  std::size_t ends = std::min(room, waiting_end_.size());
+  for (std::size_t i = 0; i < ends; ++i) {
+    waiting_end_[i]->row = int(rows_.size());
+    rows_.push_back(slot_of(waiting_end_[i]));
   }
-  waiting_end_.clear();
-  if (!waiting_sorted_.empty()) {
-    if (!needs_merge()) merge_from_ = rows_.size();
-    for (Entry* e : waiting_sorted_) {
-      e->row = int(rows_.size());
-      rows_.push_back(e);
-    }
+  waiting_end_.erase(waiting_end_.begin(), waiting_end_.begin() + std::ptrdiff_t(ends));
+  room -= ends;
+  const std::size_t sorted = std::min(room, waiting_sorted_.size() - sorted_taken_);
+  if (sorted == 0) return;
+  if (!needs_merge()) merge_from_ = rows_.size();
+  for (std::size_t i = 0; i < sorted; ++i) {
+    Entry* e = waiting_sorted_[sorted_taken_ + i];
+    e->row = int(rows_.size());
+    rows_.push_back(slot_of(e));
+  }
+  sorted_taken_ += sorted;
+  if (sorted_taken_ == waiting_sorted_.size()) {
     waiting_sorted_.clear();
+    sorted_taken_ = 0;
   }
 }
 
@@ -102,9 +131,9 @@ void ChannelList::merge() {
   const auto mid = rows_.begin() + std::ptrdiff_t(merge_from_);
   // Stable throughout: equal lines keep their arrival order, and a new line
   // goes after the lines already equal to it.
-  std::stable_sort(mid, rows_.end(), before);
-  std::inplace_merge(rows_.begin(), mid, rows_.end(), before);
-  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i]->row = int(i);
+  std::stable_sort(mid, rows_.end(), before<Slot>);
+  std::inplace_merge(rows_.begin(), mid, rows_.end(), before<Slot>);
+  for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i].entry->row = int(i);
   merge_from_ = none;
 }
 

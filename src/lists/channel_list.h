@@ -7,6 +7,7 @@
 // replace at once; new lines wait and are merged into the order in one
 // pass when the view next settles the list, so filling is linear per
 // settle instead of a search and a shift per line.
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -38,15 +39,16 @@ class ChannelList {
 
   // Placed lines, in order.
   int size() const { return int(rows_.size()); }
-  const std::string& text(int row) const { return rows_[std::size_t(row)]->text; }
-  const Entry* entry(int row) const { return rows_[std::size_t(row)]; }
+  const std::string& text(int row) const { return rows_[std::size_t(row)].entry->text; }
+  const Entry* entry(int row) const { return rows_[std::size_t(row)].entry; }
   // The row of the channel's line, -1 when there is none or it still waits.
   int find(std::string_view name) const;
 
   // Settling, in the steps a view reports one by one.
-  int waiting() const { return int(waiting_end_.size() + waiting_sorted_.size()); }
-  // Waiting lines go to the end: appended ones first, then new replies.
-  void place_at_end();
+  int waiting() const { return int(waiting_end_.size() + waiting_sorted_.size() - sorted_taken_); }
+  // Waiting lines go to the end, at most `max` of them: appended ones
+  // first, then new replies in the order they came.
+  void place_at_end(int max = -1);
   bool needs_merge() const { return merge_from_ != none; }
   // The new replies placed at the end move to their sorted places.
   void merge();
@@ -61,10 +63,19 @@ class ChannelList {
   void notify(Change change);
   Entry* add(std::string line, const std::string& key);
 
+  // A placed line with the first 16 bytes of its order beside it, so that
+  // merging mostly compares what lies in the row vector itself.
+  struct Slot {
+    std::uint64_t head[2];
+    Entry* entry;
+  };
+  static Slot slot_of(Entry* e);
+
   std::deque<Entry> store_;
-  std::vector<Entry*> rows_;
+  std::vector<Slot> rows_;
   std::vector<Entry*> waiting_end_;
   std::vector<Entry*> waiting_sorted_;
+  std::size_t sorted_taken_ = 0;  // waiting_sorted_ before this are placed
   static constexpr std::size_t none = std::size_t(-1);
   std::size_t merge_from_ = none;  // rows_ from here on still need merging
   std::unordered_map<std::string, Entry*> index_;

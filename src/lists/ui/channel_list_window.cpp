@@ -27,6 +27,9 @@ namespace {
 // New lines reach the view at most this often while a listing pours in;
 // each time the list is whole and in order.
 constexpr int publish_interval_ms = 40;
+// Lines placed by one update at most; the rest follow at once in the next,
+// so that placing a flood never holds the interface for long.
+constexpr int publish_batch = 8192;
 
 // The view of the one Channel List. The lines live in channel_list; this
 // tells the view what changed, keeping the selection on its line while
@@ -49,13 +52,13 @@ class ChannelListModel : public QAbstractListModel {
   }
 
   // Brings the view up to date with the list.
-  void publish() {
+  void publish(int batch = publish_batch) {
     scheduled_ = false;
     since_.start();
-    if (const int n = channel_list.waiting()) {
+    if (const int n = std::min(channel_list.waiting(), batch)) {
       const int from = channel_list.size();
       beginInsertRows({}, from, from + n - 1);
-      channel_list.place_at_end();
+      channel_list.place_at_end(n);
       endInsertRows();
     }
     if (channel_list.needs_merge()) {
@@ -72,6 +75,12 @@ class ChannelListModel : public QAbstractListModel {
     }
     if (channel_list.take_text_changes() && channel_list.size() > 0)
       emit dataChanged(index(0), index(channel_list.size() - 1));
+    if (channel_list.waiting() > 0) schedule(0);
+  }
+
+  // Everything at once, for a caller that reads the list right away.
+  void publish_all() {
+    while (channel_list.waiting() > 0 || channel_list.needs_merge()) publish(channel_list.waiting());
   }
 
  private:
@@ -85,16 +94,17 @@ class ChannelListModel : public QAbstractListModel {
         self->endResetModel();
         break;
       case ChannelList::Change::changed:
-        self->schedule();
+        self->schedule(publish_interval_ms);
         break;
     }
   }
-  void schedule() {
+  void schedule(int interval_ms) {
     if (scheduled_) return;
     scheduled_ = true;
-    const qint64 waited = since_.isValid() ? since_.elapsed() : publish_interval_ms;
-    QTimer::singleShot(int(std::max<qint64>(0, publish_interval_ms - waited)), this,
-                       [this] { if (scheduled_) publish(); });
+    const qint64 waited = since_.isValid() ? since_.elapsed() : interval_ms;
+    QTimer::singleShot(int(std::max<qint64>(0, interval_ms - waited)), this, [this] {
+      if (scheduled_) publish();
+    });
   }
 
   bool scheduled_ = false;
@@ -117,7 +127,7 @@ pm::MRESULT channel_list_message(ChannelListModel* model, QListView* view, pm::M
     default:
       break;
   }
-  model->publish();
+  model->publish_all();
   switch (m.id) {
     case pm::LM_QUERYITEMCOUNT:
       return channel_list.size();
