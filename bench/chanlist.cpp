@@ -230,8 +230,9 @@ int main(int argc, char** argv) {
   if (base.seconds > 0 && mine.seconds > 0) {
     const double per_line_base = base.seconds / baseline_channels;
     const double per_line_mine = mine.seconds / channels;
-    std::printf("time per channel: %.2f of baseline; longest stall: %.2f of baseline\n",
-                per_line_mine / per_line_base,
+    std::printf("time per channel: %.4f of baseline (%.0f times faster); longest stall: %.4f of "
+                "baseline\n",
+                per_line_mine / per_line_base, per_line_base / per_line_mine,
                 base.worst_stall_ms > 0 ? mine.worst_stall_ms / base.worst_stall_ms : 0.0);
   }
   std::printf("Channel List in ascending order: %s\n", sorted ? "yes" : "NO");

@@ -44,6 +44,15 @@ TEST_F(TaskListTest, DoubleClickRestoresTheChosenWindow) {
   EXPECT_EQ(TaskLstDlg.load(), 0u);
 }
 
+TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  nick_corr* first = open_window("#first");
+  command(general(), ids::cmd_windows);
+  QTest::keyClick(pm::widget_of(list_box(TaskLstDlg)), Qt::Key_X, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), first->hwnd.load());
+}
+
 TEST_F(TaskListTest, UrlListCollectsOnlyWhileOpen) {
   nick_corr* chan = open_window("#web");
   print_msg(0, chan, "<bob> see http://example.com/before for it\n");
