@@ -73,6 +73,18 @@ enum : int {
   ctl_mode_invite = 612,
   ctl_mode_limit = 603,
   ctl_mode_private = 615,
+  // Channel Options buttons and label
+  ctl_change_title = 619,
+  ctl_change_options = 608,
+  ctl_unban = 604,
+  ctl_bans_label = 609,
+  // channel search criteria fields (the name field is ctl_entry_field)
+  ctl_search_min = 733,
+  ctl_search_max = 734,
+  ctl_search_name_label = 1201,
+  ctl_search_topic_label = 1202,
+  ctl_search_min_label = 1203,
+  ctl_search_max_label = 1204,
   msgbox_id = 263,
   // DCC Send/Receive (800) and DCC status (900) dialogs
   ctl_dcc_nick = 303,
@@ -147,6 +159,9 @@ enum : int {
   menu_frame = 256,
   menu_chan_popup = 291,
   menu_popup = 205,
+  menu_channel_list = 285,
+  menu_who = 282,
+  menu_url_list = 754,
 };
 
 // ---- menu commands (WM_COMMAND) -------------------------------------------------
@@ -154,6 +169,7 @@ enum : int {
   cmd_send = 1,
   cmd_escape = 2,
   cmd_quit = 201,
+  cmd_ban = 270,
   cmd_who_is_here = 202,
   cmd_channel_options = 203,
   cmd_op = 267,

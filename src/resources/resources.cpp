@@ -109,8 +109,36 @@ const std::vector<Dialog>& dialogs() {
         {K::Entry, ids::ctl_input, ""},
         {K::HiddenDefaultButton, ids::ctl_send, "~Send"}},
        620, 80},
-      {ids::dlg_who, "Who is here", 320, 300, false,
+      {ids::dlg_who, "Who is here", 320, 300, true,
+       {{K::ListBox, ids::ctl_list, ""},
+        {K::HiddenDefaultButton, ids::DID_OK, ""}}},
+      {ids::dlg_list, "Channel List", 420, 320, true,
        {{K::ListBox, ids::ctl_list, ""}}},
+      {ids::dlg_channel_search, "Channel Search Critera", 300, 190, false,
+       {{K::Label, ids::ctl_search_name_label, "Channel Name"},
+        {K::Entry, ids::ctl_entry_field, ""},
+        {K::Label, ids::ctl_search_topic_label, "Channel Topic"},
+        {K::Entry, ids::ctl_title_field, ""},
+        {K::Label, ids::ctl_search_min_label, "Users in Channel, Min"},
+        {K::Entry, ids::ctl_search_min, ""},
+        {K::Label, ids::ctl_search_max_label, "Max"},
+        {K::Entry, ids::ctl_search_max, ""},
+        {K::DefaultButton, ids::DID_OK, "Ok"}}},
+      {ids::dlg_chanopt, "Channel Options", 360, 420, false,
+       {{K::Entry, ids::ctl_title_field, ""},
+        {K::CheckBox, ids::ctl_mode_limit, "User limit"},
+        {K::Entry, ids::ctl_limit_field, ""},
+        {K::CheckBox, ids::ctl_mode_private, "Private"},
+        {K::CheckBox, ids::ctl_mode_secret, "Secret"},
+        {K::CheckBox, ids::ctl_mode_invite, "Invite only"},
+        {K::CheckBox, ids::ctl_mode_topic_ops, "Topic set by ops"},
+        {K::CheckBox, ids::ctl_mode_no_outside, "No outside msgs"},
+        {K::CheckBox, ids::ctl_mode_moderated, "Moderated"},
+        {K::Label, ids::ctl_bans_label, "List of channel Bans"},
+        {K::ListBox, ids::ctl_ban_list, ""},
+        {K::Button, ids::ctl_change_title, "Change Title"},
+        {K::Button, ids::ctl_change_options, "Change Options"},
+        {K::Button, ids::ctl_unban, "Unban entry"}}},
       {ids::dlg_prodinfo, "Product Information", 300, 180, false,
        {{K::Bitmap, ids::ctl_prod_bitmap, ""},
         {K::Label, ids::ctl_prod_name, "Zolvo"},
@@ -205,6 +233,13 @@ std::vector<Menu> build_menus() {
   std::vector<MenuItem> plain{{0, "~Nick Options", nick_options}, separator};
   for (auto& item : popup_tail()) plain.push_back(item);
   menus.push_back({ids::menu_popup, plain});
+
+  menus.push_back({ids::menu_channel_list,
+                   {{ids::cmd_private, "~Join", {}}, {ids::cmd_who_is_here, "~Who is here", {}}}});
+  std::vector<MenuItem> who = nick_options;
+  who.push_back({ids::cmd_ban, "~Ban", {}});
+  menus.push_back({ids::menu_who, who});
+  menus.push_back({ids::menu_url_list, {{ids::cmd_copy, "~Copy", {}}}});
   return menus;
 }
 

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "lists/channel_list.h"
 #include "protocol/transforms.h"
 #include "resources/ids.h"
 #include "windows/registry.h"
@@ -72,9 +73,6 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   pieces.posts.clear();
 }
 
-// The key of a list item: the text up to its first blank.
-std::string key_of(const std::string& line) { return line.substr(0, line.find(' ')); }
-
 // The text after the first blank (empty when there is none).
 std::string after_first_blank(const std::string& line) {
   std::size_t blank = line.find(' ');
@@ -127,18 +125,9 @@ void print_local_msg(int flag, nick_corr* rec, std::string text) {
 
 void print_chan(std::string line) {
   if (filter.load() == 1) filter_inbound(line);
-  pm::HWND dlg = hwndListDlg.load();
-  if (dlg == 0) return;
-  pm::HWND list = pm::window_from_id(dlg, ids::ctl_list);
-  pm::MRESULT at = pm::send(list, pm::LM_SEARCHSTRING, pm::LSS_PREFIX, pm::LIT_FIRST, key_of(line));
-  if (at == pm::LIT_ERROR) return;
-  if (at == pm::LIT_NONE) {
-    pm::send(list, pm::LM_INSERTITEM, chan_sort.load() ? pm::LIT_SORTASCENDING : pm::LIT_END, 0,
-             line);
-    return;
-  }
-  pm::send(list, pm::LM_DELETEITEM, at);
-  pm::send(list, pm::LM_INSERTITEM, at, 0, line);
+  // While there is no Channel List the line is lost.
+  if (hwndListDlg.load() == 0) return;
+  channel_list.put(std::move(line));
 }
 
 void print_who(nick_corr* rec, std::string line) {

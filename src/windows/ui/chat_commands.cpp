@@ -323,6 +323,10 @@ void toggle_stop_scroll(nick_corr* rec) {
 
 }  // namespace
 
+void run_nick_command(pm::HWND chat, int id, const std::string& nick) {
+  if (!nick.empty()) nick_command(chat, id, nick);
+}
+
 std::string line_nickname(const std::string& line) {
   static constexpr const char* frame = "<>* ";
   const std::size_t start = line.find_first_not_of(frame);

@@ -16,6 +16,12 @@ void chat_command(pm::HWND hwnd, int id);
 // "<", ">", "*" and blank. Empty when the line has none.
 std::string line_nickname(const std::string& line);
 
+// Runs a nickname command (op, deop, kick, private, whois, ping, version,
+// DCC send, DCC chat) for `nick` on behalf of the chat window `chat` (0 for
+// none), as the pop-up menus of the chat windows and the "Who is here"
+// lists do.
+void run_nick_command(pm::HWND chat, int id, const std::string& nick);
+
 // The windows, dialogs and workers that some commands open or start and
 // that live with their own code. Each registers itself here when the
 // program starts; a command whose service is missing still does the rest

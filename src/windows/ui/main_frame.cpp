@@ -10,6 +10,7 @@
 #include "config/ui/general_window.h"
 #include "dcc/ui/dcc_dialogs.h"
 #include "protocol/connection.h"
+#include "lists/ui/list_windows.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
@@ -154,7 +155,9 @@ int zolvo_main(int argc, char** argv) {
     DisplayMessage("Could Not Create Main Window");
     return 1;
   }
+  register_list_windows();
   init_general(hwndFrame);
+  add_to_tasklist(hwndChatDlg, "Zolvo");
   pm::set_window_text(hwndFrame, "Zolvo");
   read_main_position();
   pm::run_message_loop();

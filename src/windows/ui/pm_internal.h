@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QTimer>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +57,8 @@ struct Window {
   MRESULT result = 0;
   bool dismissed = false;  // dismissed already, maybe before its modal loop ran
   std::unordered_map<int, QTimer*> timers;
+  // A list box whose items live elsewhere answers its messages here.
+  std::function<MRESULT(Msg&)> list_handler;
 };
 
 // ---- the handle table (pm_qt.cpp) ----------------------------------------------

@@ -77,6 +77,7 @@ MRESULT deliver(HWND hwnd, Msg& msg) {
   Window* w = find(hwnd);
   if (!w) return 0;
   if (w->kind == Kind::Dialog) return w->proc ? w->proc(hwnd, msg) : def_dlg_proc(hwnd, msg);
+  if (w->list_handler) return w->list_handler(msg);
   return control_message(*w, msg);
 }
 
@@ -170,9 +171,28 @@ HWND handle_of(const QWidget* widget) {
   return 0;
 }
 
+void set_list_handler(HWND list, std::function<MRESULT(Msg&)> handler) {
+  if (Window* w = find(list)) w->list_handler = std::move(handler);
+}
+
+int dialog_template(HWND dlg) {
+  Window* w = find(dlg);
+  return w && w->kind == Kind::Dialog ? w->id : 0;
+}
+
 std::vector<std::string> list_items(HWND list) {
   std::vector<std::string> items;
   Window* w = find(list);
+  if (w && w->list_handler) {
+    Msg count{LM_QUERYITEMCOUNT, 0, 0, {}};
+    const MRESULT n = w->list_handler(count);
+    for (MRESULT i = 0; i < n; ++i) {
+      Msg query{LM_QUERYITEMTEXT, i, 0, {}};
+      w->list_handler(query);
+      items.push_back(std::move(query.text));
+    }
+    return items;
+  }
   if (!w || !w->model) return items;
   for (int i = 0; i < w->model->count(); ++i) items.push_back(w->model->item(i)->text);
   return items;

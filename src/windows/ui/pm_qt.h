@@ -1,6 +1,7 @@
 #pragma once
 // The toolkit side of the platform layer, for user-interface code and tests.
 #include <QWidget>
+#include <functional>
 
 class QMessageBox;
 
@@ -17,6 +18,13 @@ HWND handle_of(const QWidget* widget);
 
 // A hidden top-level window with a procedure (the main frame).
 HWND create_hidden_window(WindowProc proc, const std::string& title);
+
+// A list box whose items live in a model of the caller's: every list-box
+// message sent or posted to it goes to `handler`, which answers it.
+void set_list_handler(HWND list, std::function<MRESULT(Msg&)> handler);
+
+// The template id a dialog was loaded from; 0 for any other window.
+int dialog_template(HWND dlg);
 
 // The text of every item of a list box, in order (tests, copying).
 std::vector<std::string> list_items(HWND list);
