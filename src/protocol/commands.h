@@ -11,6 +11,11 @@ struct nick_corr;
 // win: the window the line belongs to (nullptr: no echo).
 void write_to_server(int flag, nick_corr* win, std::string text);
 
+// Shown instead of sending text typed in a window that has no channel or
+// nickname (the general window, a window whose channel was left).
+inline constexpr const char* no_target_text =
+    "Not sent: this window has no channel or nickname to send to\n";
+
 // Asks the server for the channels of the "preferred_channels" setting.
 void list_preferred_channels();
 

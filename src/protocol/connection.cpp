@@ -113,7 +113,6 @@ int recv_from_server(unsigned id, int fd, char* buf, std::size_t cap) {
     report_loss(id, n);
     return -1;
   }
-  if (swedish.load() == 1) convert_swedish(buf, static_cast<std::size_t>(n));
   return n;
 }
 
@@ -150,7 +149,11 @@ void read_thread(unsigned id) {
   register_user();
   LineCutter::run(
       [id, fd](char* buf, std::size_t cap) { return recv_from_server(id, fd, buf, cap); },
-      [](std::string& line) { parse_msg(line); });
+      [](std::string& line) {
+        // Whole lines, so that no character is recoded half.
+        if (swedish.load() == 1) convert_swedish(line);
+        parse_msg(line);
+      });
 }
 
 // ---- choosing a server ---------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "config/ui/general_window.h"
 #include "protocol/connection.h"
+#include "protocol/leaving.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
@@ -107,7 +108,9 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       delete_add_nick(nullptr, int(msg.mp1 & 0xFFFF), msg.text);
       return 0;
     case ids::msg_open_window:
-      create_chat_win(msg.text);
+      // Posted by the reader thread or a script (a rejoin, a remote
+      // request): it opens behind the window the person types in.
+      create_chat_win(msg.text, Opener::remote);
       return 0;
     case ids::msg_channel_list_line:
       print_chan(std::move(msg.text));
@@ -157,8 +160,10 @@ int zolvo_main(int argc, char** argv) {
   pm::set_window_text(hwndFrame, "Zolvo");
   read_main_position();
   pm::run_message_loop();
-  // Nothing is sent or saved on the way out; worker threads end with the
-  // process, so skip the destructors they might still be using.
+  // Others see the person leave with the parting message, not a dropped
+  // connection. Worker threads end with the process, so skip the
+  // destructors they might still be using.
+  quit_server(discservmsg.get());
   std::fflush(nullptr);
   std::_Exit(0);
 }

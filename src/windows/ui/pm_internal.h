@@ -69,6 +69,8 @@ std::vector<Window*> forget_window(HWND hwnd);
 MRESULT deliver(HWND hwnd, Msg& msg);
 int screen_width();
 int screen_height();
+// Shows a top-level window without taking activation or focus.
+void show_behind(QWidget* widget);
 
 // Ends run_message_loop() (WM_QUIT); nothing while it does not run.
 void end_message_loop();
