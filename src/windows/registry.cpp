@@ -66,6 +66,12 @@ nick_corr* add_nick_corr(std::string_view name) {
   return rec;
 }
 
+void follow_nick_change(std::string_view old_nick, std::string_view new_nick) {
+  if (old_nick.empty() || new_nick.empty()) return;
+  pm::post(hwndFrame, ids::msg_nick_changed, 0, 0,
+           std::string(old_nick) + " " + std::string(new_nick));
+}
+
 int width_rule(int cx, int previous) {
   if (cx <= 70) return previous;
   int a = avg_char_width();

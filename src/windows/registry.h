@@ -50,6 +50,10 @@ void win_dismissed(pm::HWND hwnd);
 // `text` is a nickname, or "old new" for nick_rename.
 void delete_add_nick(nick_corr* rec, int action, std::string_view text);
 
+// Any thread: someone's nickname changed from old_nick to new_nick; the
+// main frame lets a private window follow it (apply_nick_change).
+void follow_nick_change(std::string_view old_nick, std::string_view new_nick);
+
 // Characters per line for a window cx pixels wide; `previous` when cx <= 70.
 int width_rule(int cx, int previous);
 

@@ -13,6 +13,7 @@
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/ui/nick_follow.h"
 #include "windows/ui/pm_qt.h"
 
 namespace {
@@ -111,6 +112,9 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       // Posted by the reader thread or a script (a rejoin, a remote
       // request): it opens behind the window the person types in.
       create_chat_win(msg.text, Opener::remote);
+      return 0;
+    case ids::msg_nick_changed:
+      apply_nick_change(msg.text);
       return 0;
     case ids::msg_channel_list_line:
       print_chan(std::move(msg.text));
