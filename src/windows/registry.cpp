@@ -27,6 +27,10 @@ std::vector<nick_corr*>& all_records() {
   return records;
 }
 
+// The input line takes a pasted paragraph whole; what does not fit one
+// protocol line is sent as several.
+constexpr int input_limit = 1 << 20;
+
 // Looked-up names are cut like stored ones, so a long name finds its record.
 std::string_view as_stored(std::string_view name) { return name.substr(0, text::name_cap); }
 }  // namespace
@@ -135,6 +139,7 @@ int create_chat_win(std::string_view name, Opener by) {
     place_new_chat_window(hwnd);
   }
   pm::set_window_text(hwnd, chat_title(rec));
+  pm::send(pm::window_from_id(hwnd, ids::ctl_input), pm::EM_SETTEXTLIMIT, input_limit);
   pm::set_window_pos(hwnd, {}, show);
 
   // The width comes from the window as placed.

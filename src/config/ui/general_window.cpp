@@ -44,6 +44,7 @@ void init_general(pm::HWND frame) {
                        pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
   else
     pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  pm::send(pm::window_from_id(hwndChatDlg, ids::ctl_input), pm::EM_SETTEXTLIMIT, 1 << 20);
 
   nick_corr* head = add_nick_corr("");
   head->hwnd.store(hwndChatDlg);
