@@ -78,6 +78,10 @@ TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComes
 QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
 TEST_F(WindowOpeningTest, NewWindowsCascadeInsideTheScreenAndFitEightyCharacters) {
+  // As in the program, the general window is up first: its frame tells the
+  // size of the frames to come.
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  QApplication::processEvents();
   std::vector<QRect> frames;
   for (int i = 0; i < 40; ++i) {
     nick_corr* rec = open_window("#c" + std::to_string(i));
@@ -91,7 +95,7 @@ TEST_F(WindowOpeningTest, NewWindowsCascadeInsideTheScreenAndFitEightyCharacters
     EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(QString(80, 'n')));
   }
   // Ten windows: every title bar can be seen.
-  for (int i = 1; i < 10; ++i) EXPECT_GT(frames[i].top(), frames[i - 1].top());
+  for (int i = 1; i < 10; ++i) EXPECT_GT(frames[i].top(), frames[i - 1].top()) << i;
 }
 
 TEST_F(WindowOpeningTest, CascadeWrapsBackInsideTheArea) {
