@@ -121,7 +121,6 @@ int recv_from_server(unsigned id, Transport& link, char* buf, std::size_t cap) {
     report_loss(id, n);
     return -1;
   }
-  if (swedish.load() == 1) convert_swedish(buf, static_cast<std::size_t>(n));
   return n;
 }
 
@@ -197,6 +196,8 @@ void read_thread(unsigned id) {
           if (debug_stat.load() == 1) write_debug_log(line);
           return;
         }
+        // Whole lines, so that no character is recoded half.
+        if (swedish.load() == 1) convert_swedish(line);
         parse_msg(line);
       });
 }

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace net {
@@ -133,6 +134,12 @@ void close_socket(int sock) { if (sock > 0) ::close(sock); }
 
 void shutdown_socket(int sock) {
   if (sock >= 0) ::shutdown(sock, SHUT_RDWR);
+}
+
+int unsent_bytes(int sock) {
+  int n = 0;
+  if (::ioctl(sock, TIOCOUTQ, &n) < 0) return 0;
+  return n;
 }
 
 int bind_port(int sock, std::uint16_t port, bool loopback_only) {

@@ -39,6 +39,8 @@ int recv_some(int sock, char* buf, std::size_t n);  // as recv(2)
 void close_socket(int sock);
 // Wakes a thread blocked in recv or accept on sock, without closing it.
 void shutdown_socket(int sock);
+// Bytes sent on sock that have not left the machine yet (0 on error).
+int unsent_bytes(int sock);
 // The two steps of listen_on, for callers that report each failure on
 // its own. Both return 0, or -1 on failure.
 int bind_port(int sock, std::uint16_t port, bool loopback_only);

@@ -19,6 +19,7 @@ enum : std::uint32_t {
   msg_channel_list_line = 755,
   msg_dcc_receive_offer = 912,
   msg_connection_lost = 913,
+  msg_nick_changed = 1608,  // text "old new": a private window follows the nickname
 };
 
 // action codes carried in the first parameter

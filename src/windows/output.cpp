@@ -62,9 +62,11 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
 
   pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
   if (list == 0) return;
+  // One received line is one scrollback item, whole: the view wraps it to
+  // the window's width as it is now and whenever it changes, so the 201
+  // lines kept are lines as received and no text is ever cut off.
   thread_local Pieces pieces;
-  for (std::string& piece : wrap_line(text, rec->width.load()))
-    show_piece(rec, list, std::move(piece), pieces);
+  show_piece(rec, list, std::move(text), pieces);
   if (delivery == Delivery::posted) {
     pm::post_all(pieces.posts);
     return;

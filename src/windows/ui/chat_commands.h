@@ -12,6 +12,11 @@ struct nick_corr;
 // window hwnd. Unknown ids do nothing. User-interface thread.
 void chat_command(pm::HWND hwnd, int id);
 
+// Sends a line typed (or pasted) in the chat window hwnd. In a window that
+// no longer has a record (its channel was left) only slash commands run;
+// text is not sent and the window says why.
+void send_typed_line(pm::HWND hwnd, std::string line);
+
 // The nickname of a scrollback line: its first word, framed by any of
 // "<", ">", "*" and blank. Empty when the line has none.
 std::string line_nickname(const std::string& line);

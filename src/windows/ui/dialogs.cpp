@@ -41,6 +41,21 @@ class Dialog : public QWidget {
   HWND handle = 0;
   bool manual_layout = false;
   QMenuBar* menu_bar = nullptr;
+  // Set while a window shown behind may still be activated by a platform
+  // that ignores the request not to: the window and control to give the
+  // activation and the keyboard back to.
+  QPointer<QWidget> return_to;
+  QPointer<QWidget> return_focus;
+
+  void give_back_activation() {
+    QPointer<QWidget> to = return_to, focus = return_focus;
+    return_to = nullptr;
+    return_focus = nullptr;
+    if (!to || !to->isVisible()) return;
+    to->raise();
+    to->activateWindow();
+    if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
+  }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -62,6 +77,13 @@ class Dialog : public QWidget {
     }
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
       send(handle, WM_MINIMIZE);
+    if (e->type() == QEvent::ActivationChange) {
+      if (isActiveWindow() && return_to) {
+        give_back_activation();
+        return;
+      }
+      send(handle, WM_ACTIVATE, isActiveWindow() ? 1 : 0);
+    }
   }
   bool eventFilter(QObject* obj, QEvent* e) override {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
@@ -83,6 +105,29 @@ class Dialog : public QWidget {
     QWidget::mousePressEvent(e);
   }
 };
+
+}  // namespace
+
+namespace detail {
+void show_behind(QWidget* widget) {
+  if (widget->isVisible()) return;
+  QWidget* active = QApplication::activeWindow();
+  auto* dlg = dynamic_cast<Dialog*>(widget);
+  if (dlg && active && active != widget) {
+    dlg->return_to = active;
+    dlg->return_focus = QApplication::focusWidget();
+    // Where the platform honours the request, no activation comes; the
+    // guard must not outlive the showing, or a later click would bounce.
+    QTimer::singleShot(500, dlg, [dlg] { dlg->return_to = nullptr; });
+  }
+  widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+  widget->show();
+  widget->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  if (active && active != widget) active->raise();
+}
+}  // namespace detail
+
+namespace {
 
 MPARAM key_code(QKeyEvent* key, bool ctrl) {
   switch (key->key()) {
@@ -145,9 +190,18 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
       auto* view = new ListView(dlg);
       auto* model = new LineModel(view);
       view->setModel(model);
-      view->setUniformItemSizes(true);
-      view->setWordWrap(false);
-      view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      if (c.id == ids::ctl_scrollback) {
+        // Each item is a whole line; rows wrap at the current width.
+        view->setUniformItemSizes(false);
+        view->setWordWrap(true);
+        view->setTextElideMode(Qt::ElideNone);
+        view->setResizeMode(QListView::Adjust);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      } else {
+        view->setUniformItemSizes(true);
+        view->setWordWrap(false);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      }
       view->setEditTriggers(QAbstractItemView::NoEditTriggers);
       view->setSelectionMode(c.kind == K::MultiListBox || c.id == ids::ctl_scrollback
                                  ? QAbstractItemView::ExtendedSelection
@@ -498,6 +552,8 @@ void load_menu_bar(HWND dlg, int menu_id) {
   d->menu_bar = bar;
   bar->setGeometry(0, 0, d->width(), bar->sizeHint().height());
   bar->show();
+  // The controls make room for the bar.
+  send(dlg, WM_SIZE, d->width(), d->height());
 }
 
 namespace {

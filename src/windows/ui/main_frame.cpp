@@ -11,9 +11,11 @@
 #include "dcc/ui/dcc_dialogs.h"
 #include "protocol/connection.h"
 #include "lists/ui/list_windows.h"
+#include "protocol/leaving.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/ui/nick_follow.h"
 #include "windows/ui/pm_qt.h"
 
 namespace {
@@ -109,7 +111,12 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       delete_add_nick(nullptr, int(msg.mp1 & 0xFFFF), msg.text);
       return 0;
     case ids::msg_open_window:
-      create_chat_win(msg.text);
+      // Posted by the reader thread or a script (a rejoin, a remote
+      // request): it opens behind the window the person types in.
+      create_chat_win(msg.text, Opener::remote);
+      return 0;
+    case ids::msg_nick_changed:
+      apply_nick_change(msg.text);
       return 0;
     case ids::msg_channel_list_line:
       print_chan(std::move(msg.text));
@@ -161,8 +168,10 @@ int zolvo_main(int argc, char** argv) {
   pm::set_window_text(hwndFrame, "Zolvo");
   read_main_position();
   pm::run_message_loop();
-  // Nothing is sent or saved on the way out; worker threads end with the
-  // process, so skip the destructors they might still be using.
+  // Others see the person leave with the parting message, not a dropped
+  // connection. Worker threads end with the process, so skip the
+  // destructors they might still be using.
+  quit_server(discservmsg.get());
   std::fflush(nullptr);
   std::_Exit(0);
 }

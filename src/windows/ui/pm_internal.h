@@ -76,6 +76,8 @@ int screen_height();
 // The width a top-level window needs to show `title` whole beside the
 // window manager's buttons, from the real font's metrics.
 int title_width(const QString& title);
+// Shows a top-level window without taking activation or focus.
+void show_behind(QWidget* widget);
 
 // Ends run_message_loop() (WM_QUIT); nothing while it does not run.
 void end_message_loop();

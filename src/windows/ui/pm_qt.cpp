@@ -262,7 +262,12 @@ void set_window_pos(HWND hwnd, const Swp& pos, unsigned flags) {
   if (flags & SWP_RESTORE) widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
   if (flags & SWP_MINIMIZE) widget->showMinimized();
   if (flags & SWP_HIDE) widget->hide();
-  if (flags & SWP_SHOW) widget->show();
+  if (flags & SWP_SHOW) {
+    if (flags & SWP_ACTIVATE)
+      widget->show();
+    else
+      show_behind(widget);
+  }
   if (flags & SWP_ZORDER) widget->raise();
   if (flags & SWP_ACTIVATE) widget->activateWindow();
 }
