@@ -15,14 +15,27 @@
 // nickname not seen before, with private windows opening by themselves, and
 // at the end a CTCP PING whose answer ends the run.
 //
-//   flood [--lines N] [--mix | --spam]
+// With --tls the server speaks TLS with a self-signed certificate made at
+// start, and the client connects to "+port" with tls_accept_invalid=yes;
+// compare its figures with a plain run of the same command.
+//
+//   flood [--lines N] [--mix | --spam] [--tls]
 #include <QApplication>
+#include <fcntl.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <poll.h>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -151,11 +164,105 @@ std::string spam_line(int i, bool last) {
 
 using LineSource = std::string (*)(int, bool);
 
+// ---- the server's side of TLS ---------------------------------------------------------------
+
+// A server context with a fresh self-signed certificate for "localhost".
+SSL_CTX* server_tls_context() {
+  EVP_PKEY* key = EVP_EC_gen("prime256v1");
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+  X509_set_pubkey(cert, key);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_sign(cert, key, EVP_sha256());
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  SSL_CTX_use_certificate(ctx, cert);
+  SSL_CTX_use_PrivateKey(ctx, key);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return ctx;
+}
+
+// The server's connection: plain, or a TLS session that the sending and
+// the reading thread take turns on (each call short, under a lock).
+class Peer {
+ public:
+  Peer(int fd, SSL_CTX* tls) : fd_(fd) {
+    if (!tls) return;
+    ssl_ = SSL_new(tls);
+    SSL_set_fd(ssl_, fd);
+    if (SSL_accept(ssl_) != 1) {
+      ERR_print_errors_fp(stderr);
+      SSL_free(ssl_);
+      ssl_ = nullptr;
+      ok_ = false;
+      return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  }
+  ~Peer() {
+    if (ssl_) SSL_free(ssl_);
+  }
+  bool ok() const { return ok_; }
+  int send_all(const char* data, std::size_t n) {
+    if (!ssl_) return net::send_all(fd_, data, n);
+    std::size_t sent = 0;
+    while (sent < n) {
+      int k = call([&] { return SSL_write(ssl_, data + sent, int(n - sent)); });
+      if (k > 0) sent += std::size_t(k);
+      else if (k < 0 || closed_) return -1;
+    }
+    return int(sent);
+  }
+  int recv_some(char* buf, std::size_t n) {
+    if (!ssl_) return net::recv_some(fd_, buf, n);
+    while (true) {
+      int k = call([&] { return SSL_read(ssl_, buf, int(n)); });
+      if (k != 0) return k;
+      if (closed_) return 0;
+    }
+  }
+
+ private:
+  // One call into the session: its result, 0 after a wait for the socket,
+  // -1 on failure (closed_ set when the peer ended the session).
+  template <class F>
+  int call(F f) {
+    int k, err;
+    {
+      std::lock_guard lock(m_);
+      ERR_clear_error();
+      k = f();
+      err = k > 0 ? SSL_ERROR_NONE : SSL_get_error(ssl_, k);
+    }
+    if (k > 0) return k;
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+      pollfd p{fd_, short(err == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+      ::poll(&p, 1, 100);
+      return 0;
+    }
+    closed_ = true;
+    return err == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+  }
+  int fd_;
+  SSL* ssl_ = nullptr;
+  bool ok_ = true;
+  std::atomic<bool> closed_{false};
+  std::mutex m_;
+};
+
 // Serves one connection: waits for the client, then sends `lines` lines
 // while another thread reads what the client sends back.
 class FloodServer {
  public:
-  FloodServer(int lines, LineSource source) : lines_(lines), source_(source) {
+  FloodServer(int lines, LineSource source, SSL_CTX* tls = nullptr)
+      : lines_(lines), source_(source), tls_(tls) {
     listen_ = net::listen_on(0, true, 1);
     port_ = net::local_port(listen_);
     thread_ = std::thread([this] { serve(); });
@@ -177,8 +284,14 @@ class FloodServer {
 
  private:
   void serve() {
-    int peer = net::accept_one(listen_);
-    if (peer < 0) return;
+    int fd = net::accept_one(listen_);
+    if (fd < 0) return;
+    Peer link(fd, tls_);
+    if (!link.ok()) {
+      net::close_socket(fd);
+      return;
+    }
+    Peer* peer = &link;
     // Keeps reading until the client closes the connection.
     std::thread reader([this, peer] { read_answers(peer); });
     std::string batch;
@@ -187,18 +300,18 @@ class FloodServer {
     for (int i = 0; i < lines_; ++i) {
       batch += source_(i, i == lines_ - 1);
       if (batch.size() > 60000 || i == lines_ - 1) {
-        if (net::send_all(peer, batch.data(), batch.size()) < 0) break;
+        if (peer->send_all(batch.data(), batch.size()) < 0) break;
         batch.clear();
       }
     }
     reader.join();
-    net::close_socket(peer);
+    net::close_socket(fd);
   }
-  void read_answers(int peer) {
+  void read_answers(Peer* peer) {
     char buf[4096];
     std::string pending;
     int n;
-    while ((n = net::recv_some(peer, buf, sizeof buf)) > 0) {
+    while ((n = peer->recv_some(buf, sizeof buf)) > 0) {
       pending.append(buf, std::size_t(n));
       std::size_t lf;
       while ((lf = pending.find('\n')) != std::string::npos) {
@@ -210,6 +323,7 @@ class FloodServer {
   }
   int lines_;
   LineSource source_;
+  SSL_CTX* tls_;
   std::atomic<int> pongs_{0}, ctcp_answers_{0};
   int listen_ = -1;
   int port_ = 0;
@@ -241,7 +355,9 @@ double baseline_lines_per_second(int lines, LineSource source) {
 int main(int argc, char** argv) {
   int lines = 200000;
   bool mix = false, spam = false;
+  bool tls = false;
   for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--tls")) tls = true;
     if (!std::strcmp(argv[i], "--lines") && i + 1 < argc) lines = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--mix")) mix = true;
     if (!std::strcmp(argv[i], "--spam")) spam = true;
@@ -255,6 +371,8 @@ int main(int argc, char** argv) {
   pm::initialize();
   char tmpl[] = "/tmp/zolvo-flood-XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
+  // The client takes the bench's self-signed certificate.
+  if (tls) std::ofstream("zolvo.ini") << "tls_accept_invalid=yes\n";
   init_startup();
   create_main_frame();
   chat_window_proc = MainChatProc;
@@ -287,9 +405,9 @@ int main(int argc, char** argv) {
   pm::process_posted();
   const long rss_before = rss_kb("VmRSS:");
 
-  FloodServer server(lines, source);
+  FloodServer server(lines, source, tls ? server_tls_context() : nullptr);
   szServ.set("127.0.0.1");
-  szPort.set(std::to_string(server.port()));
+  szPort.set((tls ? "+" : "") + std::to_string(server.port()));
   MyCurNick.set("flooded");
   szUserid.set("bench");
   szUser.set("Flood Bench");
@@ -354,6 +472,7 @@ int main(int argc, char** argv) {
   const double rate = lines / elapsed;
   if (mix) std::printf("mix: %s\n", mix_composition);
   if (spam) std::printf("spam wave: each private message from a new nickname, then a CTCP PING\n");
+  if (tls) std::printf("connection: TLS (%s)\n", "self-signed, tls_accept_invalid=yes");
   std::printf("lines: %d\n", lines);
   std::printf("baseline (line cutting only): %.0f lines/s\n", baseline);
   std::printf(spam ? "until the CTCP answer: %.3f s, %.0f lines/s (%.2f of baseline)\n"

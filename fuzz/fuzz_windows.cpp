@@ -9,6 +9,8 @@
 #include "common/clock.h"
 #include "config/settings.h"
 #include "dcc/offer.h"
+#include "dcc/transfer.h"
+#include "dcc/ui/dcc_dialogs.h"
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
 #include "protocol/numerics.h"
@@ -111,6 +113,10 @@ void set_up(int* argc, char*** argv) {
 
   init_startup();
   create_main_frame();
+  // Offers are parsed and checked, but open no dialog and connect nowhere;
+  // a typed DCCSEND opens no port.
+  set_dcc_offer_handler([](bool, const DccOffer&) {});
+  dcc_sockets_off.store(true);
   chat_window_proc = MainChatProc;
   hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
   nick_corr* head = add_nick_corr("");

@@ -21,6 +21,12 @@ bool iequals(std::string_view a, std::string_view b);
 bool istarts_with(std::string_view s, std::string_view prefix);
 char lower(char c);
 
+// True when bytes are well-formed UTF-8.
+bool valid_utf8(std::string_view bytes);
+// Windows-1252 bytes as UTF-8 (the five codes it leaves open keep the code
+// of the same number, as browsers do).
+std::string cp1252_to_utf8(std::string_view bytes);
+
 // Takes the next blank-separated word off the front of rest (skipping
 // leading blanks); rest keeps what follows, starting at the blank after the
 // word. Empty when there is no word.

@@ -3,10 +3,8 @@
 #include <atomic>
 
 // Logging lives in logging.cpp, the language filter in filter.cpp, scripts
-// and aliases in rexx.cpp, the sound player in sound.cpp. DCC sends are not
-// built yet; until they are, this keeps its callers' calls in place and
-// does nothing.
-void auto_dcc_send(const std::string&, const std::string&) {}
+// and aliases in rexx.cpp, the sound player in sound.cpp, DCC sends in
+// dcc/transfer.cpp.
 
 namespace {
 std::atomic<int> char_width{6};

@@ -21,7 +21,7 @@ void call_sound(const std::string& player, const std::string& argument);
 // The player's argument for a sound file a remote user named: `soundinv`
 // and the last path component of the name; empty when it names no file.
 std::string sound_argument(std::string_view file);
-// Offers a file to a nickname over DCC.
+// Offers a file to a nickname over DCC (dcc/transfer.cpp).
 void auto_dcc_send(const std::string& nick, const std::string& file);
 // Runs every script trigger whose text occurs in line.
 void run_script_triggers(const std::string& line, nick_corr* rec);

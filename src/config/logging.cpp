@@ -69,9 +69,21 @@ std::string debug_log_text(const std::string& line) {
   }
   const std::size_t end = line.find(' ', word);
   if (end == std::string::npos) return line;
-  if (!text::iequals(std::string_view(line).substr(word, end - word), "PASS")) return line;
-  if (line.find_first_not_of(' ', end) == std::string::npos) return line;
-  return line.substr(0, end) + " ********";
+  const std::string_view command = std::string_view(line).substr(word, end - word);
+  const std::size_t arg = line.find_first_not_of(' ', end);
+  if (arg == std::string::npos) return line;
+  if (text::iequals(command, "PASS")) return line.substr(0, end) + " ********";
+  // A SASL login travels in AUTHENTICATE lines: only the mechanism names
+  // and the "+" and "*" markers may show.
+  if (text::iequals(command, "AUTHENTICATE")) {
+    std::string_view a = std::string_view(line).substr(arg);
+    while (!a.empty() && (a.back() == '\r' || a.back() == '\n' || a.back() == ' '))
+      a.remove_suffix(1);
+    for (const char* shown : {"+", "*", "PLAIN", "EXTERNAL"})
+      if (a == shown) return line;
+    return line.substr(0, end) + " ********";
+  }
+  return line;
 }
 
 void write_log(nick_corr* rec, const std::string& text) {

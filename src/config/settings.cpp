@@ -227,7 +227,13 @@ int write_ini(const std::string& name, const std::string& text) {
     if (!out.empty() && out.back() != '\n') out += '\n';
     out += stored;
   }
-  return replace_file(target, st, out) ? 0 : 1;
+  // A file that holds a login password is kept from other users' eyes.
+  struct stat mode = st;
+  for (const Line& line : split_lines(out)) {
+    std::string_view value;
+    if (matches(line.content, "sasl_password", &value) && !value.empty()) mode.st_mode &= ~07077u;
+  }
+  return replace_file(target, mode, out) ? 0 : 1;
 }
 
 void init_startup() {

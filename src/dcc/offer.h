@@ -27,3 +27,14 @@ void set_last_offer(const DccOffer& offer);
 // The local IPv4 address outgoing offers advertise (network byte order);
 // 0 while unknown.
 extern std::atomic<std::uint32_t> dcc_local_addr;
+
+// Whether an incoming offer may be acted on. An offer naming port 0, a
+// port below 1024 or above 65535, or the address 0 would have the client
+// connect wherever the sender chose; it is refused, and `why` receives
+// the line that tells the user so.
+bool offer_acceptable(const DccOffer& offer, bool is_send, std::string& why);
+
+// The proposed target of a file offer with a usable last component: a
+// name that is empty, "." or ".." becomes "dcc_file" (under the same
+// folder).
+std::string safe_target_path(const std::string& proposed, const std::string& default_path);

@@ -9,7 +9,9 @@
 #include "config/settings.h"
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
+#include "protocol/long_lines.h"
 #include "protocol/sockets.h"
+#include "protocol/transport.h"
 #include "resources/ids.h"
 #include "windows/history.h"
 #include "windows/output.h"
@@ -31,7 +33,19 @@ struct Outgoing {
   Route route = Route::none;
   std::string body;
   std::string echo;
+  // Text to the server that may be too long for one line: sent as
+  // split_head + piece for each piece, each echoed as echo_head + piece.
+  std::string split_head;
+  std::string split_text;
+  std::string echo_head;
 };
+
+void split_message(Outgoing& out, std::string head, std::string text, std::string echo_head) {
+  out.route = Route::server;
+  out.split_head = std::move(head);
+  out.split_text = std::move(text);
+  out.echo_head = std::move(echo_head);
+}
 
 // No line the program sends carries a CR or LF inside it: a remote text
 // echoed back, a script result or pasted text is cut there, so nobody can
@@ -209,9 +223,8 @@ bool cmd_msg(const Command& c, Outgoing& out) {
   if (!c.win) return false;
   std::string nick = first_word(c.args, text::name_cap);
   std::string message = after_first_word(c.args);
-  out.route = Route::server;
-  out.body = text::format("PRIVMSG %s :%s", nick.c_str(), message.c_str());
-  out.echo = text::format("*private to %s* %s\n", nick.c_str(), message.c_str());
+  split_message(out, text::format("PRIVMSG %s :", nick.c_str()), message,
+                text::format("*private to %s* ", nick.c_str()));
   return true;
 }
 
@@ -225,11 +238,29 @@ bool cmd_ctcp(const Command& c, Outgoing& out) {
   return true;
 }
 
+bool is_channel_name(std::string_view word) {
+  return !word.empty() && (word[0] == '#' || word[0] == '&' || word[0] == '+' || word[0] == '!');
+}
+
+// "/PART", "/PART reason", "/PART #other [reason]".
 bool cmd_part(const Command& c, Outgoing& out) {
+  std::string_view rest = c.args;
+  std::string_view word = text::next_word(rest);
+  std::string channel = c.win ? c.win->name : std::string();
+  std::string reason = after_blank(c.args);
+  if (is_channel_name(word)) {
+    channel = std::string(word);
+    reason = std::string(text::skip_blanks(rest));
+  }
+  if (channel.empty()) {
+    print_local_msg(1, c.win, no_target_text);
+    return false;
+  }
   out.route = Route::server;
-  out.body = "PART " + (c.win ? c.win->name : std::string());
+  out.body = "PART " + channel + (reason.empty() ? std::string() : " :" + reason);
   // The window stays on the screen but no longer receives lines.
-  if (c.win && c.win != nick_corr_head.load()) c.win->hwnd.store(0);
+  if (c.win && c.win != nick_corr_head.load() && text::iequals(channel, c.win->name))
+    c.win->hwnd.store(0);
   return true;
 }
 
@@ -302,14 +333,17 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
                Remember remember) {
   if (line[0] != '/') {
     if (remember == Remember::yes) save_cmd(line);
+    const std::string echo_head = text::format("<%s> ", MyCurNick.get().c_str());
     if (win && win->dcc_sock.load()) {
       out.route = Route::dcc;
       out.body = line;
+      out.echo = echo_head + line + "\n";
+    } else if (!win || win->name.empty()) {
+      print_local_msg(1, win, no_target_text);
+      return false;
     } else {
-      out.route = Route::server;
-      out.body = "PRIVMSG " + (win ? win->name : std::string()) + " :" + line;
+      split_message(out, "PRIVMSG " + win->name + " :", line, echo_head);
     }
-    out.echo = text::format("<%s> %s\n", MyCurNick.get().c_str(), line.c_str());
     return true;
   }
   Command c = split_command(flag, win, line);
@@ -317,7 +351,7 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
   const BuiltIn* b = find_built_in(c.word);
   if (!b) {
     out.route = Route::server;
-    out.body = c.after_slash;
+    out.body = with_trailing_colon(c.after_slash);
     return true;
   }
   if (b->history && remember == Remember::yes) save_cmd(line);
@@ -338,6 +372,17 @@ void echo(int flag, nick_corr* win, std::string line) {
     print_msg(1, win, std::move(line));
 }
 
+void send_pieces(int flag, nick_corr* win, const Outgoing& out) {
+  const std::size_t room = text_room(out.split_head, MyCurNick.get());
+  for (const std::string& piece : split_at_blanks(out.split_text, room)) {
+    if (!send_server_line(out.split_head + piece)) {
+      print_local_msg(1, nullptr, "Connection to IRC server lost\n");
+      return;
+    }
+    if (win) echo(flag, win, out.echo_head + piece + "\n");
+  }
+}
+
 void deliver(int flag, nick_corr* win, const Outgoing& out) {
   if (out.route == Route::dcc) {
     const int sock = win->dcc_sock.load();
@@ -350,6 +395,10 @@ void deliver(int flag, nick_corr* win, const Outgoing& out) {
   } else {
     if (read_thread_id.load() == 0) {
       refuse_unconnected(win);
+      return;
+    }
+    if (!out.split_head.empty()) {
+      send_pieces(flag, win, out);
       return;
     }
     if (!send_server_line(out.body)) {
@@ -372,7 +421,7 @@ bool send_server_line(const std::string& body) {
   std::lock_guard lock(server_send_mutex());
   const int sock = s.load();
   if (sock < 0) return false;
-  return net::send_all(sock, line.data(), line.size()) >= 0;
+  return send_on_server(sock, line.data(), line.size()) >= 0;
 }
 
 namespace {

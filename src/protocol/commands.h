@@ -16,6 +16,10 @@ void write_to_server(int flag, nick_corr* win, std::string text);
 // answers): handled as write_to_server with flag 0, but never remembered in
 // the command history, which holds only what the user entered.
 void send_by_program(nick_corr* win, std::string text);
+// Shown instead of sending text typed in a window that has no channel or
+// nickname (the general window, a window whose channel was left).
+inline constexpr const char* no_target_text =
+    "Not sent: this window has no channel or nickname to send to\n";
 
 // Asks the server for the channels of the "preferred_channels" setting.
 void list_preferred_channels();

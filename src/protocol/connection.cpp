@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "config/hooks.h"
 #include "config/settings.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
@@ -15,8 +16,11 @@
 #include "protocol/line_cutter.h"
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
+#include "protocol/sasl.h"
 #include "protocol/sockets.h"
+#include "protocol/tls.h"
 #include "protocol/transforms.h"
+#include "protocol/transport.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
@@ -78,13 +82,14 @@ bool is_current(unsigned id) { return read_thread_id.load() == id; }
 // Makes fd the server socket unless this reader was disconnected while it
 // connected. Under the send lock, so a disconnect sees either no socket
 // or this one.
-bool adopt_socket(unsigned id, int fd) {
+bool adopt_socket(unsigned id, const std::shared_ptr<Transport>& link) {
   std::lock_guard lock(server_send_mutex());
   if (!is_current(id)) {
-    net::close_socket(fd);
+    net::close_socket(link->fd());
     return false;
   }
-  s.store(fd);
+  s.store(link->fd());
+  set_server_transport(link);
   return true;
 }
 
@@ -92,7 +97,10 @@ bool adopt_socket(unsigned id, int fd) {
 // ever meets a descriptor the system has handed out again.
 void close_own_socket(int fd) {
   std::lock_guard lock(server_send_mutex());
-  if (s.load() == fd) s.store(-1);
+  if (s.load() == fd) {
+    s.store(-1);
+    set_server_transport(nullptr);
+  }
   net::close_socket(fd);
 }
 
@@ -106,18 +114,42 @@ void report_loss(unsigned id, int result) {
 }
 
 // One receive; returns the byte count, or -1 once the connection has ended.
-int recv_from_server(unsigned id, int fd, char* buf, std::size_t cap) {
-  int n = net::recv_some(fd, buf, cap);
+int recv_from_server(unsigned id, Transport& link, char* buf, std::size_t cap) {
+  int n = link.receive(buf, cap);
   if (n <= 0) {
-    close_own_socket(fd);
+    close_own_socket(link.fd());
     report_loss(id, n);
     return -1;
   }
-  if (swedish.load() == 1) convert_swedish(buf, static_cast<std::size_t>(n));
   return n;
 }
 
-void register_user() {
+// Lines of the capability negotiation go out directly: no alias, filter
+// or echo may touch them, and the debug log masks the login.
+void send_negotiation_line(const std::string& line) {
+  if (debug_stat.load() == 1) write_debug_log(line);
+  send_server_line(line);
+}
+
+std::string optional_setting(const char* key) {
+  std::string v;
+  read_ini(key, v);
+  return v == " " ? std::string() : v;
+}
+
+// The plain socket, or TLS over it when the port asks for it (nullptr when
+// the TLS handshake failed or the certificate was refused).
+std::shared_ptr<Transport> open_transport(int fd, const std::string& host,
+                                          const std::string& port) {
+  if (!port_wants_tls(port)) return std::make_shared<Transport>(fd);
+  const bool accept_invalid = text::iequals(optional_setting("tls_accept_invalid"), "yes");
+  TlsOutcome tls = start_tls(fd, host, accept_invalid);
+  for (std::string& m : tls.messages) show(std::move(m));
+  return tls.transport;
+}
+
+void register_user(CapNegotiation& cap) {
+  cap.start();
   nick_corr* general = nick_corr_head.load();
   const std::string pass = szPass.get();
   if (!pass.empty()) send_by_program(general, "/PASS " + pass);
@@ -141,16 +173,33 @@ void read_thread(unsigned id) {
   if (!is_current(id)) return;
   lastconntime.store(zclock::now());
 
-  const int fd = connect_to_server(szServ.get(), szPort.get());
+  const std::string host = szServ.get(), port = szPort.get();
+  const int fd = connect_to_server(host, port);
   if (fd <= 0) {
     report_loss(id, -1);
     return;
   }
-  if (!adopt_socket(id, fd)) return;
-  register_user();
+  std::shared_ptr<Transport> link = open_transport(fd, host, port);
+  if (!link) {
+    net::close_socket(fd);
+    report_loss(id, -1);
+    return;
+  }
+  if (!adopt_socket(id, link)) return;
+  CapNegotiation negotiation(optional_setting("sasl_user"), optional_setting("sasl_password"),
+                             send_negotiation_line, show);
+  register_user(negotiation);
   LineCutter::run(
-      [id, fd](char* buf, std::size_t cap) { return recv_from_server(id, fd, buf, cap); },
-      [](std::string& line) { parse_msg(line); });
+      [id, &link](char* buf, std::size_t cap) { return recv_from_server(id, *link, buf, cap); },
+      [&negotiation](std::string& line) {
+        if (negotiation.running() && negotiation.handle(line)) {
+          if (debug_stat.load() == 1) write_debug_log(line);
+          return;
+        }
+        // Whole lines, so that no character is recoded half.
+        if (swedish.load() == 1) convert_swedish(line);
+        parse_msg(line);
+      });
 }
 
 // ---- choosing a server ---------------------------------------------------------------------
@@ -192,7 +241,15 @@ void load_identity() {
 ServerEntry split_server_entry(const std::string& entry) {
   ServerEntry e;
   std::size_t colon = entry.find(':');
-  e.host = entry.substr(0, colon);
+  // An IPv6 address stands in brackets: "[2001:db8::1]:6667".
+  if (!entry.empty() && entry[0] == '[') {
+    const std::size_t close = entry.find(']');
+    if (close != std::string::npos) {
+      e.host = entry.substr(1, close - 1);
+      colon = close + 1 < entry.size() && entry[close + 1] == ':' ? close + 1 : std::string::npos;
+    }
+  }
+  if (e.host.empty()) e.host = entry.substr(0, colon);
   if (colon == std::string::npos) return e;
   std::size_t port_end = entry.find_first_of(": ", colon + 1);
   e.port = entry.substr(colon + 1, port_end == std::string::npos ? std::string::npos
@@ -251,23 +308,29 @@ void start_ident_thread() {
 
 int connect_to_server(const std::string& host, const std::string& port) {
   show(text::format("Connecting to server %s %s\n", host.c_str(), port.c_str()));
-  std::uint32_t addr = 0;
-  if (!net::resolve(host, addr)) {
-    show(text::format("%s is not a server name, assuming its an address\n", host.c_str()));
-    addr = net::dotted_to_addr(host);
-  }
+  // "+6697" is port 6697 with TLS.
   const auto port_number = static_cast<std::uint16_t>(std::atoi(port.c_str()));
-  const int sock = net::make_stream_socket();
-  if (sock < 0) {
+  std::vector<net::Address> addresses = net::resolve_all(host, port_number);
+  if (addresses.empty()) {
+    show(text::format("%s is not a server name, assuming its an address\n", host.c_str()));
+    addresses.push_back(net::ipv4_endpoint(net::dotted_to_addr(host), port_number));
+  }
+  // Each address in the order the system prefers (IPv6 first where it
+  // has a route), until one answers.
+  bool got_socket = false;
+  for (const net::Address& a : addresses) {
+    const int sock = net::make_stream_socket(a.family);
+    if (sock < 0) continue;
+    got_socket = true;
+    if (net::connect_to(sock, a) == 0) return sock;
+    net::close_socket(sock);
+  }
+  if (!got_socket) {
     show("Couldn't get socket\n");
     return -2;
   }
-  if (net::connect_ipv4(sock, addr, port_number) < 0) {
-    show("Connect to server failed\n");
-    net::close_socket(sock);
-    return -3;
-  }
-  return sock;
+  show("Connect to server failed\n");
+  return -3;
 }
 
 void rejoin_channels(int flag) {

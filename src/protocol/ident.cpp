@@ -1,5 +1,7 @@
 #include "protocol/ident.h"
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <string>
 
@@ -35,7 +37,11 @@ bool answer_question(int conn) {
 
 void ident_thread() {
   unsigned mine = ident_thread_id.load();
-  int listener = net::make_stream_socket();
+  // Servers reached over IPv6 ask over IPv6: listen on both families where
+  // the system has IPv6, on IPv4 alone otherwise.
+  int listener = net::make_stream_socket(AF_INET6);
+  const bool dual_stack = listener >= 0;
+  if (!dual_stack) listener = net::make_stream_socket();
   // Sockets close before the id clears, so a responder started next can
   // have the port at once.
   auto finish = [&](const char* failure) {
@@ -44,8 +50,10 @@ void ident_thread() {
     ident_thread_id.compare_exchange_strong(mine, 0);
   };
   if (listener < 0) net::psock_errno("Socket()");  // the bind reports the rest
-  if (net::bind_port(listener, static_cast<std::uint16_t>(ident_port.load()), false) < 0)
-    return finish("Bind()");
+  const auto port = static_cast<std::uint16_t>(ident_port.load());
+  const int bound =
+      dual_stack ? net::bind_port_dual_stack(listener, port) : net::bind_port(listener, port, false);
+  if (bound < 0) return finish("Bind()");
   if (net::start_listening(listener, 1) < 0) return finish("Listen()");
   while (true) {
     int conn = net::accept_one(listener);

@@ -339,6 +339,7 @@ LineEnd on_nick(ParsedLine& p) {
     if (text::iequals(p.nick, MyCurNick.get())) MyCurNick.set(new_nick);
     post_nick_list(hwndFrame, ids::nick_rename,
                    text::format("%s %s", p.nick_text().c_str(), new_nick.c_str()));
+    follow_nick_change(p.nick_text(), new_nick);
   }
   return LineEnd::notify_check;
 }

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace net {
@@ -46,11 +47,57 @@ std::string addr_to_dotted(std::uint32_t addr_net) {
   return out;
 }
 
-int make_stream_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+std::vector<Address> resolve_all(const std::string& host, std::uint16_t port) {
+  std::vector<Address> out;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0)
+    return out;
+  for (addrinfo* ai = found; ai; ai = ai->ai_next) {
+    if (ai->ai_family != AF_INET && ai->ai_family != AF_INET6) continue;
+    Address a;
+    std::memcpy(&a.sa, ai->ai_addr, ai->ai_addrlen);
+    a.len = ai->ai_addrlen;
+    a.family = ai->ai_family;
+    out.push_back(a);
+  }
+  ::freeaddrinfo(found);
+  return out;
+}
+
+Address ipv4_endpoint(std::uint32_t addr_net, std::uint16_t port) {
+  Address a;
+  sockaddr_in sa = ipv4_address(addr_net, port);
+  std::memcpy(&a.sa, &sa, sizeof sa);
+  a.len = sizeof sa;
+  a.family = AF_INET;
+  return a;
+}
+
+std::string address_text(const Address& a) {
+  char out[INET6_ADDRSTRLEN] = {};
+  if (a.family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&a.sa)->sin6_addr, out,
+                sizeof out);
+  else
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&a.sa)->sin_addr, out, sizeof out);
+  return out;
+}
+
+int make_stream_socket() { return make_stream_socket(AF_INET); }
+
+int make_stream_socket(int family) { return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
 int connect_ipv4(int sock, std::uint32_t addr_net, std::uint16_t port) {
-  sockaddr_in sa = ipv4_address(addr_net, port);
-  if (::connect(sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0) return 0;
+  return connect_to(sock, ipv4_endpoint(addr_net, port));
+}
+
+int connect_to(int sock, const Address& a) {
+  if (::connect(sock, reinterpret_cast<const sockaddr*>(&a.sa), a.len) == 0) return 0;
   if (errno != EINTR) return -1;
   // Interrupted: the attempt goes on by itself; wait for its outcome.
   pollfd p{sock, POLLOUT, 0};
@@ -89,11 +136,28 @@ void shutdown_socket(int sock) {
   if (sock >= 0) ::shutdown(sock, SHUT_RDWR);
 }
 
+int unsent_bytes(int sock) {
+  int n = 0;
+  if (::ioctl(sock, TIOCOUTQ, &n) < 0) return 0;
+  return n;
+}
+
 int bind_port(int sock, std::uint16_t port, bool loopback_only) {
   // A responder restarted right after the previous one must get its port back.
   int on = 1;
   ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in sa = ipv4_address(htonl(loopback_only ? INADDR_LOOPBACK : INADDR_ANY), port);
+  return ::bind(sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) < 0 ? -1 : 0;
+}
+
+int bind_port_dual_stack(int sock, std::uint16_t port) {
+  int on = 1, off = 0;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  ::setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  sockaddr_in6 sa{};
+  sa.sin6_family = AF_INET6;
+  sa.sin6_addr = in6addr_any;
+  sa.sin6_port = htons(port);
   return ::bind(sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) < 0 ? -1 : 0;
 }
 

@@ -1,8 +1,12 @@
 #pragma once
-// Blocking TCP/IPv4 sockets, as the protocol engine uses them.
+// Blocking TCP sockets, as the protocol engine uses them. The server
+// connection speaks IPv4 and IPv6; DCC and the local address stay IPv4.
+#include <sys/socket.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace net {
 
@@ -13,7 +17,21 @@ bool resolve(const std::string& host, std::uint32_t& addr);
 std::uint32_t dotted_to_addr(const std::string& text);
 std::string addr_to_dotted(std::uint32_t addr_net);
 
-int make_stream_socket();  // negative on failure
+// One address to connect to, of either family.
+struct Address {
+  sockaddr_storage sa{};
+  socklen_t len = 0;
+  int family = 0;
+};
+// Every address of host (a name, a dotted IPv4 or an IPv6 address) with
+// port, in the order the system prefers; empty when it does not resolve.
+std::vector<Address> resolve_all(const std::string& host, std::uint16_t port);
+Address ipv4_endpoint(std::uint32_t addr_net, std::uint16_t port);
+std::string address_text(const Address& a);
+
+int make_stream_socket();  // IPv4; negative on failure
+int make_stream_socket(int family);
+int connect_to(int sock, const Address& a);  // 0 ok
 int connect_ipv4(int sock, std::uint32_t addr_net, std::uint16_t port);  // 0 ok
 // Sends the whole buffer; negative on failure.
 int send_all(int sock, const char* data, std::size_t n);
@@ -21,10 +39,15 @@ int recv_some(int sock, char* buf, std::size_t n);  // as recv(2)
 void close_socket(int sock);
 // Wakes a thread blocked in recv or accept on sock, without closing it.
 void shutdown_socket(int sock);
+// Bytes sent on sock that have not left the machine yet (0 on error).
+int unsent_bytes(int sock);
 // The two steps of listen_on, for callers that report each failure on
 // its own. Both return 0, or -1 on failure.
 int bind_port(int sock, std::uint16_t port, bool loopback_only);
 int start_listening(int sock, int backlog);
+// bind_port for an IPv6 socket on every address, IPv4 ones included (dual
+// stack), so peers of either family reach the port.
+int bind_port_dual_stack(int sock, std::uint16_t port);
 // Listening socket on the loopback or any address; port 0 picks one.
 int listen_on(std::uint16_t port, bool loopback_only, int backlog);
 int accept_one(int listen_sock);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/text.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/pm.h"
@@ -24,7 +25,7 @@ void strip_mirc(std::string& text) {
     ++i;
     if (c >= 31) {
       text[out++] = static_cast<char>(c);
-    } else if (c == '\n' || c == '\r') {
+    } else if (c == '\n' || c == '\r' || c == '\t') {
       text[out++] = ' ';
     } else if (c == colour_code) {
       while (i < n && is_colour_arg(text[i])) ++i;
@@ -34,18 +35,11 @@ void strip_mirc(std::string& text) {
   text.resize(out);
 }
 
-void convert_swedish(char* data, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    switch (static_cast<unsigned char>(data[i])) {
-      case 0xE5: data[i] = static_cast<char>(0x86); break;  // å
-      case 0xE4: data[i] = static_cast<char>(0x84); break;  // ä
-      case 0xF6: data[i] = static_cast<char>(0x94); break;  // ö
-      default: break;
-    }
-  }
+void convert_swedish(std::string& text) {
+  // Valid UTF-8 has the letters already. Anything else is recoded whole:
+  // UTF-8 letters among Latin-1 bytes would make the line neither.
+  if (!text::valid_utf8(text)) text = text::cp1252_to_utf8(text);
 }
-
-void convert_swedish(std::string& text) { convert_swedish(text.data(), text.size()); }
 
 std::vector<std::string> find_addresses(const std::string& text) {
   std::vector<std::string> found;

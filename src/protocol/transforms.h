@@ -6,8 +6,8 @@
 
 // Removes colour and formatting control codes; never lengthens the text.
 void strip_mirc(std::string& text);
-// Recodes the ISO 8859-1 letters å ä ö to their PC code page bytes.
-void convert_swedish(char* data, std::size_t n);
+// Swedish recoding of a received line: a line that is not UTF-8 (Latin-1,
+// Windows-1252) becomes UTF-8, so å ä ö Å Ä Ö are the letters themselves.
 void convert_swedish(std::string& text);
 // Adds every web or file address in text to the URL list (while it is open).
 void find_address(const std::string& text);

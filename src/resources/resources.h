@@ -7,12 +7,22 @@
 namespace res {
 
 enum class Kind { ListBox, MultiListBox, Entry, Button, DefaultButton, HiddenDefaultButton,
-                  CheckBox, ComboBox, Label, Bitmap };
+                  CheckBox, ComboBox, Label, Bitmap,
+                  // Layout only: a framed group with a title (text) up to its
+                  // EndGroup, and the start of a further column.
+                  Group, EndGroup, Column };
+
+// Control flags.
+enum : unsigned {
+  SameRow = 0x1,  // sits on the row of the control before it
+  Hidden = 0x2,   // created, never shown
+};
 
 struct Control {
   Kind kind;
   int id;
   std::string text;   // label, button text ("~" marks the mnemonic)
+  unsigned flags = 0;
 };
 
 struct Dialog {
@@ -40,5 +50,7 @@ struct Menu {
 // nullptr when there is no such id.
 const Dialog* find_dialog(int id);
 const Menu* find_menu(int id);
+// The string table; nullptr when there is no such id.
+const std::string* find_string(int id);
 
 }  // namespace res

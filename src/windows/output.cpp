@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "lists/channel_list.h"
 #include "protocol/transforms.h"
 #include "resources/ids.h"
 #include "windows/registry.h"
@@ -61,9 +62,11 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
 
   pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
   if (list == 0) return;
+  // One received line is one scrollback item, whole: the view wraps it to
+  // the window's width as it is now and whenever it changes, so the 201
+  // lines kept are lines as received and no text is ever cut off.
   thread_local Pieces pieces;
-  for (std::string& piece : wrap_line(text, rec->width.load()))
-    show_piece(rec, list, std::move(piece), pieces);
+  show_piece(rec, list, std::move(text), pieces);
   if (delivery == Delivery::posted) {
     pm::post_all(pieces.posts);
     return;
@@ -71,9 +74,6 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   for (pm::Post& p : pieces.posts) pm::send(p.hwnd, p.msg);
   pieces.posts.clear();
 }
-
-// The key of a list item: the text up to its first blank.
-std::string key_of(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 // The text after the first blank (empty when there is none).
 std::string after_first_blank(const std::string& line) {
@@ -127,18 +127,9 @@ void print_local_msg(int flag, nick_corr* rec, std::string text) {
 
 void print_chan(std::string line) {
   if (filter.load() == 1) filter_inbound(line);
-  pm::HWND dlg = hwndListDlg.load();
-  if (dlg == 0) return;
-  pm::HWND list = pm::window_from_id(dlg, ids::ctl_list);
-  pm::MRESULT at = pm::send(list, pm::LM_SEARCHSTRING, pm::LSS_PREFIX, pm::LIT_FIRST, key_of(line));
-  if (at == pm::LIT_ERROR) return;
-  if (at == pm::LIT_NONE) {
-    pm::send(list, pm::LM_INSERTITEM, chan_sort.load() ? pm::LIT_SORTASCENDING : pm::LIT_END, 0,
-             line);
-    return;
-  }
-  pm::send(list, pm::LM_DELETEITEM, at);
-  pm::send(list, pm::LM_INSERTITEM, at, 0, line);
+  // While there is no Channel List the line is lost.
+  if (hwndListDlg.load() == 0) return;
+  channel_list.put(std::move(line));
 }
 
 void print_who(nick_corr* rec, std::string line) {

@@ -38,6 +38,7 @@ enum : std::uint32_t {
   WM_CREATE = 0x0001,
   WM_DESTROY = 0x0002,
   WM_SIZE = 0x0007,          // mp1 = cx, mp2 = cy (new outer size)
+  WM_ACTIVATE = 0x000D,      // mp1 = 1 when the window became the active one
   WM_COMMAND = 0x0020,       // mp1 low 16 bits = command or control id
   WM_CLOSE = 0x0029,
   WM_QUIT = 0x002A,
@@ -162,6 +163,8 @@ enum : unsigned {
   SWP_MINIMIZE = 0x400,
   SWP_RESTORE = 0x1000,
 };
+// SWP_SHOW without SWP_ACTIVATE shows a window behind the active one and
+// leaves the keyboard focus where it is.
 void set_window_pos(HWND hwnd, const Swp& pos, unsigned flags);
 Swp query_window_pos(HWND hwnd);
 // Moves a control inside its dialog (x, y from the dialog's lower left).

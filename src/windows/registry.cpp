@@ -15,6 +15,7 @@ std::atomic<nick_corr*> nick_corr_head{nullptr};
 nick_corr* nick_corr_temp = nullptr;
 pm::Swp swp{0, 0, 400, 50};
 pm::WindowProc chat_window_proc = nullptr;
+void (*place_new_chat_window)(pm::HWND hwnd) = nullptr;
 std::atomic<pm::HWND> hwndFrame{0};
 std::atomic<pm::HWND> hwndChatDlg{0};
 std::atomic<pm::HWND> TaskLstDlg{0};
@@ -25,6 +26,10 @@ std::vector<nick_corr*>& all_records() {
   static std::vector<nick_corr*> records;
   return records;
 }
+
+// The input line takes a pasted paragraph whole; what does not fit one
+// protocol line is sent as several.
+constexpr int input_limit = 1 << 20;
 
 // Looked-up names are cut like stored ones, so a long name finds its record.
 std::string_view as_stored(std::string_view name) { return name.substr(0, text::name_cap); }
@@ -65,6 +70,12 @@ nick_corr* add_nick_corr(std::string_view name) {
   return rec;
 }
 
+void follow_nick_change(std::string_view old_nick, std::string_view new_nick) {
+  if (old_nick.empty() || new_nick.empty()) return;
+  pm::post(hwndFrame, ids::msg_nick_changed, 0, 0,
+           std::string(old_nick) + " " + std::string(new_nick));
+}
+
 int width_rule(int cx, int previous) {
   if (cx <= 70) return previous;
   int a = avg_char_width();
@@ -86,41 +97,53 @@ int read_position(const char* key) {
   return 1;
 }
 
-static void refresh_window_list() {
+void refresh_window_list() {
   if (TaskLstDlg != 0 && hwndChatDlg != 0)
     pm::send(hwndChatDlg, ids::msg_refresh_window_list, ids::nick_remove, 0);
 }
 
-int create_chat_win(std::string_view name) {
+std::string chat_title(const nick_corr* rec, std::string_view suffix) {
+  std::string title;
+  if (!suffix.empty())
+    title = text::format("%s - %s", rec ? rec->name.c_str() : "", std::string(suffix).c_str());
+  else if (rec && !rec->is_channel())
+    title = text::format("%s - Private Chat", rec->name.c_str());
+  else if (rec)
+    title = rec->name;
+  if (rec && rec->unseen.load()) title.insert(0, unseen_marker);
+  title = text::cut(title, 512);
+  if (filter.load() == 1) filter_inbound(title);
+  return title;
+}
+
+int create_chat_win(std::string_view name, Opener by) {
   nick_corr* rec = find_nick_corr(name);
   if (!rec) rec = add_nick_corr(name);
   nick_corr_temp = rec;
+  const bool person = by == Opener::person;
 
   if (pm::HWND open = rec->hwnd.load()) {
-    pm::set_window_pos(open, {}, pm::SWP_RESTORE | pm::SWP_ZORDER);
+    if (person) pm::set_window_pos(open, {}, pm::SWP_RESTORE | pm::SWP_ZORDER | pm::SWP_ACTIVATE);
     return 0;
   }
 
   pm::HWND hwnd = pm::load_dialog(hwndFrame, chat_window_proc, ids::dlg_chat);
   rec->hwnd.store(hwnd);
+  rec->unseen.store(person ? 0 : 1);
 
-  std::string title;
+  const unsigned show = person ? pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_ZORDER : pm::SWP_SHOW;
   const bool placed = read_position(rec->is_channel() ? "channel_window" : "private_window");
-  if (placed)
-    pm::set_window_pos(hwnd, swp, pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
-  else
-    pm::set_window_pos(hwnd, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
-  if (rec->is_channel())
-    title = rec->name;
-  else
-    title = text::format("%s - Private Chat", rec->name.c_str());
-  if (filter.load() == 1) filter_inbound(title);
-  pm::set_window_text(hwnd, title);
-  pm::send(pm::window_from_id(hwnd, ids::ctl_input), pm::EM_SETTEXTLIMIT, 250);
+  if (placed) {
+    pm::set_window_pos(hwnd, swp, pm::SWP_SIZE | pm::SWP_MOVE);
+  } else if (place_new_chat_window) {
+    place_new_chat_window(hwnd);
+  }
+  pm::set_window_text(hwnd, chat_title(rec));
+  pm::send(pm::window_from_id(hwnd, ids::ctl_input), pm::EM_SETTEXTLIMIT, input_limit);
+  pm::set_window_pos(hwnd, {}, show);
 
-  // With no saved position the width comes from whatever position was read
-  // last (the shared record); without one at all, from the real window.
-  int cx = placed || swp.cx > 70 ? swp.cx : pm::query_window_pos(hwnd).cx;
+  // The width comes from the window as placed.
+  int cx = pm::query_window_pos(hwnd).cx;
   int w = width_rule(cx, rec->width.load());
   if (cx > 70 && (w % 2) != 0) w -= 1;
   rec->width.store(w);
@@ -139,7 +162,9 @@ void win_dismissed(pm::HWND hwnd) {
     rec->who_hwnd.store(0);
     rec->chanopt_hwnd.store(0);
     rec->line_count.store(0);
-    if (int sock = rec->dcc_sock.exchange(0)) net::close_socket(sock);
+    // The chat's worker closes its own socket; shutting it down wakes the
+    // worker's receive, which a close from here would leave blocked.
+    if (int sock = rec->dcc_sock.exchange(0)) net::shutdown_socket(sock);
   }
   refresh_window_list();
 }

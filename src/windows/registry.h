@@ -20,6 +20,7 @@ struct nick_corr {
   std::atomic<int> width{80};             // characters per scrollback line
   std::atomic<int> stop_scroll{0};        // 1: new lines do not scroll
   std::atomic<int> dcc_sock{0};           // open DCC chat socket, 0 when none
+  std::atomic<int> unseen{0};             // 1: opened behind, not yet activated
   std::atomic<nick_corr*> next{nullptr};
 
   bool is_channel() const { return !name.empty() && name[0] == '#'; }
@@ -35,10 +36,25 @@ nick_corr* find_whowin_corr(pm::HWND hwnd);
 
 // User-interface thread.
 nick_corr* add_nick_corr(std::string_view name);
-int create_chat_win(std::string_view name);
+// Who asks for a window: windows the person opens come to the front with
+// the keyboard focus; windows opened by something remote (a private
+// message, a rejoin) open behind the window the person types in, with
+// unseen_marker in their title until they are first activated.
+enum class Opener { person, remote };
+int create_chat_win(std::string_view name, Opener by = Opener::person);
+inline constexpr const char* unseen_marker = "* ";
+// The title of rec's window: "#chan", "bob - Private Chat", or the name and
+// `suffix` (a topic); with the marker while the window is unseen.
+std::string chat_title(const nick_corr* rec, std::string_view suffix = {});
 void win_dismissed(pm::HWND hwnd);
 // `text` is a nickname, or "old new" for nick_rename.
 void delete_add_nick(nick_corr* rec, int action, std::string_view text);
+
+// Refills the Window List when it is open.
+void refresh_window_list();
+// Any thread: someone's nickname changed from old_nick to new_nick; the
+// main frame lets a private window follow it (apply_nick_change).
+void follow_nick_change(std::string_view old_nick, std::string_view new_nick);
 
 // Characters per line for a window cx pixels wide; `previous` when cx <= 70.
 int width_rule(int cx, int previous);
@@ -52,6 +68,8 @@ int read_position(const char* key);
 // the general window's handle for refresh requests, the window list. The
 // handles are read by worker threads that post to them.
 extern pm::WindowProc chat_window_proc;
+// Places and sizes a new chat window that has no saved position.
+extern void (*place_new_chat_window)(pm::HWND hwnd);
 extern std::atomic<pm::HWND> hwndFrame;
 extern std::atomic<pm::HWND> hwndChatDlg;
 extern std::atomic<pm::HWND> TaskLstDlg;

@@ -55,22 +55,6 @@ TEST_F(GeneralWindowTest, SavesTheFirstChannelAndTheFirstPrivateWindow) {
   EXPECT_EQ(pos.cy, 250);
 }
 
-TEST_F(GeneralWindowTest, TilesInQuartersAndStartsOverWithTheFifth) {
-  std::vector<nick_corr*> windows{general()};
-  for (const char* name : {"#a", "#b", "#c", "#d"}) windows.push_back(open_window(name));
-  tile_win();
-  const int w = pm::query_sys_value(pm::SysValue::CxScreen) / 2;
-  const int h = pm::query_sys_value(pm::SysValue::CyScreen) / 2;
-  const int expected[][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}, {0, 0}};
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    pm::Swp pos = pm::query_window_pos(windows[i]->hwnd.load());
-    EXPECT_EQ(pos.x, expected[i][0]) << i;
-    EXPECT_EQ(pos.y, expected[i][1]) << i;
-    EXPECT_EQ(pos.cx, w);
-    EXPECT_EQ(pos.cy, h);
-  }
-}
-
 // The main frame answers requests from other threads.
 TEST_F(GeneralWindowTest, ALostConnectionIsReportedOnlyWithoutAutomaticConnect) {
   auto_connect.store(0);

@@ -148,6 +148,26 @@ TEST_F(SettingsTest, StoreReplacesTheFileWholeWithItsPermissions) {
   EXPECT_EQ(folder(), std::vector<std::string>{"zolvo.ini"});
 }
 
+// A file that holds a login password is written for its owner alone;
+// one without keeps its bits.
+TEST_F(SettingsTest, StoreOfAFileHoldingALoginPasswordIsForTheOwnerOnly) {
+  write_file("server=a\nsasl_user=me\n");
+  ASSERT_EQ(chmod("zolvo.ini", 0644), 0);
+  struct stat st {};
+  ASSERT_EQ(write_ini("server", "b"), 0);
+  ASSERT_EQ(stat("zolvo.ini", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  ASSERT_EQ(write_ini("SASL_Password", "hunter2"), 0);
+  ASSERT_EQ(stat("zolvo.ini", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(file(), "server=b\nsasl_user=me\nSASL_Password=hunter2\n");
+  // Any later store keeps it private while the password is in the file.
+  ASSERT_EQ(chmod("zolvo.ini", 0664), 0);
+  ASSERT_EQ(write_ini("nickname", "n"), 0);
+  ASSERT_EQ(stat("zolvo.ini", &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST_F(SettingsTest, FailedStoreKeepsTheOldFile) {
   // A write limit below the file's size fails the copy the way a full disk
   // would.

@@ -96,7 +96,8 @@ TEST_F(ClientTest, OpensAPrivateWindowForANewPartner) {
   ASSERT_TRUE(wait_until([] { return find_nick_corr("stranger") != nullptr; }));
   nick_corr* priv = find_nick_corr("stranger");
   ASSERT_TRUE(wait_shown(priv, "*stranger* are you there?"));
-  EXPECT_EQ(pm::query_window_text(priv->hwnd.load()), "stranger - Private Chat");
+  // Opened by the partner: behind, marked until the person turns to it.
+  EXPECT_EQ(pm::query_window_text(priv->hwnd.load()), "* stranger - Private Chat");
 }
 
 }  // namespace

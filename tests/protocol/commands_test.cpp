@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"PlainTextToTheChannel", "#chan", "hello all", "PRIVMSG #chan :hello all\r\n",
                  {"<me> hello all"}},
         SendCase{"PlainTextToAPartner", "bob", "psst", "PRIVMSG bob :psst\r\n", {"<me> psst"}},
-        SendCase{"PlainTextInTheGeneralWindowHasAnEmptyTarget", "", "hi", "PRIVMSG  :hi\r\n",
-                 {"<me> hi"}},
+        SendCase{"PlainTextInTheGeneralWindowIsNotSent", "", "hi", "",
+                 {"Not sent: this window has no channel or nickname to send to"}},
         SendCase{"Ver", "#chan", "/VER bob", "PRIVMSG bob :\x01VERSION\x01\r\n", {}},
         SendCase{"PingCarriesTheTime", "#chan", "/ping bob",
                  "PRIVMSG bob :\x01PING 1000000\x01\r\n", {}},
@@ -56,8 +56,23 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"M", "#chan", "/m bob hi", "PRIVMSG bob :hi\r\n", {"*private to bob* hi"}},
         SendCase{"CtcpKeepsTheRequestAsTyped", "#chan", "/CTCP bob time now",
                  "PRIVMSG bob :\x01time now\x01\r\n", {"* ctcp to bob * time now"}},
-        SendCase{"PartIgnoresItsArgument", "#chan", "/PART #other", "PART #chan\r\n", {}},
-        SendCase{"PartInTheGeneralWindow", "", "/PART", "PART \r\n", {}},
+        SendCase{"PartOfAnotherChannel", "#chan", "/PART #other", "PART #other\r\n", {}},
+        SendCase{"PartWithAReason", "#chan", "/PART gone fishing", "PART #chan :gone fishing\r\n", {}},
+        SendCase{"PartOfAnotherChannelWithAReason", "#chan", "/PART #other so long",
+                 "PART #other :so long\r\n", {}},
+        SendCase{"PartInTheGeneralWindowSendsNothing", "", "/PART", "",
+                 {"Not sent: this window has no channel or nickname to send to"}},
+        SendCase{"TopicTextIsTrailing", "#chan", "/TOPIC #chan New topic here",
+                 "TOPIC #chan :New topic here\r\n", {}},
+        SendCase{"TopicQueryStaysAQuery", "#chan", "/TOPIC #chan", "TOPIC #chan\r\n", {}},
+        SendCase{"TopicAlreadyWithColon", "#chan", "/TOPIC #chan :set", "TOPIC #chan :set\r\n", {}},
+        SendCase{"KickReasonIsTrailing", "#chan", "/KICK #chan bob be nice",
+                 "KICK #chan bob :be nice\r\n", {}},
+        SendCase{"KickWithoutReason", "#chan", "/KICK #chan bob", "KICK #chan bob\r\n", {}},
+        SendCase{"AwayTextIsTrailing", "#chan", "/away out to lunch", "away :out to lunch\r\n", {}},
+        SendCase{"AwayAloneComesBack", "#chan", "/AWAY", "AWAY\r\n", {}},
+        SendCase{"QuitMessageIsTrailing", "#chan", "/QUIT see you all", "QUIT :see you all\r\n", {}},
+        SendCase{"NoticeTextIsTrailing", "#chan", "/NOTICE bob hi there", "NOTICE bob :hi there\r\n", {}},
         SendCase{"OtherCommandsKeepTheCaseTyped", "#chan", "/WhoIs Carol x",
                  "WhoIs Carol x\r\n", {}},
         SendCase{"CommandWordAlone", "#chan", "/LIST", "LIST\r\n", {}},
@@ -92,19 +107,15 @@ TEST_F(CommandTest, PingRemembersWhenItWasSent) {
   EXPECT_EQ(sping.load(), start_time + 5);
 }
 
-// A line never grows past the protocol's 512 bytes with its CR LF.
-TEST_F(CommandTest, LongLinesAreCutTo512BytesWithTheirLineEnd) {
+// A raw command never grows past the protocol's 512 bytes with its CR LF.
+TEST_F(CommandTest, LongRawCommandsAreCutTo512BytesWithTheirLineEnd) {
   connect();
   nick_corr* chan = open_window("#chan");
-  for (const std::string& typed : {std::string(600, 'x'), "/MSG bob " + std::string(600, 'y'),
-                                   "/" + std::string(600, 'Z')}) {
-    SCOPED_TRACE(typed.substr(0, 10));
-    type(chan, typed);
-    const std::string line = sent();
-    EXPECT_EQ(line.size(), 512u);
-    EXPECT_EQ(line.substr(510), "\r\n");
-    EXPECT_EQ(line.find_first_of("\r\n"), 510u);
-  }
+  type(chan, "/" + std::string(600, 'Z'));
+  const std::string line = sent();
+  EXPECT_EQ(line.size(), 512u);
+  EXPECT_EQ(line.substr(510), "\r\n");
+  EXPECT_EQ(line.find_first_of("\r\n"), 510u);
 }
 
 TEST_F(CommandTest, JoinOpensTheChannelsWindowHereOrThroughTheMainFrame) {

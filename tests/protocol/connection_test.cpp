@@ -52,7 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"HostPortPassword", "irc.example.net:6668:secret",
                   {"irc.example.net", "6668", "secret", true}},
         EntryCase{"PasswordIsTheRest", "h:7000:a:b", {"h", "7000", "a:b", true}},
-        EntryCase{"EmptyPortIsNoPort", "h::secret", {"h", "", "", false}}),
+        EntryCase{"EmptyPortIsNoPort", "h::secret", {"h", "", "", false}},
+        EntryCase{"TlsPort", "irc.example.net:+6697", {"irc.example.net", "+6697", "", true}},
+        EntryCase{"TlsPortPassword", "h:+6697:pw", {"h", "+6697", "pw", true}},
+        EntryCase{"Ipv6Bracketed", "[2001:db8::1]:6667", {"2001:db8::1", "6667", "", true}},
+        EntryCase{"Ipv6TlsPassword", "[::1]:+6697:pw", {"::1", "+6697", "pw", true}},
+        EntryCase{"Ipv6WithoutPort", "[::1]", {"::1", "", "", false}},
+        EntryCase{"UnclosedBracketIsAName", "[::1", {"[", "", "", false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class ConnectionTest : public UiFixture {

@@ -28,17 +28,19 @@ bool eventually(const std::function<bool()>& pred) {
 }
 
 // A connection to the responder; -1 while it does not listen yet.
-int connect_to_ident(std::uint16_t port) {
-  int sock = net::make_stream_socket();
-  if (net::connect_ipv4(sock, htonl(INADDR_LOOPBACK), port) == 0) return sock;
+int connect_to_ident(std::uint16_t port, const std::string& loopback) {
+  const net::Address a = net::resolve_all(loopback, port).at(0);
+  int sock = net::make_stream_socket(a.family);
+  if (net::connect_to(sock, a) == 0) return sock;
   net::close_socket(sock);
   return -1;
 }
 
 // Sends a question and reads the answer until the responder closes.
-std::string ask(std::uint16_t port, const std::string& question) {
+std::string ask(std::uint16_t port, const std::string& question,
+                const std::string& loopback = "127.0.0.1") {
   int sock = -1;
-  EXPECT_TRUE(eventually([&] { return (sock = connect_to_ident(port)) >= 0; }));
+  EXPECT_TRUE(eventually([&] { return (sock = connect_to_ident(port, loopback)) >= 0; }));
   if (sock < 0) return "no connection";
   if (question.empty())
     ::shutdown(sock, SHUT_WR);  // connect and close without a word
@@ -100,6 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
         IdentCase{"TwoCharactersGetNoAnswer", "ab", ""},
         IdentCase{"OnlyCarriageReturnsGetNoAnswer", "\r\r\r\r", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A server reached over IPv6 asks over IPv6; one reached over IPv4 still
+// finds the responder.
+TEST_F(IdentTest, AnswersOverBothFamilies) {
+  run_responder();
+  EXPECT_EQ(ask(port_, "1, 2\r\n", "::1"), "1, 2 : USERID : UNIX : uid\r\n");
+  EXPECT_EQ(ask(port_, "3, 4\r\n", "127.0.0.1"), "3, 4 : USERID : UNIX : uid\r\n");
+}
 
 TEST_F(IdentTest, ChangedUserIdCountsFromTheNextQuestion) {
   run_responder();

@@ -19,7 +19,7 @@ TEST(StripMirc, RemovesFormattingCodes) {
       {"colour at the end", "end\x03", "end"},
       {"bold, reverse and plain go, underline stays",
        "\x02" "b\x02 \x16r\x0f p \x1fu\x1f", "b r p \x1fu\x1f"},
-      {"CTCP marker and tab go", "\x01" "ACTION\twaves\x01", "ACTIONwaves"},
+      {"CTCP marker goes, a tab becomes a blank", "\x01" "ACTION\twaves\x01", "ACTION waves"},
       {"line feed and carriage return become blanks", "a\r\nb", "a  b"},
       {"bytes from 128 up stay", "\xe5\x80\xff", "\xe5\x80\xff"},
       {"the text ends at a zero byte", std::string("ab\0\x02" "cd", 6), "ab"},
@@ -33,15 +33,23 @@ TEST(StripMirc, RemovesFormattingCodes) {
   }
 }
 
-TEST(ConvertSwedish, RecodesOnlySmallLetters) {
-  std::string text = "\xe5\xe4\xf6 \xc5\xc4\xd6 abc\xe9";
-  convert_swedish(text);
-  EXPECT_EQ(text, "\x86\x84\x94 \xc5\xc4\xd6 abc\xe9");
-
-  // A received block is converted over its length, zero bytes included.
-  char block[] = {'\0', '\xe5', '\xf6'};
-  convert_swedish(block, 2);
-  EXPECT_EQ(std::string(block, 3), std::string("\0\x86\xf6", 3));
+TEST(ConvertSwedish, GivesTheLettersThemselvesAndLeavesUtf8Alone) {
+  struct Row {
+    const char* name;
+    std::string in, out;
+  } rows[] = {
+      {"latin1 letters", "\xe5\xe4\xf6 \xc5\xc4\xd6 caf\xe9",
+       "\xc3\xa5\xc3\xa4\xc3\xb6 \xc3\x85\xc3\x84\xc3\x96 caf\xc3\xa9"},
+      {"utf8 stays", "r\xc3\xa4ksm\xc3\xb6rg\xc3\xa5s \xe2\x82\xac", "r\xc3\xa4ksm\xc3\xb6rg\xc3\xa5s \xe2\x82\xac"},
+      {"windows-1252 quotes", "\x93hej\x94", "\xe2\x80\x9chej\xe2\x80\x9d"},
+      {"ascii", "plain", "plain"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = row.in;
+    convert_swedish(text);
+    EXPECT_EQ(text, row.out);
+  }
 }
 
 TEST(FindAddress, PicksAddressesByDotsAndSeparators) {

@@ -54,6 +54,9 @@ void ClientFixture::start_client(const std::string& servers, const std::string& 
       << "server=" << servers << "\n"
       << "nickname=zolvotest\nuserid=zuser\nrealname=Zolvo Test User\n"
       << "auto_connect=yes\nident_port=" << free_port() << "\n"
+      // Wide enough that the server lines tests look for fit on one line at
+      // the real font's width.
+      << "general_window=40 300 1000 360\n"
       << extra;
   init_startup();
   ASSERT_TRUE(create_main_frame());

@@ -47,7 +47,18 @@ int free_port() {
   return port;
 }
 
-bool accepts(int port) {
+bool accepts(int port, const std::string& address) {
+  if (address.find(':') != std::string::npos) {
+    int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET6, address.c_str(), &a.sin6_addr);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+  }
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_in a = loopback(port);
@@ -104,7 +115,7 @@ void IrcServer::write_config() const {
           "AdminInfo1 = Zolvo tests\n"
           "AdminInfo2 = Loopback only\n"
           "AdminEMail = tests@zolvo.invalid\n"
-          "Listen = 127.0.0.1\n"
+       << "Listen = " << listen_ << "\n"
        << "Ports = " << port_ << "\n"
        << "MotdPhrase = " << motd_ << "\n"
        << "[Limits]\n"
@@ -126,7 +137,7 @@ void IrcServer::write_inspircd_config() const {
   std::ofstream conf(path);
   conf << "<server name=\"irc.zolvo.test\" description=\"Zolvo test server\" network=\"ZolvoTest\">\n"
           "<admin name=\"Zolvo tests\" nick=\"admin\" email=\"tests@zolvo.invalid\">\n"
-       << "<bind address=\"127.0.0.1\" port=\"" << port_ << "\" type=\"clients\">\n"
+       << "<bind address=\"" << listen_ << "\" port=\"" << port_ << "\" type=\"clients\">\n"
        // Tests connect many clients from one address and send in bursts; no
        // look-ups of names or idents on loopback.
        << "<connect name=\"main\" allow=\"*\" timeout=\"60\" pingfreq=\"120\" "
@@ -209,7 +220,7 @@ bool IrcServer::start_once() {
       pid_ = -1;
       return false;
     }
-    if (accepts(port_)) return true;
+    if (accepts(port_, listen_)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   stop();

@@ -32,6 +32,10 @@ class IrcServer {
   // Stops and starts again on the same port.
   bool restart();
 
+  // The address to listen on, before start(): "127.0.0.1" unless set
+  // ("::1" for IPv6).
+  void set_listen_address(std::string address) { listen_ = std::move(address); }
+
   Kind kind() const { return kind_; }
   const char* name() const;  // "ngircd" or "InspIRCd"
   bool running() const { return pid_ > 0; }
@@ -48,6 +52,7 @@ class IrcServer {
 
   Kind kind_;
   std::string motd_, extra_;
+  std::string listen_ = "127.0.0.1";
   std::string dir_;
   int port_ = 0;
   pid_t pid_ = -1;

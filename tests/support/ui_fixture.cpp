@@ -10,6 +10,7 @@
 #include "windows/output.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
+#include "windows/ui/placement.h"
 #include "windows/ui/pm_qt.h"
 
 namespace {
@@ -38,6 +39,8 @@ void UiFixture::SetUp() {
   set_avg_char_width(6);
   create_main_frame();
   chat_window_proc = MainChatProc;
+  place_new_chat_window = place_new_chat_window_ui;
+  reset_cascade();
   hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
   pm::set_window_pos(hwndChatDlg, {0, 0, 560, 360}, pm::SWP_SIZE | pm::SWP_MOVE);
   nick_corr* head = add_nick_corr("");

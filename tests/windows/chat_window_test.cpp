@@ -1,4 +1,5 @@
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include "chat_fixture.h"
@@ -12,22 +13,28 @@ class ChatWindowTest : public ChatFixture {};
 
 // ---- layout -------------------------------------------------------------------
 
-TEST_F(ChatWindowTest, LayoutLeavesRoomForTheGeneralWindowsMenuBar) {
+// The controls fill the window: no band above the scrollback, nothing left
+// below the input line; the general window's scrollback starts under its
+// menu bar.
+TEST_F(ChatWindowTest, ControlsFillTheWindowBelowTheMenuBar) {
   nick_corr* chan = open_window("#layout");
+  pm::load_menu_bar(hwndChatDlg, ids::menu_main);
   for (nick_corr* rec : {general(), chan}) {
+    SCOPED_TRACE(rec->name);
     pm::set_window_pos(rec->hwnd.load(), {0, 0, 560, 360}, pm::SWP_SIZE);
-    pm::send(rec->hwnd.load(), pm::WM_SIZE, 560, 360);
+    QWidget* window = pm::widget_of(rec->hwnd.load());
+    const QRect list = scrollback(rec)->geometry();
+    const QRect in = input(rec)->geometry();
+    QMenuBar* bar = window->findChild<QMenuBar*>();
+    const int top = bar ? bar->geometry().bottom() + 1 : 0;
+    EXPECT_EQ(rec == general(), bar != nullptr);
+    EXPECT_LE(list.top() - top, 4);
+    EXPECT_LE(in.top() - list.bottom(), 5);
+    EXPECT_LE(360 - in.bottom(), 5);
+    EXPECT_GE(in.height(), input(rec)->sizeHint().height());
+    EXPECT_EQ(list.width(), 552);
+    EXPECT_EQ(in.width(), 552);
   }
-  // Borders are 4 pixels: list at (9, 39), 538 wide; input at (9, 12), 530 x 17.
-  const pm::Swp general_list = pm::query_control_pos(hwndChatDlg, ids::ctl_scrollback);
-  const pm::Swp chan_list = pm::query_control_pos(chan->hwnd.load(), ids::ctl_scrollback);
-  const pm::Swp chan_input = pm::query_control_pos(chan->hwnd.load(), ids::ctl_input);
-  EXPECT_EQ((std::vector<int>{general_list.x, general_list.y, general_list.cx, general_list.cy}),
-            (std::vector<int>{9, 39, 538, 278}));
-  EXPECT_EQ((std::vector<int>{chan_list.x, chan_list.y, chan_list.cx, chan_list.cy}),
-            (std::vector<int>{9, 39, 538, 295}));
-  EXPECT_EQ((std::vector<int>{chan_input.x, chan_input.y, chan_input.cx, chan_input.cy}),
-            (std::vector<int>{9, 12, 530, 17}));
   EXPECT_EQ(chan->width.load(), (560 - 20 - 8) / 6);
 }
 
@@ -38,7 +45,7 @@ TEST_F(ChatWindowTest, NarrowWindowsKeepTheirLineWidth) {
   pm::set_window_pos(chan->hwnd.load(), {0, 0, 70, 300}, pm::SWP_SIZE);
   pm::send(chan->hwnd.load(), pm::WM_SIZE, 70, 300);
   EXPECT_EQ(chan->width.load(), width);
-  EXPECT_EQ(pm::query_control_pos(chan->hwnd.load(), ids::ctl_scrollback).cx, 70 - 14 - 8);
+  EXPECT_EQ(pm::query_control_pos(chan->hwnd.load(), ids::ctl_scrollback).cx, 70 - 8);
   pm::send(chan->hwnd.load(), pm::WM_SIZE, 71, 300);
   EXPECT_EQ(chan->width.load(), (71 - 20 - 8) / 6);
 }
@@ -196,6 +203,44 @@ TEST_F(ChatWindowTest, ItemTextAndNickListMessagesReachTheirControls) {
   EXPECT_EQ(pm::list_items(pm::window_from_id(who, ids::ctl_list)),
             std::vector<std::string>{"carol"});
   EXPECT_EQ(input_text(chan), "set from outside");
+}
+
+}  // namespace
+
+namespace {
+
+// A long line keeps its whole text; its rows follow the window's width.
+TEST_F(ChatWindowTest, ALongLineRewrapsToTheWindowsWidthWithEveryWord) {
+  nick_corr* chan = open_window("#wrap");
+  std::string line;
+  for (int i = 0; i < 60; ++i) line += "word" + std::to_string(i) + " ";
+  line += "end";
+  print_msg(0, chan, line);
+  for (int i = 0; i < 300; ++i) print_msg(0, chan, "short " + std::to_string(i));
+  ASSERT_EQ(lines(chan).size(), 201u);  // lines as received
+  print_msg(0, chan, line);
+  ASSERT_EQ(lines(chan).back(), line);
+  QListView* view = scrollback(chan);
+  QWidget* window = pm::widget_of(chan->hwnd.load());
+  window->show();
+  auto rows_of_last = [&](int cx) {
+    window->resize(cx, 400);
+    QApplication::processEvents();
+    const QModelIndex last = view->model()->index(view->model()->rowCount() - 1, 0);
+    const QRect r = view->visualRect(last);
+    EXPECT_LE(r.width(), view->viewport()->width()) << cx;
+    // The whole text is what the row shows, never an elided form.
+    EXPECT_EQ(last.data().toString().toStdString(), line);
+    return r.height() / view->fontMetrics().lineSpacing();
+  };
+  const int wide = rows_of_last(900);
+  const int narrow = rows_of_last(250);
+  const int wide_again = rows_of_last(900);
+  EXPECT_GE(wide, 1);
+  EXPECT_GT(narrow, wide * 2);
+  EXPECT_EQ(wide_again, wide);
+  EXPECT_EQ(view->textElideMode(), Qt::ElideNone);
+  EXPECT_TRUE(view->wordWrap());
 }
 
 }  // namespace

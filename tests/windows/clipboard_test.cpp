@@ -83,9 +83,9 @@ TEST_F(ClipboardTest, LongLinesAreCopiedUpTo512Characters) {
 TEST_F(ClipboardTest, PastingAppendsTheTextWithoutFormattingCodes) {
   nick_corr* chan = open_window("#paste");
   pm::set_window_text(control(chan, ids::ctl_input), "say: ");
-  pm::set_clipboard_text("\x03" "04,01red\x03 \x02" "bold\x02 \x16plain\x0f\nnext");
+  pm::set_clipboard_text("\x03" "04,01red\x03 \x02" "bold\x02 \x16plain\x0f\r\n");
   QTest::keyClick(input(chan), Qt::Key_P, Qt::ControlModifier);
-  EXPECT_EQ(input_text(chan), "say: red bold plain next");
+  EXPECT_EQ(input_text(chan), "say: red bold plain");
 }
 
 TEST_F(ClipboardTest, ShiftInsertPastesOnceAndAnEmptyClipboardChangesNothing) {
@@ -98,11 +98,11 @@ TEST_F(ClipboardTest, ShiftInsertPastesOnceAndAnEmptyClipboardChangesNothing) {
   EXPECT_EQ(input_text(chan), "green");
 }
 
-TEST_F(ClipboardTest, PastedTextKeepsToTheInputLinesLimit) {
+TEST_F(ClipboardTest, APastedLineOfAnyLengthGoesWholeIntoTheInputLine) {
   nick_corr* chan = open_window("#paste3");
-  pm::set_clipboard_text(std::string(600, 'q'));
+  pm::set_clipboard_text(std::string(3000, 'q'));
   command(chan, ids::cmd_paste);
-  EXPECT_EQ(input_text(chan), std::string(250, 'q'));
+  EXPECT_EQ(input_text(chan), std::string(3000, 'q'));
 }
 
 }  // namespace

@@ -87,12 +87,26 @@ TEST_F(PmTest, PostingToAClosedWindowDoesNothing) {
 }
 
 TEST_F(PmTest, ShownTextIsDecodedOnce) {
-  // UTF-8 stays UTF-8; anything else is the PC code page.
+  // UTF-8 stays UTF-8; anything else is Windows-1252; a TAB is a blank.
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::string shown;  // as UTF-8
+  };
+  const Row rows[] = {
+      {"utf8", "caf\xc3\xa9 na\xc3\xafve \xc3\xbc" "ber \xc2\xa3", "caf\xc3\xa9 na\xc3\xafve \xc3\xbc" "ber \xc2\xa3"},
+      {"latin1", "caf\xe9 na\xefve \xfc" "ber \xa3", "caf\xc3\xa9 na\xc3\xafve \xc3\xbc" "ber \xc2\xa3"},
+      {"cp1252_specials", "\x80 \x93q\x94 \x85", "\xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d \xe2\x80\xa6"},
+      {"utf8_cut_in_a_character", "ok\xc3", "ok\xc3\x83"},
+      {"swedish_letters", "\xe5\xe4\xf6\xc5\xc4\xd6", "\xc3\xa5\xc3\xa4\xc3\xb6\xc3\x85\xc3\x84\xc3\x96"},
+      {"tab", "a\tb", "a b"},
+  };
   pm::HWND dlg = hwndChatDlg;
-  pm::set_window_text(dlg, "caf\xc3\xa9");
-  EXPECT_EQ(pm::query_window_text(dlg), "caf\xc3\xa9");
-  pm::set_window_text(dlg, "k\x86k");  // code page 437 å
-  EXPECT_EQ(pm::query_window_text(dlg), "k\xc3\xa5k");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    pm::set_window_text(dlg, row.bytes);
+    EXPECT_EQ(pm::query_window_text(dlg), row.shown);
+  }
 }
 
 }  // namespace

@@ -51,17 +51,21 @@ TEST_F(RegistryTest, ReopeningReusesTheRecordWithAFreshState) {
   EXPECT_EQ(chan->stop_scroll.load(), 0);
 }
 
-TEST_F(RegistryTest, WidthComesFromTheSavedOrLastReadPosition) {
+TEST_F(RegistryTest, WidthComesFromTheSavedPositionOrTheWindowAsPlaced) {
   write_settings("channel_window=10 10 400 300\nchannel_list_window=5 5 250 200\n");
   nick_corr* chan = open_window("#saved");
   // (400 - 20 - 2*4) / 6 = 62
   EXPECT_EQ(chan->width.load(), 62);
 
+  // Without a saved position a position read for another window plays no
+  // part: the new window opens wide enough for 80 characters.
   write_settings("channel_list_window=5 5 250 200\n");
   read_position("channel_list_window");
   nick_corr* other = open_window("#unsaved");
-  // (250 - 20 - 8) / 6 = 37, made even
-  EXPECT_EQ(other->width.load(), 36);
+  const int cx = pm::query_window_pos(other->hwnd.load()).cx;
+  EXPECT_GT(cx, 250);
+  EXPECT_EQ(other->width.load(), (cx - 20 - 8) / 6 / 2 * 2);
+  EXPECT_GE(other->width.load(), 80);
 }
 
 TEST_F(RegistryTest, WidthRuleKeepsNarrowWindows) {

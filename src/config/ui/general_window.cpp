@@ -3,6 +3,10 @@
 #include "config/hooks.h"
 #include "config/logging.h"
 #include "config/settings.h"
+#include "config/ui/connection_dialog.h"
+#include "config/ui/fonts.h"
+#include "config/ui/setup_dialog.h"
+#include "windows/ui/chat_commands.h"
 #include "common/text.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
@@ -11,16 +15,12 @@
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
+#include "windows/ui/placement.h"
 
 pm::Swp taskswp{28, 30, 127, 162};
 pm::Swp addrswp{68, 30, 167, 162};
 
 namespace {
-
-void read_appearance() {
-  std::string value;
-  if (read_ini("AvgCharWidth", value)) set_avg_char_width(int(text::leading_number(value)));
-}
 
 // Reads a saved position into `into`, or leaves the built-in one.
 void read_list_position(const char* key, pm::Swp& into) {
@@ -33,10 +33,21 @@ void store_position(const char* key, const pm::Swp& p) {
 
 }  // namespace
 
+void install_config_dialogs() {
+  command_services.connection = EntSvrProc;
+  command_services.setup = ChIniProc;
+  command_services.setup2 = ChIni2Proc;
+  command_services.colors = ColorDlgProc;
+  command_services.change_font = change_font;
+}
+
 void init_general(pm::HWND frame) {
-  read_appearance();
+  install_config_dialogs();
+  // The line width follows the real font, whatever "AvgCharWidth" says.
+  load_appearance();
   chat_window_proc = MainChatProc;
   command_services.start_debug_replay = start_print_tester;
+  place_new_chat_window = place_new_chat_window_ui;
   hwndChatDlg = pm::load_dialog(frame, MainChatProc, ids::dlg_general);
   pm::load_menu_bar(hwndChatDlg, ids::menu_main);
   const bool placed = read_position("general_window");
@@ -45,7 +56,7 @@ void init_general(pm::HWND frame) {
                        pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
   else
     pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
-  pm::send(pm::window_from_id(hwndChatDlg, ids::ctl_input), pm::EM_SETTEXTLIMIT, 250);
+  pm::send(pm::window_from_id(hwndChatDlg, ids::ctl_input), pm::EM_SETTEXTLIMIT, 1 << 20);
 
   nick_corr* head = add_nick_corr("");
   head->hwnd.store(hwndChatDlg);
@@ -92,20 +103,8 @@ void save_win_pos() {
 }
 
 void tile_win() {
-  const int w = pm::query_sys_value(pm::SysValue::CxScreen) / 2;
-  const int h = pm::query_sys_value(pm::SysValue::CyScreen) / 2;
-  const int screen_w = w * 2, screen_h = h * 2;
-  int x = 0, y = 0;
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load()) {
-    pm::HWND hwnd = r->hwnd.load();
-    if (!hwnd) continue;
-    pm::set_window_pos(hwnd, {x, y, w, h}, pm::SWP_MOVE | pm::SWP_SIZE);
-    pm::set_window_pos(hwnd, {}, pm::SWP_RESTORE | pm::SWP_ZORDER);
-    x += w;
-    if (x + w > screen_w) {
-      y += h;
-      if (y + h > screen_h) y = 0;
-      x = 0;
-    }
-  }
+  std::vector<pm::HWND> windows;
+  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+    if (pm::HWND hwnd = r->hwnd.load()) windows.push_back(hwnd);
+  tile_windows(windows);
 }

@@ -3,6 +3,9 @@
 #include "windows/pm.h"
 
 void init_general(pm::HWND frame);
+// Hands the connection, Setup, Setup 2 and colour dialogs and the font
+// dialog to the menu commands that open them (init_general does it).
+void install_config_dialogs();
 void save_win_pos();
 void tile_win();
 

@@ -26,9 +26,6 @@ constexpr const char* exit_title = "Exit Zolvo Program";
 constexpr const char* disconnect_title = "Disconnect from Server";
 constexpr unsigned question_box = pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE;
 
-// A typed line is read with room for 512 characters.
-constexpr std::size_t line_limit = 512;
-
 bool confirmed(const char* title) {
   return pm::message_box(hwndFrame, sure_text, title, 0, question_box) == pm::MBID_YES;
 }
@@ -66,16 +63,16 @@ std::string filtered_out(std::string text) {
 
 void enter_line(pm::HWND hwnd) {
   const pm::HWND input = pm::window_from_id(hwnd, ids::ctl_input);
-  std::string line = text::cut(pm::query_window_text(input), line_limit);
-  write_to_server(0, find_hwnd_corr(hwnd), std::move(line));
+  std::string line = pm::query_window_text(input);
   pm::set_window_text(input, "");
+  send_typed_line(hwnd, std::move(line));
 }
 
 void quit_window(pm::HWND hwnd) {
   nick_corr* rec = find_hwnd_corr(hwnd);
   if (rec && rec == nick_corr_head.load()) {
     if (!confirmed(exit_title)) return;
-    // Ending the program sends nothing to the server.
+    // The way out sends the QUIT (zolvo_main).
     pm::post(hwndFrame, pm::WM_CLOSE);
     pm::dismiss_dialog(hwnd, 1);
     return;
@@ -322,6 +319,23 @@ void toggle_stop_scroll(nick_corr* rec) {
 }
 
 }  // namespace
+
+void run_nick_command(pm::HWND chat, int id, const std::string& nick) {
+  if (!nick.empty()) nick_command(chat, id, nick);
+}
+
+void send_typed_line(pm::HWND hwnd, std::string line) {
+  nick_corr* rec = find_hwnd_corr(hwnd);
+  if (!rec && !line.empty() && line[0] != '/') {
+    const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
+    std::string why = no_target_text;
+    why.pop_back();
+    pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, why);
+    pm::send(list, pm::LM_SETTOPINDEX, 500);
+    return;
+  }
+  write_to_server(0, rec, std::move(line));
+}
 
 std::string line_nickname(const std::string& line) {
   static constexpr const char* frame = "<>* ";

@@ -12,9 +12,20 @@ struct nick_corr;
 // window hwnd. Unknown ids do nothing. User-interface thread.
 void chat_command(pm::HWND hwnd, int id);
 
+// Sends a line typed (or pasted) in the chat window hwnd. In a window that
+// no longer has a record (its channel was left) only slash commands run;
+// text is not sent and the window says why.
+void send_typed_line(pm::HWND hwnd, std::string line);
+
 // The nickname of a scrollback line: its first word, framed by any of
 // "<", ">", "*" and blank. Empty when the line has none.
 std::string line_nickname(const std::string& line);
+
+// Runs a nickname command (op, deop, kick, private, whois, ping, version,
+// DCC send, DCC chat) for `nick` on behalf of the chat window `chat` (0 for
+// none), as the pop-up menus of the chat windows and the "Who is here"
+// lists do.
+void run_nick_command(pm::HWND chat, int id, const std::string& nick);
 
 // The windows, dialogs and workers that some commands open or start and
 // that live with their own code. Each registers itself here when the

@@ -1,8 +1,11 @@
 #include "windows/ui/chat_window.h"
 
+#include <QMenuBar>
+
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "config/ui/fonts.h"
 #include "resources/ids.h"
 #include "windows/history.h"
 #include "windows/output.h"
@@ -11,14 +14,13 @@
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/clipboard.h"
 #include "windows/ui/main_frame.h"
+#include "windows/ui/pm_qt.h"
 #include "windows/ui/window_cycle.h"
 
 namespace {
 
-// Height taken above the scrollback: the title bar, and in the general
-// window the menu bar as well.
-constexpr int general_top = 74;
-constexpr int chat_top = 57;
+// Space around and between the scrollback and the input line.
+constexpr int margin = 4;
 
 // Swallowing a key stops it here; FALSE hands it to the focused control.
 constexpr pm::MRESULT swallow = 1;
@@ -37,7 +39,7 @@ void private_line(std::string line) {
       print_user_msg(0, nick_corr_head.load(), std::move(line));
       return;
     }
-    create_chat_win(nick);
+    create_chat_win(nick, Opener::remote);
     rec = find_nick_corr(nick);
     remote_window_gate().opened(rec->hwnd.load());
   }
@@ -45,11 +47,16 @@ void private_line(std::string line) {
 }
 
 void set_title_suffix(pm::HWND hwnd, const std::string& suffix) {
+  pm::set_window_text(hwnd, chat_title(find_hwnd_corr(hwnd), suffix));
+}
+
+// The first activation of a window opened behind takes its marker away.
+void activated(pm::HWND hwnd) {
   nick_corr* rec = find_hwnd_corr(hwnd);
-  std::string title =
-      text::cut(text::format("%s - %s", rec ? rec->name.c_str() : "", suffix.c_str()), 512);
-  if (filter.load() == 1) filter_inbound(title);
-  pm::set_window_text(hwnd, title);
+  if (!rec || rec->unseen.exchange(0) == 0) return;
+  std::string title = pm::query_window_text(hwnd);
+  const std::string marker = unseen_marker;
+  if (title.compare(0, marker.size(), marker) == 0) pm::set_window_text(hwnd, title.substr(marker.size()));
 }
 
 // A fresh pop-up menu on every click; the channel menu adds the channel's
@@ -95,6 +102,11 @@ pm::MRESULT shortcut(pm::HWND hwnd, pm::Msg& msg) {
       case 'P':
         paste_to_input(hwnd);
         break;
+      case 'v':
+      case 'V':
+        // The input line's own paste would join the lines of a paste.
+        paste_to_input(hwnd);
+        return swallow;
       case 's':
       case 'S':
         chat_command(hwnd, ids::cmd_stop_scroll);
@@ -116,16 +128,19 @@ pm::MRESULT shortcut(pm::HWND hwnd, pm::Msg& msg) {
 }  // namespace
 
 void layout_chat_window(pm::HWND hwnd, int cx, int cy) {
-  const int bx = pm::query_sys_value(pm::SysValue::CxSizeBorder);
-  const int by = pm::query_sys_value(pm::SysValue::CySizeBorder);
   nick_corr* rec = find_hwnd_corr(hwnd);
-  nick_corr* head = nick_corr_head.load();
-  // The general window is laid out once before its record exists.
-  const bool general = !head || rec == head || hwnd == hwndChatDlg;
-  const int top = general ? general_top : chat_top;
+  // The scrollback fills the window from below the menu bar (the general
+  // window's) down to the input line, which takes the bottom edge.
+  int top = 0;
+  if (QWidget* w = pm::widget_of(hwnd))
+    if (auto* bar = w->findChild<QMenuBar*>(); bar && !bar->isHidden()) top = bar->sizeHint().height();
+  int input_height = 22;
+  if (QWidget* input = pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)))
+    input_height = input->sizeHint().height();
+  pm::set_control_pos(hwnd, ids::ctl_input, {margin, margin, cx - 2 * margin, input_height});
+  const int list_y = 2 * margin + input_height;
   pm::set_control_pos(hwnd, ids::ctl_scrollback,
-                      {bx + 5, by + 35, cx - 14 - 2 * bx, cy - top - 2 * by});
-  pm::set_control_pos(hwnd, ids::ctl_input, {bx + 5, by + 8, cx - 22 - 2 * bx, 17});
+                      {margin, list_y, cx - 2 * margin, cy - top - margin - list_y});
   if (rec && cx > 70) rec->width.store(width_rule(cx, rec->width.load()));
 }
 
@@ -133,9 +148,14 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
   switch (msg.id) {
     case pm::WM_INITDLG:
       SetSysMenu(hwnd);
+      SetFontnColor(pm::window_from_id(hwnd, ids::ctl_scrollback));
+      SetFontnColor(pm::window_from_id(hwnd, ids::ctl_input));
       return 0;
     case pm::WM_SIZE:
       layout_chat_window(hwnd, int(msg.mp1), int(msg.mp2));
+      return 0;
+    case pm::WM_ACTIVATE:
+      if (msg.mp1) activated(hwnd);
       return 0;
     case pm::WM_MINIMIZE:
       pm::set_window_pos(hwndFrame, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);

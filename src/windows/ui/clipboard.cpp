@@ -3,11 +3,16 @@
 #include "common/text.h"
 #include "protocol/transforms.h"
 #include "resources/ids.h"
+#include "windows/registry.h"
+#include "windows/ui/chat_commands.h"
+#include "windows/ui/paste_queue.h"
 
 namespace {
 
 constexpr std::size_t line_limit = 512;
 constexpr int copy_limit = 5000;
+// More pasted lines than this are sent only when the person says so.
+constexpr std::size_t ask_above = 5;
 
 }  // namespace
 
@@ -48,11 +53,32 @@ void copy_selected_lines(pm::HWND chat) {
 }
 
 void paste_to_input(pm::HWND chat) {
-  std::string pasted;
-  copy_from_clip(pasted);
-  if (pasted.empty()) return;
+  std::vector<std::string> lines;
+  for (std::string& line : pasted_lines(pm::query_clipboard_text())) {
+    strip_mirc(line);
+    if (!line.empty()) lines.push_back(std::move(line));
+  }
+  if (lines.empty()) return;
   const pm::HWND input = pm::window_from_id(chat, ids::ctl_input);
-  std::string line = text::cut(pm::query_window_text(input), line_limit);
-  line += pasted;
-  pm::set_window_text(input, text::cut(line, line_limit));
+  lines.front().insert(0, pm::query_window_text(input));
+  if (lines.size() == 1) {
+    pm::set_window_text(input, lines.front());
+    return;
+  }
+  // Several lines: each is its own message, in order. A window with
+  // nowhere to send them says so once.
+  if (!find_hwnd_corr(chat)) {
+    send_typed_line(chat, "not sent");
+    return;
+  }
+  if (lines.size() > ask_above) {
+    const nick_corr* rec = find_hwnd_corr(chat);
+    const std::string where = rec && !rec->name.empty() ? rec->name : "this window";
+    const std::string question = text::format("Send %zu lines to %s?", lines.size(), where.c_str());
+    if (pm::message_box(chat, question, "Paste", 0,
+                        pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) != pm::MBID_YES)
+      return;
+  }
+  pm::set_window_text(input, "");
+  queue_pasted_lines(chat, std::move(lines));
 }

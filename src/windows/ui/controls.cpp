@@ -41,6 +41,19 @@ MRESULT list_message(Window& w, Msg& m) {
     case LM_QUERYITEMCOUNT:
       return model.count();
     case LM_INSERTITEM: {
+      if (combo) {
+        // A combo box's entry text stays what it was: the toolkit would
+        // make the first item inserted the current one.
+        const QString entry = combo->currentText();
+        const bool none_selected = combo->currentIndex() < 0;
+        const int at = model.insert(m.mp1, std::move(m.text));
+        model.flush();
+        if (combo->currentText() != entry || (none_selected && combo->currentIndex() >= 0)) {
+          combo->setCurrentIndex(-1);
+          combo->setEditText(entry);
+        }
+        return at;
+      }
       int at = model.insert(m.mp1, std::move(m.text));
       finish_list_change(w);
       return at;
@@ -126,7 +139,7 @@ void end_slice() {
 }
 
 MRESULT control_message(Window& w, Msg& m) {
-  if (w.model) return list_message(w, m);
+  if (w.model && m.id != EM_SETTEXTLIMIT) return list_message(w, m);
   switch (m.id) {
     case EM_SETTEXTLIMIT:
       if (auto* e = dynamic_cast<QLineEdit*>(w.widget)) e->setMaxLength(int(m.mp1));

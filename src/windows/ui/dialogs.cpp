@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,21 @@ class Dialog : public QWidget {
   HWND handle = 0;
   bool manual_layout = false;
   QMenuBar* menu_bar = nullptr;
+  // Set while a window shown behind may still be activated by a platform
+  // that ignores the request not to: the window and control to give the
+  // activation and the keyboard back to.
+  QPointer<QWidget> return_to;
+  QPointer<QWidget> return_focus;
+
+  void give_back_activation() {
+    QPointer<QWidget> to = return_to, focus = return_focus;
+    return_to = nullptr;
+    return_focus = nullptr;
+    if (!to || !to->isVisible()) return;
+    to->raise();
+    to->activateWindow();
+    if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
+  }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -53,8 +69,21 @@ class Dialog : public QWidget {
   }
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
+    // A title set after the dialog was built (the entry dialog's prompt)
+    // must fit too.
+    if (e->type() == QEvent::WindowTitleChange && layout() && !manual_layout) {
+      const int need = title_width(windowTitle());
+      if (width() < need) resize(need, height());
+    }
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
       send(handle, WM_MINIMIZE);
+    if (e->type() == QEvent::ActivationChange) {
+      if (isActiveWindow() && return_to) {
+        give_back_activation();
+        return;
+      }
+      send(handle, WM_ACTIVATE, isActiveWindow() ? 1 : 0);
+    }
   }
   bool eventFilter(QObject* obj, QEvent* e) override {
     if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)
@@ -76,6 +105,29 @@ class Dialog : public QWidget {
     QWidget::mousePressEvent(e);
   }
 };
+
+}  // namespace
+
+namespace detail {
+void show_behind(QWidget* widget) {
+  if (widget->isVisible()) return;
+  QWidget* active = QApplication::activeWindow();
+  auto* dlg = dynamic_cast<Dialog*>(widget);
+  if (dlg && active && active != widget) {
+    dlg->return_to = active;
+    dlg->return_focus = QApplication::focusWidget();
+    // Where the platform honours the request, no activation comes; the
+    // guard must not outlive the showing, or a later click would bounce.
+    QTimer::singleShot(500, dlg, [dlg] { dlg->return_to = nullptr; });
+  }
+  widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
+  widget->show();
+  widget->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  if (active && active != widget) active->raise();
+}
+}  // namespace detail
+
+namespace {
 
 MPARAM key_code(QKeyEvent* key, bool ctrl) {
   switch (key->key()) {
@@ -138,9 +190,18 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
       auto* view = new ListView(dlg);
       auto* model = new LineModel(view);
       view->setModel(model);
-      view->setUniformItemSizes(true);
-      view->setWordWrap(false);
-      view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      if (c.id == ids::ctl_scrollback) {
+        // Each item is a whole line; rows wrap at the current width.
+        view->setUniformItemSizes(false);
+        view->setWordWrap(true);
+        view->setTextElideMode(Qt::ElideNone);
+        view->setResizeMode(QListView::Adjust);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      } else {
+        view->setUniformItemSizes(true);
+        view->setWordWrap(false);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      }
       view->setEditTriggers(QAbstractItemView::NoEditTriggers);
       view->setSelectionMode(c.kind == K::MultiListBox || c.id == ids::ctl_scrollback
                                  ? QAbstractItemView::ExtendedSelection
@@ -184,6 +245,17 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
     case K::ComboBox: {
       auto* combo = new QComboBox(dlg);
       combo->setEditable(true);
+      // The list holds what the program puts there; Enter presses the
+      // dialog's default button as in an entry field.
+      combo->setInsertPolicy(QComboBox::NoInsert);
+      // Room for a server entry or a channel name whatever the list holds.
+      combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+      combo->setMinimumContentsLength(18);
+      {
+        const HWND owner = dlg->handle;
+        QObject::connect(combo->lineEdit(), &QLineEdit::returnPressed, dlg,
+                         [owner] { send(owner, WM_COMMAND, ids::DID_OK); });
+      }
       auto* model = new LineModel(combo);
       combo->setModel(model);
       w.kind = Kind::ComboBox;
@@ -201,35 +273,127 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
       w.kind = Kind::Label;
       return label;
     }
+    case K::Group:
+      w.kind = Kind::Other;
+      return new QGroupBox(mnemonic(c.text), dlg);
+    case K::EndGroup:
+    case K::Column:
+      break;
   }
-  return nullptr;
+  // Layout marks have a placeholder, so every row of the table has a widget.
+  auto* mark = new QWidget(dlg);
+  mark->hide();
+  return mark;
 }
 
-// Forms: a label followed by a field shares its row; buttons go in a row at
-// the bottom; everything else takes a row of its own.
-void lay_out_form(Dialog* dlg, const res::Dialog& t, const std::vector<QWidget*>& made) {
-  auto* outer = new QVBoxLayout(dlg);
-  auto* form = new QFormLayout();
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  outer->addLayout(form);
-  for (std::size_t i = 0; i < t.controls.size(); ++i) {
-    using K = res::Kind;
-    const res::Control& c = t.controls[i];
-    QWidget* w = made[i];
-    if (c.kind == K::Button || c.kind == K::DefaultButton) {
-      buttons->addWidget(w);
-    } else if (c.kind == K::HiddenDefaultButton) {
-      continue;
-    } else if (c.kind == K::Label && i + 1 < t.controls.size() &&
-               (t.controls[i + 1].kind == K::Entry || t.controls[i + 1].kind == K::ComboBox)) {
-      form->addRow(w, made[i + 1]);
-      ++i;
-    } else {
-      form->addRow(w);
-    }
+// Forms: a label followed by a field shares its row, and so do the
+// controls marked to sit beside it; buttons go in a row at the bottom;
+// everything else takes a row of its own. Groups frame their rows, and a
+// column mark starts a further column.
+class FormBuilder {
+ public:
+  explicit FormBuilder(Dialog* dlg) : dlg_(dlg) {
+    outer_ = new QVBoxLayout(dlg);
+    columns_ = new QHBoxLayout();
+    outer_->addLayout(columns_);
+    new_column();
+    buttons_ = new QHBoxLayout();
+    buttons_->addStretch();
   }
-  outer->addLayout(buttons);
+
+  void build(const res::Dialog& t, const std::vector<QWidget*>& made) {
+    using K = res::Kind;
+    const auto& c = t.controls;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      QWidget* w = made[i];
+      if (c[i].flags & res::Hidden || c[i].kind == K::HiddenDefaultButton) continue;
+      switch (c[i].kind) {
+        case K::Column:
+          new_column();
+          continue;
+        case K::Group:
+          start_group(w);
+          continue;
+        case K::EndGroup:
+          end_group();
+          continue;
+        case K::Button:
+        case K::DefaultButton:
+          if (!(c[i].flags & res::SameRow)) {
+            buttons_->addWidget(w);
+            continue;
+          }
+          break;
+        default:
+          break;
+      }
+      const bool labelled = c[i].kind == K::Label && i + 1 < c.size() &&
+                            (c[i + 1].kind == K::Entry || c[i + 1].kind == K::ComboBox);
+      const std::size_t first = labelled ? i + 1 : i;
+      std::size_t last = first;
+      while (last + 1 < c.size() && (c[last + 1].flags & res::SameRow)) ++last;
+      QWidget* field = w;
+      QHBoxLayout* row = nullptr;
+      if (last > first) {
+        row = new QHBoxLayout();
+        // The field takes the room the controls beside it leave.
+        for (std::size_t k = first; k <= last; ++k) row->addWidget(made[k], k == first ? 1 : 0);
+      } else {
+        field = made[first];
+      }
+      if (labelled && row) form_->addRow(w, row);
+      else if (labelled) form_->addRow(w, field);
+      else if (row) form_->addRow(row);
+      else form_->addRow(field);
+      i = last;
+    }
+    outer_->addLayout(buttons_);
+  }
+
+ private:
+  void new_column() {
+    column_ = new QVBoxLayout();
+    column_->setAlignment(Qt::AlignTop);
+    columns_->addLayout(column_);
+    new_form();
+  }
+  void new_form() {
+    form_ = new QFormLayout();
+    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    column_->addLayout(form_);
+  }
+  void start_group(QWidget* frame) {
+    auto* box = static_cast<QGroupBox*>(frame);
+    column_->addWidget(box);
+    form_ = new QFormLayout(box);
+    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  }
+  void end_group() { new_form(); }
+
+  Dialog* dlg_;
+  QVBoxLayout* outer_;
+  QHBoxLayout* columns_;
+  QVBoxLayout* column_ = nullptr;
+  QFormLayout* form_ = nullptr;
+  QHBoxLayout* buttons_;
+};
+
+bool has_list(const res::Dialog& t) {
+  for (const res::Control& c : t.controls)
+    if (c.kind == res::Kind::ListBox || c.kind == res::Kind::MultiListBox) return true;
+  return false;
+}
+
+// A laid-out dialog takes the size its contents ask for with the real
+// font, at least as wide as its title needs; the template's size is a
+// floor only where a list wants room to grow.
+void fit_form(Dialog* dlg, const res::Dialog& t) {
+  dlg->layout()->activate();
+  const QSize hint = dlg->layout()->totalSizeHint();
+  const bool list = has_list(t);
+  int cx = std::max({hint.width(), title_width(dlg->windowTitle()), list ? t.cx : 0});
+  int cy = list ? std::max(hint.height(), t.cy) : hint.height();
+  dlg->resize(cx, cy);
 }
 
 HWND build_dialog(WindowProc proc, int template_id) {
@@ -252,13 +416,18 @@ HWND build_dialog(WindowProc proc, int template_id) {
     cw->id = c.id;
     // The entry's Enter and a button's click need the dialog's handle.
     QWidget* widget = make_control(c, dlg, *cw);
+    if (c.flags & res::Hidden) widget->hide();
     cw->widget = widget;
     widget->installEventFilter(dlg);
     register_window(cw);
     made.push_back(widget);
   }
-  if (!t->manual_layout) lay_out_form(dlg, *t, made);
-  dlg->resize(t->cx, t->cy);
+  if (t->manual_layout) {
+    dlg->resize(t->cx, t->cy);
+  } else {
+    FormBuilder(dlg).build(*t, made);
+    fit_form(dlg, *t);
+  }
   if (t->x >= 0 && t->y >= 0) {
     // Kept on the screen, however small it is.
     const int x = std::clamp(t->x, 0, std::max(0, screen_width() - t->cx));
@@ -314,10 +483,13 @@ MRESULT dialog_box(HWND owner, WindowProc proc, int template_id) {
   Window* w = find(h);
   if (!w) return 0;
   QEventLoop loop;
-  w->modal_loop = &loop;
-  w->widget->setWindowModality(Qt::ApplicationModal);
-  w->widget->show();
-  loop.exec();
+  // A dialog that ended while it was being initialised is never shown.
+  if (!w->dismissed) {
+    w->modal_loop = &loop;
+    w->widget->setWindowModality(Qt::ApplicationModal);
+    w->widget->show();
+    loop.exec();
+  }
   MRESULT result = 0;
   if (Window* still = find(h)) {
     result = still->result;
@@ -331,6 +503,7 @@ void dismiss_dialog(HWND dlg, MRESULT result) {
   Window* w = find(dlg);
   if (!w) return;
   w->result = result;
+  w->dismissed = true;
   w->widget->hide();
   if (w->modal_loop) w->modal_loop->quit();
 }
@@ -379,6 +552,8 @@ void load_menu_bar(HWND dlg, int menu_id) {
   d->menu_bar = bar;
   bar->setGeometry(0, 0, d->width(), bar->sizeHint().height());
   bar->show();
+  // The controls make room for the bar.
+  send(dlg, WM_SIZE, d->width(), d->height());
 }
 
 namespace {

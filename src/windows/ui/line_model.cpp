@@ -11,7 +11,7 @@ int LineModel::rowCount(const QModelIndex& parent) const {
 
 QVariant LineModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+  if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
     return decode_for_display(rows_[std::size_t(index.row())].text);
   return {};
 }

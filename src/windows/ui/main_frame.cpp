@@ -8,10 +8,14 @@
 
 #include "config/settings.h"
 #include "config/ui/general_window.h"
+#include "dcc/ui/dcc_dialogs.h"
 #include "protocol/connection.h"
+#include "lists/ui/list_windows.h"
+#include "protocol/leaving.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/ui/nick_follow.h"
 #include "windows/ui/pm_qt.h"
 
 namespace {
@@ -107,15 +111,19 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       delete_add_nick(nullptr, int(msg.mp1 & 0xFFFF), msg.text);
       return 0;
     case ids::msg_open_window:
-      create_chat_win(msg.text);
+      // Posted by the reader thread or a script (a rejoin, a remote
+      // request): it opens behind the window the person types in.
+      create_chat_win(msg.text, Opener::remote);
+      return 0;
+    case ids::msg_nick_changed:
+      apply_nick_change(msg.text);
       return 0;
     case ids::msg_channel_list_line:
       print_chan(std::move(msg.text));
       return 0;
     case ids::msg_dcc_chat_accept:
     case ids::msg_dcc_receive_offer:
-      // Offers are shown once DCC transfers are built; until then they are
-      // dropped here.
+      dcc_offer_arrived(msg.id, msg.text);
       return 0;
     case ids::msg_connection_lost:
       if (auto_connect.load() == 1)
@@ -133,6 +141,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
 
 bool create_main_frame() {
   hwndFrame = pm::create_hidden_window(MyWindowProc, "");
+  register_dcc_services();
   return hwndFrame != 0;
 }
 
@@ -153,12 +162,16 @@ int zolvo_main(int argc, char** argv) {
     DisplayMessage("Could Not Create Main Window");
     return 1;
   }
+  register_list_windows();
   init_general(hwndFrame);
+  add_to_tasklist(hwndChatDlg, "Zolvo");
   pm::set_window_text(hwndFrame, "Zolvo");
   read_main_position();
   pm::run_message_loop();
-  // Nothing is sent or saved on the way out; worker threads end with the
-  // process, so skip the destructors they might still be using.
+  // Others see the person leave with the parting message, not a dropped
+  // connection. Worker threads end with the process, so skip the
+  // destructors they might still be using.
+  quit_server(discservmsg.get());
   std::fflush(nullptr);
   std::_Exit(0);
 }

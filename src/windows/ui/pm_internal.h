@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QTimer>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -54,7 +55,10 @@ struct Window {
   QComboBox* combo = nullptr;
   QEventLoop* modal_loop = nullptr;
   MRESULT result = 0;
+  bool dismissed = false;  // dismissed already, maybe before its modal loop ran
   std::unordered_map<int, QTimer*> timers;
+  // A list box whose items live elsewhere answers its messages here.
+  std::function<MRESULT(Msg&)> list_handler;
 };
 
 // ---- the handle table (pm_qt.cpp) ----------------------------------------------
@@ -69,6 +73,11 @@ std::vector<Window*> forget_window(HWND hwnd);
 MRESULT deliver(HWND hwnd, Msg& msg);
 int screen_width();
 int screen_height();
+// The width a top-level window needs to show `title` whole beside the
+// window manager's buttons, from the real font's metrics.
+int title_width(const QString& title);
+// Shows a top-level window without taking activation or focus.
+void show_behind(QWidget* widget);
 
 // Ends run_message_loop() (WM_QUIT); nothing while it does not run.
 void end_message_loop();

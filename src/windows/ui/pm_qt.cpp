@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QScreen>
 #include <QThread>
 #include <mutex>
@@ -75,12 +77,23 @@ MRESULT deliver(HWND hwnd, Msg& msg) {
   Window* w = find(hwnd);
   if (!w) return 0;
   if (w->kind == Kind::Dialog) return w->proc ? w->proc(hwnd, msg) : def_dlg_proc(hwnd, msg);
+  if (w->list_handler) return w->list_handler(msg);
   return control_message(*w, msg);
 }
 
 int screen_height() {
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().height() : 768;
+}
+
+int title_width(const QString& title) {
+  // Title bars usually draw in a bold face of about the application's
+  // size; room for an icon and three buttons, each about a line high and
+  // a half wide, comes on top.
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics fm(font);
+  return fm.horizontalAdvance(title) + fm.height() * 6 + 24;
 }
 
 int screen_width() {
@@ -158,9 +171,28 @@ HWND handle_of(const QWidget* widget) {
   return 0;
 }
 
+void set_list_handler(HWND list, std::function<MRESULT(Msg&)> handler) {
+  if (Window* w = find(list)) w->list_handler = std::move(handler);
+}
+
+int dialog_template(HWND dlg) {
+  Window* w = find(dlg);
+  return w && w->kind == Kind::Dialog ? w->id : 0;
+}
+
 std::vector<std::string> list_items(HWND list) {
   std::vector<std::string> items;
   Window* w = find(list);
+  if (w && w->list_handler) {
+    Msg count{LM_QUERYITEMCOUNT, 0, 0, {}};
+    const MRESULT n = w->list_handler(count);
+    for (MRESULT i = 0; i < n; ++i) {
+      Msg query{LM_QUERYITEMTEXT, i, 0, {}};
+      w->list_handler(query);
+      items.push_back(std::move(query.text));
+    }
+    return items;
+  }
   if (!w || !w->model) return items;
   for (int i = 0; i < w->model->count(); ++i) items.push_back(w->model->item(i)->text);
   return items;
@@ -230,7 +262,12 @@ void set_window_pos(HWND hwnd, const Swp& pos, unsigned flags) {
   if (flags & SWP_RESTORE) widget->setWindowState(widget->windowState() & ~Qt::WindowMinimized);
   if (flags & SWP_MINIMIZE) widget->showMinimized();
   if (flags & SWP_HIDE) widget->hide();
-  if (flags & SWP_SHOW) widget->show();
+  if (flags & SWP_SHOW) {
+    if (flags & SWP_ACTIVATE)
+      widget->show();
+    else
+      show_behind(widget);
+  }
   if (flags & SWP_ZORDER) widget->raise();
   if (flags & SWP_ACTIVATE) widget->activateWindow();
 }
@@ -275,6 +312,15 @@ Swp query_task_size_pos() { return {screen_width() / 8, screen_height() / 4, 400
 
 void set_message_box_hook(MessageBoxHook hook) { message_box_hook = hook; }
 
+void fit_message_box(QMessageBox& box) {
+  // The box sizes itself from its text alone and would cut a longer title;
+  // a spacer across its grid keeps it as wide as the title needs.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+    grid->addItem(new QSpacerItem(title_width(box.windowTitle()), 0, QSizePolicy::Minimum,
+                                  QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 MRESULT message_box(HWND, const std::string& text, const std::string& title, int, unsigned style) {
   if (message_box_hook) return message_box_hook(text, style);
   QMessageBox box;
@@ -282,6 +328,7 @@ MRESULT message_box(HWND, const std::string& text, const std::string& title, int
   box.setText(decode_for_display(text));
   if (style & MB_ICONHAND) box.setIcon(QMessageBox::Critical);
   if (style & MB_ICONQUESTION) box.setIcon(QMessageBox::Question);
+  fit_message_box(box);
   if (style & MB_YESNO) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? MBID_YES : MBID_NO;

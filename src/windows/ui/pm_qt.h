@@ -1,6 +1,9 @@
 #pragma once
 // The toolkit side of the platform layer, for user-interface code and tests.
 #include <QWidget>
+#include <functional>
+
+class QMessageBox;
 
 #include "windows/pm.h"
 
@@ -16,8 +19,18 @@ HWND handle_of(const QWidget* widget);
 // A hidden top-level window with a procedure (the main frame).
 HWND create_hidden_window(WindowProc proc, const std::string& title);
 
+// A list box whose items live in a model of the caller's: every list-box
+// message sent or posted to it goes to `handler`, which answers it.
+void set_list_handler(HWND list, std::function<MRESULT(Msg&)> handler);
+
+// The template id a dialog was loaded from; 0 for any other window.
+int dialog_template(HWND dlg);
+
 // The text of every item of a list box, in order (tests, copying).
 std::vector<std::string> list_items(HWND list);
+
+// Widens a message box so that its whole title shows (also for tests).
+void fit_message_box(QMessageBox& box);
 
 // Posted messages still waiting for delivery (benchmarks).
 std::size_t queued_messages();

@@ -1,23 +1,8 @@
 #include "windows/ui/text_codec.h"
 
-#include <QStringDecoder>
+#include "common/text.h"
 
 namespace {
-
-// Code page 437, bytes 128 to 255.
-const char16_t cp437_high[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
-    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
-    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
-    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
 bool all_ascii(std::string_view bytes) {
   for (unsigned char c : bytes)
@@ -25,17 +10,20 @@ bool all_ascii(std::string_view bytes) {
   return true;
 }
 
+QString decode_bytes(std::string_view bytes) {
+  if (all_ascii(bytes)) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+  if (text::valid_utf8(bytes)) return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+  const std::string recoded = text::cp1252_to_utf8(bytes);
+  return QString::fromUtf8(recoded.data(), qsizetype(recoded.size()));
+}
+
 }  // namespace
 
 QString decode_for_display(std::string_view bytes) {
-  if (all_ascii(bytes)) return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
-  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  QString decoded = utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-  if (!utf8.hasError()) return decoded;
-  QString out;
-  out.reserve(qsizetype(bytes.size()));
-  for (unsigned char c : bytes) out.append(c < 0x80 ? QChar(c) : QChar(cp437_high[c - 0x80]));
-  return out;
+  QString shown = decode_bytes(bytes);
+  // A list row or a title would show a TAB as nothing.
+  shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  return shown;
 }
 
 std::string encode_typed(const QString& text) { return text.toUtf8().toStdString(); }

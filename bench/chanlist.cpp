@@ -1,0 +1,241 @@
+// Channel List benchmark: a loopback server answers LIST with N channel
+// replies (322) in shuffled order. Reports the time from sending LIST
+// until the last channel is shown in the Channel List, and the longest
+// time the user-interface thread did not answer meanwhile.
+//
+// The baseline runs first in the same process: the same replies placed the
+// way a plain list box does it, by a search from the top for a line that
+// begins with the name and an insert at the sorted place, one line at a
+// time.
+//
+//   chanlist [--channels N] [--baseline-channels N]
+#include <QApplication>
+#include <QListView>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "config/settings.h"
+#include "lists/channel_list.h"
+#include "lists/ui/list_windows.h"
+#include "protocol/commands.h"
+#include "protocol/connection.h"
+#include "protocol/numerics.h"
+#include "protocol/sockets.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/main_frame.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Answers the first LIST on its one connection with `channels` replies.
+class ListServer {
+ public:
+  explicit ListServer(int channels) : channels_(channels) {
+    listen_ = net::listen_on(0, true, 1);
+    port_ = net::local_port(listen_);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ListServer() {
+    if (thread_.joinable()) thread_.join();
+    net::close_socket(listen_);
+  }
+  int port() const { return port_; }
+
+ private:
+  void serve() {
+    const int peer = net::accept_one(listen_);
+    if (peer < 0) return;
+    char buf[4096];
+    std::string got;
+    int n;
+    bool answered = false;
+    while ((n = net::recv_some(peer, buf, sizeof buf)) > 0) {
+      got.append(buf, std::size_t(n));
+      if (!answered && got.find("LIST\r\n") != std::string::npos) {
+        answered = true;
+        answer(peer);
+      }
+    }
+    net::close_socket(peer);
+  }
+  void answer(int peer) {
+    std::vector<int> order(static_cast<std::size_t>(channels_));
+    for (int i = 0; i < channels_; ++i) order[std::size_t(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(12));
+    std::string batch = ":irc.example.net 321 bench Channel :Users  Name\r\n";
+    char line[200];
+    for (int i : order) {
+      std::snprintf(line, sizeof line,
+                    ":irc.example.net 322 bench #%s%06d %d :[+nt] a topic for channel %d, "
+                    "long enough to be cut at forty characters\r\n",
+                    i % 3 ? "chan" : "Chan", i, 1 + i % 500, i);
+      batch += line;
+      if (batch.size() > 60000) {
+        if (net::send_all(peer, batch.data(), batch.size()) < 0) return;
+        batch.clear();
+      }
+    }
+    batch += ":irc.example.net 323 bench :End of /LIST\r\n";
+    net::send_all(peer, batch.data(), batch.size());
+  }
+  int channels_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// The plain list box way: linear prefix search, then replace or sorted
+// insert.
+pm::HWND baseline_list = 0;
+pm::MRESULT baseline_frame(pm::HWND, pm::Msg& msg) {
+  if (msg.id != ids::msg_channel_list_line) return 0;
+  const std::string name = msg.text.substr(0, msg.text.find(' '));
+  const pm::MRESULT at =
+      pm::send(baseline_list, pm::LM_SEARCHSTRING, pm::LSS_PREFIX, pm::LIT_FIRST, name);
+  if (at >= 0) {
+    pm::send(baseline_list, pm::LM_DELETEITEM, at);
+    pm::send(baseline_list, pm::LM_INSERTITEM, at, 0, std::move(msg.text));
+  } else {
+    pm::send(baseline_list, pm::LM_INSERTITEM, pm::LIT_SORTASCENDING, 0, std::move(msg.text));
+  }
+  return 0;
+}
+
+struct Result {
+  double seconds = 0;
+  double worst_stall_ms = 0;
+  int shown = 0;
+};
+
+// Connects, sends LIST and waits until `list` shows every channel.
+Result run(int channels, QListView* view) {
+  ListServer server(channels);
+  szServ.set("127.0.0.1");
+  szPort.set(std::to_string(server.port()));
+  start_reader_thread();
+  while (read_thread_id.load() == 0 || s.load() < 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+  std::atomic<bool> stop{false}, measuring{true};
+  std::atomic<long long> worst_us{0};
+  std::thread watchdog([&] {
+    while (!stop.load()) {
+      const auto asked = Clock::now();
+      std::atomic<bool> answered{false};
+      QMetaObject::invokeMethod(qApp, [&answered] { answered.store(true); }, Qt::QueuedConnection);
+      while (!answered.load() && !stop.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      const long long us =
+          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count();
+      if (measuring.load() && us > worst_us.load()) worst_us.store(us);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+
+  Result r;
+  const auto start = Clock::now();
+  write_to_server(0, nullptr, "/LIST");
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, [&] {
+    if (view->model()->rowCount() < channels) return;
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    QCoreApplication::exit(0);
+  });
+  check.start(1);
+  QTimer::singleShot(600000, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+  measuring.store(false);
+  stop.store(true);
+  watchdog.join();
+  r.worst_stall_ms = worst_us.load() / 1000.0;
+  r.shown = view->model()->rowCount();
+  disconnect_from_server();
+  read_thread_id.store(0);
+  return r;
+}
+
+QListView* view_of(pm::HWND dlg) {
+  return qobject_cast<QListView*>(pm::widget_of(pm::window_from_id(dlg, ids::ctl_list)));
+}
+
+void report(const char* what, const Result& r, int channels) {
+  std::printf("%s: %d of %d channels shown in %.3f s (%.0f channels/s), longest stall %.1f ms\n",
+              what, r.shown, channels, r.seconds, r.seconds > 0 ? channels / r.seconds : 0.0,
+              r.worst_stall_ms);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int channels = 50000;
+  int baseline_channels = -1;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (!std::strcmp(argv[i], "--channels")) channels = std::atoi(argv[i + 1]);
+    if (!std::strcmp(argv[i], "--baseline-channels")) baseline_channels = std::atoi(argv[i + 1]);
+  }
+  if (baseline_channels < 0) baseline_channels = channels;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  pm::initialize();
+  char tmpl[] = "/tmp/zolvo-chanlist-XXXXXX";
+  if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
+  init_startup();
+  create_main_frame();
+  register_list_windows();
+  chat_window_proc = MainChatProc;
+  hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
+  add_nick_corr("")->hwnd.store(hwndChatDlg);
+  MyCurNick.set("bench");
+  szUserid.set("bench");
+  szUser.set("Channel List Bench");
+  clear_channel_search();
+
+  // Baseline: the replies reach a plain list box through a frame of its own.
+  const pm::HWND real_frame = hwndFrame;
+  auto plain = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
+  const pm::HWND plain_dlg = pm::load_dialog(real_frame, plain, ids::dlg_who);
+  pm::set_window_pos(plain_dlg, {0, 0, 420, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
+  baseline_list = pm::window_from_id(plain_dlg, ids::ctl_list);
+  hwndFrame = pm::create_hidden_window(baseline_frame, "");
+  const Result base = run(baseline_channels, view_of(plain_dlg));
+  pm::destroy_window(hwndFrame);
+  hwndFrame = real_frame;
+
+  const pm::HWND dlg = pm::load_dialog(hwndFrame, ChLstProc, ids::dlg_list);
+  hwndListDlg.store(dlg);
+  pm::set_window_pos(dlg, {0, 0, 420, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
+  const Result mine = run(channels, view_of(dlg));
+
+  // Every line in ascending order, ignoring case?
+  bool sorted = true;
+  for (int i = 1; i < channel_list.size(); ++i)
+    if (channel_key(channel_list.text(i - 1)) > channel_key(channel_list.text(i))) sorted = false;
+
+  report("baseline (plain list box, search from the top per line)", base, baseline_channels);
+  report("Channel List", mine, channels);
+  if (base.seconds > 0 && mine.seconds > 0) {
+    const double per_line_base = base.seconds / baseline_channels;
+    const double per_line_mine = mine.seconds / channels;
+    std::printf("time per channel: %.4f of baseline (%.0f times faster); longest stall: %.4f of "
+                "baseline\n",
+                per_line_mine / per_line_base, per_line_base / per_line_mine,
+                base.worst_stall_ms > 0 ? mine.worst_stall_ms / base.worst_stall_ms : 0.0);
+  }
+  std::printf("Channel List in ascending order: %s\n", sorted ? "yes" : "NO");
+  std::fflush(stdout);
+  std::_Exit(0);
+}

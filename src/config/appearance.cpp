@@ -1,0 +1,44 @@
+#include "config/appearance.h"
+
+#include "common/text.h"
+#include "config/settings.h"
+
+FontRecord pfntd;
+int ulForeColor = 0, ulBackColor = 0, ulFrameColor = 0;
+
+// Indices as the desktop numbers them (black -1, white -2); "Default" has
+// none and stands for no colour set.
+const std::array<ColorEntry, color_count> color_table = {{
+    {50, -1}, {51, 1},  {52, 2},  {53, 3},  {54, 4},  {55, 5},  {56, 6},  {57, 8},  {58, 9},
+    {59, 10}, {60, 11}, {61, 12}, {62, 13}, {63, 14}, {64, 15}, {65, -2}, {66, 0},
+}};
+
+std::string font_text(const FontRecord& font) {
+  return text::format("%i.%s", fixed_to_points(font.fxPointSize), font.szFacename.c_str());
+}
+
+std::string font_setting_text(const FontRecord& font) { return font_text(font) + "."; }
+
+bool parse_font_setting(std::string_view value, FontRecord& font) {
+  int points = 0;
+  if (scan_ints(value, &points, 1) != 1) return false;
+  font.fxPointSize = points_to_fixed(points);
+  const std::size_t dot = value.find('.');
+  if (dot == std::string_view::npos) return true;  // no face read: the old one stays
+  std::string_view face = value.substr(dot + 1);
+  face = face.substr(0, face.find('.'));
+  if (!face.empty()) font.szFacename = text::cut(face, 31);
+  return true;
+}
+
+void read_font_and_colors() {
+  std::string value;
+  if (read_ini("default_font", value) == 1) parse_font_setting(value, pfntd);
+  const auto read_color = [&value](const char* key, int& into) {
+    int index = 0;
+    if (read_ini(key, value) == 1 && scan_ints(value, &index, 1) == 1) into = index;
+  };
+  read_color("foreground_color", ulForeColor);
+  read_color("backround_color", ulBackColor);
+  read_color("frame_color", ulFrameColor);
+}

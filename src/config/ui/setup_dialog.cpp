@@ -1,0 +1,310 @@
+#include "config/ui/setup_dialog.h"
+
+#include <atomic>
+#include <vector>
+
+#include "common/text.h"
+#include "config/hooks.h"
+#include "config/rexx.h"
+#include "config/settings.h"
+#include "config/ui/dialog_fields.h"
+#include "config/ui/list_items.h"
+#include "resources/ids.h"
+#include "windows/ui/main_frame.h"
+
+namespace {
+
+// ---- Setup ------------------------------------------------------------------
+
+struct Switch {
+  int id;
+  const char* key;
+  std::atomic<int>& flag;
+};
+
+// In the order they are filled and stored.
+const std::vector<Switch>& switches() {
+  static const std::vector<Switch> table = {
+      {ids::ctl_setup_to_top, "default_to_top_window", default_to_top},
+      {ids::ctl_setup_priv_to_top, "default_private_to_top_window", default_priv_to_top},
+      {ids::ctl_setup_notice_to_top, "default_notice_to_top_window", default_notice_to_top},
+      {ids::ctl_setup_autolaunch, "autolaunch_private_window", autolaunch_private_window},
+      {ids::ctl_setup_beep, "beep_on_private_msg", beep_on_private_msg},
+      {ids::ctl_setup_dcc_receive, "dcc_receive_enable", dcc_receive},
+      {ids::ctl_setup_dcc_chat, "dcc_chat_enable", dcc_chat},
+      {ids::ctl_setup_auto_connect, "auto_connect", auto_connect},
+  };
+  return table;
+}
+const Switch lang_switch{ids::ctl_setup_lang_filter, "lang_filter", filter};
+
+// A message field and the global it sets.
+struct Message {
+  int id;
+  const char* key;
+  SharedText& global;
+};
+const std::vector<Message>& messages() {
+  static const std::vector<Message> table = {
+      {ids::ctl_setup_disc_msg, "disc_server_msg", discservmsg},
+      {ids::ctl_setup_kick_msg, "kick_msg", kickmsg},
+      {ids::ctl_setup_away_msg, "away_msg", awaymsg},
+      {ids::ctl_setup_dcc_path, "dcc_default_path", dccdefaultpath},
+  };
+  return table;
+}
+
+// A ticked box means exactly "yes".
+void fill_switch(pm::HWND hwnd, const Switch& s) {
+  std::string value;
+  read_ini(s.key, value);
+  set_check(hwnd, s.id, value == "yes");
+}
+
+void store_switch(pm::HWND hwnd, const Switch& s) {
+  const bool on = checked(hwnd, s.id);
+  write_ini(s.key, on ? "yes" : "no");
+  s.flag.store(on ? 1 : 0);
+}
+
+void fill_if_present(pm::HWND hwnd, int id, const char* key) {
+  std::string value;
+  if (setting_present(key, value)) pm::set_dlg_item_text(hwnd, id, value);
+}
+
+void fill_list(pm::HWND hwnd, int id, const char* key) {
+  std::string value;
+  read_ini(key, value);
+  insert_list_items(pm::window_from_id(hwnd, id), value);
+}
+
+void store_list(pm::HWND hwnd, int id, const char* key) {
+  std::string value;
+  string_list_items(pm::window_from_id(hwnd, id), value);
+  write_ini(key, value);
+}
+
+void setup_init(pm::HWND hwnd) {
+  SetSysMenu(hwnd);
+  read_scr();
+  read_als();
+  for (auto [id, limit] : {std::pair{ids::ctl_setup_port, 4}, {ids::ctl_setup_nick, 32},
+                           {ids::ctl_setup_realname, 250}, {ids::ctl_setup_notify, 250},
+                           {ids::ctl_setup_interval, 4}, {ids::ctl_setup_preferred, 250},
+                           {ids::ctl_setup_kick_msg, 128}, {ids::ctl_setup_away_msg, 128},
+                           {ids::ctl_setup_disc_msg, 128}, {ids::ctl_setup_dcc_size, 4},
+                           {ids::ctl_setup_servers, field_default_limit},
+                           {ids::ctl_setup_userid, field_default_limit},
+                           {ids::ctl_setup_dcc_path, field_default_limit}})
+    set_limit(hwnd, id, limit);
+  fill_list(hwnd, ids::ctl_setup_servers, "server");
+  pm::set_dlg_item_text(hwnd, ids::ctl_setup_port, setting_text("port"));
+  pm::set_dlg_item_text(hwnd, ids::ctl_setup_realname, setting_text("realname"));
+  pm::set_dlg_item_text(hwnd, ids::ctl_setup_userid, setting_text("userid"));
+  pm::set_dlg_item_text(hwnd, ids::ctl_setup_nick, setting_text("nickname"));
+  fill_list(hwnd, ids::ctl_setup_notify, "notify");
+  fill_list(hwnd, ids::ctl_setup_preferred, "preferred_channels");
+  fill_if_present(hwnd, ids::ctl_setup_interval, "interval");
+  for (const Message& m : messages()) fill_if_present(hwnd, m.id, m.key);
+  for (const Switch& s : switches()) fill_switch(hwnd, s);
+  fill_if_present(hwnd, ids::ctl_setup_dcc_size, "dcc_send_size");
+  fill_switch(hwnd, lang_switch);
+}
+
+void setup_ok(pm::HWND hwnd) {
+  store_list(hwnd, ids::ctl_setup_servers, "server");
+  write_ini("port", field(hwnd, ids::ctl_setup_port, 4));
+  write_ini("nickname", field(hwnd, ids::ctl_setup_nick, 31));
+  write_ini("realname", field(hwnd, ids::ctl_setup_realname, 249));
+  write_ini("userid", field(hwnd, ids::ctl_setup_userid, 31));
+  store_list(hwnd, ids::ctl_setup_notify, "notify");
+  store_list(hwnd, ids::ctl_setup_preferred, "preferred_channels");
+  // A one-digit interval or send size is taken for a typing slip.
+  const std::string seconds = field(hwnd, ids::ctl_setup_interval, 3);
+  if (seconds.size() >= 2) {
+    write_ini("interval", seconds);
+    interval.store(int(text::leading_number(seconds)));
+  }
+  const std::string size = field(hwnd, ids::ctl_setup_dcc_size, 4);
+  if (size.size() >= 2) write_ini("dcc_send_size", size);
+  for (const Message& m : messages()) {
+    const std::string value = field(hwnd, m.id, 127);
+    if (value.empty()) continue;
+    write_ini(m.key, value);
+    m.global.set(value);
+  }
+  for (const Switch& s : switches()) store_switch(hwnd, s);
+  store_switch(hwnd, lang_switch);
+}
+
+// Add puts the entry text at the top of the list; Delete removes the
+// selected item. Neither stores anything.
+void add_item(pm::HWND hwnd, int list_id) {
+  const std::string item = field(hwnd, list_id, 49);
+  if (!item.empty())
+    pm::send(pm::window_from_id(hwnd, list_id), pm::LM_INSERTITEM, 0, 0, item);
+}
+
+void delete_item(pm::HWND hwnd, int list_id) {
+  const pm::HWND list = pm::window_from_id(hwnd, list_id);
+  const pm::MRESULT at = pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST);
+  if (at >= 0) pm::send(list, pm::LM_DELETEITEM, at);
+}
+
+// The dialog is gone once dismissed: choosing the command again loads a
+// fresh one.
+void close(pm::HWND hwnd, pm::MRESULT result) {
+  pm::dismiss_dialog(hwnd, result);
+  pm::destroy_window(hwnd);
+}
+
+// ---- Setup 2 ------------------------------------------------------------------
+
+// A path field: stored and set when not empty, otherwise the running
+// program has none and the file keeps what it had.
+struct PathField {
+  int id;
+  const char* key;
+  SharedText& global;
+  std::size_t cap;
+};
+const std::vector<PathField>& paths() {
+  static const std::vector<PathField> table = {
+      {ids::ctl_setup2_log_path, "default_log_path", defaultlogpath, 127},
+      {ids::ctl_setup2_alias_path, "alias_path", defaultalspath, 127},
+      {ids::ctl_setup2_script_path, "script_path", defaultscrpath, 127},
+  };
+  return table;
+}
+
+void fill_long(pm::HWND hwnd, int id, const char* key) {
+  const std::string value = setting_text(key);
+  if (value.size() > 1) pm::set_dlg_item_text(hwnd, id, value);
+}
+
+void setup2_init(pm::HWND hwnd) {
+  SetSysMenu(hwnd);
+  read_scr();
+  read_als();
+  set_limit(hwnd, ids::ctl_setup2_log_path, 250);
+  for (int id : {ids::ctl_setup2_alias_path, ids::ctl_setup2_script_path,
+                 ids::ctl_setup2_sound_player, ids::ctl_setup2_sound_path,
+                 ids::ctl_setup2_flood_count, ids::ctl_setup2_flood_interval,
+                 ids::ctl_setup2_flood_restore})
+    set_limit(hwnd, id, field_default_limit);
+  fill_long(hwnd, ids::ctl_setup2_log_path, "default_log_path");
+  fill_long(hwnd, ids::ctl_setup2_alias_path, "alias_path");
+  fill_long(hwnd, ids::ctl_setup2_script_path, "script_path");
+  fill_long(hwnd, ids::ctl_setup2_sound_player, "sound_player");
+  fill_long(hwnd, ids::ctl_setup2_sound_path, "sound_invocation");
+  pm::set_dlg_item_text(hwnd, ids::ctl_setup2_flood_count, text::format("%i", maxctcpcount.load()));
+  pm::set_dlg_item_text(hwnd, ids::ctl_setup2_flood_interval,
+                        text::format("%i", maxctcpint.load()));
+  pm::set_dlg_item_text(hwnd, ids::ctl_setup2_flood_restore,
+                        text::format("%i", restorectcpint.load()));
+  std::string value;
+  read_ini("log_channel", value);
+  set_check(hwnd, ids::ctl_setup2_log_channel, value == "yes");
+  value.clear();
+  read_ini("log_private", value);
+  set_check(hwnd, ids::ctl_setup2_log_private, value == "yes");
+}
+
+void store_flood_field(pm::HWND hwnd, int id, std::atomic<int>& global) {
+  const std::string value = field(hwnd, id, 2);
+  if (!value.empty()) global.store(int(text::leading_number(value)));
+}
+
+void setup2_ok(pm::HWND hwnd) {
+  for (const PathField& p : paths()) {
+    const std::string value = field(hwnd, p.id, p.cap);
+    p.global.set(value);
+    if (!value.empty()) write_ini(p.key, value);
+  }
+  const std::string player = pm::query_dlg_item_text(hwnd, ids::ctl_setup2_sound_player);
+  write_ini("sound_player", player);
+  soundplayer.set(player.size() >= 2 ? player : std::string());
+  const std::string sounds = field(hwnd, ids::ctl_setup2_sound_path, 31);
+  soundinv.set(sounds);
+  if (!sounds.empty()) write_ini("sound_invocation", sounds);
+
+  const bool channels = checked(hwnd, ids::ctl_setup2_log_channel);
+  write_ini("log_channel", channels ? "yes" : "no");
+  log_channel.store(channels ? 1 : 0);
+  const bool privates = checked(hwnd, ids::ctl_setup2_log_private);
+  write_ini("log_private", privates ? "yes" : "no");
+  log_private.store(privates ? 1 : 0);
+
+  store_flood_field(hwnd, ids::ctl_setup2_flood_count, maxctcpcount);
+  store_flood_field(hwnd, ids::ctl_setup2_flood_interval, maxctcpint);
+  store_flood_field(hwnd, ids::ctl_setup2_flood_restore, restorectcpint);
+  write_ini("flood_control", text::format("%i %i %i", maxctcpcount.load(), maxctcpint.load(),
+                                          restorectcpint.load()));
+  // New paths take effect at once.
+  read_scr();
+  read_als();
+}
+
+}  // namespace
+
+pm::MRESULT ChIniProc(pm::HWND hwnd, pm::Msg& msg) {
+  switch (msg.id) {
+    case pm::WM_INITDLG:
+      setup_init(hwnd);
+      return 0;
+    case pm::WM_COMMAND:
+      switch (msg.mp1 & 0xFFFF) {
+        case ids::DID_OK:
+          setup_ok(hwnd);
+          close(hwnd, ids::DID_OK);
+          return 0;
+        case ids::DID_CANCEL:
+          close(hwnd, ids::DID_CANCEL);
+          return 0;
+        case ids::ctl_setup_server_add:
+          add_item(hwnd, ids::ctl_setup_servers);
+          return 0;
+        case ids::ctl_setup_server_delete:
+          delete_item(hwnd, ids::ctl_setup_servers);
+          return 0;
+        case ids::ctl_setup_notify_add:
+          add_item(hwnd, ids::ctl_setup_notify);
+          return 0;
+        case ids::ctl_setup_notify_delete:
+          delete_item(hwnd, ids::ctl_setup_notify);
+          return 0;
+        case ids::ctl_setup_preferred_add:
+          add_item(hwnd, ids::ctl_setup_preferred);
+          return 0;
+        case ids::ctl_setup_preferred_delete:
+          delete_item(hwnd, ids::ctl_setup_preferred);
+          return 0;
+        default:
+          return 0;
+      }
+    default:
+      return pm::def_dlg_proc(hwnd, msg);
+  }
+}
+
+pm::MRESULT ChIni2Proc(pm::HWND hwnd, pm::Msg& msg) {
+  switch (msg.id) {
+    case pm::WM_INITDLG:
+      setup2_init(hwnd);
+      return 0;
+    case pm::WM_COMMAND:
+      switch (msg.mp1 & 0xFFFF) {
+        case ids::DID_OK:
+          setup2_ok(hwnd);
+          close(hwnd, ids::DID_OK);
+          return 0;
+        case ids::DID_CANCEL:
+          close(hwnd, ids::DID_CANCEL);
+          return 0;
+        default:
+          return 0;
+      }
+    default:
+      return pm::def_dlg_proc(hwnd, msg);
+  }
+}

@@ -1,0 +1,134 @@
+#include "dcc/chat.h"
+
+#include <arpa/inet.h>
+#include <thread>
+
+#include "common/text.h"
+#include "config/settings.h"
+#include "dcc/offer.h"
+#include "dcc/transfer.h"
+#include "protocol/sockets.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+
+namespace {
+
+void show(nick_corr* rec, const char* line) { print_msg(1, rec, line); }
+
+void set_suffix(nick_corr* rec, const char* suffix) {
+  pm::post(rec->hwnd.load(), ids::msg_title_suffix, 0, 0, suffix);
+}
+
+}  // namespace
+
+std::string dcc_chat_display(const std::string& name, std::string line) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  const std::string marker = std::string(1, '\x01') + "ACTION";
+  if (line.find(marker) != std::string::npos) {
+    line[line.rfind('\x01')] = ' ';
+    const std::size_t blank = line.find(' ');
+    const std::string rest = blank == std::string::npos ? std::string() : line.substr(blank);
+    return text::format("* %s%s *", name.c_str(), rest.c_str());
+  }
+  return text::format("*%s* %s", name.c_str(), line.c_str());
+}
+
+namespace {
+
+void show_chat_line(nick_corr* rec, const std::string& line) {
+  if (beep_on_private_msg.load() == 1) pm::beep(5000, 5);
+  print_msg(0, rec, text::cut(dcc_chat_display(rec->name, line), text::message_cap) + "\n");
+}
+
+}  // namespace
+
+void dccchatproc(nick_corr* rec, int sock) {
+  set_suffix(rec, "DCC Private");
+  char buf[512];
+  // Every line the peer sends is shown on its own, however the stream is
+  // cut into reads; a line longer than the pending text holds is cut, and
+  // what follows its line feed starts the next line.
+  std::string pending;
+  for (;;) {
+    const int got = net::recv_some(sock, buf, sizeof buf);
+    if (got <= 0) {
+      int mine = sock;
+      rec->dcc_sock.compare_exchange_strong(mine, 0);
+      set_suffix(rec, "Private Chat");
+      show(rec, "DCC Connection Terminated, now in normal private message mode\n");
+      return;
+    }
+    for (int i = 0; i < got; ++i) {
+      if (buf[i] == '\n') {
+        show_chat_line(rec, pending);
+        pending.clear();
+      } else if (pending.size() < dcc_chat_pending_cap) {
+        pending += buf[i];
+      }
+    }
+  }
+}
+
+void dcc_chat_out(nick_corr* rec, std::string nick) {
+  if (dcc_sockets_off.load()) return;
+  const int listener = net::make_stream_socket();
+  if (listener < 0) return;
+  if (net::bind_port(listener, 0, dcc_listen_loopback_only.load()) < 0 ||
+      net::start_listening(listener, 1) < 0) {
+    net::close_socket(listener);
+    return;
+  }
+  const std::uint16_t port = net::local_port(listener);
+  if (port == 0) {
+    net::close_socket(listener);
+    return;
+  }
+  const std::uint32_t local = dcc_local_addr.load();
+  dcc_command(text::format("/NOTICE %s :DCC CHAT %s", nick.c_str(),
+                           net::addr_to_dotted(local).c_str()));
+  dcc_command(text::format("/PRIVMSG %s :%cDCC CHAT chat %u %d%c", nick.c_str(), 1,
+                           unsigned(ntohl(local)), int(port), 1));
+  show(rec, "DCC Connection Pending\n");
+  const int conn = net::accept_one(listener);
+  if (conn < 0) {
+    net::close_socket(listener);
+    return;
+  }
+  rec->dcc_sock.store(conn);
+  show(rec, "Connection Established\n");
+  dccchatproc(rec, conn);
+  net::close_socket(conn);
+  net::close_socket(listener);
+}
+
+void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port) {
+  if (dcc_sockets_off.load()) return;
+  const int sock = net::make_stream_socket();
+  if (sock < 0) {
+    rec->dcc_sock.store(0);
+    return;
+  }
+  rec->dcc_sock.store(sock);
+  show(rec, "DCC Connection Pending\n");
+  if (net::connect_ipv4(sock, htonl(addr), std::uint16_t(port & 0xFFFF)) != 0) {
+    int mine = sock;
+    rec->dcc_sock.compare_exchange_strong(mine, 0);
+    show(rec, "DCC Connection Failed, in normal private message mode\n");
+    net::close_socket(sock);
+    return;
+  }
+  show(rec, "DCC Connection Established\n");
+  dccchatproc(rec, sock);
+  net::close_socket(sock);
+}
+
+void start_dcc_chat_out(nick_corr* rec, const std::string& nick) {
+  std::thread(dcc_chat_out, rec, nick).detach();
+}
+
+void start_dcc_chat_in(nick_corr* rec, const std::string& nick, std::uint32_t addr, int port) {
+  std::thread(dcc_chat_in, rec, nick, addr, port).detach();
+}

@@ -1,0 +1,28 @@
+#pragma once
+// DCC chat: a private window's conversation over a direct connection. The
+// workers set the record's dcc_sock while the chat is open; the command
+// interpreter sends typed lines on it; dccchatproc shows what the peer
+// sends. No toolkit here.
+#include <cstdint>
+#include <string>
+
+struct nick_corr;
+
+// Listens, offers a chat to nick through the server and, once the peer
+// connects, runs the chat. Runs on the calling thread.
+void dcc_chat_out(nick_corr* rec, std::string nick);
+// Connects to an offered chat and runs it. addr in host byte order.
+void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port);
+// The same on new detached threads.
+void start_dcc_chat_out(nick_corr* rec, const std::string& nick);
+void start_dcc_chat_in(nick_corr* rec, const std::string& nick, std::uint32_t addr, int port);
+
+// The reading loop on socket sock of rec's chat; returns when the
+// connection ends (after clearing rec->dcc_sock if it still holds sock).
+void dccchatproc(nick_corr* rec, int sock);
+
+// The display line of one received chat line (its line feed taken off):
+// "*nick* text", or "* nick text *" for an action. A line keeps at most
+// this many characters.
+constexpr std::size_t dcc_chat_pending_cap = 519;
+std::string dcc_chat_display(const std::string& name, std::string line);

@@ -1,0 +1,26 @@
+#pragma once
+// The registry of open DCC dialogs. It has the shape of the chat-window
+// registry so that the Window List can walk both alike. Used on the
+// user-interface thread only.
+#include <string>
+#include <string_view>
+
+#include "windows/pm.h"
+
+struct dcc_corr {
+  std::string name;        // "DCC - nick", at most 31 characters
+  pm::HWND hwnd = 0;       // the dialog; the key of the list
+  int line_count = 0, who_hwnd = 0, chanopt_hwnd = 0, dcc_sock = 0;  // unused here
+  int width = 0, stop_scroll = 0;                                     // unused here
+  dcc_corr* next = nullptr;
+};
+
+extern dcc_corr* dcc_corr_head;
+
+// Appends a record for a dialog; returns it.
+dcc_corr* add_dcc_corr(std::string_view name, pm::HWND hwnd);
+// Removes the first record of hwnd; 1 when one was removed, 0 otherwise.
+int delete_dcc_corr(pm::HWND hwnd);
+
+// "DCC - nick", cut to a name field.
+std::string dcc_record_name(std::string_view nick);

@@ -1,0 +1,383 @@
+#include "dcc/transfer.h"
+
+#include <arpa/inet.h>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "common/text.h"
+#include "config/settings.h"
+#include "dcc/offer.h"
+#include "protocol/commands.h"
+#include "protocol/sockets.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+
+std::atomic<bool> dcc_listen_loopback_only{false};
+std::atomic<bool> dcc_sockets_off{false};
+
+namespace {
+
+std::atomic<DccCommandSink> command_sink{nullptr};
+
+void status(pm::HWND stat, int item, std::string text) {
+  pm::post(stat, ids::msg_set_item_text, item, 0, std::move(text));
+}
+
+// Running totals go to the dialog at most every 50 ms, and always at the
+// end: a fast transfer would otherwise queue a message per block.
+class Progress {
+ public:
+  explicit Progress(pm::HWND stat) : stat_(stat) {}
+  void update(std::uint64_t total) {
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(50)) {
+      pending_ = true;
+      total_ = total;
+      return;
+    }
+    show(total, now);
+  }
+  void finish(std::uint64_t total) {
+    if (pending_ || !shown_) show(total, std::chrono::steady_clock::now());
+  }
+
+ private:
+  void show(std::uint64_t total, std::chrono::steady_clock::time_point now) {
+    status(stat_, dcc_item::count, std::to_string(total));
+    last_ = now;
+    shown_ = true;
+    pending_ = false;
+  }
+  pm::HWND stat_;
+  std::chrono::steady_clock::time_point last_{};
+  bool shown_ = false, pending_ = false;
+  std::uint64_t total_ = 0;
+};
+
+// Owns a descriptor; closes it on every way out.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+void general_line(int flag, const std::string& line) { print_msg(flag, nullptr, line); }
+
+std::string offered_name(const std::string& path) {
+  // A name with blanks would split the offer's words; peers read them as
+  // underscores anyway.
+  std::string name = dcc_file_name(path);
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return name;
+}
+
+void send_offer(const DccSendJob& job, std::uint16_t port, long long size) {
+  const std::uint32_t local = dcc_local_addr.load();
+  const std::string name = offered_name(job.path);
+  dcc_command(text::format("/NOTICE %s :DCC SEND %s %s", job.nick.c_str(),
+                           net::addr_to_dotted(local).c_str(), name.c_str()));
+  dcc_command(text::format("/PRIVMSG %s :%cDCC SEND %s %u %d %lld%c", job.nick.c_str(), 1,
+                           name.c_str(), unsigned(ntohl(local)), int(port), size, 1));
+}
+
+// Reads up to n bytes, retrying on interruption.
+ssize_t read_file(int fd, char* buf, std::size_t n) {
+  ssize_t k;
+  do {
+    k = ::read(fd, buf, n);
+  } while (k < 0 && errno == EINTR);
+  return k;
+}
+
+bool write_file(int fd, const char* buf, std::size_t n) {
+  while (n > 0) {
+    ssize_t k = ::write(fd, buf, n);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    buf += k;
+    n -= std::size_t(k);
+  }
+  return true;
+}
+
+enum class Outcome { done, net_error, file_error };
+
+// One block in flight: each block waits for any acknowledgement data.
+Outcome stream_one_block(const DccSendJob& job, int conn, int file, int block,
+                         std::uint64_t& total) {
+  std::vector<char> buf(static_cast<std::size_t>(block));
+  char ack[10];
+  Progress progress(job.stat);
+  for (;;) {
+    const ssize_t got = read_file(file, buf.data(), buf.size());
+    if (got < 0) return Outcome::file_error;
+    if (got == 0) break;
+    if (net::send_all(conn, buf.data(), std::size_t(got)) < 0) return Outcome::net_error;
+    total += std::uint64_t(got);
+    if (net::recv_some(conn, ack, sizeof ack) <= 0) return Outcome::net_error;
+    progress.update(total);
+  }
+  progress.finish(total);
+  return Outcome::done;
+}
+
+// Reads whole 4-byte acknowledgements into acked; false when the peer
+// closed or the receive failed. Waits only when `wait` is set.
+class AckReader {
+ public:
+  bool read(int conn, bool wait, std::uint64_t sent, std::uint64_t& acked) {
+    char buf[512];
+    const int k = wait ? net::recv_some(conn, buf, sizeof buf)
+                       : int(::recv(conn, buf, sizeof buf, MSG_DONTWAIT));
+    if (k < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
+    if (k <= 0) return false;
+    for (int i = 0; i < k; ++i) {
+      part_[have_++] = static_cast<unsigned char>(buf[i]);
+      if (have_ < 4) continue;
+      have_ = 0;
+      const std::uint32_t v = std::uint32_t(part_[0]) << 24 | std::uint32_t(part_[1]) << 16 |
+                              std::uint32_t(part_[2]) << 8 | part_[3];
+      const std::uint64_t count = dcc_acked_count(v, sent);
+      if (count > acked) acked = count;
+    }
+    return true;
+  }
+
+ private:
+  unsigned char part_[4] = {};
+  int have_ = 0;
+};
+
+// Send-ahead: blocks go out while the unacknowledged bytes stay under the
+// window, up to 32 blocks in one send; the transfer is complete once the
+// peer acknowledges the last byte.
+constexpr std::uint64_t blocks_per_send = 32;
+
+Outcome stream_ahead(const DccSendJob& job, int conn, int file, int block, std::uint64_t& total) {
+  std::vector<char> buf(static_cast<std::size_t>(block) * blocks_per_send);
+  AckReader acks;
+  std::uint64_t acked = 0;
+  bool eof = false;
+  Progress progress(job.stat);
+  while (!eof || acked < total) {
+    const bool window_full = total - acked >= dcc_send_window;
+    if (eof || window_full) {
+      if (!acks.read(conn, true, total, acked)) return Outcome::net_error;
+      progress.update(acked);
+      continue;
+    }
+    // Whole blocks only, as many as the window has room for.
+    const std::uint64_t room = dcc_send_window - (total - acked);
+    const std::uint64_t blocks = std::max<std::uint64_t>(1, std::min(room / std::uint64_t(block), blocks_per_send));
+    const ssize_t got = read_file(file, buf.data(), std::size_t(blocks) * std::size_t(block));
+    if (got < 0) return Outcome::file_error;
+    if (got == 0) {
+      eof = true;
+      continue;
+    }
+    if (net::send_all(conn, buf.data(), std::size_t(got)) < 0) return Outcome::net_error;
+    total += std::uint64_t(got);
+    if (!acks.read(conn, false, total, acked)) return Outcome::net_error;
+    progress.update(acked);
+  }
+  progress.finish(total);
+  return Outcome::done;
+}
+
+bool is_regular_file(const std::string& path, long long& size) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  size = static_cast<long long>(st.st_size);
+  return true;
+}
+
+}  // namespace
+
+void set_dcc_command_sink(DccCommandSink sink) { command_sink.store(sink); }
+
+void dcc_command(const std::string& command) {
+  if (DccCommandSink sink = command_sink.load())
+    sink(command);
+  else
+    write_to_server(0, nick_corr_head.load(), command);
+}
+
+std::string dcc_file_name(const std::string& path) {
+  const std::size_t cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::uint64_t dcc_acked_count(std::uint32_t ack, std::uint64_t sent) {
+  const std::uint32_t behind = std::uint32_t(sent) - ack;  // modulo 2^32
+  return behind > sent ? 0 : sent - behind;
+}
+
+int dcc_block_size() {
+  std::string value;
+  int b = 1024;
+  if (read_ini("dcc_send_size", value) == 1) {
+    const long long n = text::leading_number(text::skip_blanks(value));
+    b = n > 2048 ? 2048 : int(n);
+  }
+  if (b < 256) b = 256;
+  if (b > 2048) b = 2048;
+  return b;
+}
+
+bool dcc_send_ahead() {
+  std::string value;
+  return read_ini("dcc_send_ahead", value) == 1 && text::iequals(value, "yes");
+}
+
+void dcc_send_thread(DccSendJob job) {
+  if (dcc_sockets_off.load()) return;
+  const int block = dcc_block_size();
+  const bool ahead = dcc_send_ahead();
+  const std::string name = dcc_file_name(job.path);
+  const char* nick = job.nick.c_str();
+  status(job.stat, dcc_item::file, name);
+  status(job.stat, dcc_item::nick, job.nick);
+
+  Fd listener(net::make_stream_socket());
+  if (listener.fd < 0) {
+    status(job.stat, dcc_item::nick, "Socket Failed");
+    net::psock_errno("Socket()");
+    return;
+  }
+  if (net::bind_port(listener.fd, 0, dcc_listen_loopback_only.load()) < 0) {
+    status(job.stat, dcc_item::nick, "Bind Failed");
+    net::psock_errno("Bind()");
+    return;
+  }
+  const std::uint16_t port = net::local_port(listener.fd);
+  if (port == 0) net::psock_errno("getsockname()");
+  if (net::start_listening(listener.fd, 1) < 0) {
+    status(job.stat, dcc_item::nick, "Listen Failed");
+    net::psock_errno("Listen()");
+    return;
+  }
+  const std::string open_failed =
+      text::format("DCC SEND %s file %s failed file open error\n", nick, name.c_str());
+  long long size = 0;
+  if (!is_regular_file(job.path, size)) {
+    status(job.stat, dcc_item::count, "Open Error");
+    general_line(1, open_failed);
+    return;
+  }
+  status(job.stat, dcc_item::size, std::to_string(size));
+  send_offer(job, port, size);
+
+  status(job.stat, dcc_item::count, "Pending Connect");
+  Fd conn(net::accept_one(listener.fd));
+  if (conn.fd < 0) {
+    status(job.stat, dcc_item::count, "Failed Connect");
+    net::psock_errno("Accept()");
+    general_line(1, text::format("DCC SEND %s file %s failed connection error\n", nick,
+                                 name.c_str()));
+    return;
+  }
+  status(job.stat, dcc_item::count, "Complete Connect");
+  Fd file(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) {
+    status(job.stat, dcc_item::count, "Open Error");
+    general_line(1, open_failed);
+    return;
+  }
+  std::uint64_t total = 0;
+  const Outcome outcome = ahead ? stream_ahead(job, conn.fd, file.fd, block, total)
+                                : stream_one_block(job, conn.fd, file.fd, block, total);
+  if (outcome != Outcome::done) {
+    status(job.stat, dcc_item::count, "Send/Recv Error");
+    general_line(1, text::format("DCC SEND %s file %s failed send/recv error\n", nick,
+                                 name.c_str()));
+    return;
+  }
+  status(job.stat, dcc_item::button, "Complete");
+  general_line(0, text::format("DCC SEND to %s file %s is complete\n", nick, name.c_str()));
+}
+
+void dcc_recv_thread(DccRecvJob job) {
+  if (dcc_sockets_off.load()) return;
+  const std::string name = dcc_file_name(job.path);
+  status(job.stat, dcc_item::file, name);
+  status(job.stat, dcc_item::nick, job.nick);
+  status(job.stat, dcc_item::size, std::to_string(job.size));
+
+  Fd conn(net::make_stream_socket());
+  if (conn.fd < 0) {
+    status(job.stat, dcc_item::count, "Failed Socket");
+    return;
+  }
+  const std::uint32_t addr_net = htonl(job.addr);
+  if (net::connect_ipv4(conn.fd, addr_net, std::uint16_t(job.port & 0xFFFF)) != 0) {
+    status(job.stat, dcc_item::file, net::addr_to_dotted(addr_net));
+    status(job.stat, dcc_item::count, "Failed Connect");
+    return;
+  }
+  status(job.stat, dcc_item::count, "Complete Connect");
+  // A new file is the user's alone; an existing one keeps its permissions.
+  Fd file(::open(job.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (file.fd < 0) {
+    status(job.stat, dcc_item::count, "File Open Error");
+    return;
+  }
+  char buf[2048];
+  int got = net::recv_some(conn.fd, buf, sizeof buf);
+  if (got <= 0) {
+    status(job.stat, dcc_item::count, "Send/Recv Error");
+    return;
+  }
+  std::uint64_t total = 0;
+  Progress progress(job.stat);
+  for (;;) {
+    // A chunk that cannot be written (a full disk) ends the transfer as a
+    // failure: the acknowledgement never claims bytes the file lacks.
+    if (!write_file(file.fd, buf, std::size_t(got))) break;
+    total += std::uint64_t(got);
+    const std::uint32_t ack = htonl(std::uint32_t(total));
+    if (net::send_all(conn.fd, reinterpret_cast<const char*>(&ack), sizeof ack) < 0) break;
+    progress.update(total);
+    got = net::recv_some(conn.fd, buf, sizeof buf);
+    // Only the sender's clean close completes a receive, or a reset once
+    // every offered byte is here: a sender that closes without reading our
+    // last acknowledgements resets the connection.
+    const bool all_offered = job.size > 0 && total == std::uint64_t(job.size);
+    if (got == 0 || (got < 0 && all_offered)) {
+      progress.finish(total);
+      status(job.stat, dcc_item::button, "Complete");
+      print_msg(0, nullptr, text::format("DCC RECEIVE from %s file %s is complete\n",
+                                         job.nick.c_str(), name.c_str()));
+      return;
+    }
+    if (got < 0) break;
+  }
+  progress.finish(total);
+  status(job.stat, dcc_item::count, "Send/Recv Error");
+}
+
+void start_dcc_send(DccSendJob job) { std::thread(dcc_send_thread, std::move(job)).detach(); }
+void start_dcc_recv(DccRecvJob job) { std::thread(dcc_recv_thread, std::move(job)).detach(); }
+
+void auto_dcc_send(const std::string& nick, const std::string& file) {
+  DccSendJob job;
+  job.nick = text::cut(nick, text::name_cap);
+  job.path = text::cut(file, text::path_cap);
+  const std::string line =
+      text::cut(text::format("DCC SEND %s file %s", job.nick.c_str(), job.path.c_str()), 127);
+  start_dcc_send(job);
+  print_local_msg(1, nullptr, line + "\n");
+}

@@ -1,0 +1,77 @@
+#pragma once
+// DCC file transfers: the send worker (listens, offers, streams the file
+// and reads acknowledgements) and the receive worker (connects, writes and
+// acknowledges). Each runs on a thread of its own and reports through
+// posted status texts (msg_set_item_text to its status dialog) and lines
+// in the general window. No toolkit here.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "windows/pm.h"
+
+// Status dialog items.
+namespace dcc_item {
+enum : int {
+  button = 2,
+  nick = 303,
+  file = 390,
+  size = 904,
+  count = 905,
+};
+}
+
+struct DccSendJob {
+  pm::HWND stat = 0;   // status dialog; 0 for a send without one
+  std::string path;    // file to send, 127 characters
+  std::string nick;    // peer, 31 characters
+};
+
+struct DccRecvJob {
+  pm::HWND stat = 0;
+  std::string path;    // target file, 127 characters
+  std::string nick;
+  std::uint32_t addr = 0;  // peer address, host byte order
+  int port = 0;
+  long long size = 0;      // offered size, shown only
+};
+
+// Runs a whole transfer on the calling thread.
+void dcc_send_thread(DccSendJob job);
+void dcc_recv_thread(DccRecvJob job);
+// The same on a new detached thread.
+void start_dcc_send(DccSendJob job);
+void start_dcc_recv(DccRecvJob job);
+
+// Starts a send with no dialog ("DCCSEND nick file").
+void auto_dcc_send(const std::string& nick, const std::string& file);
+
+// Block size of a send: "dcc_send_size", 1024 when absent, kept within
+// 256..2048.
+int dcc_block_size();
+// "dcc_send_ahead" is "yes": keep sending while fewer than
+// dcc_send_window bytes are unacknowledged, and complete only when the
+// last byte is acknowledged. Otherwise one block is in flight at a time.
+bool dcc_send_ahead();
+constexpr std::uint64_t dcc_send_window = 256 * 1024;
+
+// The last component of a path (after its last slash or backslash).
+std::string dcc_file_name(const std::string& path);
+
+// The full count the peer acknowledges with a 4-byte value (the count
+// modulo 2^32), given that `sent` bytes have gone out: the largest count
+// not above `sent` that matches the value.
+std::uint64_t dcc_acked_count(std::uint32_t ack, std::uint64_t sent);
+
+// Where the offers a worker makes go: the command interpreter on behalf of
+// the general window unless a test or benchmark takes them.
+using DccCommandSink = void (*)(const std::string& command);
+void set_dcc_command_sink(DccCommandSink sink);
+void dcc_command(const std::string& command);
+
+// Listening sockets bind to every address; tests and benchmarks keep them
+// on the loopback interface.
+extern std::atomic<bool> dcc_listen_loopback_only;
+// Set by the fuzz targets: every DCC worker ends at once, opening nothing,
+// whatever an input asks for.
+extern std::atomic<bool> dcc_sockets_off;

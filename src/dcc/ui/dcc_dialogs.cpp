@@ -1,0 +1,298 @@
+#include "dcc/ui/dcc_dialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QHBoxLayout>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <unistd.h>
+
+#include "common/text.h"
+#include "config/settings.h"
+#include "dcc/chat.h"
+#include "dcc/registry.h"
+#include "dcc/transfer.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+#include "windows/ui/chat_commands.h"
+#include "windows/ui/main_frame.h"
+#include "windows/ui/pm_qt.h"
+#include "windows/ui/text_codec.h"
+
+namespace {
+
+FileSelectHook file_select_hook = nullptr;
+DccOfferHandler offer_handler = nullptr;
+
+// Each receive dialog acts on the offer it shows, whatever arrives later.
+std::map<pm::HWND, DccOffer>& receive_offers() {
+  static std::map<pm::HWND, DccOffer> offers;
+  return offers;
+}
+
+// The transfer a status dialog starts when it is initialised.
+DccSendJob pending_send;
+DccRecvJob pending_recv;
+
+void close_dialog(pm::HWND hwnd) {
+  delete_dcc_corr(hwnd);
+  receive_offers().erase(hwnd);
+  pm::dismiss_dialog(hwnd, 0);
+  pm::destroy_window(hwnd);
+}
+
+std::string item(pm::HWND dlg, int id, std::size_t cap) {
+  return text::cut(pm::query_dlg_item_text(dlg, id), cap);
+}
+
+pm::HWND show_dialog(pm::WindowProc proc, int template_id) {
+  pm::HWND dlg = pm::load_dialog(hwndFrame, proc, template_id);
+  pm::set_window_pos(dlg, {}, pm::SWP_SHOW);
+  return dlg;
+}
+
+// The status dialog places its labels beside their values.
+void lay_out_status(pm::HWND dlg) {
+  QWidget* w = pm::widget_of(dlg);
+  if (!w || w->layout()) return;
+  auto* outer = new QVBoxLayout(w);
+  auto* form = new QFormLayout();
+  outer->addLayout(form);
+  const int rows[][2] = {{ids::ctl_dcc_stat_nick_label, ids::ctl_dcc_nick},
+                         {ids::ctl_dcc_stat_file_label, ids::ctl_dcc_file},
+                         {ids::ctl_dcc_size_label, ids::ctl_dcc_size},
+                         {ids::ctl_dcc_count_label, ids::ctl_dcc_count}};
+  for (const auto& row : rows)
+    form->addRow(pm::widget_of(pm::window_from_id(dlg, row[0])),
+                 pm::widget_of(pm::window_from_id(dlg, row[1])));
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  buttons->addWidget(pm::widget_of(pm::window_from_id(dlg, ids::DID_CANCEL)));
+  outer->addLayout(buttons);
+}
+
+void init_file_field(pm::HWND hwnd, const std::string& path) {
+  pm::send(pm::window_from_id(hwnd, ids::ctl_dcc_file), pm::EM_SETTEXTLIMIT, 128);
+  pm::set_dlg_item_text(hwnd, ids::ctl_dcc_file, path);
+}
+
+// Shared by both status dialogs: records, texts, the button.
+pm::MRESULT status_proc(pm::HWND hwnd, pm::Msg& msg, void (*start)(pm::HWND)) {
+  switch (msg.id) {
+    case pm::WM_INITDLG:
+      SetSysMenu(hwnd);
+      lay_out_status(hwnd);
+      start(hwnd);
+      return 0;
+    case ids::msg_set_item_text:
+      pm::set_dlg_item_text(hwnd, int(msg.mp1 & 0xFFFF), msg.text);
+      return 0;
+    case pm::WM_COMMAND:
+      if ((msg.mp1 & 0xFFFF) == ids::DID_CANCEL) close_dialog(hwnd);
+      return 0;
+    case pm::WM_CLOSE:
+      close_dialog(hwnd);
+      return 0;
+    default:
+      return pm::def_dlg_proc(hwnd, msg);
+  }
+}
+
+void start_send(pm::HWND hwnd) {
+  add_dcc_corr(dcc_record_name(pending_send.nick), hwnd);
+  DccSendJob job = pending_send;
+  job.stat = hwnd;
+  start_dcc_send(std::move(job));
+}
+
+void start_recv(pm::HWND hwnd) {
+  add_dcc_corr(dcc_record_name(pending_recv.nick), hwnd);
+  DccRecvJob job = pending_recv;
+  job.stat = hwnd;
+  start_dcc_recv(std::move(job));
+}
+
+// "Receive": false when the user declined to overwrite.
+bool target_confirmed(const std::string& path) {
+  // Probe: create the file if it is not there yet; an existing one is
+  // overwritten only when the user says so.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno != EEXIST) return true;  // the worker reports what fails
+  return pm::message_box(hwndFrame, "Do you wish to overwrite?", "File already exists", 0,
+                         pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) == pm::MBID_YES;
+}
+
+void send_pressed(pm::HWND hwnd) {
+  const std::string nick = item(hwnd, ids::ctl_dcc_nick, text::name_cap);
+  if (nick.empty()) return;
+  DccOffer hand_off = last_offer();
+  hand_off.nick = nick;
+  const std::string path = item(hwnd, ids::ctl_dcc_file, text::path_cap);
+  if (path.empty()) {
+    set_last_offer(hand_off);
+    return;
+  }
+  hand_off.file = path;
+  set_last_offer(hand_off);
+  pending_send = DccSendJob{0, path, nick};
+  show_dialog(DccStatProc, ids::dlg_dcc_status);
+  close_dialog(hwnd);
+}
+
+void receive_pressed(pm::HWND hwnd) {
+  const std::string path = item(hwnd, ids::ctl_dcc_file, text::path_cap);
+  if (path.empty()) return;
+  auto found = receive_offers().find(hwnd);
+  if (found == receive_offers().end()) return;
+  DccOffer offer = found->second;
+  offer.file = path;
+  if (!target_confirmed(path)) return;
+  pending_recv = DccRecvJob{0, path, offer.nick, offer.addr, offer.port, offer.size};
+  show_dialog(DccRecvStatProc, ids::dlg_dcc_status);
+  close_dialog(hwnd);
+}
+
+void start_chat_out_from_hand_off() {
+  const std::string nick = last_offer().nick;
+  if (nick.empty()) return;
+  if (nick_corr* rec = find_nick_corr(nick)) start_dcc_chat_out(rec, nick);
+}
+
+}  // namespace
+
+void set_file_select_hook(FileSelectHook hook) { file_select_hook = hook; }
+void set_dcc_offer_handler(DccOfferHandler handler) { offer_handler = handler; }
+
+void FileSelect(pm::HWND dlg) {
+  const std::string start = item(dlg, ids::ctl_dcc_file, text::path_cap);
+  std::optional<std::string> chosen;
+  if (file_select_hook) {
+    chosen = file_select_hook(start);
+  } else {
+    QFileDialog box(pm::widget_of(dlg), "Select File Name", decode_for_display(start));
+    box.setFileMode(QFileDialog::AnyFile);
+    box.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!start.empty()) box.selectFile(decode_for_display(start));
+    if (box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty())
+      chosen = QFile::encodeName(box.selectedFiles().first()).toStdString();
+  }
+  if (chosen) pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, *chosen);
+}
+
+pm::MRESULT DccSendProc(pm::HWND hwnd, pm::Msg& msg) {
+  switch (msg.id) {
+    case pm::WM_INITDLG: {
+      SetSysMenu(hwnd);
+      DccOffer hand_off = last_offer();
+      pm::set_dlg_item_text(hwnd, ids::ctl_dcc_nick, hand_off.nick);
+      hand_off.file = dccdefaultpath.get();
+      set_last_offer(hand_off);
+      init_file_field(hwnd, hand_off.file);
+      add_dcc_corr(dcc_record_name(hand_off.nick), hwnd);
+      return 0;
+    }
+    case pm::WM_COMMAND:
+      switch (msg.mp1 & 0xFFFF) {
+        case ids::ctl_dcc_select:
+          FileSelect(hwnd);
+          break;
+        case ids::DID_OK:
+          send_pressed(hwnd);
+          break;
+        case ids::DID_CANCEL:
+          close_dialog(hwnd);
+          break;
+        default:
+          break;
+      }
+      return 0;
+    case pm::WM_CLOSE:
+      close_dialog(hwnd);
+      return 0;
+    default:
+      return pm::def_dlg_proc(hwnd, msg);
+  }
+}
+
+pm::MRESULT DccRecvProc(pm::HWND hwnd, pm::Msg& msg) {
+  if (msg.id == pm::WM_INITDLG) {
+    SetSysMenu(hwnd);
+    const DccOffer& offer = receive_offers()[hwnd];
+    pm::set_dlg_item_text(hwnd, ids::ctl_dcc_nick, offer.nick);
+    init_file_field(hwnd, offer.file);
+    pm::set_dlg_item_text(hwnd, ids::DID_OK, "Receive");
+    if (auto* nick = dynamic_cast<QLineEdit*>(
+            pm::widget_of(pm::window_from_id(hwnd, ids::ctl_dcc_nick))))
+      nick->setReadOnly(true);
+    add_dcc_corr(dcc_record_name(offer.nick), hwnd);
+    return 0;
+  }
+  if (msg.id == pm::WM_COMMAND && (msg.mp1 & 0xFFFF) == ids::DID_OK) {
+    receive_pressed(hwnd);
+    return 0;
+  }
+  return DccSendProc(hwnd, msg);
+}
+
+pm::MRESULT DccStatProc(pm::HWND hwnd, pm::Msg& msg) { return status_proc(hwnd, msg, start_send); }
+
+pm::MRESULT DccRecvStatProc(pm::HWND hwnd, pm::Msg& msg) {
+  return status_proc(hwnd, msg, start_recv);
+}
+
+pm::HWND open_dcc_receive_dialog(const DccOffer& offer) {
+  // The dialog's procedure finds its offer under its handle; the handle is
+  // known only once the dialog exists, so the offer waits under 0 first.
+  receive_offers()[0] = offer;
+  pm::HWND dlg = pm::load_dialog(hwndFrame, [](pm::HWND hwnd, pm::Msg& msg) -> pm::MRESULT {
+    if (msg.id == pm::WM_INITDLG) {
+      auto& offers = receive_offers();
+      offers[hwnd] = offers[0];
+      offers.erase(0);
+    }
+    return DccRecvProc(hwnd, msg);
+  }, ids::dlg_dcc_receive);
+  // A window a remote party opens never takes the keyboard focus.
+  pm::set_window_pos(dlg, {}, pm::SWP_SHOW);
+  return dlg;
+}
+
+void accept_dcc_chat(const DccOffer& offer) {
+  create_chat_win(offer.nick);
+  nick_corr* rec = find_nick_corr(offer.nick);
+  if (!rec || rec->dcc_sock.load() != 0) return;
+  start_dcc_chat_in(rec, offer.nick, offer.addr, offer.port);
+}
+
+void dcc_offer_arrived(std::uint32_t msg, const std::string& text) {
+  DccOffer offer;
+  if (!decode_offer(text, offer) || offer.nick.empty()) return;
+  const bool is_send = msg == ids::msg_dcc_receive_offer;
+  std::string why;
+  if (!offer_acceptable(offer, is_send, why)) {
+    print_user_msg(1, nullptr, why);
+    return;
+  }
+  if (is_send) offer.file = safe_target_path(offer.file, dccdefaultpath.get());
+  if (offer_handler) {
+    offer_handler(is_send, offer);
+  } else if (is_send) {
+    open_dcc_receive_dialog(offer);
+  } else {
+    accept_dcc_chat(offer);
+  }
+}
+
+void register_dcc_services() {
+  command_services.dcc_send = DccSendProc;
+  command_services.start_dcc_chat_out = start_chat_out_from_hand_off;
+}

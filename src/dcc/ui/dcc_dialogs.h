@@ -1,0 +1,41 @@
+#pragma once
+// The DCC dialogs: Send/Receive (800) in send and receive mode, the status
+// dialog (900) of a send or a receive, the file dialog, and what the main
+// frame does with an incoming offer.
+#include <optional>
+#include <string>
+
+#include "dcc/offer.h"
+#include "windows/pm.h"
+
+pm::MRESULT DccSendProc(pm::HWND hwnd, pm::Msg& msg);
+pm::MRESULT DccRecvProc(pm::HWND hwnd, pm::Msg& msg);
+pm::MRESULT DccStatProc(pm::HWND hwnd, pm::Msg& msg);
+pm::MRESULT DccRecvStatProc(pm::HWND hwnd, pm::Msg& msg);
+
+// Shows the file dialog over dlg; on OK puts the chosen path into item 390.
+void FileSelect(pm::HWND dlg);
+
+// The main frame's handling of msg_dcc_receive_offer and
+// msg_dcc_chat_accept: `text` is the posted offer.
+void dcc_offer_arrived(std::uint32_t msg, const std::string& text);
+
+// Opens the receive dialog for a checked offer (the one place where a
+// remote party opens a DCC dialog). Returns the dialog.
+pm::HWND open_dcc_receive_dialog(const DccOffer& offer);
+
+// Accepts a checked chat offer: opens the private window and connects,
+// unless that window's chat is already connecting or open.
+void accept_dcc_chat(const DccOffer& offer);
+
+// Where a checked offer goes (nullptr: the receive dialog or the chat).
+// The fuzz targets keep every offer from opening anything.
+using DccOfferHandler = void (*)(bool is_send, const DccOffer& offer);
+void set_dcc_offer_handler(DccOfferHandler handler);
+
+// Puts the DCC dialogs and workers into the chat commands' services.
+void register_dcc_services();
+
+// Tests: answers the file dialog instead of showing it (nullopt: cancel).
+using FileSelectHook = std::optional<std::string> (*)(const std::string& start);
+void set_file_select_hook(FileSelectHook hook);

@@ -1,0 +1,28 @@
+#include "lists/channel_search.h"
+
+#include <climits>
+
+#include "common/text.h"
+#include "protocol/numerics.h"
+
+std::atomic<int> list_channels{0};
+
+namespace {
+
+int bound(const std::string& field, int if_empty) {
+  if (field.empty()) return if_empty;
+  // As a decimal reading does: leading digits, 0 when there are none; huge
+  // values are held at the largest count rather than wrapping.
+  const long long v = text::leading_number(text::skip_blanks(field));
+  return v > INT_MAX ? INT_MAX : int(v);
+}
+
+}  // namespace
+
+void set_channel_search(const std::string& name, const std::string& topic,
+                        const std::string& min, const std::string& max) {
+  ChanSearch.set(text::cut(name, text::name_cap));
+  TopicSearch.set(text::cut(topic, text::name_cap));
+  Chmin.store(bound(min, 1));
+  Chmax.store(bound(max, 9999));
+}

@@ -1,0 +1,12 @@
+#include "lists/ui/list_windows.h"
+
+#include "lists/window_list.h"
+#include "windows/ui/chat_commands.h"
+
+void register_list_windows() {
+  command_services.channel_list = ChLstProc;
+  command_services.task_list = TaskLstProc;
+  command_services.add_tasklst_items = add_tasklst_items;
+  command_services.channel_options = ChanOptProc;
+  command_services.ask_channel_search = ask_channel_search;
+}

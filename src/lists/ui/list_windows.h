@@ -1,0 +1,27 @@
+#pragma once
+// The list windows: the Channel List and the "Who is here" lists, the
+// channel search dialog, the Window List and the URL List, and the Channel
+// Options dialog.
+#include <string>
+
+#include "windows/pm.h"
+
+pm::MRESULT ChLstProc(pm::HWND hwnd, pm::Msg& msg);
+pm::MRESULT EntSearchProc(pm::HWND hwnd, pm::Msg& msg);
+pm::MRESULT TaskLstProc(pm::HWND hwnd, pm::Msg& msg);
+pm::MRESULT ChanOptProc(pm::HWND hwnd, pm::Msg& msg);
+
+// Runs the channel search dialog modally; true when the user confirmed it.
+bool ask_channel_search();
+
+// Gives the window its entry in the desktop's task switcher, titled
+// `title` (at most 63 characters).
+void add_to_tasklist(pm::HWND hwnd, const std::string& title);
+
+// Registers these windows with the chat window commands that open them.
+void register_list_windows();
+
+// Fits a list window's list box to its new size.
+void fit_list(pm::HWND hwnd, int cx, int cy);
+// Brings the main frame back when a list window is minimised.
+void restore_main_frame();

@@ -1,0 +1,114 @@
+// The Window List and the URL List (one window procedure), and the general
+// window's entry in the desktop's task switcher.
+#include <QListView>
+#include <QWidget>
+
+#include "common/text.h"
+#include "lists/ui/list_windows.h"
+#include "lists/window_list.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+#include "windows/ui/clipboard.h"
+#include "windows/ui/main_frame.h"
+#include "windows/ui/pm_qt.h"
+#include "windows/ui/window_cycle.h"
+
+namespace {
+
+constexpr std::size_t copy_limit = 5000;
+constexpr std::size_t copy_line_cap = 512;
+constexpr std::size_t task_title_cap = 63;
+// A double click on a line arrives as this command.
+constexpr int cmd_double_click = ids::ctl_list;
+
+pm::HWND list_of(pm::HWND hwnd) { return pm::window_from_id(hwnd, ids::ctl_list); }
+
+// "~Copy": the selected lines, each followed by a blank, as long as the
+// whole stays within 5000 characters; then nothing is selected.
+void copy_selection(pm::HWND hwnd) {
+  const pm::HWND list = list_of(hwnd);
+  std::string copystring;
+  for (pm::MRESULT at = pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST); at >= 0;
+       at = pm::send(list, pm::LM_QUERYSELECTION, at)) {
+    pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
+    pm::send(list, query);
+    const std::string line = text::cut(query.text, copy_line_cap) + " ";
+    if (copystring.size() + line.size() <= copy_limit) copystring += line;
+  }
+  if (!copystring.empty()) copy_to_clip(copystring);
+  pm::send(list, pm::LM_SELECTITEM, pm::LIT_NONE, 0);
+}
+
+// A double click or any other command: raise the chosen window, or copy
+// the chosen address.
+void activate_selection(pm::HWND hwnd) {
+  const pm::HWND list = list_of(hwnd);
+  const pm::MRESULT at = pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST);
+  if (at < 0) return;
+  if (hwnd == AddressDlg.load()) {
+    pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
+    pm::send(list, query);
+    copy_to_clip(text::cut(query.text, copy_line_cap));
+    return;
+  }
+  const auto target = pm::HWND(pm::send(list, pm::LM_QUERYITEMHANDLE, at));
+  if (target != 0)
+    pm::set_window_pos(target, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
+}
+
+void connect_double_click(pm::HWND hwnd) {
+  auto* view = qobject_cast<QListView*>(pm::widget_of(list_of(hwnd)));
+  if (!view) return;
+  QObject::connect(view, &QListView::doubleClicked, view,
+                   [hwnd] { pm::send(hwnd, pm::WM_COMMAND, cmd_double_click); });
+}
+
+}  // namespace
+
+pm::MRESULT TaskLstProc(pm::HWND hwnd, pm::Msg& msg) {
+  switch (msg.id) {
+    case pm::WM_INITDLG:
+      SetSysMenu(hwnd);
+      connect_double_click(hwnd);
+      return 0;
+    case pm::WM_SIZE:
+      fit_list(hwnd, int(msg.mp1), int(msg.mp2));
+      return 0;
+    case pm::WM_MINIMIZE:
+      restore_main_frame();
+      return 0;
+    case pm::WM_CHAR: {
+      const bool pressed = !(msg.mp1 & pm::KC_KEYUP);
+      const pm::MPARAM code = msg.mp2;
+      if (pressed && (msg.mp1 & pm::KC_CTRL) && (code == 'x' || code == 'X' || code == '\t')) {
+        display_next_window(hwndChatDlg.load());
+        return 1;
+      }
+      return 0;
+    }
+    case pm::WM_BUTTON2DOWN:
+      if (hwnd == AddressDlg.load())
+        pm::popup_menu(hwnd, ids::menu_url_list, int(msg.mp1), int(msg.mp2), 0);
+      return 0;
+    case pm::WM_CLOSE:
+      if (hwnd == TaskLstDlg.load()) TaskLstDlg.store(0);
+      if (hwnd == AddressDlg.load()) AddressDlg.store(0);
+      pm::destroy_window(hwnd);
+      return 0;
+    case pm::WM_COMMAND:
+      if ((msg.mp1 & 0xFFFF) == ids::cmd_copy) copy_selection(hwnd);
+      activate_selection(hwnd);
+      return 0;
+    default:
+      return pm::def_dlg_proc(hwnd, msg);
+  }
+}
+
+void add_to_tasklist(pm::HWND hwnd, const std::string& title) {
+  QWidget* w = pm::widget_of(hwnd);
+  if (!w) return;
+  // A top-level window is in the task switcher for as long as it is open;
+  // the entry's own text is the window's icon text.
+  w->setWindowIconText(QString::fromStdString(text::cut(title, task_title_cap)));
+}

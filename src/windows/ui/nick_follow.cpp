@@ -1,0 +1,81 @@
+#include "windows/ui/nick_follow.h"
+
+#include <string_view>
+
+#include "common/text.h"
+#include "resources/ids.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+#include "windows/ui/chat_commands.h"
+
+namespace {
+
+std::vector<std::string> list_lines(pm::HWND list) {
+  std::vector<std::string> out;
+  const pm::MRESULT n = pm::send(list, pm::LM_QUERYITEMCOUNT);
+  for (pm::MRESULT i = 0; i < n; ++i) {
+    pm::Msg query{pm::LM_QUERYITEMTEXT, i, 0, {}};
+    pm::send(list, query);
+    out.push_back(std::move(query.text));
+  }
+  return out;
+}
+
+// A channel window knows a person its "Who is here" list names, or whose
+// nickname starts one of its lines.
+bool knows(const nick_corr* rec, const std::string& nick) {
+  if (pm::HWND who = rec->who_hwnd.load())
+    for (const std::string& entry : list_lines(pm::window_from_id(who, ids::ctl_list)))
+      if (text::iequals(text::cut(entry, entry.find(' ')), nick)) return true;
+  for (const std::string& line : list_lines(pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback)))
+    if (text::iequals(line_nickname(line), nick)) return true;
+  return false;
+}
+
+// Shows the line unless the window's last line is already it (the parser
+// shows it in the top window).
+void show_once(nick_corr* rec, const std::string& line) {
+  const auto shown = list_lines(pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback));
+  if (!shown.empty() && shown.back() + "\n" == line) return;
+  print_user_msg(1, rec, line);
+}
+
+// Moves the open private window of `from` to the record of `to`; answers
+// the record that has the window afterwards.
+nick_corr* move_private_window(nick_corr* from, const std::string& to) {
+  nick_corr* target = find_nick_corr(to);
+  if (target == from) return from;  // only the case changed
+  if (target && target->hwnd.load() != 0) return from;  // both open: leave them
+  if (!target) target = add_nick_corr(to);
+  target->width.store(from->width.load());
+  target->line_count.store(from->line_count.load());
+  target->stop_scroll.store(from->stop_scroll.load());
+  target->unseen.store(from->unseen.load());
+  target->dcc_sock.store(from->dcc_sock.exchange(0));
+  const pm::HWND hwnd = from->hwnd.load();
+  target->hwnd.store(hwnd);
+  from->hwnd.store(0);
+  from->line_count.store(0);
+  pm::set_window_text(hwnd, chat_title(target));
+  if (TaskLstDlg != 0 && hwndChatDlg != 0)
+    pm::send(hwndChatDlg, ids::msg_refresh_window_list, ids::nick_remove, 0);
+  return target;
+}
+
+}  // namespace
+
+void apply_nick_change(const std::string& old_new) {
+  std::string_view rest = old_new;
+  const std::string old_nick(text::next_word(rest));
+  const std::string new_nick(text::next_word(rest));
+  if (old_nick.empty() || new_nick.empty()) return;
+  const std::string line =
+      text::format("*** %s changed nickname to %s ***\n", old_nick.c_str(), new_nick.c_str());
+
+  nick_corr* priv = find_nick_corr(old_nick);
+  if (priv && !priv->name.empty() && !priv->is_channel() && priv->hwnd.load() != 0)
+    show_once(move_private_window(priv, new_nick), line);
+
+  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+    if (r->is_channel() && r->hwnd.load() != 0 && knows(r, old_nick)) show_once(r, line);
+}

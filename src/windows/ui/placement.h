@@ -1,0 +1,25 @@
+#pragma once
+// Where chat windows go on the screen: new windows without a saved position
+// cascade (each offset from the last, wrapping inside the screen) at a size
+// where 80 characters fit in the text area; "Tile Windows" shares the
+// screen out by the windows' frames, so no title bar leaves the screen and
+// no window covers another.
+#include <QMargins>
+#include <QRect>
+#include <vector>
+
+#include "windows/pm.h"
+
+// The frame rectangle of the k-th cascaded window of frame size `frame`
+// inside `area`, offset by `step` from the one before.
+QRect cascade_frame(const QRect& area, const QSize& frame, int k, int step);
+// n frame rectangles that share `area` in a grid, row by row.
+std::vector<QRect> tile_frames(const QRect& area, int n);
+
+// The hook the registry calls for a new chat window (placement only; it is
+// shown afterwards).
+void place_new_chat_window_ui(pm::HWND hwnd);
+// Tiles the given top-level windows, in order.
+void tile_windows(const std::vector<pm::HWND>& windows);
+// Restarts the cascade at the area's corner (tests).
+void reset_cascade();

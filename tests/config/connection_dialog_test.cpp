@@ -1,0 +1,133 @@
+// The connection dialog: what it shows, what OK puts into the connection
+// globals, and that it starts nothing while connected.
+#include <gtest/gtest.h>
+
+#include "config/ui/connection_dialog.h"
+#include "dialog_fixture.h"
+#include "protocol/connection.h"
+#include "resources/ids.h"
+
+namespace {
+
+class ConnectionDialogTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    for (SharedText* t : {&szServ, &szPort, &szPass, &szUser, &szUserid, &MyCurNick}) t->set("");
+    // As if connected: OK must then start nothing.
+    read_thread_id.store(4242);
+    ident_thread_id.store(4243);
+  }
+  void TearDown() override {
+    read_thread_id.store(0);
+    ident_thread_id.store(0);
+    DialogTest::TearDown();
+  }
+  pm::HWND open() { return DialogTest::open(EntSvrProc, ids::dlg_connection); }
+};
+
+TEST_F(ConnectionDialogTest, OpensWithTheSettingsWhereTheRunHasNoneYet) {
+  struct Row {
+    const char* name;
+    const char* ini;          // nullptr: no settings file
+    const char* serv;         // szServ before opening
+    const char* port;         // szPort before opening
+    const char* nick;         // MyCurNick before opening
+    const char* shown_server, *shown_port, *shown_nick, *shown_real, *shown_userid;
+    std::vector<std::string> list;
+  };
+  const Row rows[] = {
+      {"every key", "server=a.net:7000 b.net \nport=6667\nnickname=bob\nrealname=Bob B\nuserid=bb\n",
+       "", "", "", "a.net:7000", "6667", "bob", "Bob B", "bb", {"a.net:7000", "b.net"}},
+      {"no keys", "other=1\n", "", "", "", "", "", "", "", "", {}},
+      {"no settings file", nullptr, "", "", "", "", "", "", "", "", {}},
+      {"globals already set win", "server=a.net \nport=6667\nnickname=bob\n", "c.net", "7001",
+       "carol", "c.net", "7001", "carol", "", "", {"a.net"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::remove((dir_ + "/zolvo.ini").c_str());
+    if (r.ini) write_settings(r.ini);
+    szServ.set(r.serv);
+    szPort.set(r.port);
+    MyCurNick.set(r.nick);
+    open();
+    EXPECT_EQ(text(ids::ctl_conn_server), r.shown_server);
+    EXPECT_EQ(text(ids::ctl_conn_port), r.shown_port);
+    EXPECT_EQ(text(ids::ctl_conn_nick), r.shown_nick);
+    EXPECT_EQ(text(ids::ctl_conn_realname), r.shown_real);
+    EXPECT_EQ(text(ids::ctl_conn_userid), r.shown_userid);
+    EXPECT_EQ(items(ids::ctl_conn_server), r.list);
+    // The look-ups stay in the globals even when the dialog is cancelled.
+    press(ids::DID_CANCEL);
+    EXPECT_EQ(szPort.get(), r.shown_port);
+    EXPECT_EQ(MyCurNick.get(), r.shown_nick);
+    pm::destroy_window(dlg_);
+  }
+}
+
+TEST_F(ConnectionDialogTest, WithoutASettingsFileWhatWasTypedLastTimeStays) {
+  szUser.set("Kept Name");
+  szUserid.set("kept");
+  open();
+  EXPECT_EQ(text(ids::ctl_conn_realname), "Kept Name");
+  EXPECT_EQ(text(ids::ctl_conn_userid), "kept");
+}
+
+TEST_F(ConnectionDialogTest, LimitsOfTheFields) {
+  open();
+  EXPECT_EQ(limit(ids::ctl_conn_server), 32);
+  EXPECT_EQ(limit(ids::ctl_conn_port), 4);
+  EXPECT_EQ(limit(ids::ctl_conn_nick), 32);
+  EXPECT_EQ(limit(ids::ctl_conn_realname), 250);
+  EXPECT_EQ(limit(ids::ctl_conn_userid), 32);
+}
+
+TEST_F(ConnectionDialogTest, OkSplitsTheServerTextAndTakesTheIdentity) {
+  struct Row {
+    const char* name;
+    const char* server, *port_field, *userid;
+    const char* serv, *port, *pass, *id;
+  };
+  const Row rows[] = {
+      {"host alone takes the port field", "irc.a.net", "6668", "me", "irc.a.net", "6668", "", "me"},
+      {"a port in the text wins", "irc.a.net:7000", "6668", "me", "irc.a.net", "7000", "", "me"},
+      {"colon password", "irc.a.net:7000:pw", "6668", "me", "irc.a.net", "7000", "pw", "me"},
+      {"blank password", "irc.a.net:7000 pw", "6668", "me", "irc.a.net", "7000", "pw", "me"},
+      {"empty user id", "irc.a.net", "6667", "", "irc.a.net", "6667", "", "zu2dur"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    szPass.set("old password");
+    open();
+    type(ids::ctl_conn_server, r.server);
+    type(ids::ctl_conn_port, r.port_field);
+    type(ids::ctl_conn_nick, "nicky");
+    type(ids::ctl_conn_realname, "Nicky N");
+    type(ids::ctl_conn_userid, r.userid);
+    press(ids::DID_OK);
+    EXPECT_EQ(szServ.get(), r.serv);
+    EXPECT_EQ(szPort.get(), r.port);
+    EXPECT_EQ(szPass.get(), r.pass);
+    EXPECT_EQ(szUserid.get(), r.id);
+    EXPECT_EQ(MyCurNick.get(), "nicky");
+    EXPECT_EQ(szUser.get(), "Nicky N");
+    pm::destroy_window(dlg_);
+  }
+}
+
+TEST_F(ConnectionDialogTest, OkWhileConnectedStartsNothingAndKeepsTheTitle) {
+  pm::set_window_text(hwndChatDlg, "old.server");
+  write_settings("nickname=bob\n");
+  open();
+  type(ids::ctl_conn_server, "new.server:7000");
+  press(ids::DID_OK);
+  EXPECT_EQ(szServ.get(), "new.server");
+  EXPECT_EQ(read_thread_id.load(), 4242u);
+  EXPECT_EQ(ident_thread_id.load(), 4243u);
+  EXPECT_EQ(pm::query_window_text(hwndChatDlg), "old.server");
+  // Nothing goes into the settings file.
+  EXPECT_EQ(settings(), "nickname=bob\n");
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The real setup, connection and colour dialogs on the offscreen platform.
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/ui_fixture.h"
+#include "windows/pm.h"
+#include "windows/ui/pm_qt.h"
+
+class DialogTest : public UiFixture {
+ protected:
+  void TearDown() override {
+    if (dlg_ && pm::is_window(dlg_)) pm::destroy_window(dlg_);
+    UiFixture::TearDown();
+  }
+  pm::HWND open(pm::WindowProc proc, int template_id) {
+    dlg_ = pm::load_dialog(hwndFrame, proc, template_id);
+    return dlg_;
+  }
+  std::string text(int id) { return pm::query_dlg_item_text(dlg_, id); }
+  void type(int id, const std::string& t) { pm::set_dlg_item_text(dlg_, id, t); }
+  bool ticked(int id) { return pm::send(pm::window_from_id(dlg_, id), pm::BM_QUERYCHECK) != 0; }
+  void tick(int id, bool on) { pm::send(pm::window_from_id(dlg_, id), pm::BM_SETCHECK, on); }
+  void press(int id) { pm::send(dlg_, pm::WM_COMMAND, id); }
+  int limit(int id) {
+    QWidget* w = pm::widget_of(pm::window_from_id(dlg_, id));
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->maxLength();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->lineEdit()->maxLength();
+    return -1;
+  }
+  std::vector<std::string> items(int id) { return pm::list_items(pm::window_from_id(dlg_, id)); }
+
+  std::string settings() {
+    std::ifstream in(dir_ + "/zolvo.ini");
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  // The value stored under key ("<absent>" when the key has no line).
+  std::string stored(const std::string& key) {
+    std::istringstream in(settings());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "<absent>";
+  }
+
+  pm::HWND dlg_ = 0;
+};

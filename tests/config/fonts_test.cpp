@@ -1,0 +1,173 @@
+// Fonts and colours on the real windows: the colour dialog, the font
+// dialog's effects, and reading both back at start-up.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include "config/appearance.h"
+#include "config/hooks.h"
+#include "config/ui/fonts.h"
+#include "config/ui/general_window.h"
+#include "dialog_fixture.h"
+#include "resources/ids.h"
+#include "windows/ui/chat_commands.h"
+
+namespace {
+
+class FontsTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    pfntd = FontRecord{};
+    ulForeColor = ulBackColor = ulFrameColor = 0;
+  }
+  void TearDown() override {
+    set_font_dialog_hook(nullptr);
+    pfntd = FontRecord{};
+    ulForeColor = ulBackColor = ulFrameColor = 0;
+    DialogTest::TearDown();
+  }
+  QWidget* control(nick_corr* rec, int id) {
+    return pm::widget_of(pm::window_from_id(rec->hwnd.load(), id));
+  }
+  QColor text_color(nick_corr* rec) { return control(rec, ids::ctl_scrollback)->palette().color(QPalette::Text); }
+  pm::HWND open_colors() { return open(ColorDlgProc, ids::dlg_colors); }
+};
+
+TEST_F(FontsTest, ApplyStoresTheChosenColoursAndRecoloursOpenWindows) {
+  write_settings("nickname=me\n");
+  nick_corr* chan = open_window("#c");
+  const QColor platform_text = text_color(chan);
+  open_colors();
+  // No colour set shows as an empty entry; every name is offered, sorted.
+  EXPECT_EQ(text(ids::ctl_color_fore), "");
+  const std::vector<std::string> names = items(ids::ctl_color_fore);
+  ASSERT_EQ(names.size(), 17u);
+  EXPECT_EQ(names.front(), "Black");
+  EXPECT_EQ(names.back(), "Yellow");
+
+  type(ids::ctl_color_fore, "Dark Blue");
+  type(ids::ctl_color_back, "Pale Gray");
+  type(ids::ctl_color_frame, "no such colour");  // changes nothing
+  press(ids::DID_OK);  // Apply: the dialog stays
+  EXPECT_TRUE(pm::is_window(dlg_));
+  EXPECT_EQ(stored("foreground_color"), "9");
+  EXPECT_EQ(stored("backround_color"), "15");
+  EXPECT_EQ(stored("frame_color"), "<absent>");
+  EXPECT_EQ(ulForeColor, 9);
+  EXPECT_EQ(text_color(chan), QColor(0, 0, 128));
+  EXPECT_EQ(text_color(general()), QColor(0, 0, 128));
+  EXPECT_EQ(control(chan, ids::ctl_input)->palette().color(QPalette::Base), QColor(204, 204, 204));
+
+  // "Default" stores 0 and gives the platform's colour back.
+  type(ids::ctl_color_fore, "Default");
+  press(ids::DID_OK);
+  EXPECT_EQ(stored("foreground_color"), "0");
+  EXPECT_EQ(ulForeColor, 0);
+  EXPECT_EQ(text_color(chan), platform_text);
+
+  // A window opened later takes the colours too.
+  nick_corr* later = open_window("#later");
+  EXPECT_EQ(control(later, ids::ctl_input)->palette().color(QPalette::Base), QColor(204, 204, 204));
+}
+
+TEST_F(FontsTest, TheDialogOpensWithTheCurrentColourNames) {
+  ulForeColor = 9;
+  ulBackColor = -2;
+  ulFrameColor = 7;  // not offered: matches no name
+  open_colors();
+  EXPECT_EQ(text(ids::ctl_color_fore), "Dark Blue");
+  EXPECT_EQ(text(ids::ctl_color_back), "White");
+  EXPECT_EQ(text(ids::ctl_color_frame), "");
+  press(ids::DID_CANCEL);
+  EXPECT_FALSE(pm::widget_of(dlg_)->isVisible());
+}
+
+TEST_F(FontsTest, ChoosingAFontAppliesItStoresItAndRecomputesWidths) {
+  write_settings("nickname=me\n");
+  nick_corr* chan = open_window("#c");
+  pm::set_window_pos(chan->hwnd.load(), {0, 0, 500, 300}, pm::SWP_SIZE);
+  const int width_before = chan->width.load();
+  QFont big("DejaVu Sans Mono");
+  big.setPointSizeF(20.5);  // the fraction is dropped
+  set_font_dialog_hook([&big](QFont& f) {
+    f = big;
+    return true;
+  });
+  change_font(chan->hwnd.load());
+  EXPECT_EQ(stored("default_font"), "20.DejaVu Sans Mono.");
+  QFont twenty = big;
+  twenty.setPointSize(20);
+  const int avg = real_avg_char_width(twenty);
+  EXPECT_EQ(stored("AvgCharWidth"), std::to_string(avg));
+  EXPECT_EQ(avg_char_width(), avg);
+  EXPECT_EQ(control(chan, ids::ctl_scrollback)->font().pointSize(), 20);
+  EXPECT_EQ(control(general(), ids::ctl_input)->font().pointSize(), 20);
+  EXPECT_EQ(chan->width.load(), width_rule(500, 0));
+  EXPECT_LT(chan->width.load(), width_before);
+
+  // Cancelling changes nothing.
+  set_font_dialog_hook([](QFont&) { return false; });
+  write_settings("nickname=me\n");
+  change_font(chan->hwnd.load());
+  EXPECT_EQ(stored("default_font"), "<absent>");
+  EXPECT_EQ(fixed_to_points(pfntd.fxPointSize), 20);
+}
+
+TEST_F(FontsTest, StartUpReadsTheFontAndColoursAndMeasuresTheRealFont) {
+  write_settings("default_font=14.DejaVu Sans Mono.\nAvgCharWidth=3\nforeground_color=2\n");
+  load_appearance();
+  EXPECT_EQ(pfntd.szFacename, "DejaVu Sans Mono");
+  EXPECT_EQ(fixed_to_points(pfntd.fxPointSize), 14);
+  EXPECT_EQ(ulForeColor, 2);
+  EXPECT_EQ(ulBackColor, 0);
+  // The line width follows the font as drawn, not a stored guess.
+  EXPECT_EQ(avg_char_width(), real_avg_char_width(current_font()));
+  EXPECT_GT(avg_char_width(), 3);
+  nick_corr* chan = open_window("#c");
+  EXPECT_EQ(text_color(chan), QColor(255, 0, 0));
+  EXPECT_EQ(control(chan, ids::ctl_scrollback)->font().pointSize(), 14);
+}
+
+}  // namespace
+
+namespace {
+
+// The general window's menu commands reach the dialogs: Setup and Setup 2
+// open modeless, a new one each time; Colors and Font run modal.
+TEST_F(FontsTest, MenuCommandsOpenTheDialogs) {
+  install_config_dialogs();
+  write_settings("nickname=me\n");
+  const pm::HWND general_hwnd = general()->hwnd.load();
+  chat_command(general_hwnd, ids::cmd_setup);
+  const pm::HWND first = hwndSetupDlg;
+  EXPECT_EQ(pm::query_window_text(first), "Setup Options");
+  EXPECT_TRUE(pm::widget_of(first)->isVisible());
+  chat_command(general_hwnd, ids::cmd_setup2);
+  EXPECT_EQ(pm::query_window_text(hwndSetupDlg), "Setup 2");
+  EXPECT_TRUE(pm::is_window(first));
+  pm::destroy_window(first);
+  pm::destroy_window(hwndSetupDlg);
+
+  std::string seen;
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&seen] {
+    const pm::HWND dlg = pm::handle_of(QApplication::activeModalWidget());
+    seen = pm::query_window_text(dlg);
+    pm::send(dlg, pm::WM_COMMAND, ids::DID_CANCEL);
+  });
+  timer.start(20);
+  chat_command(general_hwnd, ids::cmd_colors);
+  EXPECT_EQ(seen, "Select Colors");
+
+  bool asked = false;
+  set_font_dialog_hook([&asked](QFont&) { return asked = true, false; });
+  chat_command(general_hwnd, ids::cmd_font);
+  EXPECT_TRUE(asked);
+}
+
+}  // namespace

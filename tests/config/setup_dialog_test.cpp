@@ -1,0 +1,255 @@
+// Setup and Setup 2 on the real dialogs: what each field shows at opening,
+// what OK stores and which globals it sets.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "config/settings.h"
+#include "config/ui/setup_dialog.h"
+#include "dialog_fixture.h"
+#include "resources/ids.h"
+
+namespace {
+
+const char* full_ini =
+    "server=irc.a.net:7000 irc.b.net \n"
+    "port=6667\nnickname=bob\nrealname=Bob Builder\nuserid=bobby\n"
+    "notify=alice carol \npreferred_channels=#one #two \n"
+    "interval=300\ndcc_send_size=1024\n"
+    "disc_server_msg=Gone\nkick_msg=Out\naway_msg=Later\ndcc_default_path=/tmp/dcc/\n"
+    "default_to_top_window=yes\ndefault_private_to_top_window=Yes\n"
+    "default_notice_to_top_window=no\nautolaunch_private_window=yes\n"
+    "beep_on_private_msg=yes\ndcc_receive_enable=yes\ndcc_chat_enable=no\n"
+    "auto_connect=yes\nlang_filter=yes\n";
+
+class SetupDialogTest : public DialogTest {
+ protected:
+  pm::HWND open_setup() { return open(ChIniProc, ids::dlg_setup); }
+  pm::HWND open_setup2() { return open(ChIni2Proc, ids::dlg_setup2); }
+};
+
+TEST_F(SetupDialogTest, SetupShowsEachFieldWithAndWithoutItsKey) {
+  struct Row {
+    int id;
+    const char* with_key;
+  };
+  const Row fields[] = {
+      {ids::ctl_setup_servers, "irc.a.net:7000"}, {ids::ctl_setup_port, "6667"},
+      {ids::ctl_setup_nick, "bob"},               {ids::ctl_setup_realname, "Bob Builder"},
+      {ids::ctl_setup_userid, "bobby"},           {ids::ctl_setup_notify, "alice"},
+      {ids::ctl_setup_preferred, "#one"},         {ids::ctl_setup_interval, "300"},
+      {ids::ctl_setup_dcc_size, "1024"},          {ids::ctl_setup_disc_msg, "Gone"},
+      {ids::ctl_setup_kick_msg, "Out"},           {ids::ctl_setup_away_msg, "Later"},
+      {ids::ctl_setup_dcc_path, "/tmp/dcc/"},
+  };
+  // A box is ticked only by exactly "yes".
+  const std::pair<int, bool> boxes[] = {
+      {ids::ctl_setup_to_top, true},         {ids::ctl_setup_priv_to_top, false},
+      {ids::ctl_setup_notice_to_top, false}, {ids::ctl_setup_autolaunch, true},
+      {ids::ctl_setup_beep, true},           {ids::ctl_setup_dcc_receive, true},
+      {ids::ctl_setup_dcc_chat, false},      {ids::ctl_setup_auto_connect, true},
+      {ids::ctl_setup_lang_filter, true},
+  };
+  for (bool with_keys : {true, false}) {
+    SCOPED_TRACE(with_keys ? "with the keys" : "without the keys");
+    write_settings(with_keys ? full_ini : "other=1\n");
+    open_setup();
+    for (const Row& f : fields) {
+      SCOPED_TRACE(f.id);
+      EXPECT_EQ(text(f.id), with_keys ? f.with_key : "");
+    }
+    for (auto [id, on] : boxes) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(ticked(id), with_keys && on);
+    }
+    if (with_keys) {
+      EXPECT_EQ(items(ids::ctl_setup_servers),
+                (std::vector<std::string>{"irc.a.net:7000", "irc.b.net"}));
+      EXPECT_EQ(items(ids::ctl_setup_notify), (std::vector<std::string>{"alice", "carol"}));
+    }
+    pm::destroy_window(dlg_);
+  }
+}
+
+TEST_F(SetupDialogTest, SetupLimitsAndTheHiddenLanguageFilter) {
+  write_settings(full_ini);
+  open_setup();
+  const std::pair<int, int> limits[] = {
+      {ids::ctl_setup_servers, 32},   {ids::ctl_setup_port, 4},       {ids::ctl_setup_nick, 32},
+      {ids::ctl_setup_realname, 250}, {ids::ctl_setup_userid, 32},    {ids::ctl_setup_notify, 250},
+      {ids::ctl_setup_preferred, 250},{ids::ctl_setup_interval, 4},   {ids::ctl_setup_dcc_size, 4},
+      {ids::ctl_setup_disc_msg, 128}, {ids::ctl_setup_kick_msg, 128}, {ids::ctl_setup_away_msg, 128},
+      {ids::ctl_setup_dcc_path, 32},
+  };
+  for (auto [id, n] : limits) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(limit(id), n);
+  }
+  pm::set_window_pos(dlg_, {}, pm::SWP_SHOW);
+  EXPECT_FALSE(pm::widget_of(pm::window_from_id(dlg_, ids::ctl_setup_lang_filter))->isVisible());
+  EXPECT_TRUE(pm::widget_of(pm::window_from_id(dlg_, ids::ctl_setup_to_top))->isVisible());
+}
+
+TEST_F(SetupDialogTest, SetupOkStoresByTheFieldRules) {
+  struct Row {
+    const char* name;
+    int id;
+    const char* typed;
+    const char* key;
+    const char* stored;  // "<absent>": not stored
+  };
+  const Row rows[] = {
+      {"port", ids::ctl_setup_port, "7000", "port", "7000"},
+      {"empty port stored", ids::ctl_setup_port, "", "port", ""},
+      {"interval of 2", ids::ctl_setup_interval, "30", "interval", "30"},
+      {"interval of 1", ids::ctl_setup_interval, "5", "interval", "<absent>"},
+      {"interval 1000", ids::ctl_setup_interval, "1000", "interval", "100"},
+      {"send size", ids::ctl_setup_dcc_size, "2048", "dcc_send_size", "2048"},
+      {"send size of 1", ids::ctl_setup_dcc_size, "8", "dcc_send_size", "<absent>"},
+      {"kick", ids::ctl_setup_kick_msg, "Bye now", "kick_msg", "Bye now"},
+      {"empty kick", ids::ctl_setup_kick_msg, "", "kick_msg", "<absent>"},
+      {"dcc path", ids::ctl_setup_dcc_path, "/srv/in/", "dcc_default_path", "/srv/in/"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_settings("nickname=x\n");
+    open_setup();
+    type(r.id, r.typed);
+    press(ids::DID_OK);
+    EXPECT_EQ(stored(r.key), r.stored);
+    EXPECT_FALSE(pm::is_window(dlg_));
+  }
+}
+
+TEST_F(SetupDialogTest, SetupOkStoresEveryKeyInOrderAndSetsTheGlobals) {
+  write_settings(full_ini);
+  kickmsg.set("old kick");
+  open_setup();
+  type(ids::ctl_setup_kick_msg, "");  // cleared: the old text stays everywhere
+  type(ids::ctl_setup_away_msg, "Back soon");
+  type(ids::ctl_setup_interval, "250");
+  tick(ids::ctl_setup_dcc_chat, true);
+  tick(ids::ctl_setup_auto_connect, false);
+  press(ids::DID_OK);
+  EXPECT_EQ(stored("kick_msg"), "Out");
+  EXPECT_EQ(kickmsg.get(), "old kick");
+  EXPECT_EQ(stored("away_msg"), "Back soon");
+  EXPECT_EQ(awaymsg.get(), "Back soon");
+  EXPECT_EQ(discservmsg.get(), "Gone");
+  EXPECT_EQ(interval.load(), 250);
+  EXPECT_EQ(stored("server"), "irc.a.net:7000 irc.b.net ");
+  EXPECT_EQ(stored("notify"), "alice carol ");
+  EXPECT_EQ(stored("realname"), "Bob Builder");
+  // "Yes" opened unticked, so OK stores "no".
+  EXPECT_EQ(stored("default_private_to_top_window"), "no");
+  EXPECT_EQ(default_priv_to_top.load(), 0);
+  EXPECT_EQ(stored("dcc_chat_enable"), "yes");
+  EXPECT_EQ(dcc_chat.load(), 1);
+  EXPECT_EQ(stored("auto_connect"), "no");
+  EXPECT_EQ(auto_connect.load(), 0);
+  EXPECT_EQ(stored("lang_filter"), "yes");
+  EXPECT_EQ(filter.load(), 1);
+  filter.store(0);
+  dcc_chat.store(0);
+}
+
+TEST_F(SetupDialogTest, AddAndDeleteChangeTheListsThatOkStores) {
+  write_settings("server=\n");
+  open_setup();
+  const pm::HWND servers = pm::window_from_id(dlg_, ids::ctl_setup_servers);
+  type(ids::ctl_setup_servers, "two words");
+  press(ids::ctl_setup_server_add);
+  type(ids::ctl_setup_servers, "irc.c.net");
+  press(ids::ctl_setup_server_add);
+  press(ids::ctl_setup_server_add);  // the same item twice is listed twice
+  EXPECT_EQ(items(ids::ctl_setup_servers),
+            (std::vector<std::string>{"irc.c.net", "irc.c.net", "two words"}));
+  type(ids::ctl_setup_notify, "");
+  press(ids::ctl_setup_notify_add);  // empty: nothing added
+  EXPECT_TRUE(items(ids::ctl_setup_notify).empty());
+  press(ids::ctl_setup_server_delete);  // nothing selected: nothing deleted
+  EXPECT_EQ(items(ids::ctl_setup_servers).size(), 3u);
+  pm::send(servers, pm::LM_SELECTITEM, 1, 1);
+  press(ids::ctl_setup_server_delete);
+  EXPECT_EQ(items(ids::ctl_setup_servers),
+            (std::vector<std::string>{"irc.c.net", "two words"}));
+  // Nothing is stored before OK.
+  EXPECT_EQ(stored("server"), "");
+  press(ids::DID_OK);
+  EXPECT_EQ(stored("server"), "irc.c.net two words ");
+  EXPECT_EQ(stored("notify"), "");
+  // The item with a blank comes back as two.
+  open_setup();
+  EXPECT_EQ(items(ids::ctl_setup_servers),
+            (std::vector<std::string>{"irc.c.net", "two", "words"}));
+}
+
+TEST_F(SetupDialogTest, WithoutASettingsFileOkStoresNothingButSetsTheGlobals) {
+  std::remove((dir_ + "/zolvo.ini").c_str());
+  open_setup();
+  type(ids::ctl_setup_away_msg, "Out for lunch");
+  tick(ids::ctl_setup_beep, true);
+  press(ids::DID_OK);
+  EXPECT_EQ(awaymsg.get(), "Out for lunch");
+  EXPECT_EQ(beep_on_private_msg.load(), 1);
+  EXPECT_FALSE(std::ifstream(dir_ + "/zolvo.ini").good());
+  beep_on_private_msg.store(0);
+}
+
+TEST_F(SetupDialogTest, Setup2ShowsLongValuesAndTheFloodNumbers) {
+  write_settings(
+      "default_log_path=/var/log/z/\nalias_path=a\nscript_path=/s/\nsound_player=play\n"
+      "sound_invocation=/snd/\nlog_channel=yes\nlog_private=YES\n");
+  maxctcpcount.store(5);
+  maxctcpint.store(10);
+  restorectcpint.store(30);
+  open_setup2();
+  EXPECT_EQ(text(ids::ctl_setup2_log_path), "/var/log/z/");
+  EXPECT_EQ(text(ids::ctl_setup2_alias_path), "");  // one character is not shown
+  EXPECT_EQ(text(ids::ctl_setup2_script_path), "/s/");
+  EXPECT_EQ(text(ids::ctl_setup2_sound_player), "play");
+  EXPECT_EQ(text(ids::ctl_setup2_sound_path), "/snd/");
+  EXPECT_EQ(text(ids::ctl_setup2_flood_count), "5");
+  EXPECT_EQ(text(ids::ctl_setup2_flood_interval), "10");
+  EXPECT_EQ(text(ids::ctl_setup2_flood_restore), "30");
+  EXPECT_TRUE(ticked(ids::ctl_setup2_log_channel));
+  EXPECT_FALSE(ticked(ids::ctl_setup2_log_private));
+  EXPECT_EQ(limit(ids::ctl_setup2_log_path), 250);
+  EXPECT_EQ(limit(ids::ctl_setup2_alias_path), 32);
+}
+
+TEST_F(SetupDialogTest, Setup2OkStoresPathsPlayerLoggingAndFloodControl) {
+  write_settings("default_log_path=/old/logs/\nsound_invocation=/old/snd/\n");
+  defaultlogpath.set("/old/logs/");
+  open_setup2();
+  type(ids::ctl_setup2_log_path, "");  // cleared: no prefix for this run, file keeps it
+  type(ids::ctl_setup2_alias_path, "/al/");
+  type(ids::ctl_setup2_sound_player, "p");  // one character: stored, no player
+  type(ids::ctl_setup2_sound_path, "");
+  tick(ids::ctl_setup2_log_channel, true);
+  type(ids::ctl_setup2_flood_count, "123");  // the first two characters count
+  type(ids::ctl_setup2_flood_interval, "");  // empty: the global stays
+  type(ids::ctl_setup2_flood_restore, "45");
+  maxctcpint.store(9);
+  press(ids::DID_OK);
+  EXPECT_EQ(defaultlogpath.get(), "");
+  EXPECT_EQ(stored("default_log_path"), "/old/logs/");
+  EXPECT_EQ(defaultalspath.get(), "/al/");
+  EXPECT_EQ(stored("alias_path"), "/al/");
+  EXPECT_EQ(stored("sound_player"), "p");
+  EXPECT_EQ(soundplayer.get(), "");
+  EXPECT_EQ(soundinv.get(), "");
+  EXPECT_EQ(stored("sound_invocation"), "/old/snd/");
+  EXPECT_EQ(stored("log_channel"), "yes");
+  EXPECT_EQ(log_channel.load(), 1);
+  EXPECT_EQ(stored("log_private"), "no");
+  EXPECT_EQ(maxctcpcount.load(), 12);
+  EXPECT_EQ(stored("flood_control"), "12 9 45");
+  log_channel.store(0);
+  maxctcpcount.store(0);
+  maxctcpint.store(0);
+  restorectcpint.store(0);
+  defaultalspath.set("");
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The DCC dialogs: the registry of open dialogs, offers arriving at the
+// main frame, and a whole send and receive driven through the dialogs.
+#include <algorithm>
+
+#include "config/settings.h"
+#include "dcc/registry.h"
+#include "dcc/ui/dcc_dialogs.h"
+#include "dcc_fixture.h"
+#include "windows/ui/chat_commands.h"
+
+namespace {
+
+class DccDialogTest : public DccFixture {
+ protected:
+  void TearDown() override {
+    while (dcc_corr_head) delete_dcc_corr(dcc_corr_head->hwnd);
+    set_file_select_hook(nullptr);
+    DccFixture::TearDown();
+  }
+  std::vector<std::string> records() {
+    std::vector<std::string> names;
+    for (dcc_corr* r = dcc_corr_head; r; r = r->next) names.push_back(r->name);
+    return names;
+  }
+  pm::HWND last_record() {
+    dcc_corr* r = dcc_corr_head;
+    while (r && r->next) r = r->next;
+    return r ? r->hwnd : 0;
+  }
+  void offer_arrives(const DccOffer& o, std::uint32_t msg = ids::msg_dcc_receive_offer) {
+    pm::post(hwndFrame, msg, 0, 0, encode_offer(o));
+    pm::process_posted();
+  }
+  pm::HWND open_send_dialog(const std::string& nick) {
+    DccOffer hand_off;
+    hand_off.nick = nick;
+    set_last_offer(hand_off);
+    chat_command(hwndChatDlg, ids::cmd_dcc_send);
+    return last_record();
+  }
+  void press(pm::HWND dlg, int id) { pm::send(dlg, pm::WM_COMMAND, id); }
+};
+
+TEST_F(DccDialogTest, RegistryFollowsTheDialogs) {
+  pm::HWND first = open_send_dialog("bob");
+  EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob"}));
+  EXPECT_EQ(pm::query_dlg_item_text(first, ids::ctl_dcc_nick), "bob");
+  press(first, ids::DID_CANCEL);
+  EXPECT_TRUE(records().empty());
+  EXPECT_EQ(delete_dcc_corr(first), 0);
+
+  pm::HWND a = open_send_dialog("bob");
+  pm::HWND b = open_send_dialog("bob");
+  EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - bob"}));
+  pm::send(b, pm::WM_CLOSE);
+  ASSERT_EQ(records().size(), 1u);
+  EXPECT_EQ(dcc_corr_head->hwnd, a);
+  EXPECT_EQ(dcc_record_name("a_very_long_nickname_beyond_the_field"),
+            "DCC - a_very_long_nickname_beyo");
+}
+
+// "Send" needs a nickname and a file; without either nothing starts.
+TEST_F(DccDialogTest, SendNeedsNicknameAndFile) {
+  pm::HWND dlg = open_send_dialog("");
+  pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, "x.bin");
+  press(dlg, ids::DID_OK);
+  EXPECT_EQ(records().size(), 1u);
+  pm::set_dlg_item_text(dlg, ids::ctl_dcc_nick, "bob");
+  pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, "");
+  press(dlg, ids::DID_OK);
+  EXPECT_EQ(records().size(), 1u);
+  EXPECT_TRUE(commands().empty());
+  // The file dialog fills the field.
+  set_file_select_hook([](const std::string&) -> std::optional<std::string> {
+    return std::string("/tmp/chosen.bin");
+  });
+  press(dlg, ids::ctl_dcc_select);
+  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), "/tmp/chosen.bin");
+}
+
+// Offers that would have the client connect where the sender chose are
+// refused with one line; unusable names become "dcc_file".
+TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
+  struct Row { const char* name; std::uint32_t addr; int port; std::uint32_t msg; const char* line; };
+  const std::uint32_t send = ids::msg_dcc_receive_offer, chat = ids::msg_dcc_chat_accept;
+  const Row refused[] = {
+      {"port 0", 0x7f000001, 0, send, "DCC SEND offer from mallory refused: it names port 0"},
+      {"port 22", 0x7f000001, 22, send,
+       "DCC SEND offer from mallory refused: it names the privileged port 22"},
+      {"port 70000", 0x7f000001, 70000, send,
+       "DCC SEND offer from mallory refused: it names port 70000"},
+      {"address 0", 0, 5000, send,
+       "DCC SEND offer from mallory refused: it names the address 0.0.0.0"},
+      {"chat port 0", 0x7f000001, 0, chat, "DCC CHAT offer from mallory refused: it names port 0"},
+  };
+  for (const Row& r : refused) {
+    SCOPED_TRACE(r.name);
+    offer_arrives(DccOffer{"mallory", "x.bin", r.addr, r.port, 10}, r.msg);
+    auto shown = lines(general());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), r.line);
+    EXPECT_TRUE(records().empty());
+    EXPECT_EQ(find_nick_corr("mallory"), nullptr);
+  }
+
+  dccdefaultpath.set(dir_ + "/");
+  struct Name { const char* offered; std::string proposed; };
+  const Name names[] = {{"x.bin", dir_ + "/x.bin"}, {"..", dir_ + "/dcc_file"},
+                        {".", dir_ + "/dcc_file"},   {"", dir_ + "/dcc_file"}};
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.offered);
+    DccOffer o{"alice", "", 0x7f000001, 5000, 10};
+    o.file = *n.offered ? dir_ + "/" + n.offered : "";
+    offer_arrives(o);
+    pm::HWND dlg = last_record();
+    ASSERT_NE(dlg, 0u);
+    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), n.proposed);
+    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_nick), "alice");
+    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::DID_OK), "Receive");
+    press(dlg, ids::DID_CANCEL);
+  }
+  dccdefaultpath.set("");
+}
+
+// The whole way through the dialogs: a send dialog offers a file, the
+// offer opens a receive dialog, the overwrite question guards the target,
+// and the transfer completes on both sides.
+TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
+  write_settings("dcc_send_size=2048\ndcc_send_ahead=yes\n");
+  const std::string bytes = random_bytes(100'000, 9);
+  write_file(dir_ + "/out.bin", bytes);
+  write_file(dir_ + "/in.bin", std::string(200'000, 'o'));
+
+  pm::HWND dlg = open_send_dialog("bob");
+  pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, dir_ + "/out.bin");
+  press(dlg, ids::DID_OK);
+  ASSERT_EQ(records(), (std::vector<std::string>{"DCC - bob"}));
+  pm::HWND send_stat = last_record();
+  EXPECT_NE(send_stat, dlg);
+  EXPECT_EQ(pm::query_window_text(send_stat), "DCC Send Status");
+  const int port = wait_offer();
+  ASSERT_NE(port, 0);
+
+  // Cancelling the status dialog while the send waits hides it; the send
+  // goes on and still reports in the general window.
+  press(send_stat, ids::DID_CANCEL);
+  EXPECT_TRUE(records().empty());
+
+  offer_arrives(DccOffer{"alice", dir_ + "/in.bin", 0x7f000001, port, 100'000});
+  pm::HWND recv_dlg = last_record();
+  ASSERT_EQ(records().size(), 1u);
+
+  set_message_box_answer(pm::MBID_NO);
+  press(recv_dlg, ids::DID_OK);
+  ASSERT_EQ(shown_message_boxes().size(), 1u);
+  EXPECT_EQ(shown_message_boxes()[0], "Do you wish to overwrite?");
+  EXPECT_EQ(last_record(), recv_dlg);  // still open, nothing started
+  EXPECT_EQ(file_bytes(dir_ + "/in.bin").size(), 200'000u);
+
+  set_message_box_answer(pm::MBID_YES);
+  press(recv_dlg, ids::DID_OK);
+  ASSERT_EQ(records(), (std::vector<std::string>{"DCC - alice"}));
+  pm::HWND recv_stat = last_record();
+  auto item = [](pm::HWND d, int id) { return pm::query_dlg_item_text(d, id); };
+  ASSERT_TRUE(wait_until([&] {
+    return item(recv_stat, ids::DID_CANCEL) == "Complete" &&
+           general_shows("DCC SEND to bob file out.bin is complete");
+  }, 60));
+  EXPECT_TRUE(file_bytes(dir_ + "/in.bin") == bytes);
+  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_count), "100000");
+  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_size), "100000");
+  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_file), "in.bin");
+  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_nick), "alice");
+  EXPECT_TRUE(general_shows("DCC RECEIVE from alice file in.bin is complete"));
+
+  // The record stays until its button is pressed.
+  EXPECT_EQ(records(), (std::vector<std::string>{"DCC - alice"}));
+  press(recv_stat, ids::DID_CANCEL);
+  EXPECT_TRUE(records().empty());
+}
+
+// "Receive" on a new target creates it, empty, before the transfer starts.
+TEST_F(DccDialogTest, ReceiveCreatesANewTarget) {
+  const int gone = [] {
+    int s = net::listen_on(0, true, 1);
+    int p = net::local_port(s);
+    ::close(s);
+    return p;
+  }();
+  offer_arrives(DccOffer{"alice", dir_ + "/fresh.bin", 0x7f000001, gone, 10});
+  const std::string target = dir_ + "/fresh.bin";
+  // Connecting to nobody fails; the probe has made the file by then.
+  press(last_record(), ids::DID_OK);
+  EXPECT_TRUE(shown_message_boxes().empty());
+  struct stat st{};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+}  // namespace

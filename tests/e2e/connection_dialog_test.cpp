@@ -1,0 +1,85 @@
+// The connection dialog against a real IRC server: chosen from the menu,
+// filled in and confirmed, it connects and registers; after the server is
+// lost, the same dialog brings the client back without a restart.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "config/settings.h"
+#include "protocol/connection.h"
+#include "resources/ids.h"
+#include "support/client_fixture.h"
+#include "support/irc_peer.h"
+#include "support/ngircd.h"
+#include "windows/ui/chat_commands.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+
+class ConnectionDialogE2E : public ClientFixture {
+ protected:
+  void SetUp() override {
+    ClientFixture::SetUp();
+    ASSERT_TRUE(irc_.start()) << irc_.log();
+    // No server in the list: nothing connects until the dialog says so.
+    start_client("");
+    auto_connect.store(0);
+  }
+
+  // Chooses "Connect to server"; while the modal dialog runs, types the
+  // server and identity into it and presses OK. False when no dialog came.
+  bool connect_through_dialog(const std::string& server, const std::string& nick) {
+    bool filled = false;
+    // Owned here, so that a timer whose dialog never came dies with the call.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->windowTitle() != "Connection Information") continue;
+        const pm::HWND dlg = pm::handle_of(w);
+        pm::set_dlg_item_text(dlg, ids::ctl_conn_server, server);
+        pm::set_dlg_item_text(dlg, ids::ctl_conn_nick, nick);
+        pm::set_dlg_item_text(dlg, ids::ctl_conn_realname, "Dialog User");
+        pm::set_dlg_item_text(dlg, ids::ctl_conn_userid, "");
+        filled = true;
+        pm::send(dlg, pm::WM_COMMAND, ids::DID_OK);
+      }
+    });
+    timer.start(50);
+    chat_command(general_->hwnd.load(), ids::cmd_connect);
+    return filled;
+  }
+
+  Ngircd irc_{"Hello from the dialog test server"};
+};
+
+TEST_F(ConnectionDialogE2E, ConnectsRegistersAndComesBackAfterALoss) {
+  const std::string server = "127.0.0.1:" + std::to_string(irc_.port());
+  ASSERT_TRUE(connect_through_dialog(server, "dlgnick"));
+  ASSERT_TRUE(wait_shown(general_, "dlgnick!~zu2dur@")) << scrollback();
+  EXPECT_TRUE(wait_shown(general_, "Hello from the dialog test server"));
+  EXPECT_EQ(pm::query_window_text(general_->hwnd.load()), "127.0.0.1");
+
+  // The server sees the identity typed into the dialog; no user id became
+  // the default one.
+  IrcPeer peer(irc_.port(), "watcher");
+  ASSERT_TRUE(peer.registered());
+  peer.send_line("WHOIS dlgnick");
+  const std::string whois = peer.wait_for(" 311 ");
+  EXPECT_NE(whois.find("zu2dur"), std::string::npos) << whois;
+  EXPECT_NE(whois.find(":Dialog User"), std::string::npos) << whois;
+
+  // While connected the command only says so.
+  EXPECT_FALSE(connect_through_dialog(server, "other"));
+  EXPECT_TRUE(wait_shown(general_, "Already connected to a server"));
+
+  irc_.stop();
+  ASSERT_TRUE(wait_until([] { return read_thread_id.load() == 0; }, 20)) << scrollback();
+  ASSERT_TRUE(irc_.start()) << irc_.log();
+  ASSERT_TRUE(connect_through_dialog(server, "dlgnick")) << scrollback();
+  EXPECT_TRUE(wait_shown(general_, "dlgnick!~zu2dur@")) << scrollback();
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// DCC with other clients, end to end on a real server: Zolvo sends a file
+// to WeeChat and to irssi and receives one from each, byte for byte, and
+// holds a DCC chat with WeeChat in both directions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "config/settings.h"
+#include "dcc/offer.h"
+#include "dcc/registry.h"
+#include "dcc/transfer.h"
+#include "protocol/commands.h"
+#include "resources/ids.h"
+#include "support/client_fixture.h"
+#include "support/irc_peer.h"
+#include "support/ngircd.h"
+#include "support/peer_clients.h"
+#include "windows/registry.h"
+#include "windows/ui/chat_commands.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+
+std::string random_file(const std::string& path, std::size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(n, '\0');
+  for (char& c : s) c = char(gen());
+  std::ofstream(path, std::ios::binary) << s;
+  return s;
+}
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DccInteropTest : public ClientFixture, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    ClientFixture::SetUp();
+    const std::string kind = GetParam();
+    if (kind == "weechat" ? !weechat_available() : !irssi_available())
+      GTEST_SKIP() << kind << " is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(irc_.start()) << irc_.log();
+    if (kind == "weechat")
+      peer_ = std::make_unique<WeechatPeer>();
+    else
+      peer_ = std::make_unique<IrssiPeer>();
+    ASSERT_TRUE(peer_->start(irc_.port())) << peer_->log();
+    dcc_listen_loopback_only.store(true);
+    start_client("127.0.0.1:" + std::to_string(irc_.port()),
+                 "dcc_receive_enable=yes\ndcc_chat_enable=yes\ndcc_send_ahead=yes\n");
+    ASSERT_TRUE(wait_shown(general_, "Local DCC address found", 1, 30)) << scrollback();
+  }
+  void TearDown() override {
+    if (peer_) peer_->stop();
+    while (dcc_corr_head) delete_dcc_corr(dcc_corr_head->hwnd);
+    dcc_listen_loopback_only.store(false);
+    ClientFixture::TearDown();
+  }
+  // The last DCC dialog opened.
+  pm::HWND last_dialog() {
+    dcc_corr* r = dcc_corr_head;
+    while (r && r->next) r = r->next;
+    return r ? r->hwnd : 0;
+  }
+
+  Ngircd irc_;
+  std::unique_ptr<PeerClient> peer_;
+};
+
+TEST_P(DccInteropTest, SendsAFile) {
+  const std::string bytes = random_file(dir_ + "/to_peer.bin", 1'500'000, 7);
+  write_to_server(0, general_, "/DCCSEND " + peer_->nick() + " " + dir_ + "/to_peer.bin");
+  ASSERT_TRUE(wait_shown(general_, "DCC SEND to " + peer_->nick() + " file to_peer.bin is complete",
+                         1, 60))
+      << scrollback();
+  std::string got;
+  ASSERT_TRUE(wait_until([&] { return !(got = peer_->received_bytes("to_peer.bin", bytes.size())).empty(); }, 30))
+      << peer_->received("to_peer.bin");
+  EXPECT_TRUE(got == bytes) << "the peer received other bytes";
+}
+
+TEST_P(DccInteropTest, ReceivesAFile) {
+  const std::string bytes = random_file(peer_->dir() + "/from_peer.bin", 1'200'000, 8);
+  peer_->command("/dcc send zolvotest " + peer_->dir() + "/from_peer.bin");
+  ASSERT_TRUE(wait_until([&] { return last_dialog() != 0; }, 30)) << scrollback();
+  const pm::HWND dlg = last_dialog();
+  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_nick), peer_->nick());
+  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), "from_peer.bin");
+  pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, dir_ + "/from_peer.bin");
+  pm::send(dlg, pm::WM_COMMAND, ids::DID_OK);
+  ASSERT_TRUE(wait_shown(general_,
+                         "DCC RECEIVE from " + peer_->nick() + " file from_peer.bin is complete", 1,
+                         60))
+      << scrollback();
+  EXPECT_TRUE(file_bytes(dir_ + "/from_peer.bin") == bytes) << "Zolvo received other bytes";
+}
+
+// Zolvo offers a chat and the peer accepts; lines go both ways, and
+// closing the window ends the chat.
+TEST_P(DccInteropTest, OffersAChat) {
+  const std::string nick = peer_->nick();
+  create_chat_win(nick);
+  nick_corr* rec = find_nick_corr(nick);
+  DccOffer hand_off;
+  hand_off.nick = nick;
+  set_last_offer(hand_off);
+  command_services.start_dcc_chat_out();
+  ASSERT_TRUE(wait_shown(rec, "Connection Established", 1, 30)) << scrollback(rec);
+  write_to_server(0, rec, "hello from zolvo");
+  EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "hello from zolvo"); }, 20));
+  peer_->chat("zolvotest", "hello from the peer");
+  EXPECT_TRUE(wait_shown(rec, "*" + nick + "* hello from the peer", 1, 20)) << scrollback(rec);
+  chat_command(rec->hwnd.load(), ids::cmd_quit);
+  EXPECT_TRUE(wait_shown(general_, "DCC Connection Terminated", 1, 20)) << scrollback();
+}
+
+// The peer offers a chat and Zolvo accepts it on its own.
+TEST_P(DccInteropTest, AcceptsAChat) {
+  const std::string nick = peer_->nick();
+  peer_->command("/dcc chat zolvotest");
+  nick_corr* rec = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (rec = find_nick_corr(nick)) && rec->hwnd.load() != 0; }, 30));
+  ASSERT_TRUE(wait_shown(rec, "DCC Connection Established", 1, 30)) << scrollback(rec);
+  EXPECT_TRUE(wait_until([&] { return pm::query_window_text(rec->hwnd.load()) == nick + " - DCC Private"; }));
+  peer_->chat("zolvotest", "a chat from the peer");
+  EXPECT_TRUE(wait_shown(rec, "*" + nick + "* a chat from the peer", 1, 20)) << scrollback(rec);
+  write_to_server(0, rec, "/ME waves back");
+  EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "waves back"); }, 20))
+      << peer_->log();
+  peer_->stop();
+  EXPECT_TRUE(wait_shown(rec, "DCC Connection Terminated", 1, 20)) << scrollback(rec);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, DccInteropTest, ::testing::Values("weechat", "irssi"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace

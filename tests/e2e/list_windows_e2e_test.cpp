@@ -1,0 +1,93 @@
+// The list windows against a real IRC server: a LIST reply in the Channel
+// List, a WHO reply in "Who is here", the mode and topic replies in
+// Channel Options.
+#include <gtest/gtest.h>
+
+#include "lists/channel_list.h"
+#include "lists/channel_search.h"
+#include "lists/ui/list_windows.h"
+#include "protocol/commands.h"
+#include "resources/ids.h"
+#include "support/client_fixture.h"
+#include "support/irc_peer.h"
+#include "support/ngircd.h"
+#include "windows/output.h"
+#include "windows/ui/chat_commands.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+
+class ListWindowsE2eTest : public ClientFixture {
+ protected:
+  void SetUp() override {
+    ClientFixture::SetUp();
+    ASSERT_TRUE(irc_.start()) << irc_.log();
+    register_list_windows();
+    start_client("127.0.0.1:" + std::to_string(irc_.port()));
+    ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
+  }
+  void TearDown() override {
+    for (pm::HWND h : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
+      if (h) pm::destroy_window(h);
+    hwndListDlg.store(0);
+    channel_list.clear();
+    command_services = {};
+    ClientFixture::TearDown();
+  }
+  // Texts as shown, without the blank a reply's line end may leave.
+  static std::string trimmed(std::string t) {
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    return t;
+  }
+  static std::vector<std::string> items(pm::HWND dlg, int id) {
+    std::vector<std::string> all = pm::list_items(pm::window_from_id(dlg, id));
+    for (std::string& t : all) t = trimmed(t);
+    return all;
+  }
+  Ngircd irc_;
+};
+
+TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
+  IrcPeer peer(irc_.port(), "friend");
+  ASSERT_TRUE(peer.registered());
+  for (const char* chan : {"#helpdesk", "#help", "#other"}) {
+    peer.send_line(std::string("JOIN ") + chan);
+    peer.send_line(std::string("TOPIC ") + chan + " :topic of " + chan);
+  }
+  ASSERT_NE(peer.wait_for("TOPIC #other"), "");
+
+  command_services.ask_channel_search = [] {
+    set_channel_search("help", "", "", "");
+    return true;
+  };
+  pm::send(general_->hwnd.load(), pm::WM_COMMAND, ids::cmd_list_channels);
+  ASSERT_NE(hwndListDlg.load(), 0u);
+  const std::vector<std::string> expected{"#help 1 topic of #help",
+                                          "#helpdesk 1 topic of #helpdesk"};
+  EXPECT_TRUE(wait_until([&] { return items(hwndListDlg, ids::ctl_list) == expected; }))
+      << ::testing::PrintToString(items(hwndListDlg, ids::ctl_list));
+
+  write_to_server(0, general_, "/JOIN #help");
+  nick_corr* chan = find_nick_corr("#help");
+  ASSERT_NE(chan, nullptr);
+  ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #help"));
+  pm::send(chan->hwnd.load(), pm::WM_COMMAND, ids::cmd_who_is_here);
+  const pm::HWND who = chan->who_hwnd.load();
+  ASSERT_NE(who, 0u);
+  EXPECT_TRUE(wait_until([&] { return items(who, ids::ctl_list).size() == 2; }))
+      << ::testing::PrintToString(items(who, ids::ctl_list));
+
+  peer.send_line("MODE #help +l 25");
+  ASSERT_NE(peer.wait_for("MODE #help +l 25"), "");
+  pm::send(chan->hwnd.load(), pm::WM_COMMAND, ids::cmd_channel_options);
+  const pm::HWND opt = chan->chanopt_hwnd.load();
+  ASSERT_NE(opt, 0u);
+  EXPECT_TRUE(wait_until([&] {
+    return pm::query_dlg_item_text(opt, ids::ctl_limit_field) == "25" &&
+           trimmed(pm::query_dlg_item_text(opt, ids::ctl_title_field)) == "topic of #help";
+  })) << pm::query_dlg_item_text(opt, ids::ctl_limit_field) << " / "
+       << pm::query_dlg_item_text(opt, ids::ctl_title_field);
+  EXPECT_EQ(pm::send(pm::window_from_id(opt, ids::ctl_mode_limit), pm::BM_QUERYCHECK), 1);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include <QListView>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <random>
+
+#include "list_fixture.h"
+#include "lists/list_commands.h"
+#include "protocol/numerics.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ChannelListTest : public ListFixture {};
+
+// ---- the search criteria ------------------------------------------------------
+
+struct FilterCase {
+  const char* name;
+  std::string search, topic_search, min, max;
+  std::vector<std::array<std::string, 3>> replies;  // channel, users, topic
+  Lines shown;
+};
+
+class ChannelFilterTest : public ListFixture, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(ChannelFilterTest, OnlyRepliesWithinTheCriteriaAreListed) {
+  const FilterCase& c = GetParam();
+  list_channels_with(c.search, c.topic_search, c.min, c.max);
+  ASSERT_NE(hwndListDlg.load(), 0u);
+  EXPECT_EQ(sent(), "LIST\r\n");
+  for (const auto& r : c.replies) list_reply(r[0], r[1], r[2]);
+  EXPECT_EQ(channel_lines(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, ChannelFilterTest,
+    ::testing::Values(
+        FilterCase{"NameContainsHelpCaseMattersMin10MaxEmpty", "help", "", "10", "",
+                   {{"#help", "10", "a"}, {"#Help", "50", "b"}, {"#helpdesk", "9999", "c"},
+                    {"#help2", "9", "d"}, {"#helpx", "10000", "e"}, {"#os2", "40", "f"}},
+                   {"#help 10 a", "#helpdesk 9999 c"}},
+        FilterCase{"MinEmptyListsFromOneUser", "", "", "", "",
+                   {{"#zero", "0", "x"}, {"#one", "1", "y"}},
+                   {"#one 1 y"}},
+        FilterCase{"MaxIsInclusive", "", "", "2", "3",
+                   {{"#a", "1", ""}, {"#b", "2", ""}, {"#c", "3", ""}, {"#d", "4", ""}},
+                   {"#b 2 ", "#c 3 "}},
+        FilterCase{"TopicMustContainTheText", "", "OS/2", "", "",
+                   {{"#a", "5", "all about OS/2 here"}, {"#b", "5", "about os/2"}},
+                   {"#a 5 all about OS/2 here"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ChannelListTest, CancelledSearchListsNothingAndKeepsTheCriteria) {
+  list_channels_with("help", "", "3", "");
+  sent();
+  answer_next_dialog([](QWidget* dlg) { QTest::keyClick(dlg->findChild<QLineEdit*>(), Qt::Key_Escape); });
+  command(general(), ids::cmd_list_channels);
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(ChanSearch.get(), "help");
+  EXPECT_EQ(Chmin.load(), 3);
+}
+
+// The preferred view lists from 0 users; its bare names stay until their
+// replies replace them, in the setting's order.
+TEST_F(ChannelListTest, PreferredViewListsFromZeroAndRepliesReplaceTheBareNames) {
+  list_channels_with("x", "", "5", "");
+  sent();
+  write_settings("preferred_channels=#zolvo #OS2 #gone\n");
+  command(general(), ids::cmd_preferred_channels);
+  EXPECT_EQ(sent(), "LIST #zolvo\r\nLIST #OS2\r\nLIST #gone\r\n");
+  EXPECT_EQ(channel_lines(), (Lines{"#zolvo", "#OS2", "#gone"}));
+  list_reply("#os2", "0", "quiet");
+  list_reply("#zolvo", "12", "the client");
+  EXPECT_EQ(channel_lines(), (Lines{"#zolvo 12 the client", "#os2 0 quiet", "#gone"}));
+}
+
+TEST_F(ChannelListTest, TopicIsCutAtFortyCharacters) {
+  list_channels_with("", "", "", "");
+  const std::string topic = "0123456789abcdefghij0123456789ABCDEFGHIJ and the rest";
+  list_reply("#long", "3", topic);
+  EXPECT_EQ(channel_lines(), (Lines{"#long 3 " + topic.substr(0, 40)}));
+}
+
+// ---- placing lines ------------------------------------------------------------
+
+TEST_F(ChannelListTest, ReplyReplacesItsChannelInPlaceAndNewOnesAreSorted) {
+  list_channels_with("", "", "", "");
+  list_reply("#b", "1", "bee");
+  list_reply("#D", "1", "dee");
+  list_reply("#a", "1", "ay");
+  EXPECT_EQ(channel_lines(), (Lines{"#a 1 ay", "#b 1 bee", "#D 1 dee"}));
+  list_reply("#B", "7", "zzz changed");
+  list_reply("#c", "2", "sea");
+  EXPECT_EQ(channel_lines(), (Lines{"#a 1 ay", "#B 7 zzz changed", "#c 2 sea", "#D 1 dee"}));
+}
+
+// A channel whose name starts another's is a channel of its own.
+TEST_F(ChannelListTest, HelpIsListedBesideHelpdeskNeverReplacingIt) {
+  list_channels_with("", "", "", "");
+  list_reply("#helpdesk", "3", "desk");
+  list_reply("#help", "5", "help");
+  EXPECT_EQ(channel_lines(), (Lines{"#help 5 help", "#helpdesk 3 desk"}));
+  list_reply("#HELPDESK", "4", "desk again");
+  list_reply("#help", "6", "help again");
+  EXPECT_EQ(channel_lines(), (Lines{"#help 6 help again", "#HELPDESK 4 desk again"}));
+}
+
+// Thousands of replies in any order, many repeated: the list holds each
+// channel once, with its latest reply, in ascending order ignoring case,
+// and the selected line stays selected while lines are merged in around it.
+TEST_F(ChannelListTest, LongListingStaysSortedAndKeepsTheSelection) {
+  list_channels_with("", "", "", "");
+  std::vector<int> order(3000);
+  for (int i = 0; i < 3000; ++i) order[std::size_t(i)] = i % 1500;
+  std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  std::map<std::string, std::string> latest;
+  auto name = [](int i) { return (i % 2 ? "#Chan" : "#chan") + std::to_string(i * 7919 % 1500); };
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const int i = order[k];
+    const std::string users = std::to_string(k);
+    std::string line = ":s 322 me " + name(i) + " " + users + " :t";
+    parse_msg(line);
+    std::string key = name(i);
+    for (char& c : key) c = char(std::tolower(c));
+    latest[key] = name(i) + " " + users + " t";
+    if (k == 1500) {
+      pm::process_posted();
+      const Lines now = channel_lines();
+      select(hwndListDlg, int(now.size() / 2));
+    }
+  }
+  pm::HWND list = list_box(hwndListDlg);
+  pm::Msg before{pm::LM_QUERYITEMTEXT, pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0, {}};
+  pm::send(list, before);
+  const std::string selected_name = word_of(before.text, 1);
+  pm::process_posted();
+  QApplication::processEvents();
+  Lines expected;
+  for (auto& [key, line] : latest) expected.push_back(line);
+  EXPECT_EQ(channel_lines(), expected);
+  pm::Msg after{pm::LM_QUERYITEMTEXT, pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0, {}};
+  pm::send(list, after);
+  EXPECT_EQ(word_of(after.text, 1), selected_name);
+  auto* view = static_cast<QListView*>(pm::widget_of(list));
+  EXPECT_EQ(view->model()->rowCount(), int(expected.size()));
+}
+
+TEST_F(ChannelListTest, LinesAreLostWhileThereIsNoChannelList) {
+  list_reply("#early", "5", "nobody sees this");
+  list_channels_with("", "", "", "");
+  EXPECT_TRUE(channel_lines().empty());
+  pm::send(hwndListDlg.load(), pm::WM_CLOSE);
+  EXPECT_EQ(hwndListDlg.load(), 0u);
+  list_reply("#late", "5", "nor this");
+  list_channels_with("", "", "", "");
+  EXPECT_TRUE(channel_lines().empty());
+}
+
+// ---- pop-up commands ------------------------------------------------------------
+
+TEST_F(ChannelListTest, PopUpJoinsOrAsksWhoIsHereForTheSelectedChannel) {
+  list_channels_with("", "", "", "");
+  sent();
+  list_reply("#zolvo", "12", "the client");
+  pm::HWND dlg = hwndListDlg.load();
+  pm::send(dlg, pm::WM_BUTTON2DOWN, 10, 10);
+  EXPECT_EQ(pm::last_popup_items(), (std::vector<int>{ids::cmd_private, ids::cmd_who_is_here}));
+  command_id(dlg, ids::cmd_private);
+  EXPECT_EQ(sent(), "");  // nothing selected
+  select(dlg, 0);
+  command_id(dlg, ids::cmd_private);
+  command_id(dlg, ids::cmd_who_is_here);
+  EXPECT_EQ(sent(), "JOIN #zolvo\r\nWHO #zolvo\r\n");
+}
+
+TEST_F(ChannelListTest, JoinOnANameWithoutHashOpensAPrivateWindow) {
+  write_settings("preferred_channels=someone\n");
+  command(general(), ids::cmd_preferred_channels);
+  select(hwndListDlg, 0);
+  command_id(hwndListDlg, ids::cmd_private);
+  nick_corr* rec = find_nick_corr("someone");
+  ASSERT_NE(rec, nullptr);
+  EXPECT_NE(rec->hwnd.load(), 0u);
+}
+
+TEST_F(ChannelListTest, MinimisingBringsTheMainFrameBack) {
+  list_channels_with("", "", "", "");
+  pm::set_window_pos(hwndFrame, {}, pm::SWP_SHOW | pm::SWP_MINIMIZE);
+  pm::set_window_pos(hwndListDlg, {}, pm::SWP_MINIMIZE);
+  QApplication::processEvents();
+  EXPECT_FALSE(pm::widget_of(hwndFrame)->isMinimized());
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#pragma once
+// The list windows registered as the program registers them, a connected
+// "server" end, and helpers to feed server lines and read the lists.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "lists/channel_list.h"
+#include "lists/ui/list_windows.h"
+#include "lists/window_list.h"
+#include "protocol/parser.h"
+#include "windows/chat_fixture.h"
+
+class ListFixture : public ChatFixture {
+ protected:
+  void SetUp() override {
+    ChatFixture::SetUp();
+    register_list_windows();
+    connect();
+  }
+  void TearDown() override {
+    for (pm::HWND h : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
+      if (h) pm::destroy_window(h);
+    channel_list.clear();
+    dcc_dialog_windows = nullptr;
+    ChatFixture::TearDown();
+  }
+
+  // One line from the server, handled as far as the windows.
+  static void from_server(std::string line) {
+    parse_msg(line);
+    pm::process_posted();
+  }
+  static void list_reply(const std::string& channel, const std::string& users,
+                         const std::string& topic) {
+    from_server(":irc.example.net 322 me " + channel + " " + users + " :" + topic);
+  }
+  static pm::HWND list_box(pm::HWND dlg) { return pm::window_from_id(dlg, ids::ctl_list); }
+  static std::vector<std::string> channel_lines() { return pm::list_items(list_box(hwndListDlg)); }
+  static void command_id(pm::HWND dlg, int id) { pm::send(dlg, pm::WM_COMMAND, id); }
+  static void select(pm::HWND dlg, int row) { pm::send(list_box(dlg), pm::LM_SELECTITEM, row, 1); }
+
+  // "~List channels" with the search dialog filled in and confirmed.
+  void list_channels_with(const std::string& name, const std::string& topic,
+                          const std::string& min, const std::string& max) {
+    answer_next_dialog([=](QWidget* dlg) {
+      const auto fields = dlg->findChildren<QLineEdit*>();
+      EXPECT_EQ(fields.size(), 4);
+      const std::string values[] = {name, topic, min, max};
+      for (int i = 0; i < 4 && i < fields.size(); ++i)
+        QTest::keyClicks(fields[i], QString::fromStdString(values[i]));
+      for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == "Ok") QTest::mouseClick(b, Qt::LeftButton);
+    });
+    command(general(), ids::cmd_list_channels);
+    pm::process_posted();
+  }
+};

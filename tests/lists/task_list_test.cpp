@@ -1,0 +1,83 @@
+#include "list_fixture.h"
+#include "windows/output.h"
+
+namespace {
+
+class TaskListTest : public ListFixture {};
+
+std::vector<ListedWindow> dcc_windows;
+
+pm::MRESULT plain_dialog(pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }
+
+TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
+  nick_corr* b = open_window("#b");
+  nick_corr* alice = open_window("alice");
+  nick_corr* a = open_window("#a");
+  const pm::HWND dcc = pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_entry);
+  dcc_windows = {{"DCC - bob", dcc}};
+  dcc_dialog_windows = [] { return dcc_windows; };
+  command(general(), ids::cmd_windows);
+  const pm::HWND list = list_box(TaskLstDlg);
+  EXPECT_EQ(pm::list_items(list), (std::vector<std::string>{"Zolvo", "#b", "alice", "#a", "DCC - bob"}));
+  const pm::HWND handles[] = {hwndChatDlg, b->hwnd.load(), alice->hwnd.load(), a->hwnd.load(), dcc};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(pm::HWND(pm::send(list, pm::LM_QUERYITEMHANDLE, i)), handles[i]) << i;
+
+  // Chat windows opening and closing refresh it; so does the DCC registry.
+  command(alice, ids::cmd_quit);
+  open_window("carol");
+  dcc_windows.clear();
+  window_list_changed();
+  pm::process_posted();
+  EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
+            (std::vector<std::string>{"Zolvo", "#b", "#a", "carol"}));
+  pm::destroy_window(dcc);
+}
+
+TEST_F(TaskListTest, DoubleClickRestoresTheChosenWindow) {
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_MINIMIZE);
+  command(general(), ids::cmd_windows);
+  select(TaskLstDlg, 0);
+  command_id(TaskLstDlg, ids::ctl_list);
+  EXPECT_FALSE(pm::widget_of(hwndChatDlg)->isMinimized());
+  pm::send(TaskLstDlg, pm::WM_CLOSE);
+  EXPECT_EQ(TaskLstDlg.load(), 0u);
+}
+
+TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  nick_corr* first = open_window("#first");
+  command(general(), ids::cmd_windows);
+  QTest::keyClick(pm::widget_of(list_box(TaskLstDlg)), Qt::Key_X, Qt::ControlModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), first->hwnd.load());
+}
+
+TEST_F(TaskListTest, UrlListCollectsOnlyWhileOpen) {
+  nick_corr* chan = open_window("#web");
+  print_msg(0, chan, "<bob> see http://example.com/before for it\n");
+  command(general(), ids::cmd_url_window);
+  const pm::HWND url = AddressDlg.load();
+  ASSERT_NE(url, 0u);
+  EXPECT_EQ(pm::query_window_text(url), "URL List");
+  print_msg(0, chan, "<bob> see http://example.com/now and http://example.com/now too\n");
+  pm::process_posted();
+  EXPECT_EQ(pm::list_items(list_box(url)),
+            (std::vector<std::string>{"http://example.com/now", "http://example.com/now"}));
+
+  // Copy puts the selected line and a blank on the clipboard and leaves
+  // nothing selected.
+  select(url, 1);
+  command_id(url, ids::cmd_copy);
+  EXPECT_EQ(pm::query_clipboard_text(), "http://example.com/now ");
+  EXPECT_LT(pm::send(list_box(url), pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0);
+
+  pm::send(url, pm::WM_CLOSE);
+  EXPECT_EQ(AddressDlg.load(), 0u);
+  print_msg(0, chan, "<bob> closed http://example.com/after now\n");
+  command(general(), ids::cmd_url_window);
+  pm::process_posted();
+  EXPECT_TRUE(pm::list_items(list_box(AddressDlg)).empty());
+}
+
+}  // namespace

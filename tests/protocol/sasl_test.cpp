@@ -1,0 +1,230 @@
+#include "protocol/sasl.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "config/settings.h"
+#include "protocol/connection.h"
+#include "support/scripted_server.h"
+#include "support/ui_fixture.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr unsigned running = 0xFFFFFFF0u;  // stands for an ident responder
+
+TEST(SaslPayload, PlainIsBase64OfUserUserPassword) {
+  EXPECT_EQ(sasl_plain_payload("me", "hunter2"), "bWUAbWUAaHVudGVyMg==");
+  EXPECT_EQ(sasl_plain_payload("", ""), "AAA=");
+}
+
+// 400-byte pieces; a last piece of exactly 400 bytes (or no payload at
+// all) is followed by "+", so the server knows the payload has ended.
+TEST(SaslPayload, SplitIntoFourHundredBytePieces) {
+  const struct {
+    const char* name;
+    std::size_t size;
+    std::vector<std::size_t> pieces;  // 0 stands for "+"
+  } rows[] = {
+      {"Empty", 0, {0}},
+      {"Short", 20, {20}},
+      {"Exactly400", 400, {400, 0}},
+      {"Over400", 404, {400, 4}},
+      {"Exactly800", 800, {400, 400, 0}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::string payload;
+    for (std::size_t i = 0; i < r.size; ++i) payload += "ABCD"[i % 4];
+    const std::vector<std::string> lines = authenticate_lines(payload);
+    ASSERT_EQ(lines.size(), r.pieces.size());
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      ASSERT_EQ(lines[i].rfind("AUTHENTICATE ", 0), 0u);
+      const std::string piece = lines[i].substr(13);
+      if (r.pieces[i] == 0) {
+        EXPECT_EQ(piece, "+");
+      } else {
+        EXPECT_EQ(piece.size(), r.pieces[i]);
+        joined += piece;
+      }
+    }
+    EXPECT_EQ(joined, payload);
+  }
+}
+
+// Lines out of turn or out of shape: nothing crashes, the password goes
+// out only after the client asked for PLAIN and the server said "+", and
+// the negotiation still ends with CAP END.
+TEST(SaslNegotiation, LinesOutOfTurnOrShapeNeverLeakTheLogin) {
+  std::vector<std::string> sent, shown;
+  CapNegotiation cap(
+      "me", "hunter2", [&](const std::string& l) { sent.push_back(l); },
+      [&](const std::string& t) { shown.push_back(t); });
+  cap.start();
+  for (const char* line :
+       {"", "\r", ":", "@", "@a=b", ":srv", "CAP", "CAP *", ":srv CAP * ACK :sasl", "AUTHENTICATE",
+        "AUTHENTICATE +", "@time=x :srv 900", "908", "903x", ":srv CAP * LS * :sasl",
+        ":srv CAP * LS :"}) {
+    SCOPED_TRACE(line);
+    cap.handle(line);
+  }
+  // The continued list ended with nothing more: SASL was offered, so it is asked for.
+  ASSERT_EQ(sent, (std::vector<std::string>{"CAP LS 302", "CAP REQ :sasl"}));
+  EXPECT_TRUE(cap.running());
+  EXPECT_TRUE(cap.handle("AUTHENTICATE +"));  // not asked for yet: ignored
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(cap.handle(":srv CAP n ACK :sasl"));
+  EXPECT_TRUE(cap.handle("AUTHENTICATE +"));
+  EXPECT_TRUE(cap.handle("AUTHENTICATE +"));  // a second "+" sends nothing again
+  EXPECT_TRUE(cap.handle(":srv 904 n"));      // no text at all
+  EXPECT_FALSE(cap.running());
+  EXPECT_EQ(sent, (std::vector<std::string>{"CAP LS 302", "CAP REQ :sasl", "AUTHENTICATE PLAIN",
+                                            "AUTHENTICATE bWUAbWUAaHVudGVyMg==", "CAP END"}));
+  EXPECT_FALSE(cap.handle(":srv CAP n LS :sasl"));  // over: lines go to the parser
+  for (const std::string& t : shown) EXPECT_EQ(t.find("hunter2"), std::string::npos);
+}
+
+// The real reader against a scripted server: what the client sends, byte
+// for byte, in answer to each server line.
+struct Step {
+  std::string server_sends;
+  std::string client_answers;  // what the client has sent after this step, in all
+};
+
+struct SaslCase {
+  const char* name;
+  std::vector<Step> steps;
+  std::vector<std::string> shown;
+};
+
+class SaslLogin : public UiFixture, public ::testing::WithParamInterface<SaslCase> {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    zclock::set_fake(100000);
+    lastconntime.store(0);
+    auto_connect.store(0);
+    ident_thread_id.store(running);
+  }
+  void TearDown() override {
+    debug_stat.store(0);
+    disconnect_from_server();
+    join_reader_threads();
+    pm::process_posted();
+    ident_thread_id.store(0);
+    zclock::use_real();
+    for (SharedText* t : {&szServ, &szPort, &szPass, &szUser, &szUserid, &MyCurNick}) t->set("");
+    UiFixture::TearDown();
+  }
+};
+
+const std::string registration = "CAP LS 302\r\nNICK n\r\nUSER uid host server :Real Name\r\n";
+const std::string payload_line = "AUTHENTICATE bWUAbWUAaHVudGVyMg==\r\n";
+
+TEST_P(SaslLogin, ByteExactExchange) {
+  write_settings("sasl_user=me\nsasl_password=hunter2\n");
+  debug_stat.store(1);
+  ScriptedServer server;
+  szServ.set("127.0.0.1");
+  szPort.set(server.port_text());
+  MyCurNick.set("n");
+  szUserid.set("uid");
+  szUser.set("Real Name");
+  start_reader_thread();
+  ASSERT_TRUE(server.wait_for(registration)) << server.received();
+  std::string expected = registration;
+  for (const Step& step : GetParam().steps) {
+    SCOPED_TRACE(step.server_sends);
+    server.send(step.server_sends);
+    expected += step.client_answers;
+    ASSERT_TRUE(server.wait_for(expected)) << server.received();
+  }
+  // Registration goes on: a later line reaches the parser and the window.
+  server.send(":srv 001 n :Welcome to the test\r\nPING :after\r\n");
+  ASSERT_TRUE(server.wait_for(expected + "PONG :after\r\n")) << server.received();
+  EXPECT_EQ(server.received(), expected + "PONG :after\r\n");
+  const std::vector<std::string> shown = lines(general());
+  for (const std::string& line : GetParam().shown) EXPECT_THAT(shown, Contains(line));
+  EXPECT_THAT(shown, Contains(HasSubstr("Welcome to the test")));
+  for (const std::string& line : shown) {
+    EXPECT_THAT(line, Not(HasSubstr("hunter2")));
+    EXPECT_THAT(line, Not(HasSubstr("bWUAbWUAaHVudGVyMg")));
+    EXPECT_THAT(line, Not(HasSubstr("CAP")));  // the negotiation itself is not shown
+  }
+  // The debug log has the whole exchange but the login.
+  std::ifstream in("debug.log");
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(logged, HasSubstr("CAP LS 302"));
+  EXPECT_THAT(logged, Not(HasSubstr("hunter2")));
+  EXPECT_THAT(logged, Not(HasSubstr("bWUAbWUAaHVudGVyMg")));
+  if (expected.find(payload_line) != std::string::npos) {
+    EXPECT_THAT(logged, HasSubstr("AUTHENTICATE ********"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, SaslLogin,
+    ::testing::Values(
+        SaslCase{"Success",
+                 {{":srv CAP * LS * :multi-prefix sasl=PLAIN,EXTERNAL\r\n", ""},
+                  {":srv CAP * LS :server-time away-notify\r\n", "CAP REQ :sasl server-time\r\n"},
+                  {":srv CAP n ACK :sasl server-time\r\n", "AUTHENTICATE PLAIN\r\n"},
+                  {"AUTHENTICATE +\r\n", payload_line},
+                  {":srv 900 n n!uid@host me :You are now logged in as me\r\n"
+                   ":srv 903 n :SASL authentication successful\r\n",
+                   "CAP END\r\n"}},
+                 {"SASL: You are now logged in as me", "SASL login succeeded"}},
+        SaslCase{"Failure",
+                 {{":srv CAP * LS :sasl\r\n", "CAP REQ :sasl\r\n"},
+                  {":srv CAP * ACK :sasl\r\n", "AUTHENTICATE PLAIN\r\n"},
+                  {"AUTHENTICATE +\r\n", payload_line},
+                  {":srv 904 n :SASL authentication failed\r\n", "CAP END\r\n"}},
+                 {"SASL login failed: SASL authentication failed"}},
+        SaslCase{"MechanismRefused",
+                 {{":srv CAP * LS :sasl\r\n", "CAP REQ :sasl\r\n"},
+                  {":srv CAP * ACK :sasl\r\n", "AUTHENTICATE PLAIN\r\n"},
+                  {":srv 908 n EXTERNAL :are available SASL mechanisms\r\n"
+                   ":srv 904 n :SASL authentication failed\r\n",
+                   "CAP END\r\n"}},
+                 {"SASL mechanisms the server offers: EXTERNAL",
+                  "SASL login failed: SASL authentication failed"}},
+        SaslCase{"NoPlainOffered",
+                 {{":srv CAP * LS :sasl=EXTERNAL\r\n", "CAP END\r\n"}},
+                 {"The server offers no SASL PLAIN login (only EXTERNAL); registering without it"}},
+        SaslCase{"CapRefused",
+                 {{":srv CAP * LS :sasl\r\n", "CAP REQ :sasl\r\n"},
+                  {":srv CAP * NAK :sasl\r\n", "CAP END\r\n"}},
+                 {"The server refused SASL; registering without it"}},
+        SaslCase{"ServerWithoutSasl",
+                 {{":srv CAP * LS :multi-prefix server-time\r\n", "CAP END\r\n"}},
+                 {"The server offers no SASL login; registering without it"}},
+        SaslCase{"ServerWithoutCap",
+                 {{":srv 421 n CAP :Unknown command\r\n", ""}},
+                 {"The server has no capability negotiation; registering without SASL"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without an account nothing is negotiated: registration is as it always was.
+TEST_F(SaslLogin, NoAccountNoNegotiation) {
+  write_settings("sasl_user=me\n");
+  ScriptedServer server;
+  szServ.set("127.0.0.1");
+  szPort.set(server.port_text());
+  MyCurNick.set("n");
+  szUserid.set("uid");
+  szUser.set("Real Name");
+  start_reader_thread();
+  ASSERT_TRUE(server.wait_for("USER uid host server :Real Name\r\n")) << server.received();
+  EXPECT_EQ(server.received(), "NICK n\r\nUSER uid host server :Real Name\r\n");
+}
+
+}  // namespace

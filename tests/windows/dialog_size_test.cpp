@@ -1,0 +1,84 @@
+// Dialogs and message boxes take their size from the real font: the whole
+// title, every label and every button show, at the desktop's font and at
+// one half again as large.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+
+#include "resources/ids.h"
+#include "resources/resources.h"
+#include "support/ui_fixture.h"
+#include "windows/ui/pm_qt.h"
+
+namespace {
+
+class DialogSizeTest : public UiFixture, public ::testing::WithParamInterface<double> {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    original_ = QApplication::font();
+    QFont f = original_;
+    f.setPointSizeF(original_.pointSizeF() * GetParam());
+    QApplication::setFont(f);
+  }
+  void TearDown() override {
+    QApplication::setFont(original_);
+    UiFixture::TearDown();
+  }
+  // Room a title needs at least: its text in bold, an icon and three
+  // buttons of about a line height each, and margins.
+  static int title_room(const QString& title) {
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    return fm.horizontalAdvance(title) + 5 * fm.height();
+  }
+  static void expect_whole(QWidget* top) {
+    top->show();
+    QApplication::processEvents();
+    SCOPED_TRACE(top->windowTitle().toStdString());
+    EXPECT_GE(top->width(), title_room(top->windowTitle()));
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      if (!qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
+      SCOPED_TRACE(w->property("text").toString().toStdString());
+      EXPECT_GE(w->width(), w->minimumSizeHint().width());
+      EXPECT_GE(w->height(), w->minimumSizeHint().height());
+      const QRect inside(w->mapTo(top, QPoint(0, 0)), w->size());
+      EXPECT_TRUE(top->rect().contains(inside));
+    }
+  }
+  QFont original_;
+};
+
+TEST_P(DialogSizeTest, EveryFormDialogShowsItsTitleLabelsAndButtonsWhole) {
+  for (int id : {ids::dlg_prodinfo, ids::dlg_entry, ids::dlg_who, ids::dlg_connection,
+                 ids::dlg_setup, ids::dlg_setup2, ids::dlg_colors}) {
+    SCOPED_TRACE(id);
+    const pm::HWND dlg = pm::load_dialog(hwndFrame, nullptr, id);
+    // The entry dialog gets its title after it is built.
+    if (id == ids::dlg_entry) pm::set_window_text(dlg, "Enter Channel name");
+    expect_whole(pm::widget_of(dlg));
+    pm::destroy_window(dlg);
+  }
+}
+
+TEST_P(DialogSizeTest, MessageBoxesShowTheirWholeTitle) {
+  for (const char* title : {"Exit Zolvo Program", "Disconnect from Server", "Zolvo Message"}) {
+    QMessageBox box;
+    box.setWindowTitle(title);
+    box.setText("Are you sure?");
+    box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    pm::fit_message_box(box);
+    expect_whole(&box);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, DialogSizeTest, ::testing::Values(1.0, 1.5),
+                         [](const auto& info) { return info.param == 1.0 ? "Default" : "Larger"; });
+
+}  // namespace

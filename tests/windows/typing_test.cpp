@@ -1,0 +1,186 @@
+// What a person types or pastes reaches the server whole: long lines in
+// several pieces, pasted lines one by one at a paced rate, nothing from a
+// window that has nowhere to send, and a QUIT on the way out.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include "chat_fixture.h"
+#include "common/clock.h"
+#include "common/text.h"
+#include "protocol/leaving.h"
+#include "protocol/long_lines.h"
+#include "windows/ui/paste_queue.h"
+
+namespace {
+
+std::vector<std::string> split_lines(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::size_t start = 0, end;
+  while ((end = bytes.find("\r\n", start)) != std::string::npos) {
+    out.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return out;
+}
+
+class TypingTest : public ChatFixture {
+ protected:
+  void SetUp() override {
+    ChatFixture::SetUp();
+    MyCurNick.set("me");
+    reset_paced_lines();
+  }
+  void TearDown() override {
+    reset_paced_lines();
+    zclock::use_real();
+    ChatFixture::TearDown();
+  }
+  void type_and_enter(nick_corr* rec, const std::string& text) {
+    pm::set_window_text(control(rec, ids::ctl_input), text);
+    QTest::keyClick(input(rec), Qt::Key_Return);
+  }
+};
+
+// ---- long lines -------------------------------------------------------------------
+
+TEST_F(TypingTest, ALongTypedLineGoesOutInPiecesThatHoldTheWholeText) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  // Words of several lengths, with two-byte and three-byte characters.
+  std::string typed;
+  for (int i = 0; typed.size() < 2000; ++i)
+    typed += (i % 7 == 0 ? "caf\xc3\xa9" : i % 11 == 0 ? "\xe2\x82\xac" "uro" : "word") +
+             std::to_string(i) + " ";
+  typed.pop_back();
+  type_and_enter(chan, typed);
+
+  const std::vector<std::string> got = split_lines(sent());
+  ASSERT_GE(got.size(), 4u);
+  std::string joined;
+  const std::string head = "PRIVMSG #chan :";
+  for (const std::string& line : got) {
+    ASSERT_EQ(line.compare(0, head.size(), head), 0) << line;
+    const std::string piece = line.substr(head.size());
+    // As others get it: ":me!user@host " in front, CR LF behind.
+    EXPECT_LE(1 + 2 + 1 + 12 + 1 + 63 + 1 + line.size() + 2, 512u);
+    EXPECT_TRUE(text::valid_utf8(piece)) << piece;
+    EXPECT_NE(piece.front(), ' ');
+    EXPECT_NE(piece.back(), ' ');
+    joined += (joined.empty() ? "" : " ") + piece;
+  }
+  EXPECT_EQ(joined, typed);
+  // Each piece is echoed as sent.
+  const std::vector<std::string> shown = lines(chan);
+  EXPECT_EQ(shown.size() >= got.size() ? shown[0].substr(0, 5) : "", "<me> ");
+}
+
+TEST_F(TypingTest, SplittingCutsAtBlanksElseBetweenCharacters) {
+  struct Row {
+    const char* name;
+    std::string text;
+    std::size_t room;
+    std::vector<std::string> pieces;
+  } rows[] = {
+      {"fits", "one two", 10, {"one two"}},
+      {"at the last blank", "one two three", 9, {"one two", "three"}},
+      {"no blank: hard cut", "abcdefghij", 4, {"abcd", "efgh", "ij"}},
+      {"never inside a character", "abc\xc3\xa9\xc3\xa9", 4, {"abc", "\xc3\xa9\xc3\xa9"}},
+      {"three-byte characters", "\xe2\x82\xac\xe2\x82\xac", 5, {"\xe2\x82\xac", "\xe2\x82\xac"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(split_at_blanks(row.text, row.room), row.pieces);
+  }
+}
+
+// ---- pasting many lines ---------------------------------------------------------------
+
+TEST_F(TypingTest, PastingManyLinesAsksThenSendsEachInOrderAtThePacedRate) {
+  connect();
+  zclock::set_fake(1000);
+  nick_corr* chan = open_window("#chan");
+  std::string clip;
+  for (int i = 1; i <= 500; ++i) clip += "line " + std::to_string(i) + "\r\n";
+  pm::set_clipboard_text(clip);
+
+  set_message_box_answer(pm::MBID_NO);
+  QTest::keyClick(input(chan), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(shown_message_boxes(), std::vector<std::string>{"Send 500 lines to #chan?"});
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(paced_lines_waiting(), 0u);
+
+  set_message_box_answer(pm::MBID_YES);
+  QTest::keyClick(input(chan), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(input_text(chan), "");
+  // A burst of five at once, then one every two seconds.
+  std::vector<std::string> got = split_lines(sent());
+  EXPECT_EQ(got.size(), 5u);
+  send_paced_lines();
+  EXPECT_EQ(split_lines(sent()).size(), 0u);
+  zclock::advance(2);
+  // The timer sends the next one; the interface runs meanwhile.
+  for (int i = 0; i < 400 && paced_lines_waiting() == 495; ++i) QTest::qWait(5);
+  std::vector<std::string> next = split_lines(sent());
+  ASSERT_EQ(next.size(), 1u);
+  got.insert(got.end(), next.begin(), next.end());
+  // A quiet spell gives the burst back, never more than five.
+  zclock::advance(60);
+  send_paced_lines();
+  next = split_lines(sent());
+  EXPECT_EQ(next.size(), 5u);
+  got.insert(got.end(), next.begin(), next.end());
+  while (paced_lines_waiting() > 0) {
+    zclock::advance(2);
+    send_paced_lines();
+    next = split_lines(sent());
+    ASSERT_LE(next.size(), 1u);
+    got.insert(got.end(), next.begin(), next.end());
+  }
+  ASSERT_EQ(got.size(), 500u);
+  for (int i = 0; i < 500; ++i) EXPECT_EQ(got[i], "PRIVMSG #chan :line " + std::to_string(i + 1));
+}
+
+TEST_F(TypingTest, AFewPastedLinesGoWithoutAQuestionTheFirstAfterWhatWasTyped) {
+  connect();
+  zclock::set_fake(1000);
+  nick_corr* chan = open_window("#chan");
+  pm::set_window_text(control(chan, ids::ctl_input), "look: ");
+  pm::set_clipboard_text("one\n\ntwo\rthree\n");
+  QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_TRUE(shown_message_boxes().empty());
+  EXPECT_EQ(sent(), "PRIVMSG #chan :look: one\r\nPRIVMSG #chan :two\r\nPRIVMSG #chan :three\r\n");
+}
+
+// ---- windows with nowhere to send ------------------------------------------------------
+
+TEST_F(TypingTest, AWindowWhoseChannelWasLeftSendsNothingAndSaysWhy) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  const pm::HWND hwnd = chan->hwnd.load();
+  type_and_enter(chan, "/PART");
+  EXPECT_EQ(sent(), "PART #chan\r\n");
+  pm::set_window_text(pm::window_from_id(hwnd, ids::ctl_input), "anyone there?");
+  QTest::keyClick(static_cast<QLineEdit*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input))),
+                  Qt::Key_Return);
+  EXPECT_EQ(sent(), "");
+  const auto shown = pm::list_items(pm::window_from_id(hwnd, ids::ctl_scrollback));
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), "Not sent: this window has no channel or nickname to send to");
+  pm::destroy_window(hwnd);
+}
+
+// ---- leaving -----------------------------------------------------------------------------
+
+TEST_F(TypingTest, EndingTheProgramSendsQuitWithThePartingMessage) {
+  connect();
+  discservmsg.set("off to bed");
+  quit_server(discservmsg.get());
+  EXPECT_EQ(sent(), "QUIT :off to bed\r\n");
+  EXPECT_EQ(read_thread_id.load(), 0u);
+  // Not connected: nothing.
+  quit_server("again");
+  EXPECT_EQ(sent(), "");
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// Where new windows open and who gets the keyboard: windows opened by
+// something remote open behind, marked, and never take the focus; windows
+// the person asks for come to the front. New windows cascade at a size for
+// 80 characters; tiling places the windows by their frames.
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+
+#include "chat_fixture.h"
+#include "windows/ui/placement.h"
+
+namespace {
+
+class WindowOpeningTest : public ChatFixture {
+ protected:
+  // A channel window the person is typing in.
+  nick_corr* typing_in(const std::string& name) {
+    nick_corr* chan = open_window(name);
+    QWidget* w = pm::widget_of(chan->hwnd.load());
+    w->activateWindow();
+    input(chan)->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), "see you at the");
+    return chan;
+  }
+  static std::string title(nick_corr* rec) { return pm::query_window_text(rec->hwnd.load()); }
+};
+
+TEST_F(WindowOpeningTest, APrivateMessageOpensBehindAndTheSentenceStaysWhereItIsTyped) {
+  nick_corr* chan = typing_in("#chan");
+  pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "*bob* psst\n");
+  pm::process_posted();
+  QApplication::processEvents();
+  nick_corr* bob = find_nick_corr("bob");
+  ASSERT_NE(bob, nullptr);
+  ASSERT_NE(bob->hwnd.load(), 0u);
+  EXPECT_EQ(lines(bob), std::vector<std::string>{"*bob* psst"});
+  EXPECT_TRUE(pm::widget_of(bob->hwnd.load())->isVisible());
+  EXPECT_EQ(title(bob), std::string(unseen_marker) + "bob - Private Chat");
+
+  QTest::keyClicks(QApplication::focusWidget(), " station");
+  EXPECT_EQ(input_text(chan), "see you at the station");
+  EXPECT_EQ(input_text(bob), "");
+  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->hwnd.load()));
+
+  // The marker goes when the person first turns to the window.
+  pm::widget_of(bob->hwnd.load())->activateWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(title(bob), "bob - Private Chat");
+  EXPECT_EQ(bob->unseen.load(), 0);
+}
+
+TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComesToTheFront) {
+  nick_corr* chan = typing_in("#chan");
+  pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, "#rejoined");
+  pm::process_posted();
+  QApplication::processEvents();
+  nick_corr* rejoined = find_nick_corr("#rejoined");
+  ASSERT_NE(rejoined, nullptr);
+  EXPECT_EQ(title(rejoined), std::string(unseen_marker) + "#rejoined");
+  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->hwnd.load()));
+  // A topic arriving meanwhile keeps the marker.
+  pm::send(rejoined->hwnd.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, "news");
+  EXPECT_EQ(title(rejoined), std::string(unseen_marker) + "#rejoined - news");
+
+  QTest::keyClicks(input(chan), "");
+  pm::set_window_text(control(chan, ids::ctl_input), "/query carol");
+  QTest::keyClick(input(chan), Qt::Key_Return);
+  QApplication::processEvents();
+  nick_corr* carol = find_nick_corr("carol");
+  ASSERT_NE(carol, nullptr);
+  EXPECT_EQ(title(carol), "carol - Private Chat");
+  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(carol->hwnd.load()));
+}
+
+// ---- placement ---------------------------------------------------------------------
+
+QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+TEST_F(WindowOpeningTest, NewWindowsCascadeInsideTheScreenAndFitEightyCharacters) {
+  // As in the program, the general window is up first: its frame tells the
+  // size of the frames to come.
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  QApplication::processEvents();
+  std::vector<QRect> frames;
+  for (int i = 0; i < 40; ++i) {
+    nick_corr* rec = open_window("#c" + std::to_string(i));
+    QWidget* w = pm::widget_of(rec->hwnd.load());
+    frames.push_back(w->frameGeometry());
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(area().contains(frames.back())) << "frame leaves the screen";
+    if (i > 0) EXPECT_NE(frames[i].topLeft(), frames[i - 1].topLeft());
+    EXPECT_GE(rec->width.load(), 80);
+    auto* list = scrollback(rec);
+    EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(QString(80, 'n')));
+  }
+  // Ten windows: every title bar can be seen.
+  for (int i = 1; i < 10; ++i) EXPECT_GT(frames[i].top(), frames[i - 1].top()) << i;
+}
+
+TEST_F(WindowOpeningTest, CascadeWrapsBackInsideTheArea) {
+  const QRect a(0, 0, 1000, 700);
+  const QSize frame(600, 400);
+  for (int k = 0; k < 100; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(a.contains(cascade_frame(a, frame, k, 30)));
+  }
+  // A window larger than the area is cut to it.
+  EXPECT_EQ(cascade_frame(a, QSize(2000, 2000), 3, 30), a);
+}
+
+TEST_F(WindowOpeningTest, TileGivesEachFrameItsOwnPartOfTheScreen) {
+  for (int n : {1, 2, 3, 5, 10, 17}) {
+    SCOPED_TRACE(n);
+    const QRect a(0, 20, 1024, 748);
+    std::vector<QRect> cells = tile_frames(a, n);
+    ASSERT_EQ(int(cells.size()), n);
+    long covered = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      EXPECT_TRUE(a.contains(cells[i]));
+      covered += long(cells[i].width()) * cells[i].height();
+      for (std::size_t j = i + 1; j < cells.size(); ++j) EXPECT_FALSE(cells[i].intersects(cells[j]));
+    }
+    EXPECT_EQ(covered, long(a.width()) * a.height());
+  }
+}
+
+TEST_F(WindowOpeningTest, TileWindowsPlacesTheRealFramesWithoutOverlap) {
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  std::vector<nick_corr*> recs{general()};
+  for (const char* name : {"#a", "#b", "bob", "#c"}) recs.push_back(open_window(name));
+  command(general(), ids::cmd_tile);
+  QApplication::processEvents();
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    const QRect f = pm::widget_of(recs[i]->hwnd.load())->frameGeometry();
+    EXPECT_TRUE(area().contains(f));
+    for (std::size_t j = i + 1; j < recs.size(); ++j)
+      EXPECT_FALSE(f.intersects(pm::widget_of(recs[j]->hwnd.load())->frameGeometry()));
+  }
+}
+
+}  // namespace
