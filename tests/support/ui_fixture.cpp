@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "resources/ids.h"
 #include "windows/output.h"
+#include "windows/remote_windows.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/placement.h"
@@ -35,6 +36,8 @@ void UiFixture::SetUp() {
   box_answer = pm::MBID_OK;
   pm::set_message_box_hook(record_box);
   reset_registry_for_tests();
+  remote_window_gate().reset();
+  remote_window_gate().set_limits({});
   swp = {0, 0, 400, 50};
   set_avg_char_width(6);
   create_main_frame();

@@ -182,15 +182,17 @@ TEST_F(ChatWindowTest, TitleSuffixFollowsTheWindowName) {
   EXPECT_EQ(pm::query_window_text(hwndChatDlg), " - server text");
 }
 
-TEST_F(ChatWindowTest, PrivateLinesOpenAWindowOnceAndThenGoToTheGeneralWindow) {
+// Two lines from bob queued before the first opened his window: both end up
+// in that window, in order; a line without a nickname opens nothing.
+TEST_F(ChatWindowTest, PrivateLinesOpenAWindowOnceAndAllGoThere) {
   pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "*bob* first\n");
   pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "*bob* second\n");
   pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "** *\n");
   pm::process_posted();
   nick_corr* bob = find_nick_corr("bob");
   ASSERT_NE(bob, nullptr);
-  EXPECT_EQ(lines(bob), std::vector<std::string>{"*bob* first"});
-  EXPECT_EQ(lines(general()), std::vector<std::string>{"*bob* second"});
+  EXPECT_EQ(lines(bob), (std::vector<std::string>{"*bob* first", "*bob* second"}));
+  EXPECT_EQ(lines(general()), std::vector<std::string>{});
 }
 
 TEST_F(ChatWindowTest, ItemTextAndNickListMessagesReachTheirControls) {
