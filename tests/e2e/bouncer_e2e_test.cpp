@@ -70,7 +70,7 @@ TEST_F(BouncerE2eTest, KeptChannelOpensWithItsReplayAndTypedLinesReachEveryone) 
   nick_corr* chan = find_nick_corr("#kept");
   EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #kept ***")) << scrollback(chan);
   EXPECT_TRUE(wait_shown(chan, "said while nobody was attached")) << scrollback(chan);
-  EXPECT_TRUE(shows(chan, "alice")) << scrollback(chan);
+  EXPECT_TRUE(shows(chan, "<alice> ")) << scrollback(chan);
   EXPECT_FALSE(shows(general_, "said while nobody was attached")) << scrollback();
 
   // A line typed there goes to the network and to the other client of the
