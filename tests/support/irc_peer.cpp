@@ -26,9 +26,10 @@ bool wait_until(const std::function<bool()>& pred, double seconds) {
   return true;
 }
 
-IrcPeer::IrcPeer(int port, const std::string& nick) {
+IrcPeer::IrcPeer(int port, const std::string& nick, const std::string& pass) {
   sock_ = net::make_stream_socket();
   if (net::connect_ipv4(sock_, net::dotted_to_addr("127.0.0.1"), std::uint16_t(port)) != 0) return;
+  if (!pass.empty()) send_line("PASS " + pass);
   send_line("NICK " + nick);
   send_line("USER " + nick + " 0 * :Test Peer");
   registered_ = !wait_for(" 001 ").empty();

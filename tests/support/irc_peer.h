@@ -7,8 +7,9 @@
 
 class IrcPeer {
  public:
-  // Connects to 127.0.0.1:port and registers as nick; waits for the welcome.
-  IrcPeer(int port, const std::string& nick);
+  // Connects to 127.0.0.1:port and registers as nick (sending PASS pass
+  // first when given); waits for the welcome.
+  IrcPeer(int port, const std::string& nick, const std::string& pass = {});
   ~IrcPeer();
   bool registered() const { return registered_; }
 
