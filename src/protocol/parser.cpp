@@ -247,6 +247,13 @@ LineEnd on_join(ParsedLine& p) {
   std::string_view channel = p.param(0);
   if (channel.empty()) return parse_error(13, p);
   nick_corr* rec = record_of(channel);
+  // The user is in a channel without having typed /JOIN there (a bouncer
+  // replaying its channels, a forced join, a rejoin by something else): the
+  // channel gets its window, and its lines go there from now on.
+  if (p.has_nick() && text::iequals(p.nick, MyCurNick.get()) && !(rec && rec->hwnd.load() != 0)) {
+    request_remote_window(channel);
+    rec = record_of(channel);
+  }
   print_msg(0, rec,
             text::format("*** %s is joining channel %s ***\n", p.nick_text().c_str(),
                          str(channel).c_str()));

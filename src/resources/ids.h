@@ -19,7 +19,8 @@ enum : std::uint32_t {
   msg_channel_list_line = 755,
   msg_dcc_receive_offer = 912,
   msg_connection_lost = 913,
-  msg_nick_changed = 1608,  // text "old new": a private window follows the nickname
+  msg_nick_changed = 1608,
+  msg_deferred_line = 1609,  // mp1 a nick_corr*, mp2 the flag: a line that waited for its window  // text "old new": a private window follows the nickname
 };
 
 // action codes carried in the first parameter
@@ -27,6 +28,7 @@ enum : int {
   nick_remove = 622,
   nick_add = 623,
   nick_rename = 751,
+  open_for_remote = 1610,  // msg_open_window: a window the server's event asks for
 };
 
 // ---- dialog templates ---------------------------------------------------------

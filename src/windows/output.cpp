@@ -44,6 +44,16 @@ void show_piece(nick_corr* rec, pm::HWND list, std::string piece, Pieces& out) {
 enum class Delivery { posted, sent };
 
 void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
+  // A window asked for but not open yet: the line goes through the queue
+  // behind the request and is shown once the window is there. (The pending
+  // flag is read first: the user interface sets the handle before it clears
+  // the flag.)
+  if (delivery == Delivery::posted && rec && rec->window_pending.load() != 0 &&
+      rec->hwnd.load() == 0) {
+    pm::post(hwndFrame, ids::msg_deferred_line, reinterpret_cast<pm::MPARAM>(rec), flag,
+             std::move(text));
+    return;
+  }
   cut_at_last_line_feed(text);
   strip_mirc(text);
   if (AddressDlg.load() != 0) find_address(text);

@@ -1,6 +1,7 @@
 #include "windows/registry.h"
 
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "common/text.h"
@@ -58,6 +59,11 @@ nick_corr* find_whowin_corr(pm::HWND hwnd) {
 
 nick_corr* add_nick_corr(std::string_view name) {
   if (nick_corr* found = find_nick_corr(name)) return found;
+  // Appends are serialised (the reader may add a channel the server joined
+  // the user to); readers walk the list without a lock.
+  static std::mutex append_mutex;
+  std::lock_guard lock(append_mutex);
+  if (nick_corr* found = find_nick_corr(name)) return found;
   auto* rec = new nick_corr(name);
   all_records().push_back(rec);
   nick_corr* tail = nick_corr_head.load();
@@ -68,6 +74,12 @@ nick_corr* add_nick_corr(std::string_view name) {
   while (nick_corr* n = tail->next.load()) tail = n;
   tail->next.store(rec);  // fully built before it becomes visible
   return rec;
+}
+
+void request_remote_window(std::string_view name) {
+  nick_corr* rec = add_nick_corr(name);
+  if (rec->hwnd.load() != 0 || rec->window_pending.exchange(1) != 0) return;
+  pm::post(hwndFrame, ids::msg_open_window, ids::open_for_remote, 0, std::string(name));
 }
 
 void follow_nick_change(std::string_view old_nick, std::string_view new_nick) {

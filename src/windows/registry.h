@@ -20,6 +20,9 @@ struct nick_corr {
   std::atomic<int> width{80};             // characters per scrollback line
   std::atomic<int> stop_scroll{0};        // 1: new lines do not scroll
   std::atomic<int> dcc_sock{0};           // open DCC chat socket, 0 when none
+  // 1 while the user interface has been asked to open this window and has
+  // not yet answered: lines for it wait in the queue behind that request.
+  std::atomic<int> window_pending{0};
   std::atomic<int> unseen{0};             // 1: opened behind, not yet activated
   std::atomic<nick_corr*> next{nullptr};
 
@@ -34,8 +37,15 @@ nick_corr* find_nick_corr(std::string_view name);
 nick_corr* find_hwnd_corr(pm::HWND hwnd);
 nick_corr* find_whowin_corr(pm::HWND hwnd);
 
-// User-interface thread.
+// Any thread: the record of `name`, appended when there is none.
 nick_corr* add_nick_corr(std::string_view name);
+
+// Any thread: asks the user interface to open the window of `name` for
+// something remote (the server joined the user to a channel). Lines shown
+// for it meanwhile follow the request and land in the window.
+void request_remote_window(std::string_view name);
+
+// User-interface thread.
 // Who asks for a window: windows the person opens come to the front with
 // the keyboard focus; windows opened by something remote (a private
 // message, a rejoin) open behind the window the person types in, with

@@ -62,6 +62,22 @@ void init_remote_window_limits() {
                                       : RemoteWindowLimits{});
 }
 
+nick_corr* open_remote_window(std::string_view name) {
+  nick_corr* rec = find_nick_corr(name);
+  if (rec && rec->hwnd.load() != 0) return rec;
+  if (!admit_remote_window()) return nullptr;
+  create_chat_win(name, Opener::remote);
+  rec = find_nick_corr(name);
+  remote_window_gate().opened(rec->hwnd.load());
+  return rec;
+}
+
+void open_requested_window(const std::string& name) {
+  nick_corr* rec = add_nick_corr(name);
+  open_remote_window(name);
+  rec->window_pending.store(0);
+}
+
 bool admit_remote_window() {
   RemoteWindowGate& gate = remote_window_gate();
   if (gate.may_open()) return true;

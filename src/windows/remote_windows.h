@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "windows/pm.h"
+#include "windows/registry.h"
 
 struct RemoteWindowLimits {
   int per_minute = 10;
@@ -53,6 +54,15 @@ RemoteWindowGate& remote_window_gate();
 
 // Reads "auto_window_limit" into the gate (start-up).
 void init_remote_window_limits();
+
+// User-interface thread. The window of `name` for a remote event: the open
+// one, or a new one behind the active window when the gate admits it;
+// nullptr when it was held back.
+nick_corr* open_remote_window(std::string_view name);
+
+// User-interface thread: answers request_remote_window. The window opens
+// when the gate admits it; either way the lines that waited for it follow.
+void open_requested_window(const std::string& name);
 
 // Asks the gate for one more remote window. When it refuses, the general
 // window says why (once a minute) and the caller shows its line there

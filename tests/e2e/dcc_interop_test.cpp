@@ -125,7 +125,11 @@ TEST_P(DccInteropTest, AcceptsAChat) {
   nick_corr* rec = nullptr;
   ASSERT_TRUE(wait_until([&] { return (rec = find_nick_corr(nick)) && rec->hwnd.load() != 0; }, 30));
   ASSERT_TRUE(wait_shown(rec, "DCC Connection Established", 1, 30)) << scrollback(rec);
-  EXPECT_TRUE(wait_until([&] { return pm::query_window_text(rec->hwnd.load()) == nick + " - DCC Private"; }));
+  // Opened by the peer, the window carries the unseen marker until the
+  // person turns to it.
+  EXPECT_TRUE(wait_until([&] {
+    return pm::query_window_text(rec->hwnd.load()) == unseen_marker + nick + " - DCC Private";
+  }));
   peer_->chat("zolvotest", "a chat from the peer");
   EXPECT_TRUE(wait_shown(rec, "*" + nick + "* a chat from the peer", 1, 20)) << scrollback(rec);
   write_to_server(0, rec, "/ME waves back");

@@ -7,6 +7,9 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "protocol/connection.h"
+#include "protocol/parser.h"
+#include "windows/remote_windows.h"
 #include "windows/ui/placement.h"
 
 namespace {
@@ -71,6 +74,48 @@ TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComes
   ASSERT_NE(carol, nullptr);
   EXPECT_EQ(title(carol), "carol - Private Chat");
   EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(carol->hwnd.load()));
+}
+
+// The server (a bouncer, an operator, services) joins the user to a channel
+// that has no window: it opens behind, and the channel's lines, the names
+// that follow included, land in it.
+TEST_F(WindowOpeningTest, AJoinOfTheUsersOwnNickOpensTheChannelBehindWithItsLines) {
+  nick_corr* chan = typing_in("#chan");
+  MyCurNick.set("me");
+  for (std::string line : {":me!u@h JOIN :#forced\r", ":irc 353 me = #forced :me @op\r",
+                           ":op!u@h PRIVMSG #forced :welcome aboard\r"})
+    parse_msg(line);
+  pm::process_posted();
+  QApplication::processEvents();
+  nick_corr* forced = find_nick_corr("#forced");
+  ASSERT_NE(forced, nullptr);
+  ASSERT_NE(forced->hwnd.load(), 0u);
+  EXPECT_EQ(lines(forced), (std::vector<std::string>{"*** me is joining channel #forced ***",
+                                                     "***Users on #forced = me @op ",
+                                                     "<op> welcome aboard "}));
+  EXPECT_EQ(lines(general()), std::vector<std::string>{});
+  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->hwnd.load()));
+  EXPECT_EQ(input_text(chan), "see you at the");
+  // Marked as unseen until the person turns to it.
+  EXPECT_EQ(title(forced), std::string(unseen_marker) + "#forced");
+}
+
+// Past the limit a forced join is shown without a window, and nothing is
+// lost; the user's own windows are never held back.
+TEST_F(WindowOpeningTest, ForcedJoinsPastTheLimitShowInTheGeneralWindow) {
+  remote_window_gate().set_limits({1, 50});
+  MyCurNick.set("me");
+  for (std::string line : {":me!u@h JOIN #one\r", ":me!u@h JOIN #two\r",
+                           ":op!u@h PRIVMSG #two :still shown\r"})
+    parse_msg(line);
+  pm::process_posted();
+  ASSERT_NE(find_nick_corr("#one")->hwnd.load(), 0u);
+  EXPECT_EQ(find_nick_corr("#two")->hwnd.load(), 0u);
+  EXPECT_EQ(lines(general()),
+            (std::vector<std::string>{
+                "Too many new windows from the server: showing in the general window",
+                "*** me is joining channel #two ***", "<op> still shown "}));
+  EXPECT_NE(open_window("#mine")->hwnd.load(), 0u);
 }
 
 // ---- placement ---------------------------------------------------------------------

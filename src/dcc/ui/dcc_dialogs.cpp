@@ -19,6 +19,7 @@
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/remote_windows.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
@@ -266,10 +267,19 @@ pm::HWND open_dcc_receive_dialog(const DccOffer& offer) {
   return dlg;
 }
 
+// One line naming the sender of an offer held back by the remote window limit.
+static std::string refused_for_too_many_windows(const DccOffer& offer, bool is_send) {
+  return text::format("DCC %s offer from %s refused: too many new windows from the server\n",
+                      is_send ? "SEND" : "CHAT", offer.nick.c_str());
+}
+
 void accept_dcc_chat(const DccOffer& offer) {
-  create_chat_win(offer.nick);
-  nick_corr* rec = find_nick_corr(offer.nick);
-  if (!rec || rec->dcc_sock.load() != 0) return;
+  nick_corr* rec = open_remote_window(offer.nick);
+  if (!rec) {
+    print_user_msg(1, nullptr, refused_for_too_many_windows(offer, false));
+    return;
+  }
+  if (rec->dcc_sock.load() != 0) return;
   start_dcc_chat_in(rec, offer.nick, offer.addr, offer.port);
 }
 
@@ -286,7 +296,11 @@ void dcc_offer_arrived(std::uint32_t msg, const std::string& text) {
   if (offer_handler) {
     offer_handler(is_send, offer);
   } else if (is_send) {
-    open_dcc_receive_dialog(offer);
+    if (!admit_remote_window()) {
+      print_user_msg(1, nullptr, refused_for_too_many_windows(offer, true));
+      return;
+    }
+    remote_window_gate().opened(open_dcc_receive_dialog(offer));
   } else {
     accept_dcc_chat(offer);
   }

@@ -33,17 +33,8 @@ constexpr pm::MRESULT pass_on = 0;
 void private_line(std::string line) {
   const std::string nick = line_nickname(line);
   if (nick.empty()) return;
-  nick_corr* rec = find_nick_corr(nick);
-  if (!(rec && rec->hwnd.load() != 0)) {
-    if (!admit_remote_window()) {
-      print_user_msg(0, nick_corr_head.load(), std::move(line));
-      return;
-    }
-    create_chat_win(nick, Opener::remote);
-    rec = find_nick_corr(nick);
-    remote_window_gate().opened(rec->hwnd.load());
-  }
-  print_user_msg(0, rec, std::move(line));
+  nick_corr* rec = open_remote_window(nick);
+  print_user_msg(0, rec ? rec : nick_corr_head.load(), std::move(line));
 }
 
 void set_title_suffix(pm::HWND hwnd, const std::string& suffix) {

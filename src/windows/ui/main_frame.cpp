@@ -15,6 +15,7 @@
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/remote_windows.h"
 #include "windows/ui/nick_follow.h"
 #include "windows/ui/pm_qt.h"
 
@@ -112,8 +113,15 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case ids::msg_open_window:
       // Posted by the reader thread or a script (a rejoin, a remote
-      // request): it opens behind the window the person types in.
-      create_chat_win(msg.text, Opener::remote);
+      // request): it opens behind the window the person types in. A window
+      // the server's own event asks for counts against the remote limit.
+      if (msg.mp1 == ids::open_for_remote)
+        open_requested_window(msg.text);
+      else
+        create_chat_win(msg.text, Opener::remote);
+      return 0;
+    case ids::msg_deferred_line:
+      print_user_msg(int(msg.mp2), reinterpret_cast<nick_corr*>(msg.mp1), std::move(msg.text));
       return 0;
     case ids::msg_nick_changed:
       apply_nick_change(msg.text);
