@@ -6,6 +6,7 @@
 #include "dcc/registry.h"
 #include "dcc/ui/dcc_dialogs.h"
 #include "dcc_fixture.h"
+#include "windows/remote_windows.h"
 #include "windows/ui/chat_commands.h"
 
 namespace {
@@ -125,6 +126,26 @@ TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
 // The whole way through the dialogs: a send dialog offers a file, the
 // offer opens a receive dialog, the overwrite question guards the target,
 // and the transfer completes on both sides.
+// A wave of offers from 2,000 nicknames opens only a few dialogs; every
+// other offer is refused with a line naming its sender.
+TEST_F(DccDialogTest, AWaveOfOffersOpensFewDialogsAndNamesEveryRefusedSender) {
+  remote_window_gate().set_limits({10, 50});
+  constexpr int senders = 2000;
+  for (int i = 0; i < senders; ++i) {
+    DccOffer o{"spam" + std::to_string(i), dir_ + "/gift.exe", 0x7f000001, 5000, 10};
+    pm::post(hwndFrame, ids::msg_dcc_receive_offer, 0, 0, encode_offer(o));
+  }
+  pm::process_posted();
+  EXPECT_EQ(records().size(), 10u);
+  const std::vector<std::string> shown = lines(general());
+  EXPECT_EQ(general()->line_count.load(), static_cast<int>(shown.size()));
+  EXPECT_EQ(shown.back(),
+            "DCC SEND offer from spam1999 refused: too many new windows from the server");
+  EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                          [](const std::string& l) { return l.find("refused") != l.npos; }),
+            static_cast<long>(shown.size()));
+}
+
 TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   write_settings("dcc_send_size=2048\ndcc_send_ahead=yes\n");
   const std::string bytes = random_bytes(100'000, 9);
