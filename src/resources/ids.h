@@ -20,6 +20,7 @@ enum : std::uint32_t {
   msg_dcc_receive_offer = 912,
   msg_connection_lost = 913,
   msg_nick_changed = 1608,  // text "old new": a private window follows the nickname
+  msg_line_shown = 1640,    // mp1 = 1: the line was a highlight
 };
 
 // action codes carried in the first parameter

@@ -1,5 +1,6 @@
 #include "windows/ui/line_model.h"
 
+#include <QFont>
 #include <algorithm>
 
 #include "common/text.h"
@@ -13,10 +14,16 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
   if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
     return decode_for_display(rows_[std::size_t(index.row())].text);
+  if (role == Qt::FontRole && rows_[std::size_t(index.row())].emphasis) {
+    // Only the weight is set: the view's own font fills in the rest.
+    QFont font;
+    font.setBold(true);
+    return font;
+  }
   return {};
 }
 
-int LineModel::insert(pm::MPARAM where, std::string text) {
+int LineModel::insert(pm::MPARAM where, std::string text, bool emphasis) {
   int at;
   if (where == pm::LIT_END) {
     at = count();
@@ -35,7 +42,7 @@ int LineModel::insert(pm::MPARAM where, std::string text) {
   }
   if (at != count()) simple_ = false;
   else ++appended_;
-  work_.insert(work_.begin() + at, Item{std::move(text), 0});
+  work_.insert(work_.begin() + at, Item{std::move(text), 0, emphasis});
   dirty_ = true;
   return at;
 }
