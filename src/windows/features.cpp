@@ -10,6 +10,7 @@ std::atomic<int> timestamps{0};
 SharedText timestamp_format{63};
 std::atomic<int> unread_marks{0};
 SharedText highlight_words{511};
+std::atomic<int> scrollback_lines{201};
 
 namespace {
 
@@ -52,6 +53,12 @@ void read_feature_settings() {
     timestamp_format.set(default_stamp);
   v.clear();
   highlight_words.set(read_ini("highlight_words", v) == 1 ? v : std::string());
+  int lines = 201;
+  if (read_ini("scrollback_lines", v) == 1 && scan_ints(v, &lines, 1) == 1)
+    lines = lines < 1 ? 1 : lines > 100000 ? 100000 : lines;
+  else
+    lines = 201;
+  scrollback_lines.store(lines);
 }
 
 std::string format_stamp(const std::string& format, std::int64_t t) {

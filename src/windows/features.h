@@ -14,6 +14,9 @@ extern std::atomic<int> timestamps;       // "timestamps=yes"
 extern SharedText timestamp_format;       // strftime fields, "[%H:%M] " by default
 extern std::atomic<int> unread_marks;     // "unread_marks=yes"
 extern SharedText highlight_words;        // blank-separated words
+// Lines each scrollback keeps: "scrollback_lines", 201 when absent, at
+// least 1 and at most 100000.
+extern std::atomic<int> scrollback_lines;
 
 // Reads the keys above from the settings file (start-up).
 void read_feature_settings();

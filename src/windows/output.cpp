@@ -20,8 +20,6 @@ std::atomic<int> chan_sort{1};
 
 namespace {
 
-constexpr int scrollback_lines = 201;
-
 void cut_at_last_line_feed(std::string& text) {
   std::size_t lf = text.rfind('\n');
   if (lf != std::string::npos) text.resize(lf);
@@ -38,10 +36,13 @@ struct Pieces {
 };
 
 void show_piece(nick_corr* rec, pm::HWND list, std::string piece, bool emphasis, Pieces& out) {
-  if (rec->line_count.load() > scrollback_lines - 1)
+  // A limit lowered while the program runs trims the oldest lines here.
+  const int limit = scrollback_lines.load();
+  while (rec->line_count.load() > limit - 1) {
     out.add(list, pm::LM_DELETEITEM, 0);
-  else
-    rec->line_count.fetch_add(1);
+    rec->line_count.fetch_sub(1);
+  }
+  rec->line_count.fetch_add(1);
   // The second parameter asks the scrollback to emphasise the line.
   out.add(list, pm::LM_INSERTITEM, pm::LIT_END, std::move(piece), emphasis ? 1 : 0);
   if (rec->stop_scroll.load() == 0) out.add(list, pm::LM_SETTOPINDEX, 500);
@@ -110,7 +111,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
   if (list == 0) return;
   // One received line is one scrollback item, whole: the view wraps it to
-  // the window's width as it is now and whenever it changes, so the 201
+  // the window's width as it is now and whenever it changes, so the lines
   // lines kept are lines as received and no text is ever cut off.
   thread_local Pieces pieces;
   show_piece(rec, list, std::move(text), highlighted, pieces);
