@@ -71,6 +71,20 @@ std::string_view speaker_of(std::string_view line, std::string_view& said) {
   return nick;
 }
 
+// The names reply shown in a channel, "***Users on #chan = @op +voice nick",
+// tells nick completion who is there.
+void note_names(const nick_corr* rec, std::string_view line) {
+  if (!rec->is_channel()) return;
+  const std::string head = "***Users on " + rec->name + " = ";
+  if (line.size() < head.size() || !text::iequals(line.substr(0, head.size()), head)) return;
+  std::string_view rest = line.substr(head.size());
+  for (std::string_view n = text::next_word(rest); !n.empty(); n = text::next_word(rest)) {
+    while (!n.empty() && std::string_view("@+%~&").find(n[0]) != std::string_view::npos)
+      n.remove_prefix(1);
+    if (!n.empty()) completion::joined(rec->name, n);
+  }
+}
+
 // "[HH:MM] " or what timestamp_format gives, always ending in a blank.
 std::string stamp_now() {
   std::string stamp = format_stamp(timestamp_format.get(), zclock::now());
@@ -98,6 +112,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   bool highlighted = false;
   std::string_view said;
   const std::string_view speaker = speaker_of(text, said);
+  if (speaker.empty()) note_names(rec, text);
   if (!speaker.empty()) {
     const std::string me = MyCurNick.get();
     if (!text::iequals(speaker, me)) {

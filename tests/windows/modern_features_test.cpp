@@ -143,7 +143,7 @@ class ModernWindowTest : public ChatFixture {
 
 TEST_F(ModernWindowTest, TabCompletesFromTheChannelOnlyWhenSwitchedOn) {
   nick_corr* chan = open_window("#c");
-  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "alice");
+  print_user_msg(0, chan, "***Users on #c = @alice +bob\n");
   pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "albert");
   print_user_msg(0, chan, "<albert> morning\n");
   QLineEdit* line = input(chan);
