@@ -11,6 +11,7 @@ SharedText timestamp_format{63};
 std::atomic<int> unread_marks{0};
 SharedText highlight_words{511};
 std::atomic<int> scrollback_lines{201};
+std::atomic<int> show_colors{0};
 
 namespace {
 
@@ -45,6 +46,7 @@ void read_feature_settings() {
   nick_completion.store(read_yes("nick_completion"));
   timestamps.store(read_yes("timestamps"));
   unread_marks.store(read_yes("unread_marks"));
+  show_colors.store(read_yes("show_colors"));
   std::string v;
   // An empty value reads as " ": the default format then.
   if (read_ini("timestamp_format", v) == 1 && !text::skip_blanks(v).empty())

@@ -17,6 +17,7 @@ extern SharedText highlight_words;        // blank-separated words
 // Lines each scrollback keeps: "scrollback_lines", 201 when absent, at
 // least 1 and at most 100000.
 extern std::atomic<int> scrollback_lines;
+extern std::atomic<int> show_colors;  // "show_colors=yes": mIRC codes shown, not stripped
 
 // Reads the keys above from the settings file (start-up).
 void read_feature_settings();

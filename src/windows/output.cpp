@@ -10,6 +10,7 @@
 #include "protocol/connection.h"
 #include "protocol/transforms.h"
 #include "resources/ids.h"
+#include "windows/colors.h"
 #include "windows/completion.h"
 #include "windows/features.h"
 #include "windows/registry.h"
@@ -94,6 +95,10 @@ std::string stamp_now() {
 
 void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   cut_at_last_line_feed(text);
+  // With show_colors the window gets the line with its formatting codes;
+  // everything else (log, URL list, triggers, highlights) reads it plain.
+  std::string coded;
+  if (show_colors.load() == 1 && has_format_codes(text)) coded = text;
   strip_mirc(text);
   if (AddressDlg.load() != 0) find_address(text);
   if (!rec) rec = nick_corr_head.load();
@@ -105,7 +110,10 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
     hwnd = rec->hwnd.load();
   }
   if (text.size() <= 2) return;
-  if (filter.load() == 1) filter_inbound(text);
+  if (filter.load() == 1) {
+    filter_inbound(text);
+    coded.clear();  // the filter's words count more than the colours
+  }
   if (flag == 0) run_script_triggers(text, rec);
   // Someone else's line: note the speaker for nick completion, and
   // emphasise it when it names the user or a highlight word.
@@ -120,6 +128,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
       highlighted = is_highlight(said, me, highlight_words.get());
     }
   }
+  if (!coded.empty()) text = std::move(coded);
   if (timestamps.load() == 1) text.insert(0, stamp_now());
   if (text.size() > text::message_cap) text.resize(text::message_cap);
 
@@ -127,7 +136,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   if (list == 0) return;
   // One received line is one scrollback item, whole: the view wraps it to
   // the window's width as it is now and whenever it changes, so the lines
-  // lines kept are lines as received and no text is ever cut off.
+  // kept are lines as received and no text is ever cut off.
   thread_local Pieces pieces;
   show_piece(rec, list, std::move(text), highlighted, pieces);
   // The window marks an unread line or beeps for a highlight while it is

@@ -8,6 +8,7 @@
 
 #include "chat_fixture.h"
 #include "common/clock.h"
+#include "windows/colors.h"
 #include "windows/completion.h"
 #include "windows/features.h"
 
@@ -128,6 +129,7 @@ class ModernWindowTest : public ChatFixture {
     nick_completion.store(0);
     timestamps.store(0);
     unread_marks.store(0);
+    show_colors.store(0);
     highlight_words.set("");
     timestamp_format.set("[%H:%M] ");
     MyCurNick.set("");
@@ -208,6 +210,74 @@ TEST_F(ModernWindowTest, AWindowBehindIsMarkedUnreadUntilActivated) {
   pm::widget_of(behind->hwnd.load())->activateWindow();
   QApplication::processEvents();
   EXPECT_EQ(pm::query_window_text(behind->hwnd.load()), plain);
+}
+
+}  // namespace
+
+// ---- colours ---------------------------------------------------------------------------
+
+namespace {
+
+ColourRun run(std::string t, int fg = -1, int bg = -1) {
+  ColourRun r;
+  r.text = std::move(t);
+  r.fg = fg;
+  r.bg = bg;
+  return r;
+}
+ColourRun styled(std::string t, bool b, bool i, bool u, bool rev) {
+  ColourRun r = run(std::move(t));
+  r.bold = b;
+  r.italic = i;
+  r.underline = u;
+  r.reverse = rev;
+  return r;
+}
+
+TEST(ColourRuns, CodesBecomeRunsAndMalformedOnesDoNoHarm) {
+  using V = std::vector<ColourRun>;
+  struct Row {
+    const char* name;
+    std::string line;
+    V expect;
+  } rows[] = {
+      {"plain", "hello", {run("hello")}},
+      {"fg", "\x03" "4red\x03 back", {run("red", 4), run(" back")}},
+      {"fg and bg", "\x03" "04,12x", {run("x", 4, 12)}},
+      {"two digits only", "\x03" "123", {run("3", 12)}},
+      {"comma without digit is text", "\x03" "4,x", {run(",x", 4)}},
+      {"bg kept when fg changes", "\x03" "1,2a\x03" "3b", {run("a", 1, 2), run("b", 3, 2)}},
+      {"99 is the default", "\x03" "99,99d", {run("d")}},
+      {"extended colour", "\x03" "52e", {run("e", 52)}},
+      {"styles toggle", "\x02" "b\x1D" "bi\x02\x1F" "iu\x16r\x0Fp",
+       {styled("b", 1, 0, 0, 0), styled("bi", 1, 1, 0, 0), styled("iu", 0, 1, 1, 0),
+        styled("r", 0, 1, 1, 1), run("p")}},
+      {"codes only", "\x02\x03" "4\x0F", {}},
+      {"colour at the end", "x\x03", {run("x")}},
+      {"other controls dropped, tab a blank", "a\x01" "b\tc", {run("ab c")}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(colour_runs(r.line), r.expect);
+  }
+  EXPECT_EQ(mirc_rgb(4), 0xFF0000);
+  EXPECT_EQ(mirc_rgb(98), 0xFFFFFF);
+  EXPECT_EQ(mirc_rgb(99), -1);
+}
+
+TEST_F(ModernWindowTest, ColoursReachTheWindowOnlyWhenSwitchedOn) {
+  nick_corr* chan = open_window("#c");
+  const std::string coded = "<bob> \x03" "4,1red\x03 and \x02" "bold";
+  print_user_msg(0, chan, coded + "\n");
+  show_colors.store(1);
+  print_user_msg(0, chan, coded + "\n");
+  show_colors.store(0);
+  EXPECT_EQ(lines(chan), (std::vector<std::string>{"<bob> red and bold", coded}));
+  // The view reads the coloured line as plain text and sizes it.
+  QListView* view = scrollback(chan);
+  const QModelIndex row = view->model()->index(1, 0);
+  EXPECT_EQ(row.data().toString().toStdString(), "<bob> red and bold");
+  EXPECT_GT(view->visualRect(row).height(), 0);
 }
 
 }  // namespace

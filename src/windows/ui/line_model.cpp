@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "windows/colors.h"
+#include "windows/ui/colour_delegate.h"
 #include "windows/ui/text_codec.h"
 
 int LineModel::rowCount(const QModelIndex& parent) const {
@@ -12,8 +14,18 @@ int LineModel::rowCount(const QModelIndex& parent) const {
 
 QVariant LineModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-  if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
-    return decode_for_display(rows_[std::size_t(index.row())].text);
+  if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole) {
+    const std::string& t = rows_[std::size_t(index.row())].text;
+    if (!has_format_codes(t)) return decode_for_display(t);
+    // A line shown in colour reads as its plain text.
+    std::string plain;
+    for (const ColourRun& run : colour_runs(t)) plain += run.text;
+    return decode_for_display(plain);
+  }
+  if (role == raw_bytes_role) {
+    const std::string& t = rows_[std::size_t(index.row())].text;
+    return QByteArray(t.data(), qsizetype(t.size()));
+  }
   if (role == Qt::FontRole && rows_[std::size_t(index.row())].emphasis) {
     // Only the weight is set: the view's own font fills in the rest.
     QFont font;
