@@ -64,10 +64,14 @@ void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   const QWidget* w = opt.widget;
   QStyle* style = w ? w->style() : QApplication::style();
   style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+  // The text starts where the style puts the text of a plain line.
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+  const QRect text_rect =
+      style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).adjusted(margin, 0, -margin, 0);
   QTextDocument doc;
-  build(doc, bytes, opt, opt.rect.width() - 4);
+  build(doc, bytes, opt, text_rect.width());
   painter->save();
-  painter->translate(opt.rect.topLeft() + QPoint(2, 0));
+  painter->translate(text_rect.topLeft());
   doc.drawContents(painter);
   painter->restore();
 }
