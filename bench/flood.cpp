@@ -19,7 +19,10 @@
 // start, and the client connects to "+port" with tls_accept_invalid=yes;
 // compare its figures with a plain run of the same command.
 //
-//   flood [--lines N] [--mix | --spam] [--tls]
+// --scrollback N keeps N lines per window (the scrollback_lines setting);
+// --helpers also switches on timestamps, unread marks and colours.
+//
+//   flood [--lines N] [--mix | --spam] [--tls] [--scrollback N] [--helpers]
 #include <QApplication>
 #include <fcntl.h>
 #include <openssl/err.h>
@@ -41,6 +44,7 @@
 #include <unistd.h>
 
 #include "config/settings.h"
+#include "windows/features.h"
 #include "windows/output.h"
 #include "protocol/connection.h"
 #include "protocol/line_cutter.h"
@@ -361,6 +365,13 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--lines") && i + 1 < argc) lines = std::atoi(argv[i + 1]);
     if (!std::strcmp(argv[i], "--mix")) mix = true;
     if (!std::strcmp(argv[i], "--spam")) spam = true;
+    if (!std::strcmp(argv[i], "--scrollback") && i + 1 < argc)
+      scrollback_lines.store(std::max(1, std::atoi(argv[i + 1])));
+    if (!std::strcmp(argv[i], "--helpers")) {
+      timestamps.store(1);
+      unread_marks.store(1);
+      show_colors.store(1);
+    }
   }
   const LineSource source = spam ? spam_line : mix ? mix_line : flood_line;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);

@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "config/rexx.h"
 #include "protocol/connection.h"
+#include "windows/features.h"
 #include "windows/history.h"
 #include "windows/remote_windows.h"
 
@@ -265,6 +266,7 @@ void init_startup() {
   soundplayer.set(lookup_path("sound_player"));
   soundinv.set(lookup_path("sound_invocation"));
 
+  read_feature_settings();
   read_switch("log_private", log_private);
   read_switch("log_channel", log_channel);
   read_switch("default_to_top_window", default_to_top);

@@ -2,12 +2,17 @@
 
 #include <string_view>
 
+#include "common/clock.h"
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "lists/channel_list.h"
+#include "protocol/connection.h"
 #include "protocol/transforms.h"
 #include "resources/ids.h"
+#include "windows/colors.h"
+#include "windows/completion.h"
+#include "windows/features.h"
 #include "windows/registry.h"
 
 std::atomic<pm::HWND> AddressDlg{0};
@@ -15,8 +20,6 @@ std::atomic<pm::HWND> hwndListDlg{0};
 std::atomic<int> chan_sort{1};
 
 namespace {
-
-constexpr int scrollback_lines = 201;
 
 void cut_at_last_line_feed(std::string& text) {
   std::size_t lf = text.rfind('\n');
@@ -27,21 +30,68 @@ void cut_at_last_line_feed(std::string& text) {
 // one by one on the user-interface thread.
 struct Pieces {
   std::vector<pm::Post> posts;
-  void add(pm::HWND list, std::uint32_t msg, pm::MPARAM mp1, std::string t = {}) {
-    posts.push_back(pm::Post{list, pm::Msg{msg, mp1, 0, std::move(t)}});
+  void add(pm::HWND list, std::uint32_t msg, pm::MPARAM mp1, std::string t = {},
+           pm::MPARAM mp2 = 0) {
+    posts.push_back(pm::Post{list, pm::Msg{msg, mp1, mp2, std::move(t)}});
   }
 };
 
-void show_piece(nick_corr* rec, pm::HWND list, std::string piece, Pieces& out) {
-  if (rec->line_count.load() > scrollback_lines - 1)
+void show_piece(nick_corr* rec, pm::HWND list, std::string piece, bool emphasis, Pieces& out) {
+  // A limit lowered while the program runs trims the oldest lines here.
+  const int limit = scrollback_lines.load();
+  while (rec->line_count.load() > limit - 1) {
     out.add(list, pm::LM_DELETEITEM, 0);
-  else
-    rec->line_count.fetch_add(1);
-  out.add(list, pm::LM_INSERTITEM, pm::LIT_END, std::move(piece));
+    rec->line_count.fetch_sub(1);
+  }
+  rec->line_count.fetch_add(1);
+  // The second parameter asks the scrollback to emphasise the line.
+  out.add(list, pm::LM_INSERTITEM, pm::LIT_END, std::move(piece), emphasis ? 1 : 0);
   if (rec->stop_scroll.load() == 0) out.add(list, pm::LM_SETTOPINDEX, 500);
 }
 
 enum class Delivery { posted, sent };
+
+// Who said a line: "<nick> text", "*nick* text" (private) or the action
+// "* nick text"; empty for the program's and the server's lines. `said`
+// gets the text after the name.
+std::string_view speaker_of(std::string_view line, std::string_view& said) {
+  std::string_view nick;
+  std::size_t end = std::string_view::npos;
+  if (line.size() > 2 && line[0] == '<') {
+    end = line.find('>');
+    if (end != std::string_view::npos) nick = line.substr(1, end - 1);
+  } else if (line.size() > 2 && line[0] == '*' && line[1] != ' ') {
+    end = line.find('*', 1);
+    if (end != std::string_view::npos) nick = line.substr(1, end - 1);
+  } else if (line.compare(0, 2, "* ") == 0) {
+    end = line.find(' ', 2);
+    if (end != std::string_view::npos) nick = line.substr(2, end - 2);
+  }
+  if (nick.empty() || nick.find(' ') != std::string_view::npos) return {};
+  said = line.substr(end + 1);
+  return nick;
+}
+
+// The names reply shown in a channel, "***Users on #chan = @op +voice nick",
+// tells nick completion who is there.
+void note_names(const nick_corr* rec, std::string_view line) {
+  if (!rec->is_channel()) return;
+  const std::string head = "***Users on " + rec->name + " = ";
+  if (line.size() < head.size() || !text::iequals(line.substr(0, head.size()), head)) return;
+  std::string_view rest = line.substr(head.size());
+  for (std::string_view n = text::next_word(rest); !n.empty(); n = text::next_word(rest)) {
+    while (!n.empty() && std::string_view("@+%~&").find(n[0]) != std::string_view::npos)
+      n.remove_prefix(1);
+    if (!n.empty()) completion::joined(rec->name, n);
+  }
+}
+
+// "[HH:MM] " or what timestamp_format gives, always ending in a blank.
+std::string stamp_now() {
+  std::string stamp = format_stamp(timestamp_format.get(), zclock::now());
+  if (!stamp.empty() && stamp.back() != ' ') stamp += ' ';
+  return stamp;
+}
 
 void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   // A window asked for but not open yet: the line goes through the queue
@@ -55,6 +105,10 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
     return;
   }
   cut_at_last_line_feed(text);
+  // With show_colors the window gets the line with its formatting codes;
+  // everything else (log, URL list, triggers, highlights) reads it plain.
+  std::string coded;
+  if (show_colors.load() == 1 && has_format_codes(text)) coded = text;
   strip_mirc(text);
   if (AddressDlg.load() != 0) find_address(text);
   if (!rec) rec = nick_corr_head.load();
@@ -66,17 +120,39 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
     hwnd = rec->hwnd.load();
   }
   if (text.size() <= 2) return;
-  if (filter.load() == 1) filter_inbound(text);
+  if (filter.load() == 1) {
+    filter_inbound(text);
+    coded.clear();  // the filter's words count more than the colours
+  }
   if (flag == 0) run_script_triggers(text, rec);
+  // Someone else's line: note the speaker for nick completion, and
+  // emphasise it when it names the user or a highlight word.
+  bool highlighted = false;
+  std::string_view said;
+  const std::string_view speaker = speaker_of(text, said);
+  if (speaker.empty()) note_names(rec, text);
+  if (!speaker.empty()) {
+    const std::string me = MyCurNick.get();
+    if (!text::iequals(speaker, me)) {
+      if (rec->is_channel()) completion::spoke(rec->name, speaker);
+      highlighted = is_highlight(said, me, highlight_words.get());
+    }
+  }
+  if (!coded.empty()) text = std::move(coded);
+  if (timestamps.load() == 1) text.insert(0, stamp_now());
   if (text.size() > text::message_cap) text.resize(text::message_cap);
 
   pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
   if (list == 0) return;
   // One received line is one scrollback item, whole: the view wraps it to
-  // the window's width as it is now and whenever it changes, so the 201
-  // lines kept are lines as received and no text is ever cut off.
+  // the window's width as it is now and whenever it changes, so the lines
+  // kept are lines as received and no text is ever cut off.
   thread_local Pieces pieces;
-  show_piece(rec, list, std::move(text), pieces);
+  show_piece(rec, list, std::move(text), highlighted, pieces);
+  // The window marks an unread line or beeps for a highlight while it is
+  // not the active one.
+  if (unread_marks.load() == 1 || highlighted)
+    pieces.add(hwnd, ids::msg_line_shown, highlighted ? 1 : 0);
   if (delivery == Delivery::posted) {
     pm::post_all(pieces.posts);
     return;

@@ -11,6 +11,7 @@
 #include "protocol/connection.h"
 #include "protocol/sockets.h"
 #include "resources/ids.h"
+#include "windows/completion.h"
 
 std::atomic<nick_corr*> nick_corr_head{nullptr};
 nick_corr* nick_corr_temp = nullptr;
@@ -174,6 +175,7 @@ void win_dismissed(pm::HWND hwnd) {
     rec->who_hwnd.store(0);
     rec->chanopt_hwnd.store(0);
     rec->line_count.store(0);
+    completion::forget_channel(rec->name);
     // The chat's worker closes its own socket; shutting it down wakes the
     // worker's receive, which a close from here would leave blocked.
     if (int sock = rec->dcc_sock.exchange(0)) net::shutdown_socket(sock);
@@ -204,6 +206,21 @@ void delete_add_nick(nick_corr* rec, int action, std::string_view textv) {
   std::string_view rest = textv;
   std::string first(text::next_word(rest));
   std::string second(text::next_word(rest));
+
+  // Nick completion keeps its own record of who is in each channel.
+  switch (action) {
+    case ids::nick_add:
+      if (rec) completion::joined(rec->name, first);
+      break;
+    case ids::nick_remove:
+      completion::left(rec ? std::string_view(rec->name) : std::string_view(), first);
+      break;
+    case ids::nick_rename:
+      completion::renamed(first, second);
+      break;
+    default:
+      break;
+  }
 
   auto update = [&](nick_corr* r) {
     pm::HWND who = r->who_hwnd.load();

@@ -14,7 +14,7 @@ struct nick_corr {
 
   const std::string name;                 // at most 31 characters
   std::atomic<pm::HWND> hwnd{0};          // the chat window; 0 when closed
-  std::atomic<int> line_count{0};         // lines in the scrollback, 0..201
+  std::atomic<int> line_count{0};         // lines in the scrollback, 0..scrollback_lines
   std::atomic<pm::HWND> who_hwnd{0};      // "Who is here" window
   std::atomic<pm::HWND> chanopt_hwnd{0};  // Channel Options window
   std::atomic<int> width{80};             // characters per scrollback line

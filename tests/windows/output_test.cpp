@@ -4,6 +4,7 @@
 
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
+#include "windows/features.h"
 #include "windows/output.h"
 #include "windows/ui/pm_qt.h"
 
@@ -49,7 +50,7 @@ TEST_F(OutputTest, DropsTheLineFeedAndHidesVeryShortLines) {
   EXPECT_EQ(general()->line_count.load(), 2);
 }
 
-TEST_F(OutputTest, ScrollbackKeeps201Lines) {
+TEST_F(OutputTest, ScrollbackKeeps201LinesUnlessSetOtherwise) {
   nick_corr* chan = open_window("#zolvo");
   for (int i = 1; i <= 202; ++i) print_msg(0, chan, "line " + std::to_string(i));
   auto shown = lines(chan);
@@ -57,6 +58,19 @@ TEST_F(OutputTest, ScrollbackKeeps201Lines) {
   EXPECT_EQ(shown.front(), "line 2");
   EXPECT_EQ(shown.back(), "line 202");
   EXPECT_EQ(chan->line_count.load(), 201);
+
+  // The scrollback_lines setting moves the limit; lowering it trims the
+  // oldest lines with the next one shown.
+  scrollback_lines.store(203);
+  for (int i = 203; i <= 206; ++i) print_msg(0, chan, "line " + std::to_string(i));
+  shown = lines(chan);
+  ASSERT_EQ(shown.size(), 203u);
+  EXPECT_EQ(shown.front(), "line 4");
+  scrollback_lines.store(2);
+  print_msg(0, chan, "line 207");
+  EXPECT_EQ(lines(chan), (std::vector<std::string>{"line 206", "line 207"}));
+  EXPECT_EQ(chan->line_count.load(), 2);
+  scrollback_lines.store(201);
 }
 
 TEST_F(OutputTest, ClosedWindowLinesGoToTheGeneralWindow) {

@@ -1,12 +1,17 @@
 #include "windows/ui/chat_window.h"
 
+#include <QLineEdit>
 #include <QMenuBar>
+#include <map>
 
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "config/ui/fonts.h"
 #include "resources/ids.h"
+#include "protocol/connection.h"
+#include "windows/completion.h"
+#include "windows/features.h"
 #include "windows/history.h"
 #include "windows/output.h"
 #include "windows/registry.h"
@@ -59,6 +64,62 @@ void popup(pm::HWND hwnd, int x, int y) {
   pm::popup_menu(hwnd, menu, x, y, checked);
 }
 
+// A line arrived: while the window is not the active one it gets the
+// unread marker in its title, and a highlight beeps.
+void line_shown(pm::HWND hwnd, bool highlight) {
+  QWidget* w = pm::widget_of(hwnd);
+  if (!w || w->isActiveWindow()) return;
+  if (highlight) pm::beep(1000, 80);
+  if (unread_marks.load() != 1) return;
+  nick_corr* rec = find_hwnd_corr(hwnd);
+  if (!rec || rec->unseen.exchange(1) == 1) return;
+  pm::set_window_text(hwnd, unseen_marker + pm::query_window_text(hwnd));
+}
+
+// The completion state of each input line (user-interface thread).
+completion::Cycle& cycle_of(pm::HWND hwnd) {
+  static std::map<pm::HWND, completion::Cycle> cycles;
+  return cycles[hwnd];
+}
+
+// Tab: completes the nickname before the cursor from the ones the window
+// knows: the channel's members and speakers, the entries of its "Who is
+// here" list, and the other party of a private chat.
+void complete_nick(pm::HWND hwnd) {
+  nick_corr* rec = find_hwnd_corr(hwnd);
+  auto* edit = qobject_cast<QLineEdit*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)));
+  if (!rec || !edit) return;
+  const QString qline = edit->text();
+  const std::string line = qline.toStdString();
+  const std::size_t cursor = qline.left(edit->cursorPosition()).toUtf8().size();
+  auto find = [rec](std::string_view prefix) {
+    std::vector<std::string> more;
+    if (!rec->is_channel() && !rec->name.empty()) more.push_back(rec->name);
+    if (pm::HWND who = rec->who_hwnd.load()) {
+      const pm::HWND list = pm::window_from_id(who, ids::ctl_list);
+      const pm::MRESULT count = pm::send(list, pm::LM_QUERYITEMCOUNT);
+      for (pm::MRESULT at = 0; at < count; ++at) {
+        pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
+        pm::send(list, query);
+        std::string_view item = query.text;
+        std::string_view nick = text::next_word(item);
+        // NAMES entries carry the status prefix.
+        while (!nick.empty() && (nick[0] == '@' || nick[0] == '+' || nick[0] == '%')) nick.remove_prefix(1);
+        if (!nick.empty()) more.emplace_back(nick);
+      }
+    }
+    std::vector<std::string> found = completion::candidates(rec->name, prefix, more);
+    const std::string me = MyCurNick.get();
+    std::erase_if(found, [&](const std::string& n) { return text::iequals(n, me); });
+    return found;
+  };
+  const completion::Edit e = completion::complete(cycle_of(hwnd), line, cursor, find);
+  if (!e.changed) return;
+  const QString done = QString::fromStdString(e.line);
+  edit->setText(done);
+  edit->setCursorPosition(int(QString::fromUtf8(e.line.data(), qsizetype(e.cursor)).size()));
+}
+
 void show_history(pm::HWND hwnd, const std::string& line) {
   pm::set_dlg_item_text(hwnd, ids::ctl_input, line);
 }
@@ -71,6 +132,10 @@ pm::MRESULT shortcut(pm::HWND hwnd, pm::Msg& msg) {
   const pm::MPARAM flags = msg.mp1;
   const pm::MPARAM code = msg.mp2;
   const bool pressed = !(flags & pm::KC_KEYUP);
+  if (code == '\t' && !(flags & (pm::KC_CTRL | pm::KC_SHIFT)) && nick_completion.load() == 1) {
+    if (pressed) complete_nick(hwnd);
+    return swallow;
+  }
   if (pressed && (flags & pm::KC_CTRL)) {
     switch (code) {
       case 'x':
@@ -170,6 +235,9 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case ids::msg_private_line:
       private_line(std::move(msg.text));
+      return 0;
+    case ids::msg_line_shown:
+      line_shown(hwnd, msg.mp1 == 1);
       return 0;
     case ids::msg_title_suffix:
       set_title_suffix(hwnd, msg.text);

@@ -54,7 +54,8 @@ MRESULT list_message(Window& w, Msg& m) {
         }
         return at;
       }
-      int at = model.insert(m.mp1, std::move(m.text));
+      // The scrollback takes the second parameter as "emphasise this line".
+      int at = model.insert(m.mp1, std::move(m.text), view && m.mp2 == 1);
       finish_list_change(w);
       return at;
     }

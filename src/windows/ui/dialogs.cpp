@@ -18,6 +18,7 @@
 
 #include "resources/ids.h"
 #include "resources/resources.h"
+#include "windows/ui/colour_delegate.h"
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/pm_qt.h"
 
@@ -197,6 +198,7 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
         view->setTextElideMode(Qt::ElideNone);
         view->setResizeMode(QListView::Adjust);
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setItemDelegate(new ColourDelegate(view));
       } else {
         view->setUniformItemSizes(true);
         view->setWordWrap(false);

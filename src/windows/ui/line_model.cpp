@@ -1,8 +1,11 @@
 #include "windows/ui/line_model.h"
 
+#include <QFont>
 #include <algorithm>
 
 #include "common/text.h"
+#include "windows/colors.h"
+#include "windows/ui/colour_delegate.h"
 #include "windows/ui/text_codec.h"
 
 int LineModel::rowCount(const QModelIndex& parent) const {
@@ -11,12 +14,28 @@ int LineModel::rowCount(const QModelIndex& parent) const {
 
 QVariant LineModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= int(rows_.size())) return {};
-  if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole)
-    return decode_for_display(rows_[std::size_t(index.row())].text);
+  if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::ToolTipRole) {
+    const std::string& t = rows_[std::size_t(index.row())].text;
+    if (!has_format_codes(t)) return decode_for_display(t);
+    // A line shown in colour reads as its plain text.
+    std::string plain;
+    for (const ColourRun& run : colour_runs(t)) plain += run.text;
+    return decode_for_display(plain);
+  }
+  if (role == raw_bytes_role) {
+    const std::string& t = rows_[std::size_t(index.row())].text;
+    return QByteArray(t.data(), qsizetype(t.size()));
+  }
+  if (role == Qt::FontRole && rows_[std::size_t(index.row())].emphasis) {
+    // Only the weight is set: the view's own font fills in the rest.
+    QFont font;
+    font.setBold(true);
+    return font;
+  }
   return {};
 }
 
-int LineModel::insert(pm::MPARAM where, std::string text) {
+int LineModel::insert(pm::MPARAM where, std::string text, bool emphasis) {
   int at;
   if (where == pm::LIT_END) {
     at = count();
@@ -35,7 +54,7 @@ int LineModel::insert(pm::MPARAM where, std::string text) {
   }
   if (at != count()) simple_ = false;
   else ++appended_;
-  work_.insert(work_.begin() + at, Item{std::move(text), 0});
+  work_.insert(work_.begin() + at, Item{std::move(text), 0, emphasis});
   dirty_ = true;
   return at;
 }

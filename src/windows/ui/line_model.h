@@ -15,6 +15,7 @@ class LineModel : public QAbstractListModel {
   struct Item {
     std::string text;
     pm::MPARAM handle = 0;
+    bool emphasis = false;  // shown bold (a highlight)
   };
 
   using QAbstractListModel::QAbstractListModel;
@@ -25,7 +26,7 @@ class LineModel : public QAbstractListModel {
   // List-box operations on the current items. Each reaches the view at the
   // next flush().
   int count() const { return int(work_.size()); }
-  int insert(pm::MPARAM where, std::string text);  // answers the index
+  int insert(pm::MPARAM where, std::string text, bool emphasis = false);  // answers the index
   void remove(int index);
   void clear();
   const Item* item(int index) const;

@@ -1,0 +1,82 @@
+#include "windows/features.h"
+
+#include <ctime>
+
+#include "common/text.h"
+#include "config/settings.h"
+
+std::atomic<int> nick_completion{0};
+std::atomic<int> timestamps{0};
+SharedText timestamp_format{63};
+std::atomic<int> unread_marks{0};
+SharedText highlight_words{511};
+std::atomic<int> scrollback_lines{201};
+std::atomic<int> show_colors{0};
+
+namespace {
+
+constexpr const char* default_stamp = "[%H:%M] ";
+
+int read_yes(const char* key) {
+  std::string v;
+  return read_ini(key, v) == 1 && text::iequals(v, "yes") ? 1 : 0;
+}
+
+bool word_char(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 0x80) return true;  // part of a non-ASCII letter
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("[]\\`_^{|}-").find(c) != std::string_view::npos;
+}
+
+bool has_word(std::string_view line, std::string_view word) {
+  if (word.empty()) return false;
+  for (std::size_t at = 0; at + word.size() <= line.size(); ++at) {
+    if (at > 0 && word_char(line[at - 1])) continue;
+    const std::size_t end = at + word.size();
+    if (end < line.size() && word_char(line[end])) continue;
+    if (text::iequals(line.substr(at, word.size()), word)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void read_feature_settings() {
+  nick_completion.store(read_yes("nick_completion"));
+  timestamps.store(read_yes("timestamps"));
+  unread_marks.store(read_yes("unread_marks"));
+  show_colors.store(read_yes("show_colors"));
+  std::string v;
+  // An empty value reads as " ": the default format then.
+  if (read_ini("timestamp_format", v) == 1 && !text::skip_blanks(v).empty())
+    timestamp_format.set(v);
+  else
+    timestamp_format.set(default_stamp);
+  v.clear();
+  highlight_words.set(read_ini("highlight_words", v) == 1 ? v : std::string());
+  int lines = 201;
+  if (read_ini("scrollback_lines", v) == 1 && scan_ints(v, &lines, 1) == 1)
+    lines = lines < 1 ? 1 : lines > 100000 ? 100000 : lines;
+  else
+    lines = 201;
+  scrollback_lines.store(lines);
+}
+
+std::string format_stamp(const std::string& format, std::int64_t t) {
+  const std::string& f = format.empty() ? std::string(default_stamp) : format;
+  std::time_t tt = static_cast<std::time_t>(t);
+  std::tm tm{};
+  if (!localtime_r(&tt, &tm)) return {};
+  char buf[128];
+  const std::size_t n = std::strftime(buf, sizeof buf, f.c_str(), &tm);
+  return std::string(buf, n);
+}
+
+bool is_highlight(std::string_view line, std::string_view nick, std::string_view words) {
+  if (has_word(line, nick)) return true;
+  std::string_view rest = words;
+  for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))
+    if (has_word(line, w)) return true;
+  return false;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Switches for the additions to the chat windows: nick completion,
+// timestamps, highlights and unread marks. Each is off when its key is
+// absent from the settings, so an older settings file behaves as before.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/shared_text.h"
+
+extern std::atomic<int> nick_completion;  // "nick_completion=yes"
+extern std::atomic<int> timestamps;       // "timestamps=yes"
+extern SharedText timestamp_format;       // strftime fields, "[%H:%M] " by default
+extern std::atomic<int> unread_marks;     // "unread_marks=yes"
+extern SharedText highlight_words;        // blank-separated words
+// Lines each scrollback keeps: "scrollback_lines", 201 when absent, at
+// least 1 and at most 100000.
+extern std::atomic<int> scrollback_lines;
+extern std::atomic<int> show_colors;  // "show_colors=yes": mIRC codes shown, not stripped
+
+// Reads the keys above from the settings file (start-up).
+void read_feature_settings();
+
+// The stamp `format` gives for time t (seconds since the epoch) in local
+// time; empty when the format yields nothing.
+std::string format_stamp(const std::string& format, std::int64_t t);
+
+// True when `line` holds `nick` or one of the blank-separated `words` as a
+// whole word, ignoring case. Word characters are letters, digits and the
+// characters nicknames use ([]\`_^{|}-).
+bool is_highlight(std::string_view line, std::string_view nick, std::string_view words);

@@ -1,0 +1,283 @@
+// Nick completion, timestamps, highlights and unread marks: the rules on
+// their own, then one check of each through a real chat window.
+#include <QApplication>
+#include <QFont>
+#include <QTest>
+#include <cstdlib>
+#include <ctime>
+
+#include "chat_fixture.h"
+#include "common/clock.h"
+#include "windows/colors.h"
+#include "windows/completion.h"
+#include "windows/features.h"
+
+namespace {
+
+// ---- completion order and cycling --------------------------------------------------
+
+class CompletionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { completion::forget_all(); }
+  void TearDown() override { completion::forget_all(); }
+};
+
+TEST_F(CompletionTest, RecentSpeakersFirstThenAlphabeticalIgnoringCase) {
+  for (const char* n : {"bob", "Alice", "albert", "alfred", "Bea"}) completion::joined("#c", n);
+  completion::spoke("#c", "alfred");
+  completion::spoke("#C", "ALBERT");  // channel and nickname case do not matter
+  completion::joined("#other", "alvin");
+  using V = std::vector<std::string>;
+  EXPECT_EQ(completion::candidates("#c", "al"), (V{"ALBERT", "alfred", "Alice"}));
+  EXPECT_EQ(completion::candidates("#c", "B"), (V{"Bea", "bob"}));
+  EXPECT_EQ(completion::candidates("#c", "al", {"Alan", "alice"}), (V{"ALBERT", "alfred", "Alan", "Alice"}));
+  // Leaving, quitting and renaming change what is offered.
+  completion::left("#c", "alfred");
+  completion::renamed("ALBERT", "zed");
+  completion::joined("#other", "Alice");
+  completion::left("", "alice");
+  EXPECT_EQ(completion::candidates("#c", "al"), V{});
+  EXPECT_EQ(completion::candidates("#c", "z"), V{"zed"});
+  EXPECT_EQ(completion::candidates("#other", "al"), V{"alvin"});
+}
+
+TEST_F(CompletionTest, TabCompletesTheWordBeforeTheCursorAndCyclesRound) {
+  const std::vector<std::string> known{"alice", "albert"};
+  auto find = [&](std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const auto& n : known)
+      if (text::istarts_with(n, prefix)) out.push_back(n);
+    return out;
+  };
+  struct Row {
+    const char* name;
+    std::string line;
+    std::size_t cursor;
+    std::vector<std::string> expect;  // line after each Tab, cursor shown as |
+  };
+  const Row rows[] = {
+      {"start of line", "al", 2, {"alice: |", "albert: |", "alice: |"}},
+      {"mid line", "hi AL", 5, {"hi alice |", "hi albert |"}},
+      {"before text", "al there", 2, {"alice: |there", "albert: |there"}},
+      {"no match", "hi xy", 5, {"hi xy|"}},
+      {"nothing typed", "hi ", 3, {"hi |"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    completion::Cycle st;
+    std::string line = r.line;
+    std::size_t cursor = r.cursor;
+    for (const std::string& want : r.expect) {
+      completion::Edit e = completion::complete(st, line, cursor, find);
+      if (e.changed) {
+        line = e.line;
+        cursor = e.cursor;
+      }
+      EXPECT_EQ(line.substr(0, cursor) + "|" + line.substr(cursor), want);
+    }
+  }
+  // Typing after a completion starts afresh from the new word.
+  completion::Cycle st;
+  completion::Edit e = completion::complete(st, "al", 2, find);
+  e = completion::complete(st, e.line + "and al", e.line.size() + 6, find);
+  EXPECT_EQ(e.line, "alice: and alice ");
+}
+
+// ---- timestamps and highlight words ---------------------------------------------
+
+TEST(FeatureRules, StampsFollowTheFormatInLocalTime) {
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved = old_tz ? old_tz : "";
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const std::int64_t t = 1765883100;  // 2025-12-16 11:05:00 UTC
+  EXPECT_EQ(format_stamp("[%H:%M] ", t), "[11:05] ");
+  EXPECT_EQ(format_stamp("", t), "[11:05] ");
+  EXPECT_EQ(format_stamp("%d.%m. %H:%M:%S", t), "16.12. 11:05:00");
+  if (old_tz) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+  tzset();
+}
+
+TEST(FeatureRules, HighlightsAreWholeWordsIgnoringCase) {
+  struct Row {
+    const char* line;
+    const char* words;
+    bool hit;
+  } rows[] = {
+      {"hello Zed, how are you", "", true},  {"ZED: hi", "", true},
+      {"zedd is here", "", false},           {"my_zed thing", "", false},
+      {"see (zed) there", "", true},      {"[zed] is a nickname", "", false},               {"nothing here", "", false},
+      {"the Build broke", "deploy build", true}, {"rebuild it", "deploy build", false},
+      {"ünzed", "", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    EXPECT_EQ(is_highlight(r.line, "zed", r.words), r.hit);
+  }
+}
+
+// ---- through a chat window -----------------------------------------------------------
+
+class ModernWindowTest : public ChatFixture {
+ protected:
+  void SetUp() override {
+    ChatFixture::SetUp();
+    completion::forget_all();
+    MyCurNick.set("zed");
+  }
+  void TearDown() override {
+    nick_completion.store(0);
+    timestamps.store(0);
+    unread_marks.store(0);
+    show_colors.store(0);
+    highlight_words.set("");
+    timestamp_format.set("[%H:%M] ");
+    MyCurNick.set("");
+    completion::forget_all();
+    zclock::use_real();
+    ChatFixture::TearDown();
+  }
+  static void deliver() {
+    pm::process_posted();
+    QApplication::processEvents();
+  }
+};
+
+TEST_F(ModernWindowTest, TabCompletesFromTheChannelOnlyWhenSwitchedOn) {
+  nick_corr* chan = open_window("#c");
+  print_user_msg(0, chan, "***Users on #c = @alice +bob\n");
+  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "albert");
+  print_user_msg(0, chan, "<albert> morning\n");
+  QLineEdit* line = input(chan);
+  pm::widget_of(chan->hwnd.load())->activateWindow();
+  line->setFocus();
+  QApplication::processEvents();
+
+  QTest::keyClicks(line, "al");
+  QTest::keyClick(line, Qt::Key_Tab);
+  EXPECT_EQ(input_text(chan), "al");  // off: Tab completes nothing
+
+  nick_completion.store(1);
+  QTest::keyClick(line, Qt::Key_Tab);
+  EXPECT_EQ(input_text(chan), "albert: ");
+  EXPECT_EQ(line->cursorPosition(), 8);
+  QTest::keyClick(line, Qt::Key_Tab);
+  EXPECT_EQ(input_text(chan), "alice: ");
+  QTest::keyClicks(line, "hi");
+  EXPECT_EQ(input_text(chan), "alice: hi");
+}
+
+TEST_F(ModernWindowTest, TimestampsComeFirstAndHighlightsAreBold) {
+  nick_corr* chan = open_window("#c");
+  setenv("TZ", "UTC", 1);
+  tzset();
+  zclock::set_fake(1765883100);
+  print_user_msg(0, chan, "<bob> plain\n");
+  timestamps.store(1);
+  highlight_words.set("lunch");
+  print_user_msg(0, chan, "<bob> zed: lunch?\n");
+  print_user_msg(0, chan, "<zed> lunch, bob\n");  // the user's own line
+  EXPECT_EQ(lines(chan), (std::vector<std::string>{"<bob> plain", "[11:05] <bob> zed: lunch?",
+                                                   "[11:05] <zed> lunch, bob"}));
+  auto* model = scrollback(chan)->model();
+  auto bold = [&](int row) { return model->index(row, 0).data(Qt::FontRole).value<QFont>().bold(); };
+  EXPECT_FALSE(bold(0));
+  EXPECT_TRUE(bold(1));
+  EXPECT_FALSE(bold(2));
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(ModernWindowTest, AWindowBehindIsMarkedUnreadUntilActivated) {
+  nick_corr* front = open_window("#front");
+  nick_corr* behind = open_window("#behind");
+  pm::widget_of(front->hwnd.load())->activateWindow();
+  QApplication::processEvents();
+  const std::string plain = pm::query_window_text(behind->hwnd.load());
+
+  print_msg(0, behind, "<bob> unmarked while off\n");
+  deliver();
+  EXPECT_EQ(pm::query_window_text(behind->hwnd.load()), plain);
+
+  unread_marks.store(1);
+  print_msg(0, behind, "<bob> now marked\n");
+  print_msg(0, behind, "<bob> once\n");
+  print_msg(0, front, "<bob> the active window stays as it is\n");
+  deliver();
+  EXPECT_EQ(pm::query_window_text(behind->hwnd.load()), unseen_marker + plain);
+  EXPECT_EQ(pm::query_window_text(front->hwnd.load()), "#front");
+
+  pm::widget_of(behind->hwnd.load())->activateWindow();
+  QApplication::processEvents();
+  EXPECT_EQ(pm::query_window_text(behind->hwnd.load()), plain);
+}
+
+}  // namespace
+
+// ---- colours ---------------------------------------------------------------------------
+
+namespace {
+
+ColourRun run(std::string t, int fg = -1, int bg = -1) {
+  ColourRun r;
+  r.text = std::move(t);
+  r.fg = fg;
+  r.bg = bg;
+  return r;
+}
+ColourRun styled(std::string t, bool b, bool i, bool u, bool rev) {
+  ColourRun r = run(std::move(t));
+  r.bold = b;
+  r.italic = i;
+  r.underline = u;
+  r.reverse = rev;
+  return r;
+}
+
+TEST(ColourRuns, CodesBecomeRunsAndMalformedOnesDoNoHarm) {
+  using V = std::vector<ColourRun>;
+  struct Row {
+    const char* name;
+    std::string line;
+    V expect;
+  } rows[] = {
+      {"plain", "hello", {run("hello")}},
+      {"fg", "\x03" "4red\x03 back", {run("red", 4), run(" back")}},
+      {"fg and bg", "\x03" "04,12x", {run("x", 4, 12)}},
+      {"two digits only", "\x03" "123", {run("3", 12)}},
+      {"comma without digit is text", "\x03" "4,x", {run(",x", 4)}},
+      {"bg kept when fg changes", "\x03" "1,2a\x03" "3b", {run("a", 1, 2), run("b", 3, 2)}},
+      {"99 is the default", "\x03" "99,99d", {run("d")}},
+      {"extended colour", "\x03" "52e", {run("e", 52)}},
+      {"styles toggle", "\x02" "b\x1D" "bi\x02\x1F" "iu\x16r\x0Fp",
+       {styled("b", 1, 0, 0, 0), styled("bi", 1, 1, 0, 0), styled("iu", 0, 1, 1, 0),
+        styled("r", 0, 1, 1, 1), run("p")}},
+      {"codes only", "\x02\x03" "4\x0F", {}},
+      {"colour at the end", "x\x03", {run("x")}},
+      {"other controls dropped, tab a blank", "a\x01" "b\tc", {run("ab c")}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(colour_runs(r.line), r.expect);
+  }
+  EXPECT_EQ(mirc_rgb(4), 0xFF0000);
+  EXPECT_EQ(mirc_rgb(98), 0xFFFFFF);
+  EXPECT_EQ(mirc_rgb(99), -1);
+}
+
+TEST_F(ModernWindowTest, ColoursReachTheWindowOnlyWhenSwitchedOn) {
+  nick_corr* chan = open_window("#c");
+  const std::string coded = "<bob> \x03" "4,1red\x03 and \x02" "bold";
+  print_user_msg(0, chan, coded + "\n");
+  show_colors.store(1);
+  print_user_msg(0, chan, coded + "\n");
+  show_colors.store(0);
+  EXPECT_EQ(lines(chan), (std::vector<std::string>{"<bob> red and bold", coded}));
+  // The view reads the coloured line as plain text and sizes it.
+  QListView* view = scrollback(chan);
+  const QModelIndex row = view->model()->index(1, 0);
+  EXPECT_EQ(row.data().toString().toStdString(), "<bob> red and bold");
+  EXPECT_GT(view->visualRect(row).height(), 0);
+}
+
+}  // namespace
