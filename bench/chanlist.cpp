@@ -10,6 +10,7 @@
 //
 //   chanlist [--channels N] [--baseline-channels N]
 #include <QApplication>
+#include <QEvent>
 #include <QListView>
 #include <QTimer>
 #include <algorithm>
@@ -37,6 +38,17 @@
 #include "windows/ui/pm_qt.h"
 
 namespace {
+
+// Counts the watchdog's questions as the user-interface thread reaches them.
+class Answerer : public QObject {
+ public:
+  std::atomic<long long> answers{0};
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    answers.fetch_add(1);
+    return true;
+  }
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -132,12 +144,16 @@ Result run(int channels, QListView* view) {
 
   std::atomic<bool> stop{false}, measuring{true};
   std::atomic<long long> worst_us{0};
+  // The question is a posted event whose only data is its type; the answer
+  // is a counter the watchdog reads, so nothing the watchdog owns crosses
+  // Qt's event queue, which ThreadSanitizer cannot see into.
+  Answerer answerer;
   std::thread watchdog([&] {
     while (!stop.load()) {
       const auto asked = Clock::now();
-      std::atomic<bool> answered{false};
-      QMetaObject::invokeMethod(qApp, [&answered] { answered.store(true); }, Qt::QueuedConnection);
-      while (!answered.load() && !stop.load())
+      const long long question = answerer.answers.load() + 1;
+      QCoreApplication::postEvent(&answerer, new QEvent(QEvent::User));
+      while (answerer.answers.load() < question && !stop.load())
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       const long long us =
           std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count();

@@ -24,6 +24,7 @@
 //
 //   flood [--lines N] [--mix | --spam] [--tls] [--scrollback N] [--helpers]
 #include <QApplication>
+#include <QEvent>
 #include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -58,6 +59,17 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Counts the watchdog's questions as the user-interface thread reaches them.
+class Answerer : public QObject {
+ public:
+  std::atomic<long long> answers{0};
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User) return QObject::event(e);
+    answers.fetch_add(1);
+    return true;
+  }
+};
 
 double seconds_since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
@@ -428,12 +440,17 @@ int main(int argc, char** argv) {
   // 2 ms and records the longest wait.
   std::atomic<bool> stop{false};
   std::atomic<long long> worst_us{0};
+  // The question is a posted event whose only data is its type; the answer
+  // is a counter the watchdog reads, so nothing the watchdog owns crosses
+  // Qt's event queue, which ThreadSanitizer cannot see into.
+  Answerer answerer;
   std::thread watchdog([&] {
     while (!stop.load()) {
       auto asked = Clock::now();
-      std::atomic<bool> answered{false};
-      QMetaObject::invokeMethod(qApp, [&answered] { answered.store(true); }, Qt::QueuedConnection);
-      while (!answered.load() && !stop.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      const long long question = answerer.answers.load() + 1;
+      QCoreApplication::postEvent(&answerer, new QEvent(QEvent::User));
+      while (answerer.answers.load() < question && !stop.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
       long long us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count();
       if (server.sending() && us > worst_us.load()) worst_us.store(us);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

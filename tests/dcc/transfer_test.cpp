@@ -106,8 +106,8 @@ TEST_F(TransferTest, SendAndReceiveEverySizeAndBlock) {
       }
     }
   }
-  EXPECT_TRUE(general_shows("DCC SEND to bob file out.bin is complete"));
-  EXPECT_TRUE(general_shows("DCC RECEIVE from alice file in.bin is complete"));
+  EXPECT_TRUE(wait_until([&] { return general_shows("DCC SEND to bob file out.bin is complete"); }));
+  EXPECT_TRUE(wait_until([&] { return general_shows("DCC RECEIVE from alice file in.bin is complete"); }));
 }
 
 // The status texts of a send in their order, and the offer's words.
@@ -194,7 +194,7 @@ TEST_F(TransferTest, PeerClosingWithoutAcknowledgingFailsTheSend) {
     ::close(peer);
     ASSERT_TRUE(wait_text(sender, dcc_item::count, {"Send/Recv Error"}));
     EXPECT_TRUE(texts(sender, dcc_item::button).empty());
-    EXPECT_TRUE(general_shows("DCC SEND bob file f.bin failed send/recv error"));
+    EXPECT_TRUE(wait_until([&] { return general_shows("DCC SEND bob file f.bin failed send/recv error"); }));
   }
 }
 
@@ -273,7 +273,7 @@ TEST_F(TransferTest, FileDeletedBetweenOfferAndConnect) {
   ASSERT_TRUE(wait_text(sender, dcc_item::count, {"Open Error"}));
   const auto states = texts(sender, dcc_item::count);
   EXPECT_EQ(states, (std::vector<std::string>{"Pending Connect", "Complete Connect", "Open Error"}));
-  EXPECT_TRUE(general_shows("DCC SEND bob file gone.bin failed file open error"));
+  EXPECT_TRUE(wait_until([&] { return general_shows("DCC SEND bob file gone.bin failed file open error"); }));
 }
 
 // A missing file or a folder is not offered at all.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "resources/ids.h"
@@ -73,6 +76,28 @@ TEST_F(PmTest, PostedMessagesArriveInOrderAndOwnTheirText) {
   auto items = pm::list_items(list);
   ASSERT_EQ(items.size(), 500u);
   for (int i = 0; i < 500; ++i) EXPECT_EQ(items[std::size_t(i)], "item " + std::to_string(i));
+}
+
+// A worker's message box and beep reach the user-interface thread with the
+// text whole, after the worker has let go of its own copy.
+TEST_F(PmTest, MessageFromAWorkerThreadShowsOnTheUserInterfaceThread) {
+  // The worker runs on until the box has been shown, as a worker of the
+  // program does: nothing but the hand-off itself orders the two threads.
+  std::atomic<bool> shown{false};
+  std::thread worker([&shown] {
+    std::string text = "DCC connection is lost";
+    pm::display_message(text);
+    text.assign(10, '#');
+    pm::beep(950, 5);
+    while (!shown.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (shown_message_boxes().empty() && std::chrono::steady_clock::now() < deadline)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);  // the beep
+  shown.store(true);
+  worker.join();
+  EXPECT_EQ(shown_message_boxes(), (std::vector<std::string>{"DCC connection is lost"}));
 }
 
 TEST_F(PmTest, PostingToAClosedWindowDoesNothing) {

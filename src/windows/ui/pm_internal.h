@@ -86,6 +86,10 @@ void end_message_loop();
 void create_dispatcher();
 // Delivers queued messages for one slice; true when some remain.
 bool deliver_slice();
+// Runs `call` on the user-interface thread from Qt's event loop, outside
+// the posted-message queue (a modal box may open there). Any thread; the
+// call travels under a lock of ours, so no data crosses only Qt's queue.
+void call_on_ui_thread(std::function<void()> call);
 
 // ---- controls (controls.cpp) -----------------------------------------------------
 MRESULT control_message(Window& w, Msg& m);

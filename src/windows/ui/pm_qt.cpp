@@ -129,7 +129,7 @@ bool is_window(HWND hwnd) {
 }
 
 void beep(int, int) {
-  QMetaObject::invokeMethod(qApp, [] { QApplication::beep(); }, Qt::QueuedConnection);
+  detail::call_on_ui_thread([] { QApplication::beep(); });
 }
 
 bool on_ui_thread() {
@@ -150,7 +150,7 @@ void display_message(const std::string& text) {
   if (on_ui_thread())
     show();
   else
-    QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
+    detail::call_on_ui_thread(show);
 }
 
 MRESULT send(HWND hwnd, Msg& msg) { return deliver(hwnd, msg); }

@@ -42,6 +42,12 @@ class Dispatcher : public QObject {
 Dispatcher* dispatcher = nullptr;
 std::atomic<bool> initialized{false};
 
+// Calls waiting for the user-interface thread; each has a Qt event of its
+// own that carries nothing but its type.
+constexpr QEvent::Type call_event = QEvent::Type(QEvent::User + 1);
+std::mutex calls_mutex;
+std::deque<std::function<void()>> calls;
+
 void wake_dispatcher() {
   QCoreApplication::postEvent(dispatcher, new QEvent(QEvent::User));
 }
@@ -88,6 +94,17 @@ bool deliver_slice() {
 namespace {
 
 bool Dispatcher::event(QEvent* e) {
+  if (e->type() == call_event) {
+    std::function<void()> call;
+    {
+      std::lock_guard lock(calls_mutex);
+      if (calls.empty()) return true;
+      call = std::move(calls.front());
+      calls.pop_front();
+    }
+    call();
+    return true;
+  }
   if (e->type() != QEvent::User) return QObject::event(e);
   if (deliver_slice()) wake_dispatcher();
   return true;
@@ -98,6 +115,15 @@ bool Dispatcher::event(QEvent* e) {
 void create_dispatcher() {
   dispatcher = new Dispatcher();
   initialized.store(true);
+}
+
+void call_on_ui_thread(std::function<void()> call) {
+  if (!initialized.load()) return;
+  {
+    std::lock_guard lock(calls_mutex);
+    calls.push_back(std::move(call));
+  }
+  QCoreApplication::postEvent(dispatcher, new QEvent(call_event));
 }
 
 }  // namespace detail
