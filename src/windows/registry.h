@@ -1,7 +1,8 @@
 #pragma once
 // The registry of chat windows: one record per name (channel, nickname, or
-// the empty name of the general window). Records are appended on the
-// user-interface thread, fully built before they are linked, and never
+// the empty name of the general window). Records are appended one at a
+// time (mostly on the user-interface thread; the reader adds a channel the
+// server joined the user to), fully built before they are linked, and never
 // freed, so any thread may walk the list and keep a record pointer.
 #include <atomic>
 #include <string>
