@@ -1,7 +1,11 @@
 #include "client_fixture.h"
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <unistd.h>
 
 #include "common/clock.h"
@@ -21,6 +25,23 @@ int free_port() {
   int port = net::local_port(sock);
   net::close_socket(sock);
   return port;
+}
+
+bool accepts_connections(int port, const std::string& address) {
+  const std::vector<net::Address> found =
+      net::resolve_all(address, static_cast<std::uint16_t>(port));
+  if (found.empty()) return false;
+  int fd = net::make_stream_socket(found[0].family);
+  if (fd < 0) return false;
+  bool ok = net::connect_to(fd, found[0]) == 0;
+  net::close_socket(fd);
+  return ok;
+}
+
+bool child_ended(pid_t pid) {
+  int status = 0;
+  const pid_t r = ::waitpid(pid, &status, WNOHANG);
+  return r == pid || (r < 0 && errno == ECHILD);
 }
 
 void ClientFixture::SetUp() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/types.h>
 // The real client in the test process, started the way the program starts
 // it (settings file, start-up, main frame, general window), on the
 // offscreen platform, against servers the test provides. Reconnect spacing
@@ -31,3 +32,8 @@ class ClientFixture : public ::testing::Test {
 
 // A loopback port nobody listens on.
 int free_port();
+// True when something accepts connections on address:port (IPv4 or IPv6).
+bool accepts_connections(int port, const std::string& address);
+// Reaps the child pid if it has ended; true when it has (or is no child of
+// ours any more).
+bool child_ended(pid_t pid);

@@ -27,28 +27,11 @@ namespace {
 constexpr const char* inspircd_binary = "/usr/sbin/inspircd";
 using Clock = std::chrono::steady_clock;
 
-bool accepts(int port, const std::string& address) {
-  const std::vector<net::Address> found =
-      net::resolve_all(address, static_cast<std::uint16_t>(port));
-  if (found.empty()) return false;
-  int fd = net::make_stream_socket(found[0].family);
-  if (fd < 0) return false;
-  bool ok = net::connect_to(fd, found[0]) == 0;
-  net::close_socket(fd);
-  return ok;
-}
-
 std::string subject_alt_name(const std::string& host) {
   unsigned char buf[16];
   const bool ip =
       ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
   return (ip ? "IP:" : "DNS:") + host;
-}
-
-bool ended(pid_t pid) {
-  int status = 0;
-  const pid_t r = ::waitpid(pid, &status, WNOHANG);
-  return r == pid || (r < 0 && errno == ECHILD);
 }
 
 // Elliptic-curve keys: quick to make, and both TLS libraries take them.
@@ -147,11 +130,11 @@ bool Inspircd::start() {
   pid_ = pid;
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline) {
-    if (ended(pid_)) {
+    if (child_ended(pid_)) {
       pid_ = -1;
       return false;
     }
-    if (accepts(port_, listen_)) return true;
+    if (accepts_connections(port_, listen_)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   stop();
@@ -162,7 +145,7 @@ void Inspircd::stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!ended(pid_)) {
+  while (!child_ended(pid_)) {
     if (Clock::now() > deadline) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);

@@ -1,5 +1,7 @@
 #include "znc.h"
 
+#include "support/client_fixture.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -24,41 +26,6 @@ constexpr const char* znc_binary = "/usr/bin/znc";
 constexpr id_t nobody = 65534;  // user "nobody", group "nogroup"
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in loopback(int port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
-
-int unused_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a = loopback(0);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
-
-bool accepts(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in a = loopback(port);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
-bool ended(pid_t pid) {
-  int status = 0;
-  const pid_t r = ::waitpid(pid, &status, WNOHANG);
-  return r == pid || (r < 0 && errno == ECHILD);
-}
 
 }  // namespace
 
@@ -122,7 +89,7 @@ bool Znc::start() {
   if (dir_.empty()) return false;
   // A chosen port can be taken by someone else before ZNC binds it.
   for (int attempt = 0; attempt < 5; ++attempt) {
-    port_ = unused_port();
+    port_ = free_port();
     if (port_ != 0 && start_once()) return true;
   }
   return false;
@@ -173,11 +140,11 @@ bool Znc::start_once() {
 
   const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (Clock::now() < deadline) {
-    if (ended(pid_)) {
+    if (child_ended(pid_)) {
       pid_ = -1;
       return false;
     }
-    if (accepts(port_)) return true;
+    if (accepts_connections(port_, "127.0.0.1")) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   stop();
@@ -188,7 +155,7 @@ void Znc::stop() {
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!ended(pid_)) {
+  while (!child_ended(pid_)) {
     if (Clock::now() > deadline) {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
