@@ -26,8 +26,13 @@ void add_tasklst_items(pm::HWND dlg) {
   if (list == 0) return;
   pm::send(list, pm::LM_DELETEALL);
   nick_corr* head = nick_corr_head.load();
-  for (nick_corr* r = head; r; r = r->next.load())
-    if (pm::HWND h = r->hwnd.load()) add_line(list, r == head ? general_name : r->name, h);
+  for (nick_corr* r = head; r; r = r->next.load()) {
+    const pm::HWND h = r->hwnd.load();
+    if (h == 0) continue;
+    // A window with lines not yet seen carries the same mark as its title.
+    const std::string name = r == head ? general_name : r->name;
+    add_line(list, r->unseen.load() ? unseen_marker + name : name, h);
+  }
   if (dcc_dialog_windows)
     for (const ListedWindow& w : dcc_dialog_windows())
       if (w.hwnd != 0) add_line(list, w.name, w.hwnd);

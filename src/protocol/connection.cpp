@@ -22,6 +22,7 @@
 #include "protocol/transforms.h"
 #include "protocol/transport.h"
 #include "resources/ids.h"
+#include "windows/features.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 
@@ -187,7 +188,7 @@ void read_thread(unsigned id) {
   }
   if (!adopt_socket(id, link)) return;
   CapNegotiation negotiation(optional_setting("sasl_user"), optional_setting("sasl_password"),
-                             send_negotiation_line, show);
+                             send_negotiation_line, show, timestamps.load() == 1);
   register_user(negotiation);
   LineCutter::run(
       [id, &link](char* buf, std::size_t cap) { return recv_from_server(id, *link, buf, cap); },
@@ -315,22 +316,10 @@ int connect_to_server(const std::string& host, const std::string& port) {
     show(text::format("%s is not a server name, assuming its an address\n", host.c_str()));
     addresses.push_back(net::ipv4_endpoint(net::dotted_to_addr(host), port_number));
   }
-  // Each address in the order the system prefers (IPv6 first where it
-  // has a route), until one answers.
-  bool got_socket = false;
-  for (const net::Address& a : addresses) {
-    const int sock = net::make_stream_socket(a.family);
-    if (sock < 0) continue;
-    got_socket = true;
-    if (net::connect_to(sock, a) == 0) return sock;
-    net::close_socket(sock);
-  }
-  if (!got_socket) {
-    show("Couldn't get socket\n");
-    return -2;
-  }
-  show("Connect to server failed\n");
-  return -3;
+  const int sock = net::connect_first(addresses);
+  if (sock == net::no_socket) show("Couldn't get socket\n");
+  if (sock == net::no_answer) show("Connect to server failed\n");
+  return sock;
 }
 
 void rejoin_channels(int flag) {

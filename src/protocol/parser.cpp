@@ -1,5 +1,7 @@
 #include "protocol/parser.h"
 
+#include <optional>
+
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
@@ -8,8 +10,10 @@
 #include "protocol/ctcp.h"
 #include "protocol/ignore.h"
 #include "protocol/parsed_line.h"
+#include "protocol/tags.h"
 #include "protocol/transforms.h"
 #include "resources/ids.h"
+#include "windows/features.h"
 #include "windows/output.h"
 #include "windows/pm.h"
 #include "windows/registry.h"
@@ -406,6 +410,10 @@ void parse_msg(std::string& line) {
     }
     p.line = rest;
   }
+  // A line the server (or a bouncer's replay) dated is shown with its time.
+  std::int64_t tagged = 0;
+  std::optional<LineTime> dated;
+  if (!p.tags.empty() && time_tag_seconds(line, tagged)) dated.emplace(tagged);
   LineEnd end = LineEnd::at_once;
   if (split_line(p, end)) end = dispatch(p);
   if (end == LineEnd::notify_check) notify_check();

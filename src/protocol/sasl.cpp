@@ -110,16 +110,22 @@ std::vector<std::string> authenticate_lines(const std::string& payload) {
   return lines;
 }
 
-CapNegotiation::CapNegotiation(std::string user, std::string password, Send send, Show show)
+CapNegotiation::CapNegotiation(std::string user, std::string password, Send send, Show show,
+                               bool want_server_time)
     : user_(std::move(user)),
       password_(std::move(password)),
       send_(std::move(send)),
-      show_(std::move(show)) {}
+      show_(std::move(show)),
+      want_server_time_(want_server_time) {}
 
 void CapNegotiation::start() {
-  if (user_.empty() || password_.empty()) return;
+  if (!wants_login() && !want_server_time_) return;
   state_ = State::listing;
   send_("CAP LS 302");
+}
+
+void CapNegotiation::finish_login(const std::string& message, bool send_end) {
+  finish(wants_login() ? message : std::string(), send_end);
 }
 
 void CapNegotiation::finish(const std::string& message, bool send_end) {
@@ -139,26 +145,35 @@ void CapNegotiation::on_cap(const std::vector<std::string>& params) {
   const std::string& list = params.back();
   if (sub == "LS" && state_ == State::listing) {
     offered_ += list + " ";
-    if (more) return;
-    std::string mechs;
-    if (!offered(offered_, "sasl", &mechs))
-      return finish("The server offers no SASL login; registering without it\n");
-    if (!mechs.empty() && !mechanism_listed(mechs, "PLAIN"))
-      return finish(
-          text::format("The server offers no SASL PLAIN login (only %s); registering without it\n",
-                       mechs.c_str()));
-    std::string req = "sasl";
-    if (offered(offered_, "server-time")) req += " server-time";
-    state_ = State::requesting;
-    send_("CAP REQ :" + req);
+    if (!more) on_listed();
   } else if (sub == "ACK" && state_ == State::requesting) {
+    if (!login_) return finish("");
     if (!has_word(list, "sasl"))
       return finish("The server did not grant SASL; registering without it\n");
     state_ = State::authenticating;
     send_("AUTHENTICATE PLAIN");
   } else if (sub == "NAK" && state_ == State::requesting) {
-    finish("The server refused SASL; registering without it\n");
+    finish(login_ ? "The server refused SASL; registering without it\n" : "");
   }
+}
+
+// The whole list is in: ask for what is wanted and offered.
+void CapNegotiation::on_listed() {
+  const bool time = offered(offered_, "server-time") && (want_server_time_ || wants_login());
+  std::string why_no_login;
+  std::string mechs;
+  if (!offered(offered_, "sasl", &mechs))
+    why_no_login = "The server offers no SASL login; registering without it\n";
+  else if (!mechs.empty() && !mechanism_listed(mechs, "PLAIN"))
+    why_no_login = text::format(
+        "The server offers no SASL PLAIN login (only %s); registering without it\n", mechs.c_str());
+  login_ = wants_login() && why_no_login.empty();
+  if (!login_ && !(time && want_server_time_)) return finish_login(why_no_login);
+  if (wants_login() && !why_no_login.empty()) show_(why_no_login);
+  std::string req = login_ ? "sasl" : "";
+  if (time) req += login_ ? " server-time" : "server-time";
+  state_ = State::requesting;
+  send_("CAP REQ :" + req);
 }
 
 bool CapNegotiation::handle(const std::string& line) {
@@ -197,10 +212,10 @@ bool CapNegotiation::handle(const std::string& line) {
   // A server without capability negotiation says so, or just goes on
   // with registration: nothing to end then.
   if (m.command == "421" && m.params.size() >= 2 && text::iequals(m.params[1], "CAP")) {
-    finish("The server has no capability negotiation; registering without SASL\n", false);
+    finish_login("The server has no capability negotiation; registering without SASL\n", false);
     return true;
   }
   if (m.command == "001")
-    finish("The server has no capability negotiation; registering without SASL\n", false);
+    finish_login("The server has no capability negotiation; registering without SASL\n", false);
   return false;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Capability negotiation at registration: a SASL PLAIN login when the
-// settings name an account ("sasl_user", "sasl_password"), with the
-// server-time capability asked for alongside. Whatever the server answers,
-// the negotiation ends with CAP END, so registration never waits on it.
+// settings name an account ("sasl_user", "sasl_password"), and the
+// server-time capability when lines are shown with timestamps (or along
+// with the login). Whatever the server answers, the negotiation ends with
+// CAP END, so registration never waits on it.
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,10 +13,11 @@ class CapNegotiation {
   using Send = std::function<void(const std::string& line)>;  // without CR LF
   using Show = std::function<void(const std::string& text)>;  // for the general window
 
-  CapNegotiation(std::string user, std::string password, Send send, Show show);
+  CapNegotiation(std::string user, std::string password, Send send, Show show,
+                 bool want_server_time = false);
 
-  // Sends CAP LS 302 when an account is set; otherwise nothing happens and
-  // every line passes.
+  // Sends CAP LS 302 when an account is set or server time is wanted;
+  // otherwise nothing happens and every line passes.
   void start();
   bool running() const { return state_ != State::done; }
   // Looks at one received line (a CR before its end is allowed). True when
@@ -24,12 +26,18 @@ class CapNegotiation {
 
  private:
   enum class State { done, listing, requesting, authenticating, waiting_result };
+  bool wants_login() const { return !user_.empty() && !password_.empty(); }
   void on_cap(const std::vector<std::string>& params);
+  void on_listed();
   void finish(const std::string& message, bool send_end = true);
+  // finish() with the message only when a login was asked for.
+  void finish_login(const std::string& message, bool send_end = true);
 
   std::string user_, password_;
   Send send_;
   Show show_;
+  bool want_server_time_;
+  bool login_ = false;  // a login is under way (set once the list is in)
   State state_ = State::done;
   std::string offered_;  // the CAP LS list, gathered over continuation lines
 };

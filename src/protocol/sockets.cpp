@@ -88,6 +88,18 @@ std::string address_text(const Address& a) {
   return out;
 }
 
+int connect_first(const std::vector<Address>& addresses) {
+  bool got_socket = false;
+  for (const Address& a : addresses) {
+    const int sock = make_stream_socket(a.family);
+    if (sock < 0) continue;
+    got_socket = true;
+    if (connect_to(sock, a) == 0) return sock;
+    close_socket(sock);
+  }
+  return got_socket ? no_answer : no_socket;
+}
+
 int make_stream_socket() { return make_stream_socket(AF_INET); }
 
 int make_stream_socket(int family) { return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0); }

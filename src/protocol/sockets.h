@@ -29,6 +29,14 @@ std::vector<Address> resolve_all(const std::string& host, std::uint16_t port);
 Address ipv4_endpoint(std::uint32_t addr_net, std::uint16_t port);
 std::string address_text(const Address& a);
 
+// Connects to each address in turn, in the order given (the system's
+// preference: IPv6 first where it has a route), until one answers. The
+// socket, or no_socket when none could be made, no_answer when none
+// answered.
+inline constexpr int no_socket = -2;
+inline constexpr int no_answer = -3;
+int connect_first(const std::vector<Address>& addresses);
+
 int make_stream_socket();  // IPv4; negative on failure
 int make_stream_socket(int family);
 int connect_to(int sock, const Address& a);  // 0 ok

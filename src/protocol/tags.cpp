@@ -1,6 +1,5 @@
 #include "protocol/tags.h"
 
-#include <cstdio>
 #include <ctime>
 
 namespace {
@@ -33,7 +32,7 @@ std::string time_tag(std::string_view line) {
   return {};
 }
 
-bool time_tag_local_hhmm(std::string_view line, std::string& out) {
+bool time_tag_seconds(std::string_view line, std::int64_t& out) {
   const std::string v = time_tag(line);
   // YYYY-MM-DDThh:mm:ss, then optional fractions, then Z.
   int year, month, day, hour, minute, second;
@@ -59,11 +58,6 @@ bool time_tag_local_hhmm(std::string_view line, std::string& out) {
   utc.tm_hour = hour;
   utc.tm_min = minute;
   utc.tm_sec = second;
-  const std::time_t t = ::timegm(&utc);
-  std::tm local{};
-  if (!::localtime_r(&t, &local)) return false;
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", local.tm_hour, local.tm_min);
-  out = buf;
+  out = static_cast<std::int64_t>(::timegm(&utc));
   return true;
 }

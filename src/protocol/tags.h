@@ -1,6 +1,7 @@
 #pragma once
 // IRCv3 message tags: the "time" tag a server (or a bouncer replaying its
 // buffer) puts in front of a line once server-time is granted.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,7 +9,7 @@
 // empty when the line has no tags or no such tag.
 std::string time_tag(std::string_view line);
 
-// The time tag of line ("2026-12-16T11:05:42.123Z", always UTC) as local
-// time "HH:MM". False, and out untouched, when there is no tag or it is
-// not such a time.
-bool time_tag_local_hhmm(std::string_view line, std::string& out);
+// The time tag of line ("2026-12-16T11:05:42.123Z", always UTC) in
+// seconds since the epoch. False, and out untouched, when there is no tag
+// or it is not such a time.
+bool time_tag_seconds(std::string_view line, std::int64_t& out);

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "common/clock.h"
 #include "common/text.h"
 #include "config/settings.h"
 
@@ -72,6 +73,15 @@ std::string format_stamp(const std::string& format, std::int64_t t) {
   const std::size_t n = std::strftime(buf, sizeof buf, f.c_str(), &tm);
   return std::string(buf, n);
 }
+
+namespace {
+thread_local std::int64_t tagged_time = 0;  // 0: none
+}  // namespace
+
+std::int64_t shown_line_time() { return tagged_time != 0 ? tagged_time : zclock::now(); }
+
+LineTime::LineTime(std::int64_t t) : previous_(tagged_time) { tagged_time = t; }
+LineTime::~LineTime() { tagged_time = previous_; }
 
 bool is_highlight(std::string_view line, std::string_view nick, std::string_view words) {
   if (has_word(line, nick)) return true;

@@ -26,6 +26,21 @@ void read_feature_settings();
 // time; empty when the format yields nothing.
 std::string format_stamp(const std::string& format, std::int64_t t);
 
+// The time a shown line is stamped with: the time a server put on the line
+// this thread is handling (an IRCv3 "time" tag, as a bouncer sends with its
+// replay) while a LineTime for it exists, otherwise now.
+std::int64_t shown_line_time();
+class LineTime {
+ public:
+  explicit LineTime(std::int64_t t);
+  ~LineTime();
+  LineTime(const LineTime&) = delete;
+  LineTime& operator=(const LineTime&) = delete;
+
+ private:
+  std::int64_t previous_;
+};
+
 // True when `line` holds `nick` or one of the blank-separated `words` as a
 // whole word, ignoring case. Word characters are letters, digits and the
 // characters nicknames use ([]\`_^{|}-).

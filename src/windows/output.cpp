@@ -1,8 +1,8 @@
 #include "windows/output.h"
 
+#include <algorithm>
 #include <string_view>
 
-#include "common/clock.h"
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
@@ -36,7 +36,7 @@ struct Pieces {
   }
 };
 
-void show_piece(nick_corr* rec, pm::HWND list, std::string piece, bool emphasis, Pieces& out) {
+void show_piece(nick_corr* rec, pm::HWND list, std::string piece, pm::MPARAM look, Pieces& out) {
   // A limit lowered while the program runs trims the oldest lines here.
   const int limit = scrollback_lines.load();
   while (rec->line_count.load() > limit - 1) {
@@ -44,8 +44,8 @@ void show_piece(nick_corr* rec, pm::HWND list, std::string piece, bool emphasis,
     rec->line_count.fetch_sub(1);
   }
   rec->line_count.fetch_add(1);
-  // The second parameter asks the scrollback to emphasise the line.
-  out.add(list, pm::LM_INSERTITEM, pm::LIT_END, std::move(piece), emphasis ? 1 : 0);
+  // The second parameter asks for emphasis and names the timestamp.
+  out.add(list, pm::LM_INSERTITEM, pm::LIT_END, std::move(piece), look);
   if (rec->stop_scroll.load() == 0) out.add(list, pm::LM_SETTOPINDEX, 500);
 }
 
@@ -87,11 +87,15 @@ void note_names(const nick_corr* rec, std::string_view line) {
 }
 
 // "[HH:MM] " or what timestamp_format gives, always ending in a blank.
-std::string stamp_now() {
-  std::string stamp = format_stamp(timestamp_format.get(), zclock::now());
+std::string stamp_for(std::int64_t t) {
+  std::string stamp = format_stamp(timestamp_format.get(), t);
   if (!stamp.empty() && stamp.back() != ' ') stamp += ' ';
   return stamp;
 }
+
+// A deferred line carries its flag and the time it arrived, so that it is
+// stamped with that time however late its window opens.
+pm::MPARAM deferred_param(int flag, std::int64_t t) { return (t << 1) | (flag & 1); }
 
 void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   // A window asked for but not open yet: the line goes through the queue
@@ -100,8 +104,8 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   // the flag.)
   if (delivery == Delivery::posted && rec && rec->window_pending.load() != 0 &&
       rec->hwnd.load() == 0) {
-    pm::post(hwndFrame, ids::msg_deferred_line, reinterpret_cast<pm::MPARAM>(rec), flag,
-             std::move(text));
+    pm::post(hwndFrame, ids::msg_deferred_line, reinterpret_cast<pm::MPARAM>(rec),
+             deferred_param(flag, shown_line_time()), std::move(text));
     return;
   }
   cut_at_last_line_feed(text);
@@ -139,8 +143,14 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
     }
   }
   if (!coded.empty()) text = std::move(coded);
-  if (timestamps.load() == 1) text.insert(0, stamp_now());
+  std::size_t stamp_bytes = 0;
+  if (timestamps.load() == 1) {
+    const std::string stamp = stamp_for(shown_line_time());
+    text.insert(0, stamp);
+    stamp_bytes = stamp.size();
+  }
   if (text.size() > text::message_cap) text.resize(text::message_cap);
+  stamp_bytes = std::min(stamp_bytes, text.size());
 
   pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
   if (list == 0) return;
@@ -148,7 +158,8 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   // the window's width as it is now and whenever it changes, so the lines
   // kept are lines as received and no text is ever cut off.
   thread_local Pieces pieces;
-  show_piece(rec, list, std::move(text), highlighted, pieces);
+  show_piece(rec, list, std::move(text),
+             pm::lif_stamp(stamp_bytes) | (highlighted ? pm::LIF_EMPHASIS : 0), pieces);
   // The window marks an unread line or beeps for a highlight while it is
   // not the active one.
   if (unread_marks.load() == 1 || highlighted)
@@ -202,6 +213,11 @@ void print_msg(int flag, nick_corr* rec, std::string text) {
 
 void print_user_msg(int flag, nick_corr* rec, std::string text) {
   show(flag, rec, std::move(text), Delivery::sent);
+}
+
+void show_deferred_line(pm::MPARAM rec, pm::MPARAM param, std::string text) {
+  const LineTime arrived(param >> 1);
+  print_user_msg(int(param & 1), reinterpret_cast<nick_corr*>(rec), std::move(text));
 }
 
 void print_local_msg(int flag, nick_corr* rec, std::string text) {

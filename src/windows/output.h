@@ -17,6 +17,10 @@ void print_msg(int flag, nick_corr* rec, std::string text);
 // The same, delivered at once (user-interface thread).
 void print_user_msg(int flag, nick_corr* rec, std::string text);
 
+// A line that waited for its window to open (msg_deferred_line's mp1 and
+// mp2 and text), shown now, stamped with the time it arrived.
+void show_deferred_line(pm::MPARAM rec, pm::MPARAM param, std::string text);
+
 // print_user_msg on the user-interface thread, print_msg elsewhere: for the
 // program's own lines, which may come from any thread.
 void print_local_msg(int flag, nick_corr* rec, std::string text);

@@ -76,6 +76,12 @@ constexpr MPARAM LIT_FIRST = -3;
 constexpr MPARAM LIT_NONE = -1;
 constexpr MPARAM LIT_ERROR = -3;
 constexpr MPARAM LSS_PREFIX = 0x0002;
+// A scrollback's LM_INSERTITEM takes, as its second parameter, bit 0 to
+// emphasise the line and above it how many leading bytes are the line's
+// timestamp, past which its wrapped rows are indented.
+constexpr MPARAM LIF_EMPHASIS = 1;
+constexpr MPARAM lif_stamp(std::size_t bytes) { return static_cast<MPARAM>(bytes) << 1; }
+constexpr std::size_t lif_stamp_bytes(MPARAM mp2) { return static_cast<std::size_t>(mp2) >> 1; }
 
 // WM_CHAR flags and key codes
 constexpr MPARAM KC_KEYUP = 0x0040;

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "windows/features.h"
+
 namespace {
 
 // Local time is whatever TZ says: fixed here, put back afterwards.
@@ -52,10 +54,13 @@ TEST_F(TimeTags, TimeTagBecomesLocalHoursAndMinutes) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    std::string out = "untouched";
-    const bool found = time_tag_local_hhmm(r.line, out);
+    std::int64_t t = -1;
+    const bool found = time_tag_seconds(r.line, t);
     EXPECT_EQ(found, r.shown != nullptr);
-    EXPECT_EQ(out, r.shown ? r.shown : "untouched");
+    if (r.shown)
+      EXPECT_EQ(format_stamp("%H:%M", t), r.shown);
+    else
+      EXPECT_EQ(t, -1);
   }
 }
 

@@ -53,6 +53,7 @@ void activated(pm::HWND hwnd) {
   std::string title = pm::query_window_text(hwnd);
   const std::string marker = unseen_marker;
   if (title.compare(0, marker.size(), marker) == 0) pm::set_window_text(hwnd, title.substr(marker.size()));
+  refresh_window_list();  // the Window List shows the mark too
 }
 
 // A fresh pop-up menu on every click; the channel menu adds the channel's
@@ -74,6 +75,7 @@ void line_shown(pm::HWND hwnd, bool highlight) {
   nick_corr* rec = find_hwnd_corr(hwnd);
   if (!rec || rec->unseen.exchange(1) == 1) return;
   pm::set_window_text(hwnd, unseen_marker + pm::query_window_text(hwnd));
+  refresh_window_list();
 }
 
 // The completion state of each input line (user-interface thread).

@@ -2,9 +2,12 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 #include "windows/colors.h"
 #include "windows/ui/text_codec.h"
@@ -16,20 +19,24 @@ QColor colour_of(int n, const QColor& fallback) {
   return rgb < 0 ? fallback : QColor::fromRgb(QRgb(rgb));
 }
 
-// The line as a document of formatted runs, wrapped at `width`.
-void build(QTextDocument& doc, const QByteArray& bytes, const QStyleOptionViewItem& option,
-           int width) {
-  doc.setDefaultFont(option.font);
-  doc.setDocumentMargin(0);
-  doc.setTextWidth(width);
-  QTextCursor cursor(&doc);
-  const QColor text = option.palette.color(QPalette::Text);
-  const QColor base = option.palette.color(QPalette::Base);
-  for (const ColourRun& run : colour_runs(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+std::string_view view_of(const QByteArray& bytes) {
+  return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// The line's text with the formats of its runs (one plain run when it has
+// no formatting codes).
+void set_text(QTextLayout& layout, const QByteArray& bytes, const QPalette& palette,
+              bool selected) {
+  const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+  const QColor base = palette.color(QPalette::Base);
+  QString all;
+  QList<QTextLayout::FormatRange> formats;
+  for (const ColourRun& run : colour_runs(view_of(bytes))) {
+    const QString piece = decode_for_display(run.text);
     QTextCharFormat f;
     if (run.bold) f.setFontWeight(QFont::Bold);
-    f.setFontItalic(run.italic);
-    f.setFontUnderline(run.underline);
+    if (run.italic) f.setFontItalic(true);
+    if (run.underline) f.setFontUnderline(true);
     QColor fg = colour_of(run.fg, text);
     QColor bg = colour_of(run.bg, Qt::transparent);
     if (run.reverse) {
@@ -39,22 +46,85 @@ void build(QTextDocument& doc, const QByteArray& bytes, const QStyleOptionViewIt
     }
     f.setForeground(fg);
     if (bg.alpha() != 0) f.setBackground(bg);
-    cursor.insertText(decode_for_display(run.text), f);
+    formats.append(QTextLayout::FormatRange{int(all.size()), int(piece.size()), f});
+    all += piece;
   }
+  layout.setText(all);
+  layout.setFormats(formats);
 }
 
-int text_width(const QStyleOptionViewItem& option) {
-  if (auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
-    return view->viewport()->width() - 4;
-  return option.rect.width();
+// How far the wrapped rows start in: the width of the timestamp, unless
+// that leaves too little room for the text.
+qreal hanging_indent(const QByteArray& bytes, int stamp_bytes, const QFont& font, qreal width) {
+  if (stamp_bytes <= 0) return 0;
+  const QString stamp = decode_for_display(view_of(bytes.left(stamp_bytes)));
+  const qreal indent = QFontMetricsF(font).horizontalAdvance(stamp);
+  return indent * 2 > width ? 0 : indent;
+}
+
+// Lays the line out in rows `width` wide; rows after the first start past
+// the timestamp. Answers the height.
+qreal lay_out(QTextLayout& layout, const QByteArray& bytes, int stamp_bytes, qreal width) {
+  const qreal indent = hanging_indent(bytes, stamp_bytes, layout.font(), width);
+  QTextOption wrap;
+  wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(wrap);
+  layout.beginLayout();
+  qreal y = 0;
+  for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+    const qreal x = layout.lineCount() == 1 ? 0 : indent;
+    row.setLineWidth(std::max<qreal>(1, width - x));
+    row.setPosition(QPointF(x, y));
+    y += row.height();
+  }
+  layout.endLayout();
+  return y;
+}
+
+// Lines painted here rather than by the style: those with formatting codes
+// (show_colors) and those with a timestamp (their wrapped rows hang).
+bool painted_here(const QModelIndex& index, QByteArray& bytes, int& stamp_bytes) {
+  bytes = index.data(raw_bytes_role).toByteArray();
+  stamp_bytes = index.data(stamp_bytes_role).toInt();
+  return stamp_bytes > 0 || has_format_codes(view_of(bytes));
+}
+
+int margin_of(const QStyleOptionViewItem& opt) {
+  const QWidget* w = opt.widget;
+  QStyle* style = w ? w->style() : QApplication::style();
+  return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+}
+
+// The width lines wrap at: the view's, less the margins a plain line has.
+int wrap_width(const QStyleOptionViewItem& opt) {
+  int width = opt.rect.width();
+  if (auto* view = qobject_cast<const QAbstractItemView*>(opt.widget))
+    width = view->viewport()->width() - 4;
+  return std::max(1, width - 2 * margin_of(opt));
 }
 
 }  // namespace
 
+std::vector<LineRow> scrollback_rows(const QByteArray& bytes, int stamp_bytes, const QFont& font,
+                                     int width) {
+  QTextLayout layout;
+  layout.setFont(font);
+  set_text(layout, bytes, QPalette(), false);
+  lay_out(layout, bytes, stamp_bytes, width);
+  std::vector<LineRow> rows;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine row = layout.lineAt(i);
+    rows.push_back(LineRow{row.position().x(), row.position().y(),
+                           layout.text().mid(row.textStart(), row.textLength())});
+  }
+  return rows;
+}
+
 void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
-  const QByteArray bytes = index.data(raw_bytes_role).toByteArray();
-  if (!has_format_codes(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+  QByteArray bytes;
+  int stamp_bytes = 0;
+  if (!painted_here(index, bytes, stamp_bytes)) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
@@ -65,25 +135,25 @@ void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   QStyle* style = w ? w->style() : QApplication::style();
   style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
   // The text starts where the style puts the text of a plain line.
-  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
-  const QRect text_rect =
-      style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w).adjusted(margin, 0, -margin, 0);
-  QTextDocument doc;
-  build(doc, bytes, opt, text_rect.width());
-  painter->save();
-  painter->translate(text_rect.topLeft());
-  doc.drawContents(painter);
-  painter->restore();
+  const int margin = margin_of(opt);
+  const QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+  QTextLayout layout;
+  layout.setFont(opt.font);
+  set_text(layout, bytes, opt.palette, (opt.state & QStyle::State_Selected) != 0);
+  lay_out(layout, bytes, stamp_bytes, wrap_width(opt));
+  layout.draw(painter, QPointF(text_rect.left() + margin, text_rect.top()));
 }
 
 QSize ColourDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const QByteArray bytes = index.data(raw_bytes_role).toByteArray();
-  if (!has_format_codes(std::string_view(bytes.constData(), size_t(bytes.size()))))
-    return QStyledItemDelegate::sizeHint(option, index);
+  QByteArray bytes;
+  int stamp_bytes = 0;
+  if (!painted_here(index, bytes, stamp_bytes)) return QStyledItemDelegate::sizeHint(option, index);
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
-  QTextDocument doc;
-  const int width = text_width(opt);
-  build(doc, bytes, opt, width);
-  return QSize(width, int(doc.size().height()) + 2);
+  QTextLayout layout;
+  layout.setFont(opt.font);
+  set_text(layout, bytes, opt.palette, false);
+  const int width = wrap_width(opt);
+  const qreal height = lay_out(layout, bytes, stamp_bytes, width);
+  return QSize(width + 2 * margin_of(opt), int(std::ceil(height)) + 2);
 }

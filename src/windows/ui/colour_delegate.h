@@ -1,7 +1,10 @@
 #pragma once
 // Paints scrollback lines that carry mIRC formatting codes (show_colors)
-// in their colours and styles; every other line is painted as before.
+// in their colours and styles, and lines with a timestamp with their
+// wrapped rows starting past it; every other line is painted as before.
 #include <QStyledItemDelegate>
+
+#include <vector>
 
 class ColourDelegate : public QStyledItemDelegate {
  public:
@@ -13,3 +16,15 @@ class ColourDelegate : public QStyledItemDelegate {
 
 // The model role that answers an item's bytes as they are held.
 inline constexpr int raw_bytes_role = Qt::UserRole + 1;
+// ... and how many of its leading bytes are the timestamp.
+inline constexpr int stamp_bytes_role = Qt::UserRole + 2;
+
+// One row of a scrollback line as laid out: where it starts and its text.
+struct LineRow {
+  qreal x = 0, y = 0;
+  QString text;
+};
+// The rows of a line (its bytes, the first stamp_bytes of them its
+// timestamp) at `width` pixels in `font`.
+std::vector<LineRow> scrollback_rows(const QByteArray& bytes, int stamp_bytes, const QFont& font,
+                                     int width);

@@ -54,8 +54,9 @@ MRESULT list_message(Window& w, Msg& m) {
         }
         return at;
       }
-      // The scrollback takes the second parameter as "emphasise this line".
-      int at = model.insert(m.mp1, std::move(m.text), view && m.mp2 == 1);
+      // A scrollback takes the second parameter as the line's look
+      // (emphasis, timestamp).
+      int at = model.insert(m.mp1, std::move(m.text), view ? m.mp2 : 0);
       finish_list_change(w);
       return at;
     }

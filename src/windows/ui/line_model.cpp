@@ -22,6 +22,7 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
     for (const ColourRun& run : colour_runs(t)) plain += run.text;
     return decode_for_display(plain);
   }
+  if (role == stamp_bytes_role) return int(rows_[std::size_t(index.row())].stamp);
   if (role == raw_bytes_role) {
     const std::string& t = rows_[std::size_t(index.row())].text;
     return QByteArray(t.data(), qsizetype(t.size()));
@@ -35,7 +36,7 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-int LineModel::insert(pm::MPARAM where, std::string text, bool emphasis) {
+int LineModel::insert(pm::MPARAM where, std::string text, pm::MPARAM look) {
   int at;
   if (where == pm::LIT_END) {
     at = count();
@@ -54,7 +55,8 @@ int LineModel::insert(pm::MPARAM where, std::string text, bool emphasis) {
   }
   if (at != count()) simple_ = false;
   else ++appended_;
-  work_.insert(work_.begin() + at, Item{std::move(text), 0, emphasis});
+  const auto stamp = static_cast<std::uint16_t>(std::min(pm::lif_stamp_bytes(look), text.size()));
+  work_.insert(work_.begin() + at, Item{std::move(text), 0, (look & pm::LIF_EMPHASIS) != 0, stamp});
   dirty_ = true;
   return at;
 }

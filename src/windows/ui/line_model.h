@@ -4,6 +4,7 @@
 // delivers a slice of posted messages the changes collect here and reach the
 // view once, at the end of the slice.
 #include <QAbstractListModel>
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -15,7 +16,8 @@ class LineModel : public QAbstractListModel {
   struct Item {
     std::string text;
     pm::MPARAM handle = 0;
-    bool emphasis = false;  // shown bold (a highlight)
+    bool emphasis = false;       // shown bold (a highlight)
+    std::uint16_t stamp = 0;     // leading bytes that are the timestamp
   };
 
   using QAbstractListModel::QAbstractListModel;
@@ -26,7 +28,8 @@ class LineModel : public QAbstractListModel {
   // List-box operations on the current items. Each reaches the view at the
   // next flush().
   int count() const { return int(work_.size()); }
-  int insert(pm::MPARAM where, std::string text, bool emphasis = false);  // answers the index
+  // Answers the index; `look` is LIF_EMPHASIS and lif_stamp() (pm.h).
+  int insert(pm::MPARAM where, std::string text, pm::MPARAM look = 0);
   void remove(int index);
   void clear();
   const Item* item(int index) const;

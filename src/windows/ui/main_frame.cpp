@@ -121,7 +121,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
         create_chat_win(msg.text, Opener::remote);
       return 0;
     case ids::msg_deferred_line:
-      print_user_msg(int(msg.mp2), reinterpret_cast<nick_corr*>(msg.mp1), std::move(msg.text));
+      show_deferred_line(msg.mp1, msg.mp2, std::move(msg.text));
       return 0;
     case ids::msg_nick_changed:
       apply_nick_change(msg.text);
