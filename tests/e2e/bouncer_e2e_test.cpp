@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <memory>
+#include <string>
 
 #include "protocol/commands.h"
 #include "support/client_fixture.h"
@@ -17,6 +19,13 @@
 namespace {
 
 using ::testing::HasSubstr;
+
+std::string this_year() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return "[" + std::to_string(local.tm_year + 1900) + "]";
+}
 
 class BouncerE2eTest : public ClientFixture {
  protected:
@@ -49,8 +58,11 @@ TEST_F(BouncerE2eTest, KeptChannelOpensWithItsReplayAndTypedLinesReachEveryone) 
   ASSERT_FALSE(other.wait_for("said while nobody was attached", 20).empty())
       << ::testing::PrintToString(other.received());
 
+  // With timestamps the client asks for server-time, and the replayed line
+  // is stamped with the time ZNC kept for it: this year, while the test
+  // clock says 1970.
   start_client("127.0.0.1:" + std::to_string(znc_->port()) + ":" + znc_->login(),
-               "autolaunch_private_window=no\n");
+               "autolaunch_private_window=no\ntimestamps=yes\ntimestamp_format=[%Y]\n");
   // Registered through the bouncer: the upstream welcome is passed on.
   ASSERT_TRUE(wait_shown(general_, "Welcome to the")) << scrollback() << znc_->log();
   EXPECT_FALSE(shows(general_, "Invalid Password")) << scrollback();
@@ -69,8 +81,8 @@ TEST_F(BouncerE2eTest, KeptChannelOpensWithItsReplayAndTypedLinesReachEveryone) 
   })) << scrollback();
   nick_corr* chan = find_nick_corr("#kept");
   EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #kept ***")) << scrollback(chan);
-  EXPECT_TRUE(wait_shown(chan, "said while nobody was attached")) << scrollback(chan);
-  EXPECT_TRUE(shows(chan, "<alice> ")) << scrollback(chan);
+  EXPECT_TRUE(wait_shown(chan, this_year() + " <alice> said while nobody was attached"))
+      << scrollback(chan);
   EXPECT_FALSE(shows(general_, "said while nobody was attached")) << scrollback();
 
   // A line typed there goes to the network and to the other client of the

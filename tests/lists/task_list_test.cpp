@@ -1,4 +1,5 @@
 #include "list_fixture.h"
+#include "windows/features.h"
 #include "windows/output.h"
 
 namespace {
@@ -32,6 +33,33 @@ TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
   EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
             (std::vector<std::string>{"Zolvo", "#b", "#a", "carol"}));
   pm::destroy_window(dcc);
+}
+
+// A window with lines not yet seen carries the title's mark in the list too,
+// until it is activated.
+TEST_F(TaskListTest, UnreadWindowsAreMarkedUntilActivated) {
+  nick_corr* front = open_window("#front");
+  nick_corr* behind = open_window("#behind");
+  pm::widget_of(front->hwnd.load())->activateWindow();
+  QApplication::processEvents();
+  unread_marks.store(1);
+  command(general(), ids::cmd_windows);
+  EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
+            (std::vector<std::string>{"Zolvo", "#front", "#behind"}));
+
+  print_msg(0, behind, "<bob> unread\n");
+  pm::process_posted();
+  QApplication::processEvents();
+  pm::process_posted();
+  EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
+            (std::vector<std::string>{"Zolvo", "#front", "* #behind"}));
+
+  pm::widget_of(behind->hwnd.load())->activateWindow();
+  QApplication::processEvents();
+  pm::process_posted();
+  EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
+            (std::vector<std::string>{"Zolvo", "#front", "#behind"}));
+  unread_marks.store(0);
 }
 
 TEST_F(TaskListTest, DoubleClickRestoresTheChosenWindow) {

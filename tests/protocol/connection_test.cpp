@@ -3,11 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 #include "common/clock.h"
 #include "config/settings.h"
 #include "dcc/offer.h"
+#include "protocol/sockets.h"
 #include "support/irc_peer.h"
 #include "support/scripted_server.h"
 #include "support/ui_fixture.h"
@@ -25,6 +32,85 @@ constexpr const char* lost_box = "Connection to the IRC Server is lost";
 // Any id but 0 stands for a thread that runs: with it in place the code
 // under test starts no thread of that kind.
 constexpr unsigned running = 0xFFFFFFF0u;
+
+// ---- the addresses of a name -------------------------------------------------------
+
+// A loopback listener of one family; port 0 picks a free one.
+struct Listener {
+  explicit Listener(int family) : fd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const int one = 1;
+    if (family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    const std::vector<net::Address> a = net::resolve_all(family == AF_INET6 ? "::1" : "127.0.0.1", 0);
+    if (a.empty() || ::bind(fd, reinterpret_cast<const sockaddr*>(&a[0].sa), a[0].len) != 0 ||
+        ::listen(fd, 4) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~Listener() { ::close(fd); }
+  net::Address address() const {
+    net::Address a;
+    a.len = sizeof a.sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a.sa), &a.len);
+    a.family = a.sa.ss_family;
+    return a;
+  }
+  // The same address with a port nobody listens on.
+  net::Address closed_address() const {
+    net::Address a = address();
+    const int probe = ::socket(a.family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    net::Address free = a;
+    reinterpret_cast<sockaddr_in*>(&free.sa)->sin_port = 0;  // the port sits at the same place in both
+    ::bind(probe, reinterpret_cast<const sockaddr*>(&free.sa), free.len);
+    socklen_t len = free.len;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&free.sa), &len);
+    ::close(probe);  // bound, never listened on, now free
+    return free;
+  }
+  bool has_caller() const {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 200) == 1;
+  }
+  int fd;
+};
+
+// A name may give IPv6 addresses first or only: each is tried in the
+// order given until one answers.
+TEST(ConnectFirst, TriesEachAddressInTurn) {
+  Listener v6(AF_INET6), v4(AF_INET);
+  ASSERT_GE(v6.fd, 0) << "no IPv6 loopback here";
+  ASSERT_GE(v4.fd, 0);
+  const struct {
+    const char* name;
+    std::vector<net::Address> addresses;
+    int answers;  // 6 or 4: which listener is called; 0: none
+  } cases[] = {
+      {"IPv6Only", {v6.address()}, 6},
+      {"IPv6First", {v6.address(), v4.address()}, 6},
+      {"FallsBackToIPv4", {v6.closed_address(), v4.address()}, 4},
+      {"NoneAnswers", {v6.closed_address(), v4.closed_address()}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int sock = net::connect_first(c.addresses);
+    EXPECT_EQ(sock > 0, c.answers != 0);
+    if (c.answers == 0) {
+      EXPECT_EQ(sock, net::no_answer);
+    }
+    const bool six = v6.has_caller(), four = v4.has_caller();
+    EXPECT_EQ(six, c.answers == 6);
+    EXPECT_EQ(four, c.answers == 4);
+    if (six) ::close(::accept(v6.fd, nullptr, nullptr));
+    if (four) ::close(::accept(v4.fd, nullptr, nullptr));
+    net::close_socket(sock);
+  }
+  EXPECT_EQ(net::connect_first({}), net::no_socket);
+  // An IPv6 literal resolves to itself.
+  const std::vector<net::Address> literal = net::resolve_all("::1", 6667);
+  ASSERT_EQ(literal.size(), 1u);
+  EXPECT_EQ(literal[0].family, AF_INET6);
+  EXPECT_EQ(net::address_text(literal[0]), "::1");
+}
 
 // ---- the server list --------------------------------------------------------------
 

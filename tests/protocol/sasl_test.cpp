@@ -13,12 +13,15 @@
 #include "protocol/connection.h"
 #include "support/scripted_server.h"
 #include "support/ui_fixture.h"
+#include "windows/features.h"
 
 namespace {
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr unsigned running = 0xFFFFFFF0u;  // stands for an ident responder
 
@@ -212,6 +215,61 @@ INSTANTIATE_TEST_SUITE_P(
                  {{":srv 421 n CAP :Unknown command\r\n", ""}},
                  {"The server has no capability negotiation; registering without SASL"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With timestamps on and no account, only server-time is asked for, and a
+// line the server dated is stamped with its time; a server without it is
+// left alone. Nothing about it is shown.
+TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
+  write_settings("");
+  setenv("TZ", "UTC", 1);
+  tzset();
+  timestamps.store(1);
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"Offered",
+       {{":srv CAP * LS :multi-prefix server-time sasl\r\n", "CAP REQ :server-time\r\n"},
+        {":srv CAP n ACK :server-time\r\n", "CAP END\r\n"}}},
+      {"Refused",
+       {{":srv CAP * LS :server-time\r\n", "CAP REQ :server-time\r\n"},
+        {":srv CAP n NAK :server-time\r\n", "CAP END\r\n"}}},
+      {"NotOffered", {{":srv CAP * LS :multi-prefix\r\n", "CAP END\r\n"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServer server;
+    szServ.set("127.0.0.1");
+    szPort.set(server.port_text());
+    MyCurNick.set("n");
+    szUserid.set("uid");
+    szUser.set("Real Name");
+    lastconntime.store(0);
+    start_reader_thread();
+    ASSERT_TRUE(server.wait_for(registration)) << server.received();
+    std::string expected = registration;
+    for (const Step& step : c.steps) {
+      server.send(step.server_sends);
+      expected += step.client_answers;
+      ASSERT_TRUE(server.wait_for(expected)) << server.received();
+    }
+    server.send("@time=2026-12-16T08:30:00.000Z :srv NOTICE n :dated line " + std::string(c.name) +
+                "\r\nPING :after\r\n");
+    ASSERT_TRUE(server.wait_for(expected + "PONG :after\r\n")) << server.received();
+    const std::vector<std::string> shown = lines(general());
+    EXPECT_THAT(shown, Contains(AllOf(StartsWith("[08:30] "), HasSubstr("dated line " + std::string(c.name)))));
+    for (const std::string& line : shown) {
+      EXPECT_THAT(line, Not(HasSubstr("CAP")));
+      EXPECT_THAT(line, Not(HasSubstr("SASL")));
+    }
+    disconnect_from_server();
+    join_reader_threads();
+    pm::process_posted();
+  }
+  timestamps.store(0);
+  unsetenv("TZ");
+  tzset();
+}
 
 // Without an account nothing is negotiated: registration is as it always was.
 TEST_F(SaslLogin, NoAccountNoNegotiation) {

@@ -2,6 +2,7 @@
 // their own, then one check of each through a real chat window.
 #include <QApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QTest>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +12,7 @@
 #include "windows/colors.h"
 #include "windows/completion.h"
 #include "windows/features.h"
+#include "windows/ui/colour_delegate.h"
 
 namespace {
 
@@ -184,6 +186,55 @@ TEST_F(ModernWindowTest, TimestampsComeFirstAndHighlightsAreBold) {
   EXPECT_FALSE(bold(0));
   EXPECT_TRUE(bold(1));
   EXPECT_FALSE(bold(2));
+  unsetenv("TZ");
+  tzset();
+}
+
+// The stamp is part of the line before it wraps: the first row starts with
+// it, the wrapped rows start past it, and every word is in some row.
+TEST_F(ModernWindowTest, WrappedRowsOfAStampedLineStartPastTheStamp) {
+  nick_corr* chan = open_window("#c");
+  setenv("TZ", "UTC", 1);
+  tzset();
+  zclock::set_fake(1765883100);
+  timestamps.store(1);
+  std::string said = "<bob>";
+  for (int i = 0; i < 40; ++i) said += " word" + std::to_string(i);
+  print_user_msg(0, chan, said + "\n");
+  const QModelIndex row = scrollback(chan)->model()->index(0, 0);
+  const QByteArray bytes = row.data(raw_bytes_role).toByteArray();
+  ASSERT_EQ(bytes.toStdString(), "[11:05] " + said);
+  ASSERT_EQ(row.data(stamp_bytes_role).toInt(), 8);
+
+  const QFont font = scrollback(chan)->font();
+  const qreal stamp_width = QFontMetricsF(font).horizontalAdvance("[11:05] ");
+  const struct {
+    const char* name;
+    int stamp_bytes, width;
+    qreal indent;  // where the wrapped rows start
+  } cases[] = {
+      {"stamped", 8, int(stamp_width * 6), stamp_width},
+      {"no stamp", 0, int(stamp_width * 6), 0},
+      {"too narrow to indent", 8, int(stamp_width * 1.5), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<LineRow> rows = scrollback_rows(bytes, c.stamp_bytes, font, c.width);
+    ASSERT_GT(rows.size(), 2u);
+    QString joined;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_DOUBLE_EQ(rows[i].x, i == 0 ? 0 : c.indent) << i;
+      if (i > 0) {
+        EXPECT_GT(rows[i].y, rows[i - 1].y);
+      }
+      joined += rows[i].text;
+    }
+    EXPECT_EQ(joined.toStdString(), bytes.toStdString());
+  }
+  // In the window the stamped line takes several rows' height.
+  scrollback(chan)->window()->resize(int(stamp_width * 5), 300);
+  QApplication::processEvents();
+  EXPECT_GT(scrollback(chan)->visualRect(row).height(), 3 * QFontMetricsF(font).height());
   unsetenv("TZ");
   tzset();
 }

@@ -7,8 +7,10 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "common/clock.h"
 #include "protocol/connection.h"
 #include "protocol/parser.h"
+#include "windows/features.h"
 #include "windows/remote_windows.h"
 #include "windows/ui/placement.h"
 
@@ -118,6 +120,36 @@ TEST_F(WindowOpeningTest, ForcedJoinsPastTheLimitShowInTheGeneralWindow) {
   EXPECT_NE(open_window("#mine")->hwnd.load(), 0u);
 }
 
+// With timestamps, a line is stamped with the time the server put on it (a
+// bouncer's replay) or else the time it arrived, however late its window
+// opens.
+TEST_F(WindowOpeningTest, LinesThatWaitForTheirWindowKeepTheirTime) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  zclock::set_fake(1765883100);  // 2025-12-16 11:05 UTC
+  timestamps.store(1);
+  MyCurNick.set("me");
+  for (std::string line : {":me!u@h JOIN #replay\r",
+                           "@time=2025-12-16T08:30:59.000Z :op!u@h PRIVMSG #replay :said earlier\r",
+                           "@msgid=x :op!u@h PRIVMSG #replay :undated\r"})
+    parse_msg(line);
+  zclock::advance(3600);
+  pm::process_posted();
+  nick_corr* replay = find_nick_corr("#replay");
+  ASSERT_NE(replay->hwnd.load(), 0u);
+  std::string live = ":op!u@h PRIVMSG #replay :live\r";
+  parse_msg(live);
+  pm::process_posted();
+  EXPECT_EQ(lines(replay), (std::vector<std::string>{"[11:05] *** me is joining channel #replay ***",
+                                                     "[08:30] <op> said earlier ",
+                                                     "[11:05] <op> undated ",
+                                                     "[12:05] <op> live "}));
+  timestamps.store(0);
+  zclock::use_real();
+  unsetenv("TZ");
+  tzset();
+}
+
 // ---- placement ---------------------------------------------------------------------
 
 QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
@@ -134,7 +166,9 @@ TEST_F(WindowOpeningTest, NewWindowsCascadeInsideTheScreenAndFitEightyCharacters
     frames.push_back(w->frameGeometry());
     SCOPED_TRACE(i);
     EXPECT_TRUE(area().contains(frames.back())) << "frame leaves the screen";
-    if (i > 0) EXPECT_NE(frames[i].topLeft(), frames[i - 1].topLeft());
+    if (i > 0) {
+      EXPECT_NE(frames[i].topLeft(), frames[i - 1].topLeft());
+    }
     EXPECT_GE(rec->width.load(), 80);
     auto* list = scrollback(rec);
     EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(QString(80, 'n')));
