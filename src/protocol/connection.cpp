@@ -56,6 +56,16 @@ unsigned next_thread_number() {
 struct ReaderThread {
   std::thread thread;
   std::shared_ptr<std::atomic<bool>> done;
+
+  ReaderThread(std::thread t, std::shared_ptr<std::atomic<bool>> d)
+      : thread(std::move(t)), done(std::move(d)) {}
+  ReaderThread(ReaderThread&&) = default;
+  ReaderThread& operator=(ReaderThread&&) = default;
+  // A process that ends without a disconnect (the display went away and
+  // the toolkit exits) still has its reader: let it go rather than abort.
+  ~ReaderThread() {
+    if (thread.joinable()) thread.detach();
+  }
 };
 std::mutex readers_mutex;
 std::vector<ReaderThread> readers;
@@ -232,8 +242,10 @@ void use_server_entry(const ServerEntry& entry) {
 
 void load_identity() {
   szUser.set(setting("realname"));
-  szUserid.set(setting("userid"));
-  if (szUserid.get().empty()) szUserid.set(default_userid);
+  // An absent key reads as one blank; a user id of blanks would leave the
+  // USER line without its first word, and the server would refuse it.
+  const std::string userid = setting("userid");
+  szUserid.set(text::skip_blanks(userid).empty() ? default_userid : userid);
   MyCurNick.set(setting("nickname"));
 }
 

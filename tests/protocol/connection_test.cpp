@@ -226,6 +226,23 @@ TEST_F(ConnectionTest, NoServerConfiguredSaysSoAndDoesNotConnect) {
   EXPECT_THAT(lines(general()), Contains("No server is configured"));
 }
 
+// Without a user id (no key, or blanks) registration still has one.
+TEST_F(ConnectionTest, AbsentUserIdBecomesTheDefault) {
+  read_thread_id.store(running);
+  ident_thread_id.store(running);
+  for (const char* line : {"", "userid=\n", "userid=   \n"}) {
+    SCOPED_TRACE(line);
+    write_settings(std::string("server=127.0.0.1:6667\nnickname=n\n") + line);
+    auto_server_connect();
+    EXPECT_EQ(szUserid.get(), "zu2dur");
+  }
+  write_settings("server=127.0.0.1:6667\nuserid=mine\n");
+  auto_server_connect();
+  EXPECT_EQ(szUserid.get(), "mine");
+  read_thread_id.store(0);
+  ident_thread_id.store(0);
+}
+
 struct RegistrationCase {
   const char* name;
   std::string password;
