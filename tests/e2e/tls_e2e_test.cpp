@@ -8,12 +8,14 @@
 
 #include "protocol/commands.h"
 #include "support/client_fixture.h"
-#include "support/inspircd.h"
 #include "support/irc_peer.h"
+#include "support/irc_server.h"
 #include "support/ui_fixture.h"
 #include "windows/registry.h"
 
 namespace {
+
+constexpr const char* welcome = "Welcome to the Zolvo TLS test server";
 
 class TlsE2eTest : public ClientFixture {
  protected:
@@ -25,10 +27,8 @@ class TlsE2eTest : public ClientFixture {
   // The trust store is the test authority alone.
   void trust_test_authority() { ::setenv("SSL_CERT_FILE", irc_.ca_file().c_str(), 1); }
 
-  Inspircd irc_;
+  IrcServer irc_{IrcServer::Kind::inspircd, welcome};
 };
-
-constexpr const char* welcome = "Welcome to the Zolvo TLS test server";
 
 TEST_F(TlsE2eTest, SelfSignedCertificateIsRefusedWithTheReason) {
   ASSERT_TRUE(irc_.make_self_signed("localhost")) << irc_.log();

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -27,6 +28,15 @@ constexpr const char* inspircd_binary = "/usr/sbin/inspircd";
 constexpr id_t nobody = 65534;  // user "nobody", group "nogroup"
 using Clock = std::chrono::steady_clock;
 
+std::string subject_alt_name(const std::string& host) {
+  unsigned char buf[16];
+  const bool ip =
+      ::inet_pton(AF_INET, host.c_str(), buf) == 1 || ::inet_pton(AF_INET6, host.c_str(), buf) == 1;
+  return (ip ? "IP:" : "DNS:") + host;
+}
+
+// Elliptic-curve keys: quick to make, and both TLS libraries take them.
+constexpr const char* new_key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
 
 }  // namespace
 
@@ -83,6 +93,30 @@ void IrcServer::write_config() const {
        << extra_;
 }
 
+bool IrcServer::run_openssl(const std::string& args) const {
+  const std::string cmd = "cd '" + dir_ + "' && openssl " + args + " >>openssl.log 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+bool IrcServer::make_self_signed(const std::string& host) {
+  tls_ = true;
+  return run_openssl(std::string("req -x509 ") + new_key +
+                     " -keyout key.pem -out cert.pem -days 2 -subj /CN=" + host +
+                     " -addext subjectAltName=" + subject_alt_name(host));
+}
+
+bool IrcServer::make_issued(const std::string& host) {
+  tls_ = true;
+  std::ofstream(dir_ + "/leaf.ext") << "subjectAltName=" << subject_alt_name(host) << "\n";
+  return run_openssl(std::string("req -x509 ") + new_key +
+                     " -keyout ca.key -out ca.pem -days 2 -subj /CN=Zolvo-Test-CA") &&
+         run_openssl(std::string("req ") + new_key +
+                     " -keyout key.pem -out leaf.csr -subj /CN=zolvo-test-server") &&
+         run_openssl(
+             "x509 -req -in leaf.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+             "-out cert.pem -days 2 -extfile leaf.ext");
+}
+
 void IrcServer::write_inspircd_config() const {
   const std::string motd_path = dir_ + "/motd.txt";
   std::ofstream(motd_path) << motd_ << "\n";
@@ -90,7 +124,14 @@ void IrcServer::write_inspircd_config() const {
   std::ofstream conf(path);
   conf << "<server name=\"irc.zolvo.test\" description=\"Zolvo test server\" network=\"ZolvoTest\">\n"
           "<admin name=\"Zolvo tests\" nick=\"admin\" email=\"tests@zolvo.invalid\">\n"
-       << "<bind address=\"" << listen_ << "\" port=\"" << port_ << "\" type=\"clients\">\n"
+       << "<bind address=\"" << listen_ << "\" port=\"" << port_ << "\" type=\"clients\""
+       << (tls_ ? " sslprofile=\"Clients\">\n" : ">\n");
+  if (tls_)
+    conf << "<module name=\"ssl_gnutls\">\n"
+         << "<sslprofile name=\"Clients\" provider=\"gnutls\" certfile=\"" << dir_
+         << "/cert.pem\" keyfile=\"" << dir_
+         << "/key.pem\" dhfile=\"\" hash=\"sha256\" requestclientcert=\"no\">\n";
+  conf
        // Tests connect many clients from one address and send in bursts; no
        // look-ups of names or idents on loopback.
        << "<connect name=\"main\" allow=\"*\" timeout=\"60\" pingfreq=\"120\" "
@@ -201,8 +242,10 @@ bool IrcServer::restart() {
 }
 
 std::string IrcServer::log() const {
-  std::ifstream in(dir_ + "/server.log");
   std::stringstream ss;
-  ss << in.rdbuf();
+  for (const char* f : {"/server.log", "/openssl.log"}) {
+    std::ifstream in(dir_ + f);
+    if (in) ss << in.rdbuf();
+  }
   return ss.str();
 }

@@ -6,6 +6,12 @@
 //   IrcServer irc(IrcServer::Kind::inspircd);
 //   ASSERT_TRUE(irc.start()) << irc.log();
 //   ... connect to 127.0.0.1:irc.port() ...
+//
+// InspIRCd can listen with TLS instead (its ssl_gnutls module), with a
+// certificate the test makes (openssl command) before start():
+//
+//   ASSERT_TRUE(irc.make_self_signed("localhost")) << irc.log();
+//   ... connect to localhost:+irc.port() ...
 #include <string>
 #include <sys/types.h>
 
@@ -32,6 +38,13 @@ class IrcServer {
   // Stops and starts again on the same port.
   bool restart();
 
+  // InspIRCd, before start(): listen with TLS, with a certificate
+  // self-signed for `host`, or issued for `host` (a name, or an IP address)
+  // by a test certificate authority whose certificate is ca_file().
+  bool make_self_signed(const std::string& host);
+  bool make_issued(const std::string& host);
+  std::string ca_file() const { return dir_ + "/ca.pem"; }
+
   // The address to listen on, before start(): "127.0.0.1" unless set
   // ("::1" for IPv6).
   void set_listen_address(std::string address) { listen_ = std::move(address); }
@@ -49,10 +62,12 @@ class IrcServer {
   std::string config_path() const;
   void write_config() const;
   void write_inspircd_config() const;
+  bool run_openssl(const std::string& args) const;
 
   Kind kind_;
   std::string motd_, extra_;
   std::string listen_ = "127.0.0.1";
+  bool tls_ = false;
   std::string dir_;
   int port_ = 0;
   pid_t pid_ = -1;
