@@ -10,7 +10,6 @@
 //
 //   chanlist [--channels N] [--baseline-channels N]
 #include <QApplication>
-#include <QEvent>
 #include <QListView>
 #include <QTimer>
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include <unistd.h>
 
 #include "config/settings.h"
+#include "stall_watch.h"
 #include "lists/channel_list.h"
 #include "lists/ui/list_windows.h"
 #include "protocol/commands.h"
@@ -38,17 +38,6 @@
 #include "windows/ui/pm_qt.h"
 
 namespace {
-
-// Counts the watchdog's questions as the user-interface thread reaches them.
-class Answerer : public QObject {
- public:
-  std::atomic<long long> answers{0};
-  bool event(QEvent* e) override {
-    if (e->type() != QEvent::User) return QObject::event(e);
-    answers.fetch_add(1);
-    return true;
-  }
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -142,25 +131,7 @@ Result run(int channels, QListView* view) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-  std::atomic<bool> stop{false}, measuring{true};
-  std::atomic<long long> worst_us{0};
-  // The question is a posted event whose only data is its type; the answer
-  // is a counter the watchdog reads, so nothing the watchdog owns crosses
-  // Qt's event queue, which ThreadSanitizer cannot see into.
-  Answerer answerer;
-  std::thread watchdog([&] {
-    while (!stop.load()) {
-      const auto asked = Clock::now();
-      const long long question = answerer.answers.load() + 1;
-      QCoreApplication::postEvent(&answerer, new QEvent(QEvent::User));
-      while (answerer.answers.load() < question && !stop.load())
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      const long long us =
-          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count();
-      if (measuring.load() && us > worst_us.load()) worst_us.store(us);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
+  StallWatch stalls;
 
   Result r;
   const auto start = Clock::now();
@@ -174,10 +145,8 @@ Result run(int channels, QListView* view) {
   check.start(1);
   QTimer::singleShot(600000, [] { QCoreApplication::exit(0); });
   QCoreApplication::exec();
-  measuring.store(false);
-  stop.store(true);
-  watchdog.join();
-  r.worst_stall_ms = worst_us.load() / 1000.0;
+  stalls.stop();
+  r.worst_stall_ms = stalls.worst_ms();
   r.shown = view->model()->rowCount();
   disconnect_from_server();
   read_thread_id.store(0);

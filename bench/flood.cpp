@@ -24,7 +24,6 @@
 //
 //   flood [--lines N] [--mix | --spam] [--tls] [--scrollback N] [--helpers]
 #include <QApplication>
-#include <QEvent>
 #include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -45,6 +44,7 @@
 #include <unistd.h>
 
 #include "config/settings.h"
+#include "stall_watch.h"
 #include "windows/features.h"
 #include "windows/output.h"
 #include "protocol/connection.h"
@@ -59,17 +59,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Counts the watchdog's questions as the user-interface thread reaches them.
-class Answerer : public QObject {
- public:
-  std::atomic<long long> answers{0};
-  bool event(QEvent* e) override {
-    if (e->type() != QEvent::User) return QObject::event(e);
-    answers.fetch_add(1);
-    return true;
-  }
-};
 
 double seconds_since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
@@ -436,26 +425,9 @@ int main(int argc, char** argv) {
   szUser.set("Flood Bench");
   start_reader_thread();
 
-  // A watchdog thread asks the user-interface thread for an answer every
-  // 2 ms and records the longest wait.
-  std::atomic<bool> stop{false};
-  std::atomic<long long> worst_us{0};
-  // The question is a posted event whose only data is its type; the answer
-  // is a counter the watchdog reads, so nothing the watchdog owns crosses
-  // Qt's event queue, which ThreadSanitizer cannot see into.
-  Answerer answerer;
-  std::thread watchdog([&] {
-    while (!stop.load()) {
-      auto asked = Clock::now();
-      const long long question = answerer.answers.load() + 1;
-      QCoreApplication::postEvent(&answerer, new QEvent(QEvent::User));
-      while (answerer.answers.load() < question && !stop.load())
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-      long long us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count();
-      if (server.sending() && us > worst_us.load()) worst_us.store(us);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
+  // How long the user-interface thread keeps a question waiting while the
+  // server sends.
+  StallWatch stalls([&server] { return server.sending(); });
 
   double elapsed = 0;
   QTimer check;
@@ -488,8 +460,7 @@ int main(int argc, char** argv) {
   check.start(1);
   QTimer::singleShot(300000, [] { QCoreApplication::exit(0); });
   app.exec();
-  stop.store(true);
-  watchdog.join();
+  stalls.stop();
   const long rss_peak = rss_kb("VmHWM:");
 
   if (elapsed <= 0) {
@@ -506,7 +477,7 @@ int main(int argc, char** argv) {
   std::printf(spam ? "until the CTCP answer: %.3f s, %.0f lines/s (%.2f of baseline)\n"
                    : "client to scrollback: %.3f s, %.0f lines/s (%.2f of baseline)\n", elapsed, rate,
               rate / baseline);
-  std::printf("longest user-interface stall: %.1f ms\n", worst_us.load() / 1000.0);
+  std::printf("longest user-interface stall: %.1f ms\n", stalls.worst_ms());
   std::printf("memory: %.1f MB before, peak %.1f MB, growth %.1f MB\n", rss_before / 1024.0,
               rss_peak / 1024.0, (rss_peak - rss_before) / 1024.0);
   if (spam) {

@@ -16,8 +16,8 @@
 #include "dcc/offer.h"
 #include "protocol/sockets.h"
 #include "support/irc_peer.h"
+#include "reader_fixture.h"
 #include "support/scripted_server.h"
-#include "support/ui_fixture.h"
 #include "windows/pm.h"
 
 namespace {
@@ -28,10 +28,6 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 
 constexpr const char* lost_box = "Connection to the IRC Server is lost";
-
-// Any id but 0 stands for a thread that runs: with it in place the code
-// under test starts no thread of that kind.
-constexpr unsigned running = 0xFFFFFFF0u;
 
 // ---- the addresses of a name -------------------------------------------------------
 
@@ -147,42 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"UnclosedBracketIsAName", "[::1", {"[", "", "", false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class ConnectionTest : public UiFixture {
+class ConnectionTest : public ReaderFixture {
  protected:
-  void SetUp() override {
-    UiFixture::SetUp();
-    zclock::set_fake(100000);
-    lastconntime.store(0);
-    cur_server_index.store(0);
-    auto_connect.store(0);
-    kick_rejoin.store(0);
-    ident_thread_id.store(running);
-  }
-  void TearDown() override {
-    // A server that closed as the test ended may have reported a loss:
-    // with auto_connect off, its delivery starts no further reader.
-    auto_connect.store(0);
-    disconnect_from_server();
-    join_reader_threads();
-    pm::process_posted();
-    join_reader_threads();
-    if (read_thread_id.load() == running) read_thread_id.store(0);
-    ident_thread_id.store(0);
-    kick_rejoin.store(0);
-    zclock::use_real();
-    for (SharedText* t : {&szServ, &szPort, &szPass, &szUser, &szUserid, &MyCurNick})
-      t->set("");
-    UiFixture::TearDown();
-  }
-
-  void use_server(const ScriptedServer& server, const std::string& pass = "") {
-    szServ.set("127.0.0.1");
-    szPort.set(server.port_text());
-    szPass.set(pass);
-    MyCurNick.set("n");
-    szUserid.set("uid");
-    szUser.set("Real Name");
-  }
   // Connects to `server` and waits until registration has gone out.
   void connect(ScriptedServer& server) {
     use_server(server);

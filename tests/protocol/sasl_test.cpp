@@ -11,8 +11,8 @@
 #include "common/clock.h"
 #include "config/settings.h"
 #include "protocol/connection.h"
+#include "reader_fixture.h"
 #include "support/scripted_server.h"
-#include "support/ui_fixture.h"
 #include "windows/features.h"
 
 namespace {
@@ -22,8 +22,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
-
-constexpr unsigned running = 0xFFFFFFF0u;  // stands for an ident responder
 
 TEST(SaslPayload, PlainIsBase64OfUserUserPassword) {
   EXPECT_EQ(sasl_plain_payload("me", "hunter2"), "bWUAbWUAaHVudGVyMg==");
@@ -110,26 +108,7 @@ struct SaslCase {
   std::vector<std::string> shown;
 };
 
-class SaslLogin : public UiFixture, public ::testing::WithParamInterface<SaslCase> {
- protected:
-  void SetUp() override {
-    UiFixture::SetUp();
-    zclock::set_fake(100000);
-    lastconntime.store(0);
-    auto_connect.store(0);
-    ident_thread_id.store(running);
-  }
-  void TearDown() override {
-    debug_stat.store(0);
-    disconnect_from_server();
-    join_reader_threads();
-    pm::process_posted();
-    ident_thread_id.store(0);
-    zclock::use_real();
-    for (SharedText* t : {&szServ, &szPort, &szPass, &szUser, &szUserid, &MyCurNick}) t->set("");
-    UiFixture::TearDown();
-  }
-};
+class SaslLogin : public ReaderFixture, public ::testing::WithParamInterface<SaslCase> {};
 
 const std::string registration = "CAP LS 302\r\nNICK n\r\nUSER uid host server :Real Name\r\n";
 const std::string payload_line = "AUTHENTICATE bWUAbWUAaHVudGVyMg==\r\n";
@@ -138,11 +117,7 @@ TEST_P(SaslLogin, ByteExactExchange) {
   write_settings("sasl_user=me\nsasl_password=hunter2\n");
   debug_stat.store(1);
   ScriptedServer server;
-  szServ.set("127.0.0.1");
-  szPort.set(server.port_text());
-  MyCurNick.set("n");
-  szUserid.set("uid");
-  szUser.set("Real Name");
+  use_server(server);
   start_reader_thread();
   ASSERT_TRUE(server.wait_for(registration)) << server.received();
   std::string expected = registration;
@@ -239,11 +214,7 @@ TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedServer server;
-    szServ.set("127.0.0.1");
-    szPort.set(server.port_text());
-    MyCurNick.set("n");
-    szUserid.set("uid");
-    szUser.set("Real Name");
+    use_server(server);
     lastconntime.store(0);
     start_reader_thread();
     ASSERT_TRUE(server.wait_for(registration)) << server.received();
@@ -275,11 +246,7 @@ TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
 TEST_F(SaslLogin, NoAccountNoNegotiation) {
   write_settings("sasl_user=me\n");
   ScriptedServer server;
-  szServ.set("127.0.0.1");
-  szPort.set(server.port_text());
-  MyCurNick.set("n");
-  szUserid.set("uid");
-  szUser.set("Real Name");
+  use_server(server);
   start_reader_thread();
   ASSERT_TRUE(server.wait_for("USER uid host server :Real Name\r\n")) << server.received();
   EXPECT_EQ(server.received(), "NICK n\r\nUSER uid host server :Real Name\r\n");

@@ -1,12 +1,18 @@
 #include "client_fixture.h"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
-#include <unistd.h>
 
 #include "common/clock.h"
 #include "config/settings.h"
@@ -42,6 +48,72 @@ bool child_ended(pid_t pid) {
   int status = 0;
   const pid_t r = ::waitpid(pid, &status, WNOHANG);
   return r == pid || (r < 0 && errno == ECHILD);
+}
+
+pid_t spawn_child(const std::vector<std::string>& argv, const std::string& log_path,
+                   bool as_nobody) {
+  constexpr id_t nobody = 65534;  // user "nobody", group "nogroup"
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (log_fd < 0 || null_fd < 0) {
+    if (log_fd >= 0) ::close(log_fd);
+    if (null_fd >= 0) ::close(null_fd);
+    return -1;
+  }
+  const bool change_user = as_nobody && ::geteuid() == 0;
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Plain system calls only from here to exec. A change of user clears
+    // the parent-death signal; so change first.
+    if (change_user) {
+      ::setgroups(0, nullptr);
+      if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(127);
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a crashed test takes its server along
+    if (::getppid() != parent) ::_exit(127);
+    ::dup2(null_fd, 0);
+    ::dup2(log_fd, 1);
+    ::dup2(log_fd, 2);
+    ::close_range(3, ~0U, 0);  // no test socket may stay open in the server
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(log_fd);
+  ::close(null_fd);
+  return pid;
+}
+
+bool wait_until_serving(pid_t& pid, int port, const std::string& address) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (child_ended(pid)) {
+      pid = -1;
+      return false;
+    }
+    if (accepts_connections(port, address)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  stop_child(pid);
+  return false;
+}
+
+void stop_child(pid_t& pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!child_ended(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid = -1;
 }
 
 void ClientFixture::SetUp() {

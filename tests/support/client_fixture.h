@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "windows/registry.h"
 
@@ -37,3 +38,15 @@ bool accepts_connections(int port, const std::string& address);
 // Reaps the child pid if it has ended; true when it has (or is no child of
 // ours any more).
 bool child_ended(pid_t pid);
+
+// A test's helper process (a server, a peer client): argv[0] run with `argv`, no input, its output
+// appended to log_path, as "nobody" when `as_nobody` and we are root, and
+// ended along with the test process. The child's pid, or -1.
+pid_t spawn_child(const std::vector<std::string>& argv, const std::string& log_path,
+                   bool as_nobody);
+// Waits up to 30 s until the child pid accepts connections on
+// address:port. False when it ended first (pid becomes -1) or never
+// answered (it is stopped).
+bool wait_until_serving(pid_t& pid, int port, const std::string& address);
+// SIGTERM, then SIGKILL after 10 s; reaps the child and sets pid to -1.
+void stop_child(pid_t& pid);

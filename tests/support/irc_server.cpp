@@ -3,30 +3,23 @@
 #include "support/client_fixture.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <grp.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr const char* ngircd_binary = "/usr/sbin/ngircd";
 constexpr const char* inspircd_binary = "/usr/sbin/inspircd";
-constexpr id_t nobody = 65534;  // user "nobody", group "nogroup"
-using Clock = std::chrono::steady_clock;
 
 std::string subject_alt_name(const std::string& host) {
   unsigned char buf[16];
@@ -166,75 +159,22 @@ bool IrcServer::start() {
 bool IrcServer::start_once() {
   write_config();
   const std::string conf = config_path();
-  const std::string log_path = dir_ + "/server.log";
-  int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (log_fd < 0 || null_fd < 0) {
-    if (log_fd >= 0) ::close(log_fd);
-    if (null_fd >= 0) ::close(null_fd);
-    return false;
+  std::vector<std::string> argv;
+  if (kind_ == Kind::ngircd) {
+    // Run as "nobody" from the start: ngircd would give up root itself,
+    // after the parent-death signal is set.
+    argv = {ngircd_binary, "-n", "-f", conf};
+  } else {
+    // InspIRCd refuses to run as root unless told; it never forks away
+    // from us, writes no pid file and logs to standard output.
+    argv = {inspircd_binary, "--nofork", "--nopid", "--config", conf};
+    if (::geteuid() == 0) argv.push_back("--runasroot");
   }
-  const pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // Plain system calls only from here to exec.
-    const bool root = ::geteuid() == 0;
-    if (root && kind_ == Kind::ngircd) {
-      // ngircd would give up root for "nobody" itself, and a change of
-      // user clears the parent-death signal; so change first.
-      ::setgroups(0, nullptr);
-      if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(127);
-    }
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a crashed test takes its server along
-    if (::getppid() != parent) ::_exit(127);
-    ::dup2(null_fd, 0);
-    ::dup2(log_fd, 1);
-    ::dup2(log_fd, 2);
-    ::close_range(3, ~0U, 0);  // no test socket may stay open in the server
-    if (kind_ == Kind::ngircd) {
-      const char* argv[] = {ngircd_binary, "-n", "-f", conf.c_str(), nullptr};
-      ::execv(ngircd_binary, const_cast<char* const*>(argv));
-    } else {
-      // InspIRCd refuses to run as root unless told; it never forks away
-      // from us, writes no pid file and logs to standard output.
-      const char* argv[] = {inspircd_binary, "--nofork", "--nopid", "--config", conf.c_str(),
-                            root ? "--runasroot" : nullptr, nullptr};
-      ::execv(inspircd_binary, const_cast<char* const*>(argv));
-    }
-    ::_exit(127);
-  }
-  ::close(log_fd);
-  ::close(null_fd);
-  if (pid < 0) return false;
-  pid_ = pid;
-
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < deadline) {
-    if (child_ended(pid_)) {
-      pid_ = -1;
-      return false;
-    }
-    if (accepts_connections(port_, listen_)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  stop();
-  return false;
+  pid_ = spawn_child(argv, dir_ + "/server.log", kind_ == Kind::ngircd);
+  return pid_ > 0 && wait_until_serving(pid_, port_, listen_);
 }
 
-void IrcServer::stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!child_ended(pid_)) {
-    if (Clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  pid_ = -1;
-}
+void IrcServer::stop() { stop_child(pid_); }
 
 bool IrcServer::restart() {
   stop();

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/client_fixture.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -49,43 +51,6 @@ void write_fifo(const std::string& path, const std::string& line) {
   ::close(fd);
 }
 
-// Starts argv with stdin from /dev/null and output to log; the child dies
-// with the test.
-pid_t spawn(const std::vector<std::string>& args, const std::string& log,
-            const std::vector<std::string>& env = {}) {
-  const int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  const pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);
-    int null_fd = ::open("/dev/null", O_RDONLY);
-    ::dup2(null_fd, 0);
-    ::dup2(log_fd, 1);
-    ::dup2(log_fd, 2);
-    ::close_range(3, ~0U, 0);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(log_fd);
-  return pid;
-}
-
-void end_process(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 200; ++i) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-}
-
 }  // namespace
 
 bool weechat_available() { return ::access(weechat_binary, X_OK) == 0; }
@@ -106,7 +71,7 @@ PeerClient::~PeerClient() {
 }
 
 void PeerClient::stop() {
-  end_process(pid_);
+  stop_child(pid_);
   pid_ = -1;
 }
 
@@ -143,7 +108,8 @@ bool WeechatPeer::start(int irc_port) {
       ";/server add t 127.0.0.1/" + std::to_string(irc_port) + " -notls"
       ";/set irc.server.t.nicks " + nick_ +
       ";/connect t";
-  pid_ = spawn({weechat_binary, "--dir", dir_ + "/home", "-r", setup}, dir_ + "/client.log");
+  pid_ = spawn_child({weechat_binary, "--dir", dir_ + "/home", "-r", setup}, dir_ + "/client.log",
+                     false);
   if (pid_ <= 0) return false;
   // Registered once the server buffer's log shows the welcome.
   return wait_for([&] {
@@ -203,7 +169,7 @@ note("loaded");
 IrssiPeer::~IrssiPeer() {
   stop();
   if (pty_ >= 0) ::close(pty_);
-  end_process(drain_pid_);
+  stop_child(drain_pid_);
 }
 
 bool IrssiPeer::start(int irc_port) {

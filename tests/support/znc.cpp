@@ -3,29 +3,19 @@
 #include "support/client_fixture.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <grp.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 namespace {
 
 constexpr const char* znc_binary = "/usr/bin/znc";
 constexpr id_t nobody = 65534;  // user "nobody", group "nogroup"
-using Clock = std::chrono::steady_clock;
-
 
 }  // namespace
 
@@ -106,65 +96,12 @@ bool Znc::start_once() {
       (void)::chown(entry.path().c_str(), nobody, nobody);
     (void)::chown(dir_.c_str(), nobody, nobody);
   }
-  int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (log_fd < 0 || null_fd < 0) {
-    if (log_fd >= 0) ::close(log_fd);
-    if (null_fd >= 0) ::close(null_fd);
-    return false;
-  }
-  const pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    // Plain system calls only from here to exec.
-    if (root) {
-      // A change of user clears the parent-death signal; so change first.
-      ::setgroups(0, nullptr);
-      if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) ::_exit(127);
-    }
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // a crashed test takes ZNC along
-    if (::getppid() != parent) ::_exit(127);
-    ::dup2(null_fd, 0);
-    ::dup2(log_fd, 1);
-    ::dup2(log_fd, 2);
-    ::close_range(3, ~0U, 0);  // no test socket may stay open in ZNC
-    const char* argv[] = {znc_binary, "--foreground", "--no-color", "--datadir", dir_.c_str(),
-                          nullptr};
-    ::execv(znc_binary, const_cast<char* const*>(argv));
-    ::_exit(127);
-  }
-  ::close(log_fd);
-  ::close(null_fd);
-  if (pid < 0) return false;
-  pid_ = pid;
-
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (Clock::now() < deadline) {
-    if (child_ended(pid_)) {
-      pid_ = -1;
-      return false;
-    }
-    if (accepts_connections(port_, "127.0.0.1")) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  stop();
-  return false;
+  pid_ = spawn_child({znc_binary, "--foreground", "--no-color", "--datadir", dir_}, log_path,
+                      true);
+  return pid_ > 0 && wait_until_serving(pid_, port_, "127.0.0.1");
 }
 
-void Znc::stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (!child_ended(pid_)) {
-    if (Clock::now() > deadline) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  pid_ = -1;
-}
+void Znc::stop() { stop_child(pid_); }
 
 std::string Znc::log() const {
   std::ifstream in(dir_ + "/znc.log");

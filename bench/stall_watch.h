@@ -1,0 +1,64 @@
+#pragma once
+// The longest time the user-interface thread takes to answer. A watchdog
+// thread asks it a question every 2 ms and keeps the longest wait, while
+// `counting` says the wait counts. The question is a posted event whose only
+// data is its type; the answer is a counter the watchdog reads, so nothing
+// the watchdog owns crosses Qt's event queue, which ThreadSanitizer cannot
+// see into.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <utility>
+
+class StallWatch {
+ public:
+  explicit StallWatch(std::function<bool()> counting = [] { return true; })
+      : counting_(std::move(counting)), thread_([this] { watch(); }) {}
+  ~StallWatch() { stop(); }
+  StallWatch(const StallWatch&) = delete;
+  StallWatch& operator=(const StallWatch&) = delete;
+
+  void stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+  double worst_ms() const { return worst_us_.load() / 1000.0; }
+
+ private:
+  // Counts the questions as the user-interface thread reaches them.
+  class Answerer : public QObject {
+   public:
+    std::atomic<long long> answers{0};
+    bool event(QEvent* e) override {
+      if (e->type() != QEvent::User) return QObject::event(e);
+      answers.fetch_add(1);
+      return true;
+    }
+  };
+
+  void watch() {
+    using Clock = std::chrono::steady_clock;
+    while (!stop_.load()) {
+      const auto asked = Clock::now();
+      const long long question = answerer_.answers.load() + 1;
+      QCoreApplication::postEvent(&answerer_, new QEvent(QEvent::User));
+      while (answerer_.answers.load() < question && !stop_.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      const long long us =
+          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count();
+      if (counting_() && us > worst_us_.load()) worst_us_.store(us);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  Answerer answerer_;
+  std::function<bool()> counting_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long long> worst_us_{0};
+  std::thread thread_;  // last: starts once everything it reads is there
+};

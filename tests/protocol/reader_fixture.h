@@ -1,0 +1,59 @@
+#pragma once
+// The real reader thread against a scripted server on the loopback, on the
+// test clock, with real windows. The ident responder counts as running, so
+// none is started; whatever the test set up is put back afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/clock.h"
+#include "config/settings.h"
+#include "protocol/connection.h"
+#include "support/scripted_server.h"
+#include "support/ui_fixture.h"
+
+class ReaderFixture : public UiFixture {
+ protected:
+  // Any id but 0 stands for a thread that runs: with it in place the code
+  // under test starts no thread of that kind.
+  static constexpr unsigned running = 0xFFFFFFF0u;
+
+  void SetUp() override {
+    UiFixture::SetUp();
+    zclock::set_fake(100000);
+    lastconntime.store(0);
+    cur_server_index.store(0);
+    auto_connect.store(0);
+    kick_rejoin.store(0);
+    ident_thread_id.store(running);
+  }
+  void TearDown() override {
+    // A server that closed as the test ended may have reported a loss:
+    // with auto_connect off, its delivery starts no further reader.
+    auto_connect.store(0);
+    debug_stat.store(0);
+    disconnect_from_server();
+    join_reader_threads();
+    pm::process_posted();
+    join_reader_threads();
+    if (read_thread_id.load() == running) read_thread_id.store(0);
+    ident_thread_id.store(0);
+    kick_rejoin.store(0);
+    zclock::use_real();
+    for (SharedText* t : {&szServ, &szPort, &szPass, &szUser, &szUserid, &MyCurNick})
+      t->set("");
+    UiFixture::TearDown();
+  }
+
+  // The test identity (n, uid, "Real Name") and `server` as the one to
+  // connect to; `port_prefix` "+" asks for TLS.
+  void use_server(const ScriptedServer& server, const std::string& pass = "",
+                  const std::string& port_prefix = "") {
+    szServ.set("127.0.0.1");
+    szPort.set(port_prefix + server.port_text());
+    szPass.set(pass);
+    MyCurNick.set("n");
+    szUserid.set("uid");
+    szUser.set("Real Name");
+  }
+};
