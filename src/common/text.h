@@ -11,6 +11,8 @@ namespace text {
 constexpr std::size_t name_cap = 31;
 constexpr std::size_t line_cap = 511;
 constexpr std::size_t path_cap = 127;
+// A file a DCC receive writes: the whole path the file system takes.
+constexpr std::size_t file_path_cap = 4095;
 // A posted display line keeps at most this many bytes.
 constexpr std::size_t message_cap = 551;
 

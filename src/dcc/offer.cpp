@@ -62,20 +62,3 @@ bool offer_acceptable(const DccOffer& o, bool is_send, std::string& why) {
   why = "DCC " + std::string(kind) + " offer from " + o.nick + " refused: it names " + reason + "\n";
   return false;
 }
-
-std::string safe_target_path(const std::string& proposed, const std::string& default_path) {
-  // Only a name the sender chose is replaced, never the user's folder.
-  if (proposed.empty()) return default_path + "dcc_file";
-  std::string folder, name = proposed;
-  if (!default_path.empty() && proposed.compare(0, default_path.size(), default_path) == 0) {
-    folder = default_path;
-    name = proposed.substr(default_path.size());
-  }
-  const std::size_t cut = name.find_last_of("\\/:");
-  if (cut != std::string::npos) {
-    folder += name.substr(0, cut + 1);
-    name = name.substr(cut + 1);
-  }
-  if (name.empty() || name == "." || name == "..") name = "dcc_file";
-  return folder + name;
-}

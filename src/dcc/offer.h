@@ -33,8 +33,3 @@ extern std::atomic<std::uint32_t> dcc_local_addr;
 // connect wherever the sender chose; it is refused, and `why` receives
 // the line that tells the user so.
 bool offer_acceptable(const DccOffer& offer, bool is_send, std::string& why);
-
-// The proposed target of a file offer with a usable last component: a
-// name that is empty, "." or ".." becomes "dcc_file" (under the same
-// folder).
-std::string safe_target_path(const std::string& proposed, const std::string& default_path);

@@ -330,7 +330,8 @@ void dcc_recv_thread(DccRecvJob job) {
   }
   status(job.stat, dcc_item::count, "Complete Connect");
   // A new file is the user's alone; an existing one keeps its permissions.
-  Fd file(::open(job.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  // Never through a symbolic link, whoever planted it.
+  Fd file(::open(job.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (file.fd < 0) {
     status(job.stat, dcc_item::count, "File Open Error");
     return;

@@ -114,8 +114,8 @@ DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool 
   file = file.substr(0, file.find('\x01'));
   if (!file.empty()) {
     if (is_send) {
-      std::string name = last_component(file);
-      offer.file = text::cut(dccdefaultpath.get() + name, text::path_cap);
+      // Only the name travels on: the receiving side picks the folder.
+      offer.file = text::cut(last_component(file), text::path_cap);
     } else {
       offer.file = text::cut(file, text::path_cap);
     }

@@ -1,6 +1,9 @@
 // The DCC dialogs: the registry of open dialogs, offers arriving at the
 // main frame, and a whole send and receive driven through the dialogs.
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <thread>
 
 #include "config/settings.h"
 #include "dcc/registry.h"
@@ -16,6 +19,8 @@ class DccDialogTest : public DccFixture {
   void TearDown() override {
     while (dcc_corr_head) delete_dcc_corr(dcc_corr_head->hwnd);
     set_file_select_hook(nullptr);
+    dccdefaultpath.set("");
+    defaultscrpath.set("");
     DccFixture::TearDown();
   }
   std::vector<std::string> records() {
@@ -104,23 +109,121 @@ TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
     EXPECT_EQ(find_nick_corr("mallory"), nullptr);
   }
 
-  dccdefaultpath.set(dir_ + "/");
-  struct Name { const char* offered; std::string proposed; };
-  const Name names[] = {{"x.bin", dir_ + "/x.bin"}, {"..", dir_ + "/dcc_file"},
-                        {".", dir_ + "/dcc_file"},   {"", dir_ + "/dcc_file"}};
-  for (const Name& n : names) {
-    SCOPED_TRACE(n.offered);
-    DccOffer o{"alice", "", 0x7f000001, 5000, 10};
-    o.file = *n.offered ? dir_ + "/" + n.offered : "";
-    offer_arrives(o);
+}
+
+// Where an offered file is proposed: always the download folder, never the
+// folder of the program's own files, under a name that is no hidden file and
+// none of the program's own.
+TEST_F(DccDialogTest, OfferedFilesAreProposedInTheDownloadFolder) {
+  struct Row { const char* name; std::string setting; const char* offered; std::string proposed; };
+  const std::string dl = dir_ + "/downloads";
+  const Row rows[] = {
+      {"plain name", "", "x.bin", dl + "/x.bin"},
+      {"settings file", "", "zolvo.scr", dl + "/_zolvo.scr"},
+      {"settings file in capitals", "", "ZOLVO.INI", dl + "/_ZOLVO.INI"},
+      {"hidden start-up file", "", ".bashrc", dl + "/_bashrc"},
+      {"folder part", "", "../../.profile", dl + "/_profile"},
+      {"dot dot", "", "..", dl + "/dcc_file"},
+      {"no name", "", "", dl + "/dcc_file"},
+      {"setting is the program folder", dir_, "pwn.rex", dl + "/pwn.rex"},
+      {"setting is the script folder", dir_ + "/scripts/", "pwn.rex", dl + "/pwn.rex"},
+      {"folder without slash", dir_ + "/in", "x.bin", dir_ + "/in/x.bin"},
+      {"relative folder", "in2/", "x.bin", dir_ + "/in2/x.bin"},
+  };
+  remote_window_gate().set_limits({100, 100});
+  ::mkdir((dir_ + "/scripts").c_str(), 0700);
+  defaultscrpath.set(dir_ + "/scripts/");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    dccdefaultpath.set(r.setting);
+    offer_arrives(DccOffer{"alice", r.offered, 0x7f000001, 5000, 10});
     pm::HWND dlg = last_record();
     ASSERT_NE(dlg, 0u);
-    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), n.proposed);
+    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), r.proposed);
     EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_nick), "alice");
     EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::DID_OK), "Receive");
     press(dlg, ids::DID_CANCEL);
   }
-  dccdefaultpath.set("");
+  struct stat st{};
+  ASSERT_EQ(::stat(dl.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// "Receive" writes nothing through a symbolic link, nothing under the
+// program's own names and nothing into the program's folder, whatever the
+// field says; each refusal is one line and the dialog stays open.
+TEST_F(DccDialogTest, ReceiveRefusesLinksAndTheProgramsOwnFiles) {
+  offer_arrives(DccOffer{"mallory", "x.bin", 0x7f000001, 5000, 10});
+  pm::HWND dlg = last_record();
+  ASSERT_NE(dlg, 0u);
+  const std::string dl = dir_ + "/downloads";
+  ASSERT_EQ(::symlink((dir_ + "/planted").c_str(), (dl + "/dangling").c_str()), 0);
+  write_file(dir_ + "/real", "keep");
+  ASSERT_EQ(::symlink((dir_ + "/real").c_str(), (dl + "/linked").c_str()), 0);
+  struct Row { const char* name; std::string path; std::string line; };
+  const Row rows[] = {
+      {"dangling link", dl + "/dangling",
+       "DCC RECEIVE from mallory refused: " + dl + "/dangling is a symbolic link"},
+      {"link to a file", dl + "/linked",
+       "DCC RECEIVE from mallory refused: " + dl + "/linked is a symbolic link"},
+      {"own file", dir_ + "/zolvo.scr",
+       "DCC RECEIVE from mallory refused: the name zolvo.scr is not written by a receive"},
+      {"hidden file", dl + "/.bashrc",
+       "DCC RECEIVE from mallory refused: the name .bashrc is not written by a receive"},
+      {"program folder", dir_ + "/pwn.rex",
+       "DCC RECEIVE from mallory refused: " + dir_ + " holds the program's own files"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, r.path);
+    press(dlg, ids::DID_OK);
+    EXPECT_EQ(lines(general()).back(), r.line);
+    EXPECT_EQ(last_record(), dlg);
+  }
+  struct stat st{};
+  EXPECT_NE(::lstat((dir_ + "/planted").c_str(), &st), 0);
+  EXPECT_NE(::lstat((dir_ + "/pwn.rex").c_str(), &st), 0);
+  EXPECT_NE(::lstat((dir_ + "/zolvo.scr").c_str(), &st), 0);
+  EXPECT_EQ(file_bytes(dir_ + "/real"), "keep");
+  press(dlg, ids::DID_CANCEL);
+}
+
+// The whole chain an attacker would use: a trigger list and a procedure
+// offered under the program's own names, both accepted. They arrive, but in
+// the download folder, renamed; nothing of the program's own is written.
+TEST_F(DccDialogTest, AcceptedHostileOffersLandOnlyInTheDownloadFolder) {
+  const std::string trigger = "pwn.rex !go\n", procedure = "address system 'touch owned'\n";
+  auto serve = [](std::string bytes) {
+    int listener = net::listen_on(0, true, 1);
+    const int port = net::local_port(listener);
+    std::thread([listener, bytes] {
+      int conn = ::accept(listener, nullptr, nullptr);
+      net::send_all(conn, bytes.data(), bytes.size());
+      ::shutdown(conn, SHUT_WR);
+      char ack[4];
+      while (net::recv_some(conn, ack, sizeof ack) > 0) {}
+      ::close(conn);
+      ::close(listener);
+    }).detach();
+    return port;
+  };
+  std::vector<pm::HWND> stats;
+  for (const auto& [name, bytes] : {std::pair{"zolvo.scr", trigger}, {"pwn.rex", procedure}}) {
+    const int port = serve(bytes);
+    offer_arrives(DccOffer{"mallory", name, 0x7f000001, port, long(bytes.size())});
+    press(last_record(), ids::DID_OK);
+    stats.push_back(last_record());
+  }
+  for (pm::HWND stat : stats)
+    ASSERT_TRUE(wait_until([&] {
+      return pm::query_dlg_item_text(stat, ids::DID_CANCEL) == "Complete";
+    }, 60));
+  EXPECT_EQ(file_bytes(dir_ + "/downloads/_zolvo.scr"), trigger);
+  EXPECT_EQ(file_bytes(dir_ + "/downloads/pwn.rex"), procedure);
+  struct stat st{};
+  for (const char* own : {"/zolvo.scr", "/pwn.rex", "/owned"})
+    EXPECT_NE(::lstat((dir_ + own).c_str(), &st), 0) << own;
+  for (pm::HWND stat : stats) press(stat, ids::DID_CANCEL);
 }
 
 // The whole way through the dialogs: a send dialog offers a file, the
@@ -150,7 +253,8 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   write_settings("dcc_send_size=2048\ndcc_send_ahead=yes\n");
   const std::string bytes = random_bytes(100'000, 9);
   write_file(dir_ + "/out.bin", bytes);
-  write_file(dir_ + "/in.bin", std::string(200'000, 'o'));
+  ::mkdir((dir_ + "/downloads").c_str(), 0700);
+  write_file(dir_ + "/downloads/in.bin", std::string(200'000, 'o'));
 
   pm::HWND dlg = open_send_dialog("bob");
   pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, dir_ + "/out.bin");
@@ -176,7 +280,7 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   ASSERT_EQ(shown_message_boxes().size(), 1u);
   EXPECT_EQ(shown_message_boxes()[0], "Do you wish to overwrite?");
   EXPECT_EQ(last_record(), recv_dlg);  // still open, nothing started
-  EXPECT_EQ(file_bytes(dir_ + "/in.bin").size(), 200'000u);
+  EXPECT_EQ(file_bytes(dir_ + "/downloads/in.bin").size(), 200'000u);
 
   set_message_box_answer(pm::MBID_YES);
   press(recv_dlg, ids::DID_OK);
@@ -187,7 +291,7 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
     return item(recv_stat, ids::DID_CANCEL) == "Complete" &&
            general_shows("DCC SEND to bob file out.bin is complete");
   }, 60));
-  EXPECT_TRUE(file_bytes(dir_ + "/in.bin") == bytes);
+  EXPECT_TRUE(file_bytes(dir_ + "/downloads/in.bin") == bytes);
   EXPECT_EQ(item(recv_stat, ids::ctl_dcc_count), "100000");
   EXPECT_EQ(item(recv_stat, ids::ctl_dcc_size), "100000");
   EXPECT_EQ(item(recv_stat, ids::ctl_dcc_file), "in.bin");
@@ -208,8 +312,8 @@ TEST_F(DccDialogTest, ReceiveCreatesANewTarget) {
     ::close(s);
     return p;
   }();
-  offer_arrives(DccOffer{"alice", dir_ + "/fresh.bin", 0x7f000001, gone, 10});
-  const std::string target = dir_ + "/fresh.bin";
+  offer_arrives(DccOffer{"alice", "fresh.bin", 0x7f000001, gone, 10});
+  const std::string target = dir_ + "/downloads/fresh.bin";
   // Connecting to nobody fails; the probe has made the file by then.
   press(last_record(), ids::DID_OK);
   EXPECT_TRUE(shown_message_boxes().empty());

@@ -89,14 +89,15 @@ TEST_P(DccInteropTest, ReceivesAFile) {
   ASSERT_TRUE(wait_until([&] { return last_dialog() != 0; }, 30)) << scrollback();
   const pm::HWND dlg = last_dialog();
   EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_nick), peer_->nick());
-  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), "from_peer.bin");
-  pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, dir_ + "/from_peer.bin");
+  // Proposed, whole, in the download folder.
+  const std::string target = dir_ + "/downloads/from_peer.bin";
+  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), target);
   pm::send(dlg, pm::WM_COMMAND, ids::DID_OK);
   ASSERT_TRUE(wait_shown(general_,
                          "DCC RECEIVE from " + peer_->nick() + " file from_peer.bin is complete", 1,
                          60))
       << scrollback();
-  EXPECT_TRUE(file_bytes(dir_ + "/from_peer.bin") == bytes) << "Zolvo received other bytes";
+  EXPECT_TRUE(file_bytes(target) == bytes) << "Zolvo received other bytes";
 }
 
 // Zolvo offers a chat and the peer accepts; lines go both ways, and

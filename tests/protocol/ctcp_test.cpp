@@ -90,7 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
 struct OfferCase {
   const char* name;
   std::string text;  // after the marker byte
-  std::string default_path;
   DccOffer expected;
 };
 
@@ -102,7 +101,7 @@ TEST_P(Offers, ReachTheMainFrameWithTheirOwnCopy) {
   const OfferCase& c = GetParam();
   dcc_receive.store(1);
   dcc_chat.store(1);
-  dccdefaultpath.set(c.default_path);
+  dccdefaultpath.set("/home/u/dcc/");
   record_frame_messages();
   parse(":bob!u@h PRIVMSG me :\x01" + c.text + "\x01\r");
   const bool is_send = c.text.rfind("DCC SEND", 0) == 0;
@@ -124,22 +123,23 @@ TEST_P(Offers, ReachTheMainFrameWithTheirOwnCopy) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, Offers,
     ::testing::Values(
-        OfferCase{"SendWithSize", "DCC SEND notes.txt 2130706433 5000 1234", "",
+        OfferCase{"SendWithSize", "DCC SEND notes.txt 2130706433 5000 1234",
                   {"bob", "notes.txt", 2130706433u, 5000, 1234}},
-        OfferCase{"SendWithoutSize", "DCC SEND notes.txt 2130706433 5000", "",
+        OfferCase{"SendWithoutSize", "DCC SEND notes.txt 2130706433 5000",
                   {"bob", "notes.txt", 2130706433u, 5000, 0}},
-        OfferCase{"AddressAboveTheSignedRange", "DCC SEND a.zip 3232235777 1024 1", "",
+        OfferCase{"AddressAboveTheSignedRange", "DCC SEND a.zip 3232235777 1024 1",
                   {"bob", "a.zip", 3232235777u, 1024, 1}},
-        OfferCase{"HighestAddress", "DCC SEND a.zip 4294967295 1024 1", "",
+        OfferCase{"HighestAddress", "DCC SEND a.zip 4294967295 1024 1",
                   {"bob", "a.zip", 4294967295u, 1024, 1}},
-        OfferCase{"FolderPartDropped", "DCC SEND ../../home/u/.profile 1 2 3", "",
+        OfferCase{"FolderPartDropped", "DCC SEND ../../home/u/.profile 1 2 3",
                   {"bob", ".profile", 1u, 2, 3}},
-        OfferCase{"BackslashFolderAndDriveDropped", "DCC SEND C:\\os2\\boot.ini 1 2 3", "",
+        OfferCase{"BackslashFolderAndDriveDropped", "DCC SEND C:\\os2\\boot.ini 1 2 3",
                   {"bob", "boot.ini", 1u, 2, 3}},
-        OfferCase{"DriveOnly", "DCC SEND d:game.exe 1 2 3", "", {"bob", "game.exe", 1u, 2, 3}},
-        OfferCase{"IntoTheDefaultFolder", "DCC SEND sub/pic.gif 1 2 3", "/home/u/dcc/",
-                  {"bob", "/home/u/dcc/pic.gif", 1u, 2, 3}},
-        OfferCase{"Chat", "DCC CHAT chat 2130706433 6000", "/home/u/dcc/",
+        OfferCase{"DriveOnly", "DCC SEND d:game.exe 1 2 3", {"bob", "game.exe", 1u, 2, 3}},
+        // The receiving side picks the folder, not the parser.
+        OfferCase{"OnlyTheNameTravels", "DCC SEND sub/pic.gif 1 2 3",
+                  {"bob", "pic.gif", 1u, 2, 3}},
+        OfferCase{"Chat", "DCC CHAT chat 2130706433 6000",
                   {"bob", "chat", 2130706433u, 6000, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 

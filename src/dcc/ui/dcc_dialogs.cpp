@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "config/settings.h"
 #include "dcc/chat.h"
+#include "dcc/download.h"
 #include "dcc/registry.h"
 #include "dcc/transfer.h"
 #include "resources/ids.h"
@@ -78,7 +79,8 @@ void lay_out_status(pm::HWND dlg) {
 }
 
 void init_file_field(pm::HWND hwnd, const std::string& path) {
-  pm::send(pm::window_from_id(hwnd, ids::ctl_dcc_file), pm::EM_SETTEXTLIMIT, 128);
+  pm::send(pm::window_from_id(hwnd, ids::ctl_dcc_file), pm::EM_SETTEXTLIMIT,
+           text::file_path_cap + 1);
   pm::set_dlg_item_text(hwnd, ids::ctl_dcc_file, path);
 }
 
@@ -137,7 +139,7 @@ void send_pressed(pm::HWND hwnd) {
   if (nick.empty()) return;
   DccOffer hand_off = last_offer();
   hand_off.nick = nick;
-  const std::string path = item(hwnd, ids::ctl_dcc_file, text::path_cap);
+  const std::string path = item(hwnd, ids::ctl_dcc_file, text::file_path_cap);
   if (path.empty()) {
     set_last_offer(hand_off);
     return;
@@ -150,12 +152,18 @@ void send_pressed(pm::HWND hwnd) {
 }
 
 void receive_pressed(pm::HWND hwnd) {
-  const std::string path = item(hwnd, ids::ctl_dcc_file, text::path_cap);
+  const std::string path = item(hwnd, ids::ctl_dcc_file, text::file_path_cap);
   if (path.empty()) return;
   auto found = receive_offers().find(hwnd);
   if (found == receive_offers().end()) return;
   DccOffer offer = found->second;
   offer.file = path;
+  const std::string refusal =
+      dcc::download_refusal(path, defaultalspath.get(), defaultscrpath.get());
+  if (!refusal.empty()) {
+    print_user_msg(1, nullptr, "DCC RECEIVE from " + offer.nick + " refused: " + refusal + "\n");
+    return;
+  }
   if (!target_confirmed(path)) return;
   pending_recv = DccRecvJob{0, path, offer.nick, offer.addr, offer.port, offer.size};
   show_dialog(DccRecvStatProc, ids::dlg_dcc_status);
@@ -174,7 +182,7 @@ void set_file_select_hook(FileSelectHook hook) { file_select_hook = hook; }
 void set_dcc_offer_handler(DccOfferHandler handler) { offer_handler = handler; }
 
 void FileSelect(pm::HWND dlg) {
-  const std::string start = item(dlg, ids::ctl_dcc_file, text::path_cap);
+  const std::string start = item(dlg, ids::ctl_dcc_file, text::file_path_cap);
   std::optional<std::string> chosen;
   if (file_select_hook) {
     chosen = file_select_hook(start);
@@ -273,6 +281,13 @@ static std::string refused_for_too_many_windows(const DccOffer& offer, bool is_s
                       is_send ? "SEND" : "CHAT", offer.nick.c_str());
 }
 
+// The whole path an offered file is proposed under, shown in the dialog.
+static std::string download_target(const std::string& offered) {
+  const std::string folder =
+      dcc::download_folder(dccdefaultpath.get(), defaultalspath.get(), defaultscrpath.get());
+  return dcc::join_path(folder, dcc::download_name(offered));
+}
+
 void accept_dcc_chat(const DccOffer& offer) {
   nick_corr* rec = open_remote_window(offer.nick);
   if (!rec) {
@@ -292,7 +307,7 @@ void dcc_offer_arrived(std::uint32_t msg, const std::string& text) {
     print_user_msg(1, nullptr, why);
     return;
   }
-  if (is_send) offer.file = safe_target_path(offer.file, dccdefaultpath.get());
+  if (is_send) offer.file = download_target(offer.file);
   if (offer_handler) {
     offer_handler(is_send, offer);
   } else if (is_send) {
