@@ -52,7 +52,7 @@ bool is_numeric(std::string_view command) {
 // nickname, blank-separated, in the general window. A numeric's first
 // parameter is always its target (the nickname, or "*" before
 // registration); another command's only when it names the user.
-LineEnd show_other_line(ParsedLine& p) {
+LineEnd show_other_line(const ParsedLine& p) {
   std::size_t from = 0;
   std::string_view first = p.param(0);
   if ((is_numeric(p.command) && p.param_count() > 1) || first == "*" ||
@@ -75,7 +75,7 @@ bool contains(const std::string& hay, const std::string& needle) {
 }
 
 // 322: one channel of a LIST reply, when it passes the search criteria.
-LineEnd list_entry(ParsedLine& p) {
+LineEnd list_entry(const ParsedLine& p) {
   if (p.param_count() < 4) return LineEnd::notify_check;
   std::string channel = str(p.param(1));
   std::string count = str(p.param(2));
@@ -90,7 +90,7 @@ LineEnd list_entry(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd names(ParsedLine& p) {
+LineEnd names(const ParsedLine& p) {
   std::string_view type = p.param(1);
   std::string channel = str(p.param(2));
   if (lacks_any({type, channel})) return show_other_line(p);
@@ -100,7 +100,7 @@ LineEnd names(ParsedLine& p) {
 }
 
 // 471, 473, 474: the join was refused; its window closes.
-LineEnd join_refused(ParsedLine& p, const char* format) {
+LineEnd join_refused(const ParsedLine& p, const char* format) {
   std::string channel = str(p.param(1));
   if (lacks_any({channel})) return show_other_line(p);
   show(nullptr, text::format(format, channel.c_str()));
@@ -122,7 +122,7 @@ void discover_local_address(std::string_view nick, std::string_view host) {
   }
 }
 
-LineEnd whois_user(ParsedLine& p) {
+LineEnd whois_user(const ParsedLine& p) {
   // 311 <me> <nick> <user> <host> * :<full name>
   std::string nick = str(p.param(1));
   std::string user = str(p.param(2));
@@ -135,7 +135,7 @@ LineEnd whois_user(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd whois_line(ParsedLine& p, const char* format) {
+LineEnd whois_line(const ParsedLine& p, const char* format) {
   std::string nick = str(p.param(1));
   std::string rest = p.colon_text_from(2);
   if (lacks_any({nick, rest})) return show_other_line(p);
@@ -143,7 +143,7 @@ LineEnd whois_line(ParsedLine& p, const char* format) {
   return LineEnd::notify_check;
 }
 
-LineEnd whois_idle(ParsedLine& p) {
+LineEnd whois_idle(const ParsedLine& p) {
   std::string nick = str(p.param(1));
   std::string idle = str(p.param(2));
   if (lacks_any({nick, idle})) return show_other_line(p);
@@ -152,13 +152,13 @@ LineEnd whois_idle(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd ison_reply(ParsedLine& p) {
+LineEnd ison_reply(const ParsedLine& p) {
   std::string online = p.param_count() > 1 ? p.text_from(p.param_count() - 1) : std::string();
   if (online.size() > 2) show(nullptr, text::format("*** Users online = %s ***\n", online.c_str()));
   return LineEnd::notify_check;
 }
 
-LineEnd away_reply(ParsedLine& p) {
+LineEnd away_reply(const ParsedLine& p) {
   // The nickname is shown with the blank that follows it on the line.
   std::string nick = p.has_param(1) ? str(p.param(1)) + " " : std::string();
   std::string message = p.param_count() > 2 ? p.text_from(p.param_count() - 1) : std::string();
@@ -167,7 +167,7 @@ LineEnd away_reply(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd ban_entry(ParsedLine& p) {
+LineEnd ban_entry(const ParsedLine& p) {
   std::string channel = str(p.param(1));
   std::string mask = str(p.param(2));
   if (mask.size() > 2)
@@ -175,7 +175,7 @@ LineEnd ban_entry(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd channel_modes(ParsedLine& p) {
+LineEnd channel_modes(const ParsedLine& p) {
   std::string channel = str(p.param(1));
   std::string modes = p.text_from(2);
   if (modes.size() > 1)
@@ -183,7 +183,7 @@ LineEnd channel_modes(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd channel_topic(ParsedLine& p) {
+LineEnd channel_topic(const ParsedLine& p) {
   std::string channel = str(p.param(1));
   if (p.has_param(2))
     print_chantop(record_or_general(channel),
@@ -191,7 +191,7 @@ LineEnd channel_topic(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd who_reply(ParsedLine& p) {
+LineEnd who_reply(const ParsedLine& p) {
   // 352 <me> <channel> <user> <host> <server> <nick> <flags> :<hops> <full name>
   std::string channel = str(p.param(1));
   std::string user = str(p.param(2));
@@ -215,7 +215,7 @@ LineEnd who_reply(ParsedLine& p) {
 }
 
 // 433: the nickname is taken; try it with "^" added until the field is full.
-LineEnd nick_in_use(ParsedLine& p) {
+LineEnd nick_in_use(const ParsedLine& p) {
   std::string wanted = NewCurNick.get();
   if (wanted.size() >= text::name_cap) return show_other_line(p);
   wanted += '^';
@@ -226,28 +226,28 @@ LineEnd nick_in_use(ParsedLine& p) {
 }
 
 // 376: registration is complete.
-LineEnd end_of_motd(ParsedLine&) {
+LineEnd end_of_motd(const ParsedLine&) {
   really_connected.store(1);
   rejoin_channels(1);
   show(nullptr, "End of MOTD \n");
   return LineEnd::at_once;
 }
 
-LineEnd ends_at_once(ParsedLine&) { return LineEnd::at_once; }
+LineEnd ends_at_once(const ParsedLine&) { return LineEnd::at_once; }
 
 struct Numeric {
   const char* number;
-  LineEnd (*handler)(ParsedLine&);
+  LineEnd (*handler)(const ParsedLine&);
 };
 
 const Numeric numerics[] = {
     {"353", names},
-    {"471", [](ParsedLine& p) { return join_refused(p, "Channel %s is full ***\n"); }},
-    {"473", [](ParsedLine& p) { return join_refused(p, "Channel %s is invite only ***\n"); }},
-    {"474", [](ParsedLine& p) { return join_refused(p, "Your Banned from channel %s ***\n"); }},
+    {"471", [](const ParsedLine& p) { return join_refused(p, "Channel %s is full ***\n"); }},
+    {"473", [](const ParsedLine& p) { return join_refused(p, "Channel %s is invite only ***\n"); }},
+    {"474", [](const ParsedLine& p) { return join_refused(p, "Your Banned from channel %s ***\n"); }},
     {"311", whois_user},
-    {"312", [](ParsedLine& p) { return whois_line(p, "<%s> is on server %s\n"); }},
-    {"319", [](ParsedLine& p) { return whois_line(p, "<%s> is on channels %s\n"); }},
+    {"312", [](const ParsedLine& p) { return whois_line(p, "<%s> is on server %s\n"); }},
+    {"319", [](const ParsedLine& p) { return whois_line(p, "<%s> is on channels %s\n"); }},
     {"317", whois_idle},
     {"303", ison_reply},
     {"301", away_reply},
@@ -263,9 +263,9 @@ const Numeric numerics[] = {
 
 }  // namespace
 
-LineEnd handle_list_entry(ParsedLine& p) { return list_entry(p); }
+LineEnd handle_list_entry(const ParsedLine& p) { return list_entry(p); }
 
-LineEnd handle_numeric_reply(ParsedLine& p) {
+LineEnd handle_numeric_reply(const ParsedLine& p) {
   for (const Numeric& n : numerics) {
     // Parameter 0 of every numeric is the user's own nickname.
     if (p.command == n.number) return n.handler(p);

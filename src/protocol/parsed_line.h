@@ -1,29 +1,27 @@
 #pragma once
-// One server line parsed once into its pieces, shared by the parser, the
-// numeric replies and CTCP. All pieces are views into the line, which stays
-// alive for the whole of its handling.
-//
-// Grammar (what real servers send):
-//   [ "@" tags " " ] [ ":" prefix " " ] command { " " middle } [ " :" trailing ]
-// A leading IRCv3 tag section is skipped. Parameters are separated by one or
-// more blanks; a parameter starting with ":" is the trailing one and takes the
-// rest of the line, blanks included, without its colon. The fifteenth
-// parameter takes the rest whether it has a colon or not. So `PART #c`,
-// `PART :#c`, `PRIVMSG #c hi` and `PRIVMSG #c :hi` give the same parameters.
+// One server line as its handlers see it: the parsed message (irc::parse)
+// with the display details the shown lines need. All pieces are views into
+// the message and the received line, which stay alive for the whole of its
+// handling.
 #include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/shared_text.h"
+#include "irc/message.h"
 
 struct nick_corr;
 
 struct ParsedLine {
-  static constexpr std::size_t max_params = 15;
+  // `line` is the received line; when it ended with a carriage return,
+  // that is a blank now and `ended_with_cr` is true.
+  ParsedLine(const irc::Message& message, std::string_view line, bool ended_with_cr);
+  ParsedLine(const ParsedLine&) = delete;
+  ParsedLine& operator=(const ParsedLine&) = delete;
 
+  const irc::Message& message;
   std::string_view line;       // the line after any tag section, its carriage return made a blank
-  std::string_view tags;       // the tag section without its "@" (not used by any handler)
   std::string_view nick;       // sender of a user prefix; empty otherwise
   std::string_view user_host;  // the word after the "!" of a user prefix
   std::string_view server;     // a server prefix
@@ -55,10 +53,6 @@ struct ParsedLine {
   std::string error_text() const;
 };
 
-// Fills p.params from the text after the command word (p.line_end, when
-// set, is no part of the parameters).
-void split_params(std::string_view after_command, ParsedLine& p);
-
 // How the handling of a line ends: most lines are followed by the notify
 // check, a few end at once.
 enum class LineEnd { notify_check, at_once };
@@ -70,9 +64,9 @@ LineEnd parse_error(int number, const ParsedLine& p);
 nick_corr* general_or_top(const std::atomic<int>& to_top);
 
 // Numeric replies and every command word the parser does not know.
-LineEnd handle_numeric_reply(ParsedLine& p);
+LineEnd handle_numeric_reply(const ParsedLine& p);
 // 322, one channel of a LIST reply.
-LineEnd handle_list_entry(ParsedLine& p);
+LineEnd handle_list_entry(const ParsedLine& p);
 
 // Sends the ISON query for the notify list once the interval has passed.
 void notify_check();

@@ -42,21 +42,41 @@ std::string ParsedLine::colon_text_from(std::size_t i) const { return joined(*th
 
 std::string ParsedLine::error_text() const { return std::string(line.substr(0, first_cut)); }
 
-void split_params(std::string_view rest, ParsedLine& p) {
-  p.params.clear();
-  if (!p.line_end.empty() && rest.size() >= p.line_end.size() &&
-      rest.substr(rest.size() - p.line_end.size()) == p.line_end)
-    rest.remove_suffix(p.line_end.size());
-  while (true) {
-    rest = text::skip_blanks(rest);
-    if (rest.empty()) return;
-    if (rest[0] == ':' || p.params.size() + 1 == ParsedLine::max_params) {
-      if (rest[0] == ':') rest.remove_prefix(1);
-      p.params.push_back(rest);
-      return;
-    }
-    p.params.push_back(text::next_word(rest));
+namespace {
+
+// Where the error lines cut the received line: after the command of a line
+// without a source, after the nickname of a user source, after the server
+// of a server source; the whole line when that part is missing.
+std::size_t error_cut(const ParsedLine& p) {
+  const std::string_view line = p.line;
+  if (line.empty() || line[0] != ':') {
+    if (p.command.empty()) return line.size();
+    return line.find_first_not_of(' ') + p.command.size();
   }
+  if (p.message.from_user()) return 1 + p.nick.size();
+  return p.server.empty() ? line.size() : 1 + p.server.size();
+}
+
+// The line after its tag section, unless nothing follows the tags.
+std::string_view after_tags(std::string_view line) {
+  if (line.empty() || line[0] != '@') return line;
+  std::string_view rest = line;
+  text::next_word(rest);
+  rest = text::skip_blanks(rest);
+  return rest.empty() ? line : rest;
+}
+
+}  // namespace
+
+ParsedLine::ParsedLine(const irc::Message& m, std::string_view received, bool ended_with_cr)
+    : message(m), line(after_tags(received)) {
+  nick = m.nick();
+  user_host = m.user_host();
+  server = m.server();
+  command = m.command;
+  params.assign(m.params.begin(), m.params.end());
+  if (ended_with_cr) line_end = line.substr(line.size() - 1);
+  first_cut = error_cut(*this);
 }
 
 LineEnd parse_error(int number, const ParsedLine& p) {
@@ -91,89 +111,33 @@ pm::HWND window_of(nick_corr* rec) {
 
 std::string str(std::string_view v) { return std::string(v); }
 
-// ---- splitting ------------------------------------------------------------------
+// ---- checks --------------------------------------------------------------------
 
-// A user prefix has its "!" within the first 32 characters and before any
-// "#", so the text of a server reply about a channel is not taken for a
-// nickname. A "#" right after the colon counts as position 33.
-bool is_user_prefix(std::string_view after_colon_text) {
-  std::size_t hash = after_colon_text.find('#');
-  std::size_t a = hash == std::string_view::npos ? after_colon_text.size() : hash;
-  if (a == 0) a = 33;
-  std::size_t b = after_colon_text.find('!');
-  if (b == std::string_view::npos) b = after_colon_text.size();
-  return b < a && b < 32;
-}
-
-std::size_t end_of(std::string_view whole, std::string_view word) {
-  return static_cast<std::size_t>(word.data() + word.size() - whole.data());
-}
-
-// Each split returns false when the line ends here (error shown, or the
-// sender is ignored); `end` then says how.
-bool split_unprefixed(ParsedLine& p, LineEnd& end) {
-  p.first_cut = p.line.size();
-  std::string_view rest = p.line;
-  p.command = text::next_word(rest);
-  if (p.command.empty()) {
-    end = parse_error(1, p);
+// The words every line needs: a command, and for a user source a nickname
+// and what follows its "!". False when the line ends here (error shown, or
+// the sender is ignored); `end` then says how.
+bool check_line(const ParsedLine& p, LineEnd& end) {
+  int error = 0;
+  if (p.line.empty() || p.line[0] != ':') {
+    if (p.command.empty()) error = 1;
+  } else if (p.message.from_user()) {
+    if (p.nick.empty()) error = 2;
+    else if (p.user_host.empty()) error = 3;
+    else if (p.command.empty()) error = 4;
+  } else if (p.server.empty()) {
+    error = 5;
+  } else if (p.command.empty()) {
+    error = 6;
+  }
+  if (error != 0) {
+    end = parse_error(error, p);
     return false;
   }
-  p.first_cut = end_of(p.line, p.command);
-  split_params(rest, p);
-  return true;
-}
-
-bool split_user_prefix(ParsedLine& p, LineEnd& end) {
-  std::string_view body = p.line.substr(1);
-  std::size_t bang = body.find('!');
-  p.first_cut = 1 + bang;
-  p.nick = body.substr(0, bang);
-  if (p.nick.empty()) {
-    end = parse_error(2, p);
-    return false;
-  }
-  if (check_ignore(p.nick)) {
+  if (p.has_nick() && check_ignore(p.nick)) {
     end = LineEnd::at_once;
     return false;
   }
-  std::string_view rest = body.substr(bang + 1);
-  p.user_host = text::next_word(rest);
-  if (p.user_host.empty()) {
-    end = parse_error(3, p);
-    return false;
-  }
-  p.command = text::next_word(rest);
-  if (p.command.empty()) {
-    end = parse_error(4, p);
-    return false;
-  }
-  split_params(rest, p);
   return true;
-}
-
-bool split_server_prefix(ParsedLine& p, LineEnd& end) {
-  p.first_cut = p.line.size();
-  std::string_view rest = p.line.substr(1);
-  p.server = text::next_word(rest);
-  if (p.server.empty()) {
-    end = parse_error(5, p);
-    return false;
-  }
-  p.first_cut = end_of(p.line, p.server);
-  p.command = text::next_word(rest);
-  if (p.command.empty()) {
-    end = parse_error(6, p);
-    return false;
-  }
-  split_params(rest, p);
-  return true;
-}
-
-bool split_line(ParsedLine& p, LineEnd& end) {
-  if (p.line.empty() || p.line[0] != ':') return split_unprefixed(p, end);
-  if (is_user_prefix(p.line.substr(1))) return split_user_prefix(p, end);
-  return split_server_prefix(p, end);
 }
 
 // ---- messages ---------------------------------------------------------------------
@@ -208,7 +172,7 @@ LineEnd private_message(const ParsedLine& p, const std::string& said) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_privmsg(ParsedLine& p) {
+LineEnd on_privmsg(const ParsedLine& p) {
   std::string_view target = p.param(0);
   if (target.empty()) return parse_error(7, p);
   if (!p.has_param(1)) return parse_error(8, p);
@@ -220,7 +184,7 @@ LineEnd on_privmsg(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_notice(ParsedLine& p) {
+LineEnd on_notice(const ParsedLine& p) {
   std::string_view target = p.param(0);
   if (target.empty()) return parse_error(9, p);
   if (!p.has_param(1)) return parse_error(10, p);
@@ -247,7 +211,7 @@ void post_nick_list(pm::HWND to, int action, std::string text) {
   pm::post(to, ids::msg_nick_list, action, 0, std::move(text));
 }
 
-LineEnd on_join(ParsedLine& p) {
+LineEnd on_join(const ParsedLine& p) {
   std::string_view channel = p.param(0);
   if (channel.empty()) return parse_error(13, p);
   nick_corr* rec = record_of(channel);
@@ -265,7 +229,7 @@ LineEnd on_join(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_part(ParsedLine& p) {
+LineEnd on_part(const ParsedLine& p) {
   std::string_view channel = p.param(0);
   if (channel.empty()) return parse_error(15, p);
   nick_corr* rec = record_of(channel);
@@ -276,7 +240,7 @@ LineEnd on_part(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_ping(ParsedLine& p) {
+LineEnd on_ping(const ParsedLine& p) {
   if (!p.has_param(0)) return parse_error(16, p);
   // The token goes back whole, as the trailing parameter: it may hold
   // blanks or start with a colon.
@@ -287,7 +251,7 @@ LineEnd on_ping(ParsedLine& p) {
 // From MODE on, a missing word is shown as empty text: these commands have
 // no error line of their own.
 
-LineEnd on_mode(ParsedLine& p) {
+LineEnd on_mode(const ParsedLine& p) {
   std::string_view target = p.param(0);
   print_msg(0, record_of(target),
             text::format("<%s> %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
@@ -295,7 +259,7 @@ LineEnd on_mode(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_invite(ParsedLine& p) {
+LineEnd on_invite(const ParsedLine& p) {
   // INVITE <nick> <channel>: the channel is the last parameter.
   const std::string channel = p.has_param(1) ? p.text_from(p.param_count() - 1) : std::string();
   print_msg(0, general_or_top(default_to_top),
@@ -304,7 +268,7 @@ LineEnd on_invite(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_kick(ParsedLine& p) {
+LineEnd on_kick(const ParsedLine& p) {
   std::string_view channel = p.param(0);
   std::string_view kicked = p.param(1);
   nick_corr* rec = record_of(channel);
@@ -325,7 +289,7 @@ LineEnd on_kick(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_topic(ParsedLine& p) {
+LineEnd on_topic(const ParsedLine& p) {
   std::string_view channel = p.param(0);
   std::string topic = p.text_from(1);
   nick_corr* rec = record_of(channel);
@@ -339,7 +303,7 @@ LineEnd on_topic(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_nick(ParsedLine& p) {
+LineEnd on_nick(const ParsedLine& p) {
   std::string new_nick = str(p.param(0));
   print_msg(0, general_or_top(default_to_top),
             text::format("*** %s changed nickname to %s ***\n", p.nick_text().c_str(),
@@ -355,7 +319,7 @@ LineEnd on_nick(ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_quit(ParsedLine& p) {
+LineEnd on_quit(const ParsedLine& p) {
   print_msg(0, general_or_top(default_to_top),
             text::format("*** %s has left %s ***\n", p.nick_text().c_str(),
                          p.colon_text_from(0).c_str()));
@@ -367,7 +331,7 @@ LineEnd on_quit(ParsedLine& p) {
 
 struct CommandHandler {
   const char* word;
-  LineEnd (*handle)(ParsedLine&);
+  LineEnd (*handle)(const ParsedLine&);
 };
 
 constexpr CommandHandler command_handlers[] = {
@@ -377,7 +341,7 @@ constexpr CommandHandler command_handlers[] = {
     {"NICK", on_nick},       {"QUIT", on_quit},
 };
 
-LineEnd dispatch(ParsedLine& p) {
+LineEnd dispatch(const ParsedLine& p) {
   // Channel list entries come first: a LIST reply brings thousands of them.
   if (p.command == "322") return handle_list_entry(p);
   for (const CommandHandler& c : command_handlers)
@@ -394,27 +358,15 @@ void parse_msg(std::string& line) {
   if (cr != std::string::npos) line[cr] = ' ';
   if (debug_stat.load() == 1) write_debug_log(line);
 
-  ParsedLine p;
-  p.line = line;
-  if (cr != std::string::npos && cr + 1 == line.size()) p.line_end = p.line.substr(cr);
-  // An IRCv3 tag section ("@key=value;... ") comes before everything else.
-  if (p.line[0] == '@') {
-    std::string_view rest = p.line;
-    p.tags = text::next_word(rest).substr(1);
-    rest = text::skip_blanks(rest);
-    if (rest.empty()) {
-      // Tags and nothing else: a line without a command word.
-      p.first_cut = p.line.size();
-      parse_error(1, p);
-      return;
-    }
-    p.line = rest;
-  }
+  const bool ends_with_cr = cr != std::string::npos && cr + 1 == line.size();
+  const irc::Message message =
+      irc::parse(ends_with_cr ? std::string_view(line).substr(0, cr) : std::string_view(line));
+  const ParsedLine p(message, line, ends_with_cr);
   // A line the server (or a bouncer's replay) dated is shown with its time.
   std::int64_t tagged = 0;
   std::optional<LineTime> dated;
-  if (!p.tags.empty() && time_tag_seconds(line, tagged)) dated.emplace(tagged);
+  if (server_time_seconds(message.tag("time"), tagged)) dated.emplace(tagged);
   LineEnd end = LineEnd::at_once;
-  if (split_line(p, end)) end = dispatch(p);
+  if (check_line(p, end)) end = dispatch(p);
   if (end == LineEnd::notify_check) notify_check();
 }

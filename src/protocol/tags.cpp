@@ -33,7 +33,10 @@ std::string time_tag(std::string_view line) {
 }
 
 bool time_tag_seconds(std::string_view line, std::int64_t& out) {
-  const std::string v = time_tag(line);
+  return server_time_seconds(time_tag(line), out);
+}
+
+bool server_time_seconds(std::string_view v, std::int64_t& out) {
   // YYYY-MM-DDThh:mm:ss, then optional fractions, then Z.
   int year, month, day, hour, minute, second;
   if (v.size() < 20 || !digits(v, 0, 4, year) || v[4] != '-' || !digits(v, 5, 2, month) ||

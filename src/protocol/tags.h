@@ -13,3 +13,5 @@ std::string time_tag(std::string_view line);
 // seconds since the epoch. False, and out untouched, when there is no tag
 // or it is not such a time.
 bool time_tag_seconds(std::string_view line, std::int64_t& out);
+// The same for a tag's value alone.
+bool server_time_seconds(std::string_view value, std::int64_t& out);

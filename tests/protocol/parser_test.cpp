@@ -172,8 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Prefix splitting.
         ShownCase{"Nick31CharactersIsANick", ":" + nick31 + "!u@h PRIVMSG #chan :hi\r", "#chan",
                   "<" + nick31 + "> hi "},
-        ShownCase{"Nick32CharactersIsAServerPrefix", ":" + nick32 + "!u@h PRIVMSG #chan :hi\r",
-                  "#chan", "<> hi "},
+        // Networks allow longer nicknames than 31 characters: still a nick.
+        ShownCase{"Nick32CharactersIsStillANick", ":" + nick32 + "!u@h PRIVMSG #chan :hi\r",
+                  "#chan", "<" + nick32 + "> hi "},
         ShownCase{"BangAfterHashIsNoNick", ":irc.example.net 999 me #a!b :text\r", "",
                   "<> #a!b text "}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -224,9 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NothingBeforeTheBang", ":!u@h PRIVMSG #c :x\r", "PARSE ERROR2 :"},
         ErrorCase{"NothingAfterTheBang", ":bob!\r", "PARSE ERROR3 :bob"},
         ErrorCase{"UserPrefixWithoutCommand", ":bob!u@h\r", "PARSE ERROR4 :bob"},
-        // A "!" early in a server line makes the text before it a nickname.
-        ErrorCase{"ServerLineTakenForANick", ":irc.example.net 001 me! x\r",
-                  "PARSE ERROR4 :irc.example.net 001 me"},
         ErrorCase{"NothingAfterTheColon", ":\r", "PARSE ERROR5 : "},
         ErrorCase{"ServerPrefixWithoutCommand", ":irc.example.net\r",
                   "PARSE ERROR6 :irc.example.net"},
@@ -239,6 +237,21 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PartWithoutChannel", "PART\r", "PARSE ERROR15 PART"},
         ErrorCase{"PingWithoutToken", "PING\r", "PARSE ERROR16 PING"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Only the first word is the source: a "!" in the text of a server's line
+// makes nobody a nickname, and the line is shown.
+TEST_F(ParserTest, ServerLinesWithABangAreShown) {
+  const struct { const char* line; const char* shown; } rows[] = {
+      {":irc.x 372 me :- Welcome!\r", "<> - Welcome! "},
+      {":localhost NOTICE me :Hello!\r", "**** Hello! "},
+      {":irc.example.net 001 me! x\r", "<> x "},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.line);
+    parse(r.line);
+    EXPECT_EQ(last_line(general()), r.shown);
+  }
+}
 
 TEST_F(ParserTest, EmptyLineIsIgnored) {
   const std::size_t before = lines(general()).size();

@@ -1,0 +1,117 @@
+#include "irc/message.h"
+
+namespace irc {
+namespace {
+
+bool is_blank(char c) { return c == ' '; }
+
+std::string_view skip_blanks(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && is_blank(s[i])) ++i;
+  return s.substr(i);
+}
+
+// The next blank-separated word, taken off the front of rest.
+std::string_view next_word(std::string_view& rest) {
+  rest = skip_blanks(rest);
+  std::size_t end = 0;
+  while (end < rest.size() && !is_blank(rest[end])) ++end;
+  std::string_view word = rest.substr(0, end);
+  rest.remove_prefix(end);
+  return word;
+}
+
+void add_tags(std::string_view section, Message& m) {
+  while (!section.empty()) {
+    const std::size_t semi = section.find(';');
+    std::string_view item = section.substr(0, semi);
+    section = semi == std::string_view::npos ? std::string_view() : section.substr(semi + 1);
+    if (item.empty()) continue;
+    const std::size_t eq = item.find('=');
+    std::string key(item.substr(0, eq));
+    if (key.empty()) continue;
+    m.tags.insert_or_assign(std::move(key), eq == std::string_view::npos
+                                                ? std::string()
+                                                : unescape_tag_value(item.substr(eq + 1)));
+  }
+}
+
+void add_params(std::string_view rest, Message& m) {
+  while (true) {
+    rest = skip_blanks(rest);
+    if (rest.empty()) return;
+    if (rest[0] == ':' || m.params.size() + 1 == Message::max_params) {
+      if (rest[0] == ':') rest.remove_prefix(1);
+      m.params.emplace_back(rest);
+      return;
+    }
+    m.params.emplace_back(next_word(rest));
+  }
+}
+
+}  // namespace
+
+std::string unescape_tag_value(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\') {
+      out += value[i];
+      continue;
+    }
+    if (++i == value.size()) break;
+    switch (value[i]) {
+      case ':': out += ';'; break;
+      case 's': out += ' '; break;
+      case 'r': out += '\r'; break;
+      case 'n': out += '\n'; break;
+      default: out += value[i]; break;
+    }
+  }
+  return out;
+}
+
+Message parse(std::string_view line) {
+  Message m;
+  // The line's end is no part of its last parameter.
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  std::string_view rest = line;
+  if (!rest.empty() && rest[0] == '@') {
+    std::string_view section = next_word(rest);
+    add_tags(section.substr(1), m);
+  }
+  rest = skip_blanks(rest);
+  if (!rest.empty() && rest[0] == ':') {
+    rest.remove_prefix(1);
+    // The source is the first word: a blank right after the colon leaves
+    // it empty rather than taking the command for it.
+    std::size_t end = 0;
+    while (end < rest.size() && !is_blank(rest[end])) ++end;
+    m.source = std::string(rest.substr(0, end));
+    rest.remove_prefix(end);
+  }
+  m.command = std::string(next_word(rest));
+  add_params(rest, m);
+  return m;
+}
+
+std::string_view Message::nick() const {
+  const std::size_t bang = source.find('!');
+  return bang == std::string::npos ? std::string_view() : std::string_view(source).substr(0, bang);
+}
+
+std::string_view Message::user_host() const {
+  const std::size_t bang = source.find('!');
+  return bang == std::string::npos ? std::string_view() : std::string_view(source).substr(bang + 1);
+}
+
+std::string_view Message::server() const {
+  return from_user() ? std::string_view() : std::string_view(source);
+}
+
+std::string_view Message::tag(std::string_view key) const {
+  auto found = tags.find(key);
+  return found == tags.end() ? std::string_view() : std::string_view(found->second);
+}
+
+}  // namespace irc
