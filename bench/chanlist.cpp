@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "config/settings.h"
+#include "core/client.h"
 #include "stall_watch.h"
 #include "lists/channel_list.h"
 #include "lists/ui/list_windows.h"
@@ -124,10 +125,10 @@ struct Result {
 // Connects, sends LIST and waits until `list` shows every channel.
 Result run(int channels, QListView* view) {
   ListServer server(channels);
-  szServ.set("127.0.0.1");
-  szPort.set(std::to_string(server.port()));
-  start_reader_thread();
-  while (read_thread_id.load() == 0 || s.load() < 0)
+  session().server_host.set("127.0.0.1");
+  session().server_port.set(std::to_string(server.port()));
+  start_reader_thread(session());
+  while (session().reader_id.load() == 0 || session().socket.load() < 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
@@ -148,8 +149,8 @@ Result run(int channels, QListView* view) {
   stalls.stop();
   r.worst_stall_ms = stalls.worst_ms();
   r.shown = view->model()->rowCount();
-  disconnect_from_server();
-  read_thread_id.store(0);
+  disconnect_from_server(session());
+  session().reader_id.store(0);
   return r;
 }
 
@@ -184,9 +185,9 @@ int main(int argc, char** argv) {
   chat_window_proc = MainChatProc;
   hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
   add_nick_corr("")->hwnd.store(hwndChatDlg);
-  MyCurNick.set("bench");
-  szUserid.set("bench");
-  szUser.set("Channel List Bench");
+  session().nick.set("bench");
+  session().user_id.set("bench");
+  session().real_name.set("Channel List Bench");
   clear_channel_search();
 
   // Baseline: the replies reach a plain list box through a frame of its own.

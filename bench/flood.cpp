@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include "config/settings.h"
+#include "core/client.h"
 #include "stall_watch.h"
 #include "windows/features.h"
 #include "windows/output.h"
@@ -418,12 +419,12 @@ int main(int argc, char** argv) {
   const long rss_before = rss_kb("VmRSS:");
 
   FloodServer server(lines, source, tls ? server_tls_context() : nullptr);
-  szServ.set("127.0.0.1");
-  szPort.set((tls ? "+" : "") + std::to_string(server.port()));
-  MyCurNick.set("flooded");
-  szUserid.set("bench");
-  szUser.set("Flood Bench");
-  start_reader_thread();
+  session().server_host.set("127.0.0.1");
+  session().server_port.set((tls ? "+" : "") + std::to_string(server.port()));
+  session().nick.set("flooded");
+  session().user_id.set("bench");
+  session().real_name.set("Flood Bench");
+  start_reader_thread(session());
 
   // How long the user-interface thread keeps a question waiting while the
   // server sends.
@@ -488,7 +489,7 @@ int main(int argc, char** argv) {
   }
   if (mix) {
     const int who_count = int(pm::send(who_list, pm::LM_QUERYITEMCOUNT));
-    disconnect_from_server();
+    disconnect_from_server(session());
     server.finish();
     std::printf("answers the server read: %d PONG, %d CTCP PING (%d requested; flood control "
                 "3 in 10 s, then 60 s refused)\n",
@@ -498,7 +499,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::_Exit(0);
   }
-  disconnect_from_server();
+  disconnect_from_server(session());
   std::fflush(stdout);
   std::_Exit(0);
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/client.h"
 #include "fuzz_windows.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
@@ -78,8 +79,8 @@ void attach_partner() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::set_up(argc, argv);
   server = make_pair();
-  s.store(server.client);
-  read_thread_id.store(4242);  // connected
+  session().socket.store(server.client);
+  session().reader_id.store(4242);  // connected
   attach_partner();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/client.h"
 #include "fuzz_windows.h"
 #include "protocol/connection.h"
 #include "protocol/line_cutter.h"
@@ -47,8 +48,8 @@ Stream split_input(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::set_up(argc, argv);
   // Not connected: write_to_server refuses every reply.
-  read_thread_id.store(0);
-  s.store(-1);
+  session().reader_id.store(0);
+  session().socket.store(-1);
   return 0;
 }
 
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (line.size() > LineCutter::line_size || line.find('\n') != std::string::npos ||
             line.find('\0') != std::string::npos)
           __builtin_trap();
-        parse_msg(line);
+        parse_msg(session(), line);
       });
   fuzz::restore();
   return 0;

@@ -1,3 +1,4 @@
+#include "core/client.h"
 #include "fuzz_windows.h"
 
 #include <QApplication>
@@ -74,9 +75,9 @@ void open_kept_window(Kept& k) {
 }
 
 void reset_settings() {
-  MyCurNick.set(own_nick);
-  NewCurNick.set(own_nick);
-  really_connected.store(1);
+  session().nick.set(own_nick);
+  session().wanted_nick.set(own_nick);
+  session().registered.store(1);
   kick_rejoin.store(0);
   swedish.store(0);
   // Each input meets a fresh flood control that a burst of five requests

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/parser.h"
 #include "windows/registry.h"
 
@@ -123,7 +124,7 @@ void print_tester() {
     std::string test_line(buf, static_cast<std::size_t>(n));
     if (test_line.back() == '\n') test_line.pop_back();
     test_line = text::cut(test_line, replay_line_cap);
-    parse_msg(test_line);
+    parse_msg(session(), test_line);
   }
   std::free(buf);
   std::fclose(f);

@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "windows/output.h"
@@ -169,7 +170,7 @@ void call_rexx_proc(const std::string& proc, const std::string& text, nick_corr*
   nick_corr* head = nick_corr_head.load();
   if (!rec) rec = head;
   // The general window's procedures learn which server the line is from.
-  const std::string window = (!rec || rec == head) ? szServ.get() : rec->name;
+  const std::string window = (!rec || rec == head) ? session().server_host.get() : rec->name;
   std::string argument = text::cut(window + " " + text, argument_cap);
   for (char& c : argument)
     if (c == ctcp_marker) c = marker_stand_in;

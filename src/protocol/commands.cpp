@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
 #include "protocol/long_lines.h"
@@ -190,7 +191,7 @@ bool cmd_ping(const Command& c, Outgoing& out) {
 bool cmd_nick(const Command& c, Outgoing& out) {
   std::string nick = first_word(c.args);
   if (nick.empty()) return false;
-  NewCurNick.set(nick);
+  session().wanted_nick.set(nick);
   out.route = Route::server;
   out.body = "NICK " + nick;
   return true;
@@ -215,7 +216,7 @@ bool cmd_me(const Command& c, Outgoing& out) {
     out.route = Route::server;
     out.body = text::format("PRIVMSG %s :%cACTION %s%c", c.win->name.c_str(), 1, action.c_str(), 1);
   }
-  out.echo = text::format("* %s %s *\n", MyCurNick.get().c_str(), action.c_str());
+  out.echo = text::format("* %s %s *\n", session().nick.get().c_str(), action.c_str());
   return true;
 }
 
@@ -333,7 +334,7 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
                Remember remember) {
   if (line[0] != '/') {
     if (remember == Remember::yes) save_cmd(line);
-    const std::string echo_head = text::format("<%s> ", MyCurNick.get().c_str());
+    const std::string echo_head = text::format("<%s> ", session().nick.get().c_str());
     if (win && win->dcc_sock.load()) {
       out.route = Route::dcc;
       out.body = line;
@@ -373,9 +374,9 @@ void echo(int flag, nick_corr* win, std::string line) {
 }
 
 void send_pieces(int flag, nick_corr* win, const Outgoing& out) {
-  const std::size_t room = text_room(out.split_head, MyCurNick.get());
+  const std::size_t room = text_room(out.split_head, session().nick.get());
   for (const std::string& piece : split_at_blanks(out.split_text, room)) {
-    if (!send_server_line(out.split_head + piece)) {
+    if (!send_server_line(session(), out.split_head + piece)) {
       print_local_msg(1, nullptr, "Connection to IRC server lost\n");
       return;
     }
@@ -393,7 +394,7 @@ void deliver(int flag, nick_corr* win, const Outgoing& out) {
       return;
     }
   } else {
-    if (read_thread_id.load() == 0) {
+    if (session().reader_id.load() == 0) {
       refuse_unconnected(win);
       return;
     }
@@ -401,7 +402,7 @@ void deliver(int flag, nick_corr* win, const Outgoing& out) {
       send_pieces(flag, win, out);
       return;
     }
-    if (!send_server_line(out.body)) {
+    if (!send_server_line(session(), out.body)) {
       print_local_msg(1, nullptr, "Connection to IRC server lost\n");
       return;
     }
@@ -411,17 +412,16 @@ void deliver(int flag, nick_corr* win, const Outgoing& out) {
 
 }  // namespace
 
-std::mutex& server_send_mutex() {
-  static std::mutex m;
-  return m;
-}
-
-bool send_server_line(const std::string& body) {
+bool send_server_line(Session& session, const std::string& body) {
   const std::string line = finish_line(body);
-  std::lock_guard lock(server_send_mutex());
-  const int sock = s.load();
+  std::lock_guard lock(session.send_mutex);
+  const int sock = session.socket.load();
   if (sock < 0) return false;
-  return send_on_server(sock, line.data(), line.size()) >= 0;
+  // The reader's transport while it runs over this socket (TLS), else
+  // plainly on the socket.
+  if (session.transport && session.transport->fd() == sock)
+    return session.transport->send_all(line.data(), line.size()) >= 0;
+  return net::send_all(sock, line.data(), line.size()) >= 0;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 struct nick_corr;
+class Session;
 
 // flag 0: typed or built by the program; 1: from a script or alias.
 // win: the window the line belongs to (nullptr: no echo).
@@ -24,13 +25,10 @@ inline constexpr const char* no_target_text =
 // Asks the server for the channels of the "preferred_channels" setting.
 void list_preferred_channels();
 
-// Sends one protocol line on the server socket, whole; CR LF is added and
-// the line is cut at any CR or LF inside it. False when the send failed.
-bool send_server_line(const std::string& body);
-
-// Held while a line goes out on the server socket; the reader closes its
-// socket under it so that no send meets a reused descriptor.
-std::mutex& server_send_mutex();
+// Sends one protocol line on the session's connection, whole, under its
+// send lock; CR LF is added and the line is cut at any CR or LF inside it.
+// False when the send failed.
+bool send_server_line(Session& session, const std::string& body);
 
 // The time of the last CTCP PING the user sent.
 extern std::atomic<long long> sping;

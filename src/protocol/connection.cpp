@@ -10,6 +10,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
 #include "protocol/ident.h"
@@ -21,19 +22,13 @@
 #include "protocol/tls.h"
 #include "protocol/transforms.h"
 #include "protocol/transport.h"
+#include "core/session.h"
 #include "resources/ids.h"
 #include "windows/features.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 
-SharedText szServ(31), szPort(31), szPass(31), szUser(515), szUserid(31), MyCurNick(31),
-    NewCurNick(31);
-std::atomic<int> s{-1};
-std::atomic<unsigned> read_thread_id{0};
 std::atomic<unsigned> ident_thread_id{0};
-std::atomic<long long> lastconntime{0}, curtime{0}, isontime{0};
-std::atomic<int> really_connected{0};
-std::atomic<int> cur_server_index{0};
 
 namespace {
 
@@ -53,83 +48,53 @@ unsigned next_thread_number() {
   return n;
 }
 
-struct ReaderThread {
-  std::thread thread;
-  std::shared_ptr<std::atomic<bool>> done;
-
-  ReaderThread(std::thread t, std::shared_ptr<std::atomic<bool>> d)
-      : thread(std::move(t)), done(std::move(d)) {}
-  ReaderThread(ReaderThread&&) = default;
-  ReaderThread& operator=(ReaderThread&&) = default;
-  // A process that ends without a disconnect (the display went away and
-  // the toolkit exits) still has its reader: let it go rather than abort.
-  ~ReaderThread() {
-    if (thread.joinable()) thread.detach();
-  }
-};
-std::mutex readers_mutex;
-std::vector<ReaderThread> readers;
-
-// Joins the readers that have ended, so a long run of reconnections does
-// not pile up finished threads.
-void reap_finished_readers() {
-  std::lock_guard lock(readers_mutex);
-  for (auto it = readers.begin(); it != readers.end();) {
-    if (it->done->load()) {
-      it->thread.join();
-      it = readers.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
 // ---- the connection of one reader -----------------------------------------------------
 
 void show(std::string line) { print_msg(0, nullptr, std::move(line)); }
 
-bool is_current(unsigned id) { return read_thread_id.load() == id; }
+bool is_current(const Session& session, unsigned id) { return session.reader_id.load() == id; }
 
 // Makes fd the server socket unless this reader was disconnected while it
 // connected. Under the send lock, so a disconnect sees either no socket
 // or this one.
-bool adopt_socket(unsigned id, const std::shared_ptr<Transport>& link) {
-  std::lock_guard lock(server_send_mutex());
-  if (!is_current(id)) {
+bool adopt_socket(Session& session, unsigned id, const std::shared_ptr<Transport>& link) {
+  std::lock_guard lock(session.send_mutex);
+  if (!is_current(session, id)) {
     net::close_socket(link->fd());
     return false;
   }
-  s.store(link->fd());
-  set_server_transport(link);
+  session.socket.store(link->fd());
+  session.transport = link;
   return true;
 }
 
 // Only the reader closes its socket, and under the send lock, so no send
 // ever meets a descriptor the system has handed out again.
-void close_own_socket(int fd) {
-  std::lock_guard lock(server_send_mutex());
-  if (s.load() == fd) {
-    s.store(-1);
-    set_server_transport(nullptr);
+void close_own_socket(Session& session, int fd) {
+  std::lock_guard lock(session.send_mutex);
+  if (session.socket.load() == fd) {
+    session.socket.store(-1);
+    session.transport = nullptr;
   }
   net::close_socket(fd);
 }
 
 // The connection has ended. Unless the user disconnected (who has cleared
-// read_thread_id already), say so and let the main frame react.
-void report_loss(unsigned id, int result) {
+// the session's reader_id already), say so and let the main frame react.
+void report_loss(Session& session, unsigned id, int result) {
   unsigned mine = id;
-  if (!read_thread_id.compare_exchange_strong(mine, 0)) return;
+  if (!session.reader_id.compare_exchange_strong(mine, 0)) return;
   show(text::format("Error %i on socket receive, closing connection\n", result));
   pm::post(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
 }
 
 // One receive; returns the byte count, or -1 once the connection has ended.
-int recv_from_server(unsigned id, Transport& link, char* buf, std::size_t cap) {
+int recv_from_server(Session& session, unsigned id, Transport& link, char* buf,
+                     std::size_t cap) {
   int n = link.receive(buf, cap);
   if (n <= 0) {
-    close_own_socket(link.fd());
-    report_loss(id, n);
+    close_own_socket(session, link.fd());
+    report_loss(session, id, n);
     return -1;
   }
   return n;
@@ -137,9 +102,9 @@ int recv_from_server(unsigned id, Transport& link, char* buf, std::size_t cap) {
 
 // Lines of the capability negotiation go out directly: no alias, filter
 // or echo may touch them, and the debug log masks the login.
-void send_negotiation_line(const std::string& line) {
+void send_negotiation_line(Session& session, const std::string& line) {
   if (debug_stat.load() == 1) write_debug_log(line);
-  send_server_line(line);
+  send_server_line(session, line);
 }
 
 std::string optional_setting(const char* key) {
@@ -159,57 +124,63 @@ std::shared_ptr<Transport> open_transport(int fd, const std::string& host,
   return tls.transport;
 }
 
-void register_user(CapNegotiation& cap) {
+void register_user(Session& session, CapNegotiation& cap) {
   cap.start();
   nick_corr* general = nick_corr_head.load();
-  const std::string pass = szPass.get();
+  const std::string pass = session.server_password.get();
   if (!pass.empty()) send_by_program(general, "/PASS " + pass);
-  send_by_program(general, "/NICK " + MyCurNick.get());
-  send_by_program(general, "/USER " + szUserid.get() + " host server :" + szUser.get());
+  send_by_program(general, "/NICK " + session.nick.get());
+  send_by_program(general,
+                  "/USER " + session.user_id.get() + " host server :" + session.real_name.get());
 }
 
 // Successive attempts start at least ten seconds apart; a disconnect cuts
 // the wait short.
-void wait_connect_spacing(unsigned id) {
-  if (zclock::now() - lastconntime.load() < connect_spacing_seconds)
-    zclock::sleep_seconds(connect_spacing_seconds, [id] { return !is_current(id); });
+void wait_connect_spacing(Session& session, unsigned id) {
+  if (zclock::now() - session.last_connect_time.load() < connect_spacing_seconds)
+    zclock::sleep_seconds(connect_spacing_seconds,
+                          [&session, id] { return !is_current(session, id); });
 }
 
-void read_thread(unsigned id) {
-  really_connected.store(0);
-  curtime.store(zclock::now());
-  reset_notify_check();  // the first line received sends the notify query
+void read_thread(Session& session, unsigned id) {
+  session.registered.store(0);
+  session.reader_start_time.store(zclock::now());
+  reset_notify_check(session);  // the first line received sends the notify query
 
-  wait_connect_spacing(id);
-  if (!is_current(id)) return;
-  lastconntime.store(zclock::now());
+  wait_connect_spacing(session, id);
+  if (!is_current(session, id)) return;
+  session.last_connect_time.store(zclock::now());
 
-  const std::string host = szServ.get(), port = szPort.get();
+  const std::string host = session.server_host.get(), port = session.server_port.get();
   const int fd = connect_to_server(host, port);
   if (fd <= 0) {
-    report_loss(id, -1);
+    report_loss(session, id, -1);
     return;
   }
   std::shared_ptr<Transport> link = open_transport(fd, host, port);
   if (!link) {
     net::close_socket(fd);
-    report_loss(id, -1);
+    report_loss(session, id, -1);
     return;
   }
-  if (!adopt_socket(id, link)) return;
-  CapNegotiation negotiation(optional_setting("sasl_user"), optional_setting("sasl_password"),
-                             send_negotiation_line, show, timestamps.load() == 1);
-  register_user(negotiation);
+  if (!adopt_socket(session, id, link)) return;
+  CapNegotiation negotiation(
+      optional_setting("sasl_user"), optional_setting("sasl_password"),
+      [&session](const std::string& line) { send_negotiation_line(session, line); }, show,
+      timestamps.load() == 1);
+  register_user(session, negotiation);
   LineCutter::run(
-      [id, &link](char* buf, std::size_t cap) { return recv_from_server(id, *link, buf, cap); },
-      [&negotiation](std::string& line) {
+      [&session, id, &link](char* buf, std::size_t cap) {
+        return recv_from_server(session, id, *link, buf, cap);
+      },
+      [&session, &negotiation](std::string& line) {
         if (negotiation.running() && negotiation.handle(line)) {
           if (debug_stat.load() == 1) write_debug_log(line);
           return;
         }
         // Whole lines, so that no character is recoded half.
         if (swedish.load() == 1) convert_swedish(line);
-        parse_msg(line);
+        parse_msg(session, line);
       });
 }
 
@@ -230,23 +201,23 @@ std::string setting(const char* key) {
   return value;
 }
 
-void use_server_entry(const ServerEntry& entry) {
-  szServ.set(entry.host);
+void use_server_entry(Session& session, const ServerEntry& entry) {
+  session.server_host.set(entry.host);
   if (entry.has_port) {
-    szPort.set(entry.port);
-    szPass.set(entry.password);
+    session.server_port.set(entry.port);
+    session.server_password.set(entry.password);
   } else {
-    szPort.set(setting("port"));
+    session.server_port.set(setting("port"));
   }
 }
 
-void load_identity() {
-  szUser.set(setting("realname"));
+void load_identity(Session& session) {
+  session.real_name.set(setting("realname"));
   // An absent key reads as one blank; a user id of blanks would leave the
   // USER line without its first word, and the server would refuse it.
   const std::string userid = setting("userid");
-  szUserid.set(text::skip_blanks(userid).empty() ? default_userid : userid);
-  MyCurNick.set(setting("nickname"));
+  session.user_id.set(text::skip_blanks(userid).empty() ? default_userid : userid);
+  session.nick.set(setting("nickname"));
 }
 
 }  // namespace
@@ -274,8 +245,8 @@ ServerEntry split_server_entry(const std::string& entry) {
   return e;
 }
 
-void auto_server_connect() {
-  szPass.set("");
+void auto_server_connect(Session& session) {
+  session.server_password.set("");
   const std::vector<std::string> entries = words_of(setting("server"));
   if (entries.empty()) {
     show("No server is configured\n");
@@ -283,33 +254,32 @@ void auto_server_connect() {
   }
   // After the last entry the first comes again; at program start (index 0)
   // the first is used.
-  int index = cur_server_index.load();
+  int index = session.next_server_index.load();
   if (index < 1 || index > static_cast<int>(entries.size())) index = 1;
-  use_server_entry(split_server_entry(entries[static_cast<std::size_t>(index - 1)]));
-  cur_server_index.store(index + 1);
-  load_identity();
+  use_server_entry(session, split_server_entry(entries[static_cast<std::size_t>(index - 1)]));
+  session.next_server_index.store(index + 1);
+  load_identity(session);
 
   start_ident_thread();
-  if (read_thread_id.load() == 0) {
-    start_reader_thread();
-    pm::set_window_text(hwndChatDlg, szServ.get());
+  if (session.reader_id.load() == 0) {
+    start_reader_thread(session);
+    pm::set_window_text(hwndChatDlg, session.server_host.get());
   }
 }
 
-void start_reader_thread() {
-  reap_finished_readers();
+void start_reader_thread(Session& session) {
+  session.reap_readers();
   unsigned expected = 0;
   const unsigned id = next_thread_number();
   // The id is in place before the thread runs: registration goes out
   // through write_to_server, which refuses while it is 0.
-  if (!read_thread_id.compare_exchange_strong(expected, id)) return;
+  if (!session.reader_id.compare_exchange_strong(expected, id)) return;
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(readers_mutex);
-  readers.push_back({std::thread([id, done] {
-                       read_thread(id);
+  session.add_reader(std::thread([&session, id, done] {
+                       read_thread(session, id);
                        done->store(true);
                      }),
-                     done});
+                     done);
 }
 
 void start_ident_thread() {
@@ -334,7 +304,7 @@ int connect_to_server(const std::string& host, const std::string& port) {
   return sock;
 }
 
-void rejoin_channels(int flag) {
+void rejoin_channels(Session& session, int flag) {
   nick_corr* general = nick_corr_head.load();
   for (nick_corr* r = general; r; r = r->next.load())
     if (r->is_channel() && r->hwnd.load() != 0) send_by_program(general, "/JOIN " + r->name);
@@ -342,32 +312,20 @@ void rejoin_channels(int flag) {
   // The replies to these carry the host name under which the server sees
   // this user: the local address for DCC offers, found afresh.
   dcc_local_addr.store(0);
-  const std::string nick = MyCurNick.get();
+  const std::string nick = session.nick.get();
   send_by_program(general, "/WHO " + nick);
   send_by_program(general, "/WHOIS " + nick);
 }
 
-void disconnect_from_server() {
-  unsigned id = read_thread_id.load();
+void disconnect_from_server(Session& session) {
+  unsigned id = session.reader_id.load();
   if (id == 0) return;
   {
-    std::lock_guard lock(server_send_mutex());
+    std::lock_guard lock(session.send_mutex);
     // Clearing the id marks the close as requested: the reader ends
     // without reporting a loss.
-    if (!read_thread_id.compare_exchange_strong(id, 0)) return;
-    net::shutdown_socket(s.load());
+    if (!session.reader_id.compare_exchange_strong(id, 0)) return;
+    net::shutdown_socket(session.socket.load());
   }
   zclock::wake_sleepers();
-}
-
-void join_reader_threads() {
-  while (true) {
-    std::vector<ReaderThread> ending;
-    {
-      std::lock_guard lock(readers_mutex);
-      ending.swap(readers);
-    }
-    if (ending.empty()) return;
-    for (ReaderThread& r : ending) r.thread.join();
-  }
 }

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/parsed_line.h"
@@ -177,7 +178,7 @@ PingAnswer handle_ping_answer(const std::string& nick, const std::string& text,
                               const std::string& error_text) {
   if (!contains(text, PING)) return PingAnswer::none;
   const long long now = zclock::now();
-  curtime.store(now);
+  session().reader_start_time.store(now);
   std::string_view rest = text;
   if (text::next_word(rest).empty()) {
     print_msg(0, nullptr, text::format("PARSE ERROR11 %s\n", error_text.c_str()));

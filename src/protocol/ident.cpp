@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/connection.h"
 #include "protocol/sockets.h"
 
@@ -28,7 +29,7 @@ bool answer_question(int conn) {
   const std::size_t end = request.find('\r', start);
   const std::string ports = request.substr(start, end == std::string::npos ? end : end - start);
   const std::string reply = text::format("%s : USERID : UNIX : %s\r\n", ports.c_str(),
-                                         szUserid.get().c_str());
+                                         session().user_id.get().c_str());
   net::send_all(conn, reply.data(), reply.size());
   return true;
 }

@@ -9,6 +9,7 @@
 #include "common/clock.h"
 #include "common/text.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
@@ -52,11 +53,11 @@ bool is_numeric(std::string_view command) {
 // nickname, blank-separated, in the general window. A numeric's first
 // parameter is always its target (the nickname, or "*" before
 // registration); another command's only when it names the user.
-LineEnd show_other_line(const ParsedLine& p) {
+LineEnd show_other_line(Session& session, const ParsedLine& p) {
   std::size_t from = 0;
   std::string_view first = p.param(0);
   if ((is_numeric(p.command) && p.param_count() > 1) || first == "*" ||
-      (!first.empty() && text::iequals(first, MyCurNick.get())))
+      (!first.empty() && text::iequals(first, session.nick.get())))
     from = 1;
   show(nullptr, text::format("<%s> %s\n", p.nick_text().c_str(), p.text_from(from).c_str()));
   return LineEnd::notify_check;
@@ -75,7 +76,7 @@ bool contains(const std::string& hay, const std::string& needle) {
 }
 
 // 322: one channel of a LIST reply, when it passes the search criteria.
-LineEnd list_entry(const ParsedLine& p) {
+LineEnd list_entry(Session& session, const ParsedLine& p) {
   if (p.param_count() < 4) return LineEnd::notify_check;
   std::string channel = str(p.param(1));
   std::string count = str(p.param(2));
@@ -90,19 +91,19 @@ LineEnd list_entry(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd names(const ParsedLine& p) {
+LineEnd names(Session& session, const ParsedLine& p) {
   std::string_view type = p.param(1);
   std::string channel = str(p.param(2));
-  if (lacks_any({type, channel})) return show_other_line(p);
+  if (lacks_any({type, channel})) return show_other_line(session, p);
   show(record_or_general(channel), text::format("***Users on %s = %s\n", channel.c_str(),
                                                 p.text_from(3).c_str()));
   return LineEnd::notify_check;
 }
 
 // 471, 473, 474: the join was refused; its window closes.
-LineEnd join_refused(const ParsedLine& p, const char* format) {
+LineEnd join_refused(Session& session, const ParsedLine& p, const char* format) {
   std::string channel = str(p.param(1));
-  if (lacks_any({channel})) return show_other_line(p);
+  if (lacks_any({channel})) return show_other_line(session, p);
   show(nullptr, text::format(format, channel.c_str()));
   nick_corr* rec = channel.empty() ? nullptr : find_nick_corr(channel);
   if (rec) pm::post(rec->hwnd.load(), pm::WM_COMMAND, ids::cmd_quit);
@@ -110,9 +111,9 @@ LineEnd join_refused(const ParsedLine& p, const char* format) {
 }
 
 // The server's view of our own host gives the address DCC offers carry.
-void discover_local_address(std::string_view nick, std::string_view host) {
+void discover_local_address(Session& session, std::string_view nick, std::string_view host) {
   if (dcc_local_addr.load() != 0) return;
-  if (!text::iequals(nick, MyCurNick.get()) && nick != "*") return;
+  if (!text::iequals(nick, session.nick.get()) && nick != "*") return;
   std::uint32_t addr = 0;
   if (net::resolve(str(host), addr) && addr != 0) {
     dcc_local_addr.store(addr);
@@ -122,43 +123,43 @@ void discover_local_address(std::string_view nick, std::string_view host) {
   }
 }
 
-LineEnd whois_user(const ParsedLine& p) {
+LineEnd whois_user(Session& session, const ParsedLine& p) {
   // 311 <me> <nick> <user> <host> * :<full name>
   std::string nick = str(p.param(1));
   std::string user = str(p.param(2));
   std::string host = str(p.param(3));
   std::string name = p.param_count() > 4 ? p.text_from(p.param_count() - 1) : std::string();
-  if (lacks_any({nick, user, host})) return show_other_line(p);
-  discover_local_address(nick, host);
+  if (lacks_any({nick, user, host})) return show_other_line(session, p);
+  discover_local_address(session, nick, host);
   show(general_or_top(default_to_top), text::format("<%s> is %s@%s %s\n", nick.c_str(),
                                                     user.c_str(), host.c_str(), name.c_str()));
   return LineEnd::notify_check;
 }
 
-LineEnd whois_line(const ParsedLine& p, const char* format) {
+LineEnd whois_line(Session& session, const ParsedLine& p, const char* format) {
   std::string nick = str(p.param(1));
   std::string rest = p.colon_text_from(2);
-  if (lacks_any({nick, rest})) return show_other_line(p);
+  if (lacks_any({nick, rest})) return show_other_line(session, p);
   show(general_or_top(default_to_top), text::format(format, nick.c_str(), rest.c_str()));
   return LineEnd::notify_check;
 }
 
-LineEnd whois_idle(const ParsedLine& p) {
+LineEnd whois_idle(Session& session, const ParsedLine& p) {
   std::string nick = str(p.param(1));
   std::string idle = str(p.param(2));
-  if (lacks_any({nick, idle})) return show_other_line(p);
+  if (lacks_any({nick, idle})) return show_other_line(session, p);
   show(general_or_top(default_to_top),
        text::format("<%s> has been idle %s seconds\n", nick.c_str(), idle.c_str()));
   return LineEnd::notify_check;
 }
 
-LineEnd ison_reply(const ParsedLine& p) {
+LineEnd ison_reply(Session& session, const ParsedLine& p) {
   std::string online = p.param_count() > 1 ? p.text_from(p.param_count() - 1) : std::string();
   if (online.size() > 2) show(nullptr, text::format("*** Users online = %s ***\n", online.c_str()));
   return LineEnd::notify_check;
 }
 
-LineEnd away_reply(const ParsedLine& p) {
+LineEnd away_reply(Session& session, const ParsedLine& p) {
   // The nickname is shown with the blank that follows it on the line.
   std::string nick = p.has_param(1) ? str(p.param(1)) + " " : std::string();
   std::string message = p.param_count() > 2 ? p.text_from(p.param_count() - 1) : std::string();
@@ -167,7 +168,7 @@ LineEnd away_reply(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd ban_entry(const ParsedLine& p) {
+LineEnd ban_entry(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
   std::string mask = str(p.param(2));
   if (mask.size() > 2)
@@ -175,7 +176,7 @@ LineEnd ban_entry(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd channel_modes(const ParsedLine& p) {
+LineEnd channel_modes(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
   std::string modes = p.text_from(2);
   if (modes.size() > 1)
@@ -183,7 +184,7 @@ LineEnd channel_modes(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd channel_topic(const ParsedLine& p) {
+LineEnd channel_topic(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
   if (p.has_param(2))
     print_chantop(record_or_general(channel),
@@ -191,7 +192,7 @@ LineEnd channel_topic(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd who_reply(const ParsedLine& p) {
+LineEnd who_reply(Session& session, const ParsedLine& p) {
   // 352 <me> <channel> <user> <host> <server> <nick> <flags> :<hops> <full name>
   std::string channel = str(p.param(1));
   std::string user = str(p.param(2));
@@ -207,7 +208,7 @@ LineEnd who_reply(const ParsedLine& p) {
     show(nullptr, "Bad whois rsp received\n");
     return LineEnd::at_once;
   }
-  discover_local_address(nick, host);
+  discover_local_address(session, nick, host);
   print_who(record_or_general(channel),
             text::format("%s %s   %s@%s %s\n", nick.c_str(), flags.c_str(), user.c_str(),
                          host.c_str(), tail.c_str()));
@@ -215,39 +216,39 @@ LineEnd who_reply(const ParsedLine& p) {
 }
 
 // 433: the nickname is taken; try it with "^" added until the field is full.
-LineEnd nick_in_use(const ParsedLine& p) {
-  std::string wanted = NewCurNick.get();
-  if (wanted.size() >= text::name_cap) return show_other_line(p);
+LineEnd nick_in_use(Session& session, const ParsedLine& p) {
+  std::string wanted = session.wanted_nick.get();
+  if (wanted.size() >= text::name_cap) return show_other_line(session, p);
   wanted += '^';
-  NewCurNick.set(wanted);
-  if (really_connected.load() == 0) MyCurNick.set(wanted);
+  session.wanted_nick.set(wanted);
+  if (session.registered.load() == 0) session.nick.set(wanted);
   send_by_program(nullptr, "/NICK " + wanted);
   return LineEnd::at_once;
 }
 
 // 376: registration is complete.
-LineEnd end_of_motd(const ParsedLine&) {
-  really_connected.store(1);
-  rejoin_channels(1);
+LineEnd end_of_motd(Session& session, const ParsedLine&) {
+  session.registered.store(1);
+  rejoin_channels(session, 1);
   show(nullptr, "End of MOTD \n");
   return LineEnd::at_once;
 }
 
-LineEnd ends_at_once(const ParsedLine&) { return LineEnd::at_once; }
+LineEnd ends_at_once(Session&, const ParsedLine&) { return LineEnd::at_once; }
 
 struct Numeric {
   const char* number;
-  LineEnd (*handler)(const ParsedLine&);
+  LineEnd (*handler)(Session&, const ParsedLine&);
 };
 
 const Numeric numerics[] = {
     {"353", names},
-    {"471", [](const ParsedLine& p) { return join_refused(p, "Channel %s is full ***\n"); }},
-    {"473", [](const ParsedLine& p) { return join_refused(p, "Channel %s is invite only ***\n"); }},
-    {"474", [](const ParsedLine& p) { return join_refused(p, "Your Banned from channel %s ***\n"); }},
+    {"471", [](Session& session, const ParsedLine& p) { return join_refused(session, p, "Channel %s is full ***\n"); }},
+    {"473", [](Session& session, const ParsedLine& p) { return join_refused(session, p, "Channel %s is invite only ***\n"); }},
+    {"474", [](Session& session, const ParsedLine& p) { return join_refused(session, p, "Your Banned from channel %s ***\n"); }},
     {"311", whois_user},
-    {"312", [](const ParsedLine& p) { return whois_line(p, "<%s> is on server %s\n"); }},
-    {"319", [](const ParsedLine& p) { return whois_line(p, "<%s> is on channels %s\n"); }},
+    {"312", [](Session& session, const ParsedLine& p) { return whois_line(session, p, "<%s> is on server %s\n"); }},
+    {"319", [](Session& session, const ParsedLine& p) { return whois_line(session, p, "<%s> is on channels %s\n"); }},
     {"317", whois_idle},
     {"303", ison_reply},
     {"301", away_reply},
@@ -263,37 +264,33 @@ const Numeric numerics[] = {
 
 }  // namespace
 
-LineEnd handle_list_entry(const ParsedLine& p) { return list_entry(p); }
+LineEnd handle_list_entry(Session& session, const ParsedLine& p) { return list_entry(session, p); }
 
-LineEnd handle_numeric_reply(const ParsedLine& p) {
+LineEnd handle_numeric_reply(Session& session, const ParsedLine& p) {
   for (const Numeric& n : numerics) {
     // Parameter 0 of every numeric is the user's own nickname.
-    if (p.command == n.number) return n.handler(p);
+    if (p.command == n.number) return n.handler(session, p);
   }
-  return show_other_line(p);
+  return show_other_line(session, p);
 }
 
-namespace {
-std::atomic<long long> notify_looked{-1};
+void reset_notify_check(Session& session) {
+  session.last_ison_time.store(0);
+  session.notify_looked_at.store(-1);
 }
 
-void reset_notify_check() {
-  isontime.store(0);
-  notify_looked.store(-1);
-}
-
-void notify_check() {
+void notify_check(Session& session) {
   const long long now = zclock::now();
-  curtime.store(now);
-  if (now - isontime.load() <= interval.load()) return;
+  session.reader_start_time.store(now);
+  if (now - session.last_ison_time.load() <= interval.load()) return;
   std::string list;
   // Read at every query, so a changed notify list counts from the next one.
-  // Without the setting, isontime stays and a later line looks again; the
+  // Without the setting, last_ison_time stays and a later line looks again; the
   // file is looked at no more than once a second for that, so a busy
   // channel does not read it for every line.
-  if (notify_looked.exchange(now) == now) return;
+  if (session.notify_looked_at.exchange(now) == now) return;
   if (!read_ini("notify", list)) return;
   isonlst.set(list);
-  isontime.store(now);
+  session.last_ison_time.store(now);
   send_by_program(nullptr, "/ISON " + list);
 }

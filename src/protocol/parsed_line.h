@@ -12,6 +12,7 @@
 #include "irc/message.h"
 
 struct nick_corr;
+class Session;
 
 struct ParsedLine {
   // `line` is the received line; when it ended with a carriage return,
@@ -64,14 +65,14 @@ LineEnd parse_error(int number, const ParsedLine& p);
 nick_corr* general_or_top(const std::atomic<int>& to_top);
 
 // Numeric replies and every command word the parser does not know.
-LineEnd handle_numeric_reply(const ParsedLine& p);
+LineEnd handle_numeric_reply(Session& session, const ParsedLine& p);
 // 322, one channel of a LIST reply.
-LineEnd handle_list_entry(const ParsedLine& p);
+LineEnd handle_list_entry(Session& session, const ParsedLine& p);
 
 // Sends the ISON query for the notify list once the interval has passed.
-void notify_check();
+void notify_check(Session& session);
 // A new connection: its first line sends the query.
-void reset_notify_check();
+void reset_notify_check(Session& session);
 
 // The notify list as last read from the "notify" setting.
 extern SharedText isonlst;  // 515 characters

@@ -5,6 +5,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/ctcp.h"
@@ -116,7 +117,7 @@ std::string str(std::string_view v) { return std::string(v); }
 // The words every line needs: a command, and for a user source a nickname
 // and what follows its "!". False when the line ends here (error shown, or
 // the sender is ignored); `end` then says how.
-bool check_line(const ParsedLine& p, LineEnd& end) {
+bool check_line(Session& session, const ParsedLine& p, LineEnd& end) {
   int error = 0;
   if (p.line.empty() || p.line[0] != ':') {
     if (p.command.empty()) error = 1;
@@ -154,7 +155,7 @@ std::string message_line(Said how, const ParsedLine& p, const std::string& said)
                                 : text::format("<%s> %s\n", nick.c_str(), said.c_str());
 }
 
-LineEnd private_message(const ParsedLine& p, const std::string& said) {
+LineEnd private_message(Session& session, const ParsedLine& p, const std::string& said) {
   nick_corr* rec = record_of(p.nick);
   if (beep_on_private_msg.load() == 1) pm::beep(5000, 5);
   std::string shown = message_line(Said::privately, p, said);
@@ -172,19 +173,19 @@ LineEnd private_message(const ParsedLine& p, const std::string& said) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_privmsg(const ParsedLine& p) {
+LineEnd on_privmsg(Session& session, const ParsedLine& p) {
   std::string_view target = p.param(0);
   if (target.empty()) return parse_error(7, p);
   if (!p.has_param(1)) return parse_error(8, p);
   const std::string said = p.text_from(1);
   if (handle_ctcp_request(p.nick_text(), said)) return LineEnd::at_once;
-  if (text::iequals(target, MyCurNick.get())) return private_message(p, said);
+  if (text::iequals(target, session.nick.get())) return private_message(session, p, said);
   // A channel, or any other target: no beep for these.
   print_msg(0, record_of(target), message_line(Said::publicly, p, said));
   return LineEnd::notify_check;
 }
 
-LineEnd on_notice(const ParsedLine& p) {
+LineEnd on_notice(Session& session, const ParsedLine& p) {
   std::string_view target = p.param(0);
   if (target.empty()) return parse_error(9, p);
   if (!p.has_param(1)) return parse_error(10, p);
@@ -211,14 +212,14 @@ void post_nick_list(pm::HWND to, int action, std::string text) {
   pm::post(to, ids::msg_nick_list, action, 0, std::move(text));
 }
 
-LineEnd on_join(const ParsedLine& p) {
+LineEnd on_join(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   if (channel.empty()) return parse_error(13, p);
   nick_corr* rec = record_of(channel);
   // The user is in a channel without having typed /JOIN there (a bouncer
   // replaying its channels, a forced join, a rejoin by something else): the
   // channel gets its window, and its lines go there from now on.
-  if (p.has_nick() && text::iequals(p.nick, MyCurNick.get()) && !(rec && rec->hwnd.load() != 0)) {
+  if (p.has_nick() && text::iequals(p.nick, session.nick.get()) && !(rec && rec->hwnd.load() != 0)) {
     request_remote_window(channel);
     rec = record_of(channel);
   }
@@ -229,7 +230,7 @@ LineEnd on_join(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_part(const ParsedLine& p) {
+LineEnd on_part(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   if (channel.empty()) return parse_error(15, p);
   nick_corr* rec = record_of(channel);
@@ -240,7 +241,7 @@ LineEnd on_part(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_ping(const ParsedLine& p) {
+LineEnd on_ping(Session& session, const ParsedLine& p) {
   if (!p.has_param(0)) return parse_error(16, p);
   // The token goes back whole, as the trailing parameter: it may hold
   // blanks or start with a colon.
@@ -251,7 +252,7 @@ LineEnd on_ping(const ParsedLine& p) {
 // From MODE on, a missing word is shown as empty text: these commands have
 // no error line of their own.
 
-LineEnd on_mode(const ParsedLine& p) {
+LineEnd on_mode(Session& session, const ParsedLine& p) {
   std::string_view target = p.param(0);
   print_msg(0, record_of(target),
             text::format("<%s> %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
@@ -259,7 +260,7 @@ LineEnd on_mode(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_invite(const ParsedLine& p) {
+LineEnd on_invite(Session& session, const ParsedLine& p) {
   // INVITE <nick> <channel>: the channel is the last parameter.
   const std::string channel = p.has_param(1) ? p.text_from(p.param_count() - 1) : std::string();
   print_msg(0, general_or_top(default_to_top),
@@ -268,19 +269,19 @@ LineEnd on_invite(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_kick(const ParsedLine& p) {
+LineEnd on_kick(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   std::string_view kicked = p.param(1);
   nick_corr* rec = record_of(channel);
   std::string shown =
       text::format("<%s> %s %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
                    str(kicked).c_str(), p.colon_text_from(2).c_str());
-  const bool me = !kicked.empty() && text::iequals(kicked, MyCurNick.get());
+  const bool me = !kicked.empty() && text::iequals(kicked, session.nick.get());
   if (!me) {
     print_msg(0, rec, std::move(shown));
   } else if (kick_rejoin.load() == 1) {
     print_msg(0, rec, std::move(shown));
-    rejoin_channels(0);
+    rejoin_channels(session, 0);
   } else {
     // Close the channel's window as its own Quit command does.
     if (rec) pm::post(rec->hwnd.load(), pm::WM_COMMAND, ids::cmd_quit);
@@ -289,7 +290,7 @@ LineEnd on_kick(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_topic(const ParsedLine& p) {
+LineEnd on_topic(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   std::string topic = p.text_from(1);
   nick_corr* rec = record_of(channel);
@@ -303,7 +304,7 @@ LineEnd on_topic(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_nick(const ParsedLine& p) {
+LineEnd on_nick(Session& session, const ParsedLine& p) {
   std::string new_nick = str(p.param(0));
   print_msg(0, general_or_top(default_to_top),
             text::format("*** %s changed nickname to %s ***\n", p.nick_text().c_str(),
@@ -311,7 +312,7 @@ LineEnd on_nick(const ParsedLine& p) {
   // Without both names there is nothing to follow: an empty name would
   // match the first entry of every list.
   if (p.has_nick() && !new_nick.empty()) {
-    if (text::iequals(p.nick, MyCurNick.get())) MyCurNick.set(new_nick);
+    if (text::iequals(p.nick, session.nick.get())) session.nick.set(new_nick);
     post_nick_list(hwndFrame, ids::nick_rename,
                    text::format("%s %s", p.nick_text().c_str(), new_nick.c_str()));
     follow_nick_change(p.nick_text(), new_nick);
@@ -319,7 +320,7 @@ LineEnd on_nick(const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_quit(const ParsedLine& p) {
+LineEnd on_quit(Session& session, const ParsedLine& p) {
   print_msg(0, general_or_top(default_to_top),
             text::format("*** %s has left %s ***\n", p.nick_text().c_str(),
                          p.colon_text_from(0).c_str()));
@@ -331,7 +332,7 @@ LineEnd on_quit(const ParsedLine& p) {
 
 struct CommandHandler {
   const char* word;
-  LineEnd (*handle)(const ParsedLine&);
+  LineEnd (*handle)(Session&, const ParsedLine&);
 };
 
 constexpr CommandHandler command_handlers[] = {
@@ -341,17 +342,17 @@ constexpr CommandHandler command_handlers[] = {
     {"NICK", on_nick},       {"QUIT", on_quit},
 };
 
-LineEnd dispatch(const ParsedLine& p) {
+LineEnd dispatch(Session& session, const ParsedLine& p) {
   // Channel list entries come first: a LIST reply brings thousands of them.
-  if (p.command == "322") return handle_list_entry(p);
+  if (p.command == "322") return handle_list_entry(session, p);
   for (const CommandHandler& c : command_handlers)
-    if (text::iequals(p.command, c.word)) return c.handle(p);
-  return handle_numeric_reply(p);
+    if (text::iequals(p.command, c.word)) return c.handle(session, p);
+  return handle_numeric_reply(session, p);
 }
 
 }  // namespace
 
-void parse_msg(std::string& line) {
+void parse_msg(Session& session, std::string& line) {
   if (line.empty()) return;
   // Most texts thus end with one blank.
   std::size_t cr = line.rfind('\r');
@@ -367,6 +368,6 @@ void parse_msg(std::string& line) {
   std::optional<LineTime> dated;
   if (server_time_seconds(message.tag("time"), tagged)) dated.emplace(tagged);
   LineEnd end = LineEnd::at_once;
-  if (check_line(p, end)) end = dispatch(p);
-  if (end == LineEnd::notify_check) notify_check();
+  if (check_line(session, p, end)) end = dispatch(session, p);
+  if (end == LineEnd::notify_check) notify_check(session);
 }

@@ -3,9 +3,10 @@
 #include <string>
 
 struct nick_corr;
+class Session;
 
 // Handles one server line (without its line feed); may change it in place.
-void parse_msg(std::string& line);
+void parse_msg(Session& session, std::string& line);
 
 // The chat window holding the keyboard focus, or the general window.
 nick_corr* top_window();

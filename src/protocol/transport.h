@@ -1,8 +1,9 @@
 #pragma once
 // How bytes move on the server connection: plainly on the socket, or
 // through a TLS session over it. The reader receives through the
-// connection's transport; every sender goes through send_on_server under
-// server_send_mutex(), so lines still leave whole and one after another.
+// connection's transport; every sender goes through the session's
+// transport under its send lock, so lines still leave whole and one after
+// another.
 #include <cstddef>
 #include <memory>
 
@@ -23,10 +24,3 @@ class Transport {
  private:
   int fd_;
 };
-
-// The transport of the current server connection (nullptr: none). Called
-// with server_send_mutex() held.
-void set_server_transport(std::shared_ptr<Transport> t);
-// Sends on the current server transport when it runs over fd, otherwise
-// plainly on fd. Called with server_send_mutex() held.
-int send_on_server(int fd, const char* data, std::size_t n);

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "lists/channel_list.h"
 #include "protocol/connection.h"
 #include "protocol/transforms.h"
@@ -136,7 +137,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   const std::string_view speaker = speaker_of(text, said);
   if (speaker.empty()) note_names(rec, text);
   if (!speaker.empty()) {
-    const std::string me = MyCurNick.get();
+    const std::string me = session().nick.get();
     if (!text::iequals(speaker, me)) {
       if (rec->is_channel()) completion::spoke(rec->name, speaker);
       highlighted = is_highlight(said, me, highlight_words.get());

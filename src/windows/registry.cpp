@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/sockets.h"
@@ -167,7 +168,7 @@ int create_chat_win(std::string_view name, Opener by) {
 
 void win_dismissed(pm::HWND hwnd) {
   if (nick_corr* rec = find_hwnd_corr(hwnd)) {
-    if (rec->is_channel() && read_thread_id.load() != 0)
+    if (rec->is_channel() && session().reader_id.load() != 0)
       write_to_server(0, rec, "/PART " + rec->name);
     if (pm::HWND who = rec->who_hwnd.load()) pm::destroy_window(who);
     if (pm::HWND opt = rec->chanopt_hwnd.load()) pm::destroy_window(opt);

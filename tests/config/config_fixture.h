@@ -10,13 +10,14 @@
 #include <string>
 
 #include "config/rexx.h"
+#include "core/client.h"
 #include "protocol/engine_fixture.h"
 
 class ConfigFixture : public EngineFixture {
  protected:
   void TearDown() override {
     for (std::atomic<int>* v : {&debug_stat, &log_private, &log_channel, &filter}) v->store(0);
-    for (SharedText* t : {&defaultlogpath, &defaultscrpath, &defaultalspath, &soundinv, &szServ})
+    for (SharedText* t : {&defaultlogpath, &defaultscrpath, &defaultalspath, &soundinv, &session().server_host})
       t->set("");
     read_scr();  // no files: both lists empty again
     read_als();

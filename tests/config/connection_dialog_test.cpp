@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/ui/connection_dialog.h"
+#include "core/client.h"
 #include "dialog_fixture.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
@@ -13,13 +14,13 @@ class ConnectionDialogTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    for (SharedText* t : {&szServ, &szPort, &szPass, &szUser, &szUserid, &MyCurNick}) t->set("");
+    for (SharedText* t : {&session().server_host, &session().server_port, &session().server_password, &session().real_name, &session().user_id, &session().nick}) t->set("");
     // As if connected: OK must then start nothing.
-    read_thread_id.store(4242);
+    session().reader_id.store(4242);
     ident_thread_id.store(4243);
   }
   void TearDown() override {
-    read_thread_id.store(0);
+    session().reader_id.store(0);
     ident_thread_id.store(0);
     DialogTest::TearDown();
   }
@@ -30,9 +31,9 @@ TEST_F(ConnectionDialogTest, OpensWithTheSettingsWhereTheRunHasNoneYet) {
   struct Row {
     const char* name;
     const char* ini;          // nullptr: no settings file
-    const char* serv;         // szServ before opening
-    const char* port;         // szPort before opening
-    const char* nick;         // MyCurNick before opening
+    const char* serv;         // session().server_host before opening
+    const char* port;         // session().server_port before opening
+    const char* nick;         // session().nick before opening
     const char* shown_server, *shown_port, *shown_nick, *shown_real, *shown_userid;
     std::vector<std::string> list;
   };
@@ -48,9 +49,9 @@ TEST_F(ConnectionDialogTest, OpensWithTheSettingsWhereTheRunHasNoneYet) {
     SCOPED_TRACE(r.name);
     std::remove((dir_ + "/zolvo.ini").c_str());
     if (r.ini) write_settings(r.ini);
-    szServ.set(r.serv);
-    szPort.set(r.port);
-    MyCurNick.set(r.nick);
+    session().server_host.set(r.serv);
+    session().server_port.set(r.port);
+    session().nick.set(r.nick);
     open();
     EXPECT_EQ(text(ids::ctl_conn_server), r.shown_server);
     EXPECT_EQ(text(ids::ctl_conn_port), r.shown_port);
@@ -60,15 +61,15 @@ TEST_F(ConnectionDialogTest, OpensWithTheSettingsWhereTheRunHasNoneYet) {
     EXPECT_EQ(items(ids::ctl_conn_server), r.list);
     // The look-ups stay in the globals even when the dialog is cancelled.
     press(ids::DID_CANCEL);
-    EXPECT_EQ(szPort.get(), r.shown_port);
-    EXPECT_EQ(MyCurNick.get(), r.shown_nick);
+    EXPECT_EQ(session().server_port.get(), r.shown_port);
+    EXPECT_EQ(session().nick.get(), r.shown_nick);
     pm::destroy_window(dlg_);
   }
 }
 
 TEST_F(ConnectionDialogTest, WithoutASettingsFileWhatWasTypedLastTimeStays) {
-  szUser.set("Kept Name");
-  szUserid.set("kept");
+  session().real_name.set("Kept Name");
+  session().user_id.set("kept");
   open();
   EXPECT_EQ(text(ids::ctl_conn_realname), "Kept Name");
   EXPECT_EQ(text(ids::ctl_conn_userid), "kept");
@@ -98,7 +99,7 @@ TEST_F(ConnectionDialogTest, OkSplitsTheServerTextAndTakesTheIdentity) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    szPass.set("old password");
+    session().server_password.set("old password");
     open();
     type(ids::ctl_conn_server, r.server);
     type(ids::ctl_conn_port, r.port_field);
@@ -106,12 +107,12 @@ TEST_F(ConnectionDialogTest, OkSplitsTheServerTextAndTakesTheIdentity) {
     type(ids::ctl_conn_realname, "Nicky N");
     type(ids::ctl_conn_userid, r.userid);
     press(ids::DID_OK);
-    EXPECT_EQ(szServ.get(), r.serv);
-    EXPECT_EQ(szPort.get(), r.port);
-    EXPECT_EQ(szPass.get(), r.pass);
-    EXPECT_EQ(szUserid.get(), r.id);
-    EXPECT_EQ(MyCurNick.get(), "nicky");
-    EXPECT_EQ(szUser.get(), "Nicky N");
+    EXPECT_EQ(session().server_host.get(), r.serv);
+    EXPECT_EQ(session().server_port.get(), r.port);
+    EXPECT_EQ(session().server_password.get(), r.pass);
+    EXPECT_EQ(session().user_id.get(), r.id);
+    EXPECT_EQ(session().nick.get(), "nicky");
+    EXPECT_EQ(session().real_name.get(), "Nicky N");
     pm::destroy_window(dlg_);
   }
 }
@@ -122,8 +123,8 @@ TEST_F(ConnectionDialogTest, OkWhileConnectedStartsNothingAndKeepsTheTitle) {
   open();
   type(ids::ctl_conn_server, "new.server:7000");
   press(ids::DID_OK);
-  EXPECT_EQ(szServ.get(), "new.server");
-  EXPECT_EQ(read_thread_id.load(), 4242u);
+  EXPECT_EQ(session().server_host.get(), "new.server");
+  EXPECT_EQ(session().reader_id.load(), 4242u);
   EXPECT_EQ(ident_thread_id.load(), 4243u);
   EXPECT_EQ(pm::query_window_text(hwndChatDlg), "old.server");
   // Nothing goes into the settings file.

@@ -5,6 +5,7 @@
 
 #include "config/settings.h"
 #include "config/ui/general_window.h"
+#include "core/client.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
@@ -66,7 +67,7 @@ TEST_F(GeneralWindowTest, ALostConnectionIsReportedOnlyWithoutAutomaticConnect) 
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
   auto_connect.store(0);
   EXPECT_EQ(shown_message_boxes().size(), 1u);
-  EXPECT_EQ(read_thread_id.load(), 0u);
+  EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_EQ(lines(general()), std::vector<std::string>{"No server is configured"});
 }
 
@@ -93,7 +94,7 @@ TEST_F(GeneralWindowTest, AutomaticConnectNeedsExactlyYes) {
   auto_connect.store(0);
   init_general(hwndFrame);
   EXPECT_EQ(auto_connect.load(), 0);
-  EXPECT_EQ(read_thread_id.load(), 0u);
+  EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_EQ(filter.load(), 1);
   filter.store(0);
   pm::destroy_window(hwndChatDlg);

@@ -8,6 +8,7 @@
 
 #include "config/hooks.h"
 #include "config_fixture.h"
+#include "core/client.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST_F(RexxTest, EveryMatchingTriggerRunsInFileOrder) {
 
 TEST_F(RexxTest, GeneralWindowProceduresLearnTheServer) {
   connect();
-  szServ.set("irc.example.net");
+  session().server_host.set("irc.example.net");
   write_file("dump.rexx", dump_rexx);
   scripts("dump.rexx motd\n");
   parse(":irc.example.net 372 me :- motd\r");

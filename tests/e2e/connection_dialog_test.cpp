@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
 #include "support/client_fixture.h"
@@ -76,7 +77,7 @@ TEST_F(ConnectionDialogE2E, ConnectsRegistersAndComesBackAfterALoss) {
   EXPECT_TRUE(wait_shown(general_, "Already connected to a server"));
 
   irc_.stop();
-  ASSERT_TRUE(wait_until([] { return read_thread_id.load() == 0; }, 20)) << scrollback();
+  ASSERT_TRUE(wait_until([] { return session().reader_id.load() == 0; }, 20)) << scrollback();
   ASSERT_TRUE(irc_.start()) << irc_.log();
   ASSERT_TRUE(connect_through_dialog(server, "dlgnick")) << scrollback();
   EXPECT_TRUE(wait_shown(general_, "dlgnick!~zu2dur@")) << scrollback();

@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
@@ -63,7 +64,7 @@ TEST_P(ProtocolE2eTest, TakesTheNicknameWithACaretWhenItIsInUse) {
   start_client("autolaunch_private_window=no\n");
   ASSERT_TRUE(wait_shown(general_, welcome)) << scrollback();
   EXPECT_TRUE(shows(general_, "zolvotest^")) << scrollback();
-  EXPECT_EQ(MyCurNick.get(), "zolvotest^");
+  EXPECT_EQ(session().nick.get(), "zolvotest^");
 
   holder.send_line("PRIVMSG zolvotest^ :found you");
   EXPECT_TRUE(wait_shown(general_, "*zolvotest* found you"));

@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
@@ -57,7 +58,7 @@ TEST_P(ServersE2eTest, RegistersAndShowsEveryWordOfTheWelcome) {
   EXPECT_TRUE(shows(general_, "Hello from the e2e test server")) << scrollback();
   // The 005 tokens are shown, not cut at a colon inside one of them.
   EXPECT_TRUE(shows(general_, "NICKLEN=30")) << scrollback();
-  EXPECT_EQ(MyCurNick.get(), "zolvotest");
+  EXPECT_EQ(session().nick.get(), "zolvotest");
   // The WHO and WHOIS of the rejoin find the own address.
   EXPECT_TRUE(wait_until([] { return dcc_local_addr.load() == ::inet_addr("127.0.0.1"); }));
 }
@@ -111,7 +112,7 @@ TEST_P(ServersE2eTest, NicknameChangesOfBothSides) {
 
   type(general_, "/NICK zolvo2");
   EXPECT_TRUE(wait_shown(general_, "*** zolvotest changed nickname to zolvo2 ***")) << scrollback();
-  EXPECT_EQ(MyCurNick.get(), "zolvo2");
+  EXPECT_EQ(session().nick.get(), "zolvo2");
   alice.send_line("NICK alice2");
   EXPECT_TRUE(wait_shown(general_, "*** alice changed nickname to alice2 ***")) << scrollback();
   alice.send_line("PRIVMSG zolvo2 :found you");

@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 
+#include "core/client.h"
 #include "list_fixture.h"
 #include "lists/list_commands.h"
 #include "protocol/numerics.h"
@@ -121,7 +122,7 @@ TEST_F(ChannelListTest, LongListingStaysSortedAndKeepsTheSelection) {
     const int i = order[k];
     const std::string users = std::to_string(k);
     std::string line = ":s 322 me " + name(i) + " " + users + " :t";
-    parse_msg(line);
+    parse_msg(session(), line);
     std::string key = name(i);
     for (char& c : key) c = char(std::tolower(c));
     latest[key] = name(i) + " " + users + " t";

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/client.h"
 #include "lists/channel_list.h"
 #include "lists/ui/list_windows.h"
 #include "lists/window_list.h"
@@ -28,7 +29,7 @@ class ListFixture : public ChatFixture {
 
   // One line from the server, handled as far as the windows.
   static void from_server(std::string line) {
-    parse_msg(line);
+    parse_msg(session(), line);
     pm::process_posted();
   }
   static void list_reply(const std::string& channel, const std::string& users,

@@ -2,6 +2,7 @@
 // it goes, what it echoes, and what it refuses.
 #include <gmock/gmock.h>
 
+#include "core/client.h"
 #include "engine_fixture.h"
 #include "resources/ids.h"
 #include "windows/history.h"
@@ -96,8 +97,8 @@ TEST_F(CommandTest, NickChangesOnlyTheNicknameAskedFor) {
   connect();
   type(general(), "/NICK newme");
   EXPECT_EQ(sent(), "NICK newme\r\n");
-  EXPECT_EQ(NewCurNick.get(), "newme");
-  EXPECT_EQ(MyCurNick.get(), "me");
+  EXPECT_EQ(session().wanted_nick.get(), "newme");
+  EXPECT_EQ(session().nick.get(), "me");
 }
 
 TEST_F(CommandTest, PingRemembersWhenItWasSent) {
@@ -312,13 +313,13 @@ TEST_F(CommandTest, LinesTheProgramSendsByItselfNeverEnterTheHistory) {
   open_window("#chan");
   type(general(), "/JOIN #typed");
   write_settings("notify=ann\n");
-  isontime.store(0);
-  really_connected.store(0);
+  session().last_ison_time.store(0);
+  session().registered.store(0);
   parse("PING :srv\r");                               // PONG and the notify query
   parse(":srv 433 * me :Nickname is already in use\r");  // the nickname retry
   parse(":srv 376 me :End of MOTD\r");                  // rejoin, WHO and WHOIS
   parse(":bob!u@h PRIVMSG me :\x01PING 5\x01\r");        // the CTCP answer
-  rejoin_channels(0);                                  // as after a kick
+  rejoin_channels(session(), 0);                                  // as after a kick
   const std::string out = sent();
   for (const char* line : {"PONG :srv\r\n", "ISON ann\r\n", "NICK me^\r\n", "JOIN #chan\r\n",
                            "WHO me^\r\n", "WHOIS me^\r\n", "NOTICE bob :"})

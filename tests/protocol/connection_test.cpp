@@ -1,3 +1,4 @@
+#include "core/client.h"
 #include "protocol/connection.h"
 
 #include <gmock/gmock.h>
@@ -148,7 +149,7 @@ class ConnectionTest : public ReaderFixture {
   // Connects to `server` and waits until registration has gone out.
   void connect(ScriptedServer& server) {
     use_server(server);
-    start_reader_thread();
+    start_reader_thread(session());
     ASSERT_TRUE(server.wait_for(registration)) << server.received();
   }
 
@@ -159,7 +160,7 @@ TEST_F(ConnectionTest, ServersAreUsedInTurnWithTheirPortsAndPasswords) {
   write_settings(
       "server=one.example:7000:pw  two.example three.example:7001\n"
       "port=6667\nnickname=n\nuserid=uid\nrealname=Real Name\n");
-  read_thread_id.store(running);
+  session().reader_id.store(running);
   struct {
     const char* host;
     const char* port;
@@ -171,37 +172,37 @@ TEST_F(ConnectionTest, ServersAreUsedInTurnWithTheirPortsAndPasswords) {
                         {"two.example", "6667", ""}};
   for (const auto& e : expected) {
     SCOPED_TRACE(e.host);
-    auto_server_connect();
-    EXPECT_EQ(szServ.get(), e.host);
-    EXPECT_EQ(szPort.get(), e.port);
-    EXPECT_EQ(szPass.get(), e.pass);
+    auto_server_connect(session());
+    EXPECT_EQ(session().server_host.get(), e.host);
+    EXPECT_EQ(session().server_port.get(), e.port);
+    EXPECT_EQ(session().server_password.get(), e.pass);
   }
-  EXPECT_EQ(MyCurNick.get(), "n");
-  EXPECT_EQ(szUserid.get(), "uid");
-  EXPECT_EQ(szUser.get(), "Real Name");
+  EXPECT_EQ(session().nick.get(), "n");
+  EXPECT_EQ(session().user_id.get(), "uid");
+  EXPECT_EQ(session().real_name.get(), "Real Name");
 }
 
 TEST_F(ConnectionTest, NoServerConfiguredSaysSoAndDoesNotConnect) {
   write_settings("port=6667\nnickname=n\n");
-  auto_server_connect();
-  EXPECT_EQ(read_thread_id.load(), 0u);
+  auto_server_connect(session());
+  EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_THAT(lines(general()), Contains("No server is configured"));
 }
 
 // Without a user id (no key, or blanks) registration still has one.
 TEST_F(ConnectionTest, AbsentUserIdBecomesTheDefault) {
-  read_thread_id.store(running);
+  session().reader_id.store(running);
   ident_thread_id.store(running);
   for (const char* line : {"", "userid=\n", "userid=   \n"}) {
     SCOPED_TRACE(line);
     write_settings(std::string("server=127.0.0.1:6667\nnickname=n\n") + line);
-    auto_server_connect();
-    EXPECT_EQ(szUserid.get(), "zu2dur");
+    auto_server_connect(session());
+    EXPECT_EQ(session().user_id.get(), "zu2dur");
   }
   write_settings("server=127.0.0.1:6667\nuserid=mine\n");
-  auto_server_connect();
-  EXPECT_EQ(szUserid.get(), "mine");
-  read_thread_id.store(0);
+  auto_server_connect(session());
+  EXPECT_EQ(session().user_id.get(), "mine");
+  session().reader_id.store(0);
   ident_thread_id.store(0);
 }
 
@@ -220,8 +221,8 @@ TEST_P(Registration, ByteExactExchange) {
   ScriptedServer server;
   write_settings("server=127.0.0.1:" + server.port_text() + GetParam().password +
                  "\nnickname=n\nuserid=uid\nrealname=Real Name\n");
-  auto_server_connect();
-  EXPECT_NE(read_thread_id.load(), 0u);
+  auto_server_connect(session());
+  EXPECT_NE(session().reader_id.load(), 0u);
   EXPECT_EQ(pm::query_window_text(hwndChatDlg), "127.0.0.1");
 
   ASSERT_TRUE(server.wait_for("USER uid host server :Real Name\r\n")) << server.received();
@@ -232,8 +233,8 @@ TEST_P(Registration, ByteExactExchange) {
   EXPECT_EQ(server.received(), GetParam().sent + "PONG :token\r\n");
 
   server.close_client();
-  join_reader_threads();
-  EXPECT_EQ(read_thread_id.load(), 0u);
+  session().join_readers();
+  EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_THAT(lines(general()), Contains("Error 0 on socket receive, closing connection"));
   EXPECT_THAT(shown_message_boxes(), Contains(lost_box));
 }
@@ -252,7 +253,7 @@ TEST_F(ConnectionTest, LostConnectionWithAutoConnectTakesTheNextServer) {
   write_settings("server=127.0.0.1:" + first.port_text() + " 127.0.0.1:" + second.port_text() +
                  "\nnickname=n\nuserid=uid\nrealname=Real Name\n");
   auto_connect.store(1);
-  auto_server_connect();
+  auto_server_connect(session());
   ASSERT_TRUE(first.wait_for(registration));
   first.close_client();
   // The main frame reacts to the loss by connecting to the next server.
@@ -261,39 +262,39 @@ TEST_F(ConnectionTest, LostConnectionWithAutoConnectTakesTheNextServer) {
 }
 
 TEST_F(ConnectionTest, FailedAttemptIsReportedAndAttemptsAreTenSecondsApart) {
-  szServ.set("127.0.0.1");
-  szPort.set(std::to_string(ScriptedServer::closed_port()));
+  session().server_host.set("127.0.0.1");
+  session().server_port.set(std::to_string(ScriptedServer::closed_port()));
 
   // The first attempt of a run starts at once.
-  start_reader_thread();
-  join_reader_threads();
-  EXPECT_EQ(lastconntime.load(), 100000);
-  EXPECT_EQ(read_thread_id.load(), 0u);
+  start_reader_thread(session());
+  session().join_readers();
+  EXPECT_EQ(session().last_connect_time.load(), 100000);
+  EXPECT_EQ(session().reader_id.load(), 0u);
   std::vector<std::string> shown = lines(general());
-  EXPECT_THAT(shown, Contains("Connecting to server 127.0.0.1 " + szPort.get()));
+  EXPECT_THAT(shown, Contains("Connecting to server 127.0.0.1 " + session().server_port.get()));
   EXPECT_THAT(shown, Contains("Connect to server failed"));
   EXPECT_THAT(shown, Contains("Error -1 on socket receive, closing connection"));
   EXPECT_THAT(shown_message_boxes(), Contains(lost_box));
 
   // Straight after, the next one waits out the ten seconds.
-  start_reader_thread();
-  join_reader_threads();
-  EXPECT_EQ(lastconntime.load(), 100010);
+  start_reader_thread(session());
+  session().join_readers();
+  EXPECT_EQ(session().last_connect_time.load(), 100010);
 
   // Ten seconds later no wait is needed.
   zclock::advance(10);
-  start_reader_thread();
-  join_reader_threads();
-  EXPECT_EQ(lastconntime.load(), 100020);
+  start_reader_thread(session());
+  session().join_readers();
+  EXPECT_EQ(session().last_connect_time.load(), 100020);
   EXPECT_EQ(zclock::now(), 100020);
 }
 
 TEST_F(ConnectionTest, DisconnectEndsTheReaderWithoutReportingALoss) {
   ScriptedServer server;
   connect(server);
-  disconnect_from_server();
-  EXPECT_EQ(read_thread_id.load(), 0u);
-  join_reader_threads();
+  disconnect_from_server(session());
+  EXPECT_EQ(session().reader_id.load(), 0u);
+  session().join_readers();
   EXPECT_TRUE(server.wait_for_client_close());
   EXPECT_THAT(lines(general()), Not(Contains(HasSubstr("Error"))));
   EXPECT_THAT(shown_message_boxes(), IsEmpty());
@@ -303,10 +304,10 @@ TEST_F(ConnectionTest, DisconnectCutsTheSpacingWaitShort) {
   ScriptedServer server;
   use_server(server);
   zclock::use_real();
-  lastconntime.store(zclock::now());
-  start_reader_thread();
-  disconnect_from_server();
-  join_reader_threads();  // would take ten seconds without the wake-up
+  session().last_connect_time.store(zclock::now());
+  start_reader_thread(session());
+  disconnect_from_server(session());
+  session().join_readers();  // would take ten seconds without the wake-up
   EXPECT_FALSE(server.wait_for_connections(1, std::chrono::milliseconds(100)));
   EXPECT_THAT(shown_message_boxes(), IsEmpty());
 }
@@ -314,14 +315,14 @@ TEST_F(ConnectionTest, DisconnectCutsTheSpacingWaitShort) {
 TEST_F(ConnectionTest, AReaderRunsAloneAndANewOneFollowsADisconnect) {
   ScriptedServer server;
   connect(server);
-  const unsigned first = read_thread_id.load();
-  start_reader_thread();  // no effect while one runs
-  EXPECT_EQ(read_thread_id.load(), first);
-  disconnect_from_server();
-  lastconntime.store(0);
-  start_reader_thread();
+  const unsigned first = session().reader_id.load();
+  start_reader_thread(session());  // no effect while one runs
+  EXPECT_EQ(session().reader_id.load(), first);
+  disconnect_from_server(session());
+  session().last_connect_time.store(0);
+  start_reader_thread(session());
   ASSERT_TRUE(server.wait_for_connections(2));
-  EXPECT_NE(read_thread_id.load(), first);
+  EXPECT_NE(session().reader_id.load(), first);
   ASSERT_TRUE(server.wait_for(registration + registration));
   // The old reader, ending late, leaves the new connection alone.
   server.send("PING :again\r\n");
@@ -336,9 +337,9 @@ TEST_F(ConnectionTest, RejoinJoinsOpenChannelsOnlyThenAsksAboutItself) {
   ScriptedServer server;
   connect(server);
   dcc_local_addr.store(0x0100007f);
-  rejoin_channels(0);
+  rejoin_channels(session(), 0);
   EXPECT_EQ(dcc_local_addr.load(), 0x0100007fu);
-  rejoin_channels(1);
+  rejoin_channels(session(), 1);
   EXPECT_EQ(dcc_local_addr.load(), 0u);
   ASSERT_TRUE(server.wait_for("WHOIS n\r\n")) << server.received();
   EXPECT_EQ(server.received(),

@@ -12,6 +12,7 @@
 
 #include "common/clock.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
@@ -44,10 +45,10 @@ class EngineFixture : public UiFixture {
     UiFixture::SetUp();
     init_startup();  // markers, flood limits and switches at their defaults
     zclock::set_fake(start_time);
-    reset_notify_check();
-    MyCurNick.set("me");
-    NewCurNick.set("me");
-    really_connected.store(1);
+    reset_notify_check(session());
+    session().nick.set("me");
+    session().wanted_nick.set("me");
+    session().registered.store(1);
     dcc_local_addr.store(0);
     clear_ignore_list();
     clear_channel_search();
@@ -61,14 +62,14 @@ class EngineFixture : public UiFixture {
       hwndFrame = real_frame_;
       pm::destroy_window(recorder_);
     }
-    read_thread_id.store(0);
-    s.store(-1);
+    session().reader_id.store(0);
+    session().socket.store(-1);
     for (int fd : fds_) ::close(fd);
     zclock::use_real();
     clear_ignore_list();
     clear_channel_search();
-    for (SharedText* t : {&MyCurNick, &NewCurNick, &dccdefaultpath, &soundplayer}) t->set("");
-    really_connected.store(0);
+    for (SharedText* t : {&session().nick, &session().wanted_nick, &dccdefaultpath, &soundplayer}) t->set("");
+    session().registered.store(0);
     dcc_local_addr.store(0);
     for (std::atomic<int>* v : {&kick_rejoin, &swedish, &dcc_receive, &dcc_chat, &maxctcpcount,
                                 &maxctcpint, &restorectcpint, &default_to_top,
@@ -79,7 +80,7 @@ class EngineFixture : public UiFixture {
   }
 
   // Marks the client connected to the test's end of a socket pair.
-  void connect() { server_ = socket_pair(client_); s.store(client_); read_thread_id.store(4242); }
+  void connect() { server_ = socket_pair(client_); session().socket.store(client_); session().reader_id.store(4242); }
 
   // A connected pair of sockets: returns the test's end, the program's end in
   // `programs_end`.
@@ -103,7 +104,7 @@ class EngineFixture : public UiFixture {
   std::string sent() { return read_all(server_); }
 
   void parse(std::string line) {
-    parse_msg(line);
+    parse_msg(session(), line);
     pm::process_posted();
   }
   void type(nick_corr* win, const std::string& text, int flag = 0) {

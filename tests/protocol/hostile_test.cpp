@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "core/client.h"
 #include "engine_fixture.h"
 #include "protocol/line_cutter.h"
 #include "resources/ids.h"
@@ -59,7 +60,7 @@ class HostileTest : public EngineFixture {
         },
         [&](std::string& line) {
           given.push_back(line);
-          parse_msg(line);
+          parse_msg(session(), line);
           // Read as a server does, so the client's answers never fill the
           // socket.
           answers_ += sent();
@@ -384,7 +385,7 @@ TEST_P(NumericWithAWordMissing, ShowsNothingStaleAndSendsNothingExtra) {
     SCOPED_TRACE(line);
     if (chan_->hwnd.load() == 0) open_window("#chan");
     feed(line_of(c.number, marked_old(c.words)));
-    NewCurNick.set("me");
+    session().wanted_nick.set("me");
     sent_back();
     const auto before = shown();
 

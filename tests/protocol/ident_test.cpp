@@ -1,3 +1,4 @@
+#include "core/client.h"
 #include "protocol/ident.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ class IdentTest : public ::testing::Test {
   void SetUp() override {
     port_ = ScriptedServer::closed_port();
     ident_port.store(port_);
-    szUserid.set("uid");
+    session().user_id.set("uid");
   }
   void TearDown() override {
     // A connection that sends nothing ends the responder.
@@ -66,7 +67,7 @@ class IdentTest : public ::testing::Test {
     EXPECT_TRUE(eventually([] { return ident_thread_id.load() == 0; }));
     if (thread_.joinable()) thread_.join();
     ident_port.store(113);
-    szUserid.set("");
+    session().user_id.set("");
   }
   void run_responder() {
     ident_thread_id.store(7);
@@ -114,7 +115,7 @@ TEST_F(IdentTest, AnswersOverBothFamilies) {
 TEST_F(IdentTest, ChangedUserIdCountsFromTheNextQuestion) {
   run_responder();
   EXPECT_EQ(ask(port_, "1, 2\r\n"), "1, 2 : USERID : UNIX : uid\r\n");
-  szUserid.set("other");
+  session().user_id.set("other");
   EXPECT_EQ(ask(port_, "1, 2\r\n"), "1, 2 : USERID : UNIX : other\r\n");
 }
 

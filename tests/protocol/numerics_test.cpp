@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 
+#include "core/client.h"
 #include "engine_fixture.h"
 #include "resources/ids.h"
 
@@ -136,13 +137,13 @@ TEST_F(NumericTest, RefusedJoinClosesTheChannelsWindow) {
 
 TEST_F(NumericTest, NicknameInUseDuringRegistrationRetriesWithACaret) {
   connect();
-  really_connected.store(0);
+  session().registered.store(0);
   parse(":srv 433 * me :Nickname is already in use\r");
-  EXPECT_EQ(MyCurNick.get(), "me^");
+  EXPECT_EQ(session().nick.get(), "me^");
   parse(":srv 433 * me^ :Nickname is already in use\r");
   EXPECT_EQ(sent(), "NICK me^\r\nNICK me^^\r\n");
-  EXPECT_EQ(MyCurNick.get(), "me^^");
-  EXPECT_EQ(NewCurNick.get(), "me^^");
+  EXPECT_EQ(session().nick.get(), "me^^");
+  EXPECT_EQ(session().wanted_nick.get(), "me^^");
   EXPECT_THAT(lines(general()), IsEmpty());
 }
 
@@ -151,20 +152,20 @@ TEST_F(NumericTest, NicknameInUseAfterRegistrationKeepsTheCurrentNickname) {
   type(general(), "/NICK taken");
   parse(":srv 433 me taken :Nickname is already in use\r");
   EXPECT_EQ(sent(), "NICK taken\r\nNICK taken^\r\n");
-  EXPECT_EQ(NewCurNick.get(), "taken^");
-  EXPECT_EQ(MyCurNick.get(), "me");
+  EXPECT_EQ(session().wanted_nick.get(), "taken^");
+  EXPECT_EQ(session().nick.get(), "me");
 }
 
 TEST_F(NumericTest, NicknameRetryStopsWhenTheFieldIsFull) {
   connect();
-  really_connected.store(0);
+  session().registered.store(0);
   const std::string thirty(30, 'n');
-  NewCurNick.set(thirty);
+  session().wanted_nick.set(thirty);
   parse(":srv 433 * x :Nickname is already in use\r");
   EXPECT_EQ(sent(), "NICK " + thirty + "^\r\n");
   parse(":srv 433 * x :Nickname is already in use\r");
   EXPECT_EQ(sent(), "");
-  EXPECT_EQ(NewCurNick.get(), thirty + "^");
+  EXPECT_EQ(session().wanted_nick.get(), thirty + "^");
   EXPECT_EQ(last_line(general()), "<> x Nickname is already in use ");
 }
 
@@ -172,7 +173,7 @@ TEST_F(NumericTest, NicknameRetryStopsWhenTheFieldIsFull) {
 
 TEST_F(NumericTest, EndOfMotdCompletesRegistrationAndRejoins) {
   connect();
-  really_connected.store(0);
+  session().registered.store(0);
   open_window("#a");
   open_window("bob");
   open_window("#b");
@@ -180,9 +181,9 @@ TEST_F(NumericTest, EndOfMotdCompletesRegistrationAndRejoins) {
   dcc_local_addr.store(0x0100007f);
   // The line ends at once: no notify query follows it.
   write_settings("notify=ann\n");
-  isontime.store(0);
+  session().last_ison_time.store(0);
   parse(":srv 376 me :End of MOTD command.\r");
-  EXPECT_EQ(really_connected.load(), 1);
+  EXPECT_EQ(session().registered.load(), 1);
   EXPECT_EQ(dcc_local_addr.load(), 0u);
   EXPECT_EQ(sent(), "JOIN #a\r\nJOIN #b\r\nWHO me\r\nWHOIS me\r\n");
   EXPECT_THAT(lines(general()), ElementsAre("End of MOTD "));

@@ -1,3 +1,4 @@
+#include "core/client.h"
 #include "protocol/parser.h"
 
 #include <gmock/gmock.h>
@@ -41,8 +42,8 @@ class ParserTest : public UiFixture {
     reset_parser_settings();
     clear_ignore_list();
     zclock::set_fake(50000);
-    isontime.store(50000);  // no notify query in these tests
-    MyCurNick.set("me");
+    session().last_ison_time.store(50000);  // no notify query in these tests
+    session().nick.set("me");
   }
   void TearDown() override {
     pm::process_posted();
@@ -50,12 +51,12 @@ class ParserTest : public UiFixture {
     reset_parser_settings();
     clear_ignore_list();
     zclock::use_real();
-    MyCurNick.set("");
+    session().nick.set("");
     UiFixture::TearDown();
   }
 
   void parse(std::string line) {
-    parse_msg(line);
+    parse_msg(session(), line);
     pm::process_posted();
   }
   std::string last_line(nick_corr* rec) {
@@ -319,9 +320,9 @@ TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {
 
 TEST_F(ParserTest, NickChangeFollowsOwnNicknameOnly) {
   parse(":bob!u@h NICK :robert\r");
-  EXPECT_EQ(MyCurNick.get(), "me");
+  EXPECT_EQ(session().nick.get(), "me");
   parse(":ME!u@h NICK :" + std::string(40, 'n') + "\r");
-  EXPECT_EQ(MyCurNick.get(), std::string(31, 'n'));
+  EXPECT_EQ(session().nick.get(), std::string(31, 'n'));
 }
 
 TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {

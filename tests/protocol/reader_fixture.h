@@ -8,6 +8,7 @@
 
 #include "common/clock.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/connection.h"
 #include "support/scripted_server.h"
 #include "support/ui_fixture.h"
@@ -21,8 +22,8 @@ class ReaderFixture : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     zclock::set_fake(100000);
-    lastconntime.store(0);
-    cur_server_index.store(0);
+    session().last_connect_time.store(0);
+    session().next_server_index.store(0);
     auto_connect.store(0);
     kick_rejoin.store(0);
     ident_thread_id.store(running);
@@ -32,15 +33,15 @@ class ReaderFixture : public UiFixture {
     // with auto_connect off, its delivery starts no further reader.
     auto_connect.store(0);
     debug_stat.store(0);
-    disconnect_from_server();
-    join_reader_threads();
+    disconnect_from_server(session());
+    session().join_readers();
     pm::process_posted();
-    join_reader_threads();
-    if (read_thread_id.load() == running) read_thread_id.store(0);
+    session().join_readers();
+    if (session().reader_id.load() == running) session().reader_id.store(0);
     ident_thread_id.store(0);
     kick_rejoin.store(0);
     zclock::use_real();
-    for (SharedText* t : {&szServ, &szPort, &szPass, &szUser, &szUserid, &MyCurNick})
+    for (SharedText* t : {&session().server_host, &session().server_port, &session().server_password, &session().real_name, &session().user_id, &session().nick})
       t->set("");
     UiFixture::TearDown();
   }
@@ -49,11 +50,11 @@ class ReaderFixture : public UiFixture {
   // connect to; `port_prefix` "+" asks for TLS.
   void use_server(const ScriptedServer& server, const std::string& pass = "",
                   const std::string& port_prefix = "") {
-    szServ.set("127.0.0.1");
-    szPort.set(port_prefix + server.port_text());
-    szPass.set(pass);
-    MyCurNick.set("n");
-    szUserid.set("uid");
-    szUser.set("Real Name");
+    session().server_host.set("127.0.0.1");
+    session().server_port.set(port_prefix + server.port_text());
+    session().server_password.set(pass);
+    session().nick.set("n");
+    session().user_id.set("uid");
+    session().real_name.set("Real Name");
   }
 };

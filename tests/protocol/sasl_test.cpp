@@ -1,3 +1,4 @@
+#include "core/client.h"
 #include "protocol/sasl.h"
 
 #include <gmock/gmock.h>
@@ -118,7 +119,7 @@ TEST_P(SaslLogin, ByteExactExchange) {
   debug_stat.store(1);
   ScriptedServer server;
   use_server(server);
-  start_reader_thread();
+  start_reader_thread(session());
   ASSERT_TRUE(server.wait_for(registration)) << server.received();
   std::string expected = registration;
   for (const Step& step : GetParam().steps) {
@@ -215,8 +216,8 @@ TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
     SCOPED_TRACE(c.name);
     ScriptedServer server;
     use_server(server);
-    lastconntime.store(0);
-    start_reader_thread();
+    session().last_connect_time.store(0);
+    start_reader_thread(session());
     ASSERT_TRUE(server.wait_for(registration)) << server.received();
     std::string expected = registration;
     for (const Step& step : c.steps) {
@@ -233,8 +234,8 @@ TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
       EXPECT_THAT(line, Not(HasSubstr("CAP")));
       EXPECT_THAT(line, Not(HasSubstr("SASL")));
     }
-    disconnect_from_server();
-    join_reader_threads();
+    disconnect_from_server(session());
+    session().join_readers();
     pm::process_posted();
   }
   timestamps.store(0);
@@ -247,7 +248,7 @@ TEST_F(SaslLogin, NoAccountNoNegotiation) {
   write_settings("sasl_user=me\n");
   ScriptedServer server;
   use_server(server);
-  start_reader_thread();
+  start_reader_thread(session());
   ASSERT_TRUE(server.wait_for("USER uid host server :Real Name\r\n")) << server.received();
   EXPECT_EQ(server.received(), "NICK n\r\nUSER uid host server :Real Name\r\n");
 }

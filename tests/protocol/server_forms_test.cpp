@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/client.h"
 #include "engine_fixture.h"
 #include "resources/ids.h"
 #include "windows/registry.h"
@@ -46,7 +47,7 @@ class ServerForms : public EngineFixture, public ::testing::WithParamInterface<F
   void SetUp() override {
     EngineFixture::SetUp();
     connect();
-    isontime.store(start_time);  // no notify query
+    session().last_ison_time.store(start_time);  // no notify query
     chan_ = open_window("#chan");
     who_ = pm::load_dialog(
         hwndFrame, [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }, ids::dlg_who);

@@ -1,3 +1,4 @@
+#include "core/client.h"
 #include "protocol/tls.h"
 
 #include <gmock/gmock.h>
@@ -31,11 +32,11 @@ class TlsToAPlainServer : public ReaderFixture {};
 TEST_F(TlsToAPlainServer, HandshakeFailureIsShownAndNothingIsSentInTheClear) {
   ScriptedServer server;
   use_server(server, "", "+");
-  start_reader_thread();
+  start_reader_thread(session());
   ASSERT_TRUE(server.wait_for_connections(1));
   server.send(":srv NOTICE * :*** This is a plain text port\r\n");
-  join_reader_threads();
-  EXPECT_EQ(read_thread_id.load(), 0u);
+  session().join_readers();
+  EXPECT_EQ(session().reader_id.load(), 0u);
   const std::vector<std::string> shown = lines(general());
   EXPECT_THAT(shown, Contains(HasSubstr("TLS handshake with 127.0.0.1 failed: ")));
   EXPECT_THAT(shown, Contains(HasSubstr("(does this port speak TLS?)")));

@@ -17,6 +17,7 @@
 #include "common/clock.h"
 #include "config/settings.h"
 #include "config/ui/general_window.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/connection.h"
 #include "protocol/sockets.h"
@@ -128,11 +129,11 @@ void ClientFixture::SetUp() {
 
 void ClientFixture::TearDown() {
   auto_connect.store(0);
-  disconnect_from_server();
-  join_reader_threads();
+  disconnect_from_server(session());
+  session().join_readers();
   close_all_windows();
-  cur_server_index.store(0);
-  lastconntime.store(0);
+  session().next_server_index.store(0);
+  session().last_connect_time.store(0);
   dcc_receive.store(0);
   dcc_chat.store(0);
   dcc_local_addr.store(0);

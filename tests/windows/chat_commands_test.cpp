@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "windows/ui/window_cycle.h"
 
@@ -173,12 +174,12 @@ TEST_F(ChatCommandTest, DisconnectSendsQuitOnlyWhenConfirmed) {
   set_message_box_answer(pm::MBID_NO);
   command(general(), ids::cmd_disconnect);
   EXPECT_EQ(sent(), "");
-  EXPECT_NE(read_thread_id.load(), 0u);
+  EXPECT_NE(session().reader_id.load(), 0u);
 
   set_message_box_answer(pm::MBID_YES);
   command(general(), ids::cmd_disconnect);
   EXPECT_EQ(sent(), "QUIT :see you\r\n");
-  EXPECT_EQ(read_thread_id.load(), 0u);
+  EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_EQ(lines(general()), std::vector<std::string>{"Disconnected from the server"});
   EXPECT_EQ(shown_message_boxes(), (std::vector<std::string>{"Are you sure?", "Are you sure?"}));
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
@@ -35,8 +36,8 @@ class ChatFixture : public UiFixture {
 
   void TearDown() override {
     if (server_ >= 0) {
-      read_thread_id.store(0);
-      s.store(-1);
+      session().reader_id.store(0);
+      session().socket.store(-1);
       ::close(client_);
       ::close(server_);
     }
@@ -56,8 +57,8 @@ class ChatFixture : public UiFixture {
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
     client_ = fds[0];
     server_ = fds[1];
-    s.store(client_);
-    read_thread_id.store(4242);
+    session().socket.store(client_);
+    session().reader_id.store(4242);
   }
 
   // Everything the client has sent since the last call.

@@ -9,6 +9,7 @@
 
 #include "chat_fixture.h"
 #include "common/clock.h"
+#include "core/client.h"
 #include "windows/colors.h"
 #include "windows/completion.h"
 #include "windows/features.h"
@@ -125,7 +126,7 @@ class ModernWindowTest : public ChatFixture {
   void SetUp() override {
     ChatFixture::SetUp();
     completion::forget_all();
-    MyCurNick.set("zed");
+    session().nick.set("zed");
   }
   void TearDown() override {
     nick_completion.store(0);
@@ -134,7 +135,7 @@ class ModernWindowTest : public ChatFixture {
     show_colors.store(0);
     highlight_words.set("");
     timestamp_format.set("[%H:%M] ");
-    MyCurNick.set("");
+    session().nick.set("");
     completion::forget_all();
     zclock::use_real();
     ChatFixture::TearDown();

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "core/client.h"
 #include "protocol/parser.h"
 
 namespace {
@@ -12,10 +13,10 @@ class NickChangeTest : public ChatFixture {
  protected:
   void SetUp() override {
     ChatFixture::SetUp();
-    MyCurNick.set("me");
+    session().nick.set("me");
   }
   static void receive(std::string line) {
-    parse_msg(line);
+    parse_msg(session(), line);
     pm::process_posted();
   }
   static bool shows(const std::vector<std::string>& lines, const std::string& line) {

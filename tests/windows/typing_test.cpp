@@ -8,6 +8,7 @@
 #include "chat_fixture.h"
 #include "common/clock.h"
 #include "common/text.h"
+#include "core/client.h"
 #include "protocol/leaving.h"
 #include "protocol/long_lines.h"
 #include "windows/ui/paste_queue.h"
@@ -28,7 +29,7 @@ class TypingTest : public ChatFixture {
  protected:
   void SetUp() override {
     ChatFixture::SetUp();
-    MyCurNick.set("me");
+    session().nick.set("me");
     reset_paced_lines();
   }
   void TearDown() override {
@@ -177,7 +178,7 @@ TEST_F(TypingTest, EndingTheProgramSendsQuitWithThePartingMessage) {
   discservmsg.set("off to bed");
   quit_server(discservmsg.get());
   EXPECT_EQ(sent(), "QUIT :off to bed\r\n");
-  EXPECT_EQ(read_thread_id.load(), 0u);
+  EXPECT_EQ(session().reader_id.load(), 0u);
   // Not connected: nothing.
   quit_server("again");
   EXPECT_EQ(sent(), "");

@@ -8,6 +8,7 @@
 
 #include "chat_fixture.h"
 #include "common/clock.h"
+#include "core/client.h"
 #include "protocol/connection.h"
 #include "protocol/parser.h"
 #include "windows/features.h"
@@ -83,10 +84,10 @@ TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComes
 // that follow included, land in it.
 TEST_F(WindowOpeningTest, AJoinOfTheUsersOwnNickOpensTheChannelBehindWithItsLines) {
   nick_corr* chan = typing_in("#chan");
-  MyCurNick.set("me");
+  session().nick.set("me");
   for (std::string line : {":me!u@h JOIN :#forced\r", ":irc 353 me = #forced :me @op\r",
                            ":op!u@h PRIVMSG #forced :welcome aboard\r"})
-    parse_msg(line);
+    parse_msg(session(), line);
   pm::process_posted();
   QApplication::processEvents();
   nick_corr* forced = find_nick_corr("#forced");
@@ -106,10 +107,10 @@ TEST_F(WindowOpeningTest, AJoinOfTheUsersOwnNickOpensTheChannelBehindWithItsLine
 // lost; the user's own windows are never held back.
 TEST_F(WindowOpeningTest, ForcedJoinsPastTheLimitShowInTheGeneralWindow) {
   remote_window_gate().set_limits({1, 50});
-  MyCurNick.set("me");
+  session().nick.set("me");
   for (std::string line : {":me!u@h JOIN #one\r", ":me!u@h JOIN #two\r",
                            ":op!u@h PRIVMSG #two :still shown\r"})
-    parse_msg(line);
+    parse_msg(session(), line);
   pm::process_posted();
   ASSERT_NE(find_nick_corr("#one")->hwnd.load(), 0u);
   EXPECT_EQ(find_nick_corr("#two")->hwnd.load(), 0u);
@@ -128,17 +129,17 @@ TEST_F(WindowOpeningTest, LinesThatWaitForTheirWindowKeepTheirTime) {
   tzset();
   zclock::set_fake(1765883100);  // 2025-12-16 11:05 UTC
   timestamps.store(1);
-  MyCurNick.set("me");
+  session().nick.set("me");
   for (std::string line : {":me!u@h JOIN #replay\r",
                            "@time=2025-12-16T08:30:59.000Z :op!u@h PRIVMSG #replay :said earlier\r",
                            "@msgid=x :op!u@h PRIVMSG #replay :undated\r"})
-    parse_msg(line);
+    parse_msg(session(), line);
   zclock::advance(3600);
   pm::process_posted();
   nick_corr* replay = find_nick_corr("#replay");
   ASSERT_NE(replay->hwnd.load(), 0u);
   std::string live = ":op!u@h PRIVMSG #replay :live\r";
-  parse_msg(live);
+  parse_msg(session(), live);
   pm::process_posted();
   EXPECT_EQ(lines(replay), (std::vector<std::string>{"[11:05] *** me is joining channel #replay ***",
                                                      "[08:30] <op> said earlier ",

@@ -5,6 +5,7 @@
 #include "config/setup_values.h"
 #include "config/ui/dialog_fields.h"
 #include "config/ui/list_items.h"
+#include "core/client.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
 #include "windows/output.h"
@@ -26,10 +27,10 @@ void look_up(SharedText& global, const char* key) {
 // The connection globals this dialog edits are filled from the settings
 // where the run has not set them yet; realname and userid always.
 void look_up_identity() {
-  if (szPort.get().empty()) look_up(szPort, "port");
-  look_up(szUser, "realname");
-  look_up(szUserid, "userid");
-  if (MyCurNick.get().empty()) look_up(MyCurNick, "nickname");
+  if (session().server_port.get().empty()) look_up(session().server_port, "port");
+  look_up(session().real_name, "realname");
+  look_up(session().user_id, "userid");
+  if (session().nick.get().empty()) look_up(session().nick, "nickname");
 }
 
 void init(pm::HWND hwnd) {
@@ -42,41 +43,41 @@ void init(pm::HWND hwnd) {
   const std::string servers = setting_text("server");
   look_up_identity();
   insert_list_items(pm::window_from_id(hwnd, ids::ctl_conn_server), servers);
-  if (!szServ.get().empty()) pm::set_dlg_item_text(hwnd, ids::ctl_conn_server, szServ.get());
-  pm::set_dlg_item_text(hwnd, ids::ctl_conn_port, szPort.get());
-  pm::set_dlg_item_text(hwnd, ids::ctl_conn_nick, MyCurNick.get());
-  pm::set_dlg_item_text(hwnd, ids::ctl_conn_realname, szUser.get());
-  pm::set_dlg_item_text(hwnd, ids::ctl_conn_userid, szUserid.get());
+  if (!session().server_host.get().empty()) pm::set_dlg_item_text(hwnd, ids::ctl_conn_server, session().server_host.get());
+  pm::set_dlg_item_text(hwnd, ids::ctl_conn_port, session().server_port.get());
+  pm::set_dlg_item_text(hwnd, ids::ctl_conn_nick, session().nick.get());
+  pm::set_dlg_item_text(hwnd, ids::ctl_conn_realname, session().real_name.get());
+  pm::set_dlg_item_text(hwnd, ids::ctl_conn_userid, session().user_id.get());
 }
 
 void take_server(pm::HWND hwnd) {
-  szPass.set("");
+  session().server_password.set("");
   const TypedServer typed = split_typed_server(field(hwnd, ids::ctl_conn_server, 31));
-  szServ.set(typed.host);
+  session().server_host.set(typed.host);
   if (typed.has_port) {
-    szPort.set(typed.port);
-    szPass.set(typed.password);
+    session().server_port.set(typed.port);
+    session().server_password.set(typed.password);
   } else {
-    szPort.set(field(hwnd, ids::ctl_conn_port, 4));
+    session().server_port.set(field(hwnd, ids::ctl_conn_port, 4));
   }
 }
 
 void ok(pm::HWND hwnd) {
   take_server(hwnd);
-  MyCurNick.set(field(hwnd, ids::ctl_conn_nick, 31));
-  szUser.set(field(hwnd, ids::ctl_conn_realname, 250));
-  szUserid.set(field(hwnd, ids::ctl_conn_userid, 31));
-  if (szUserid.get().empty()) szUserid.set(default_userid);
-  if (szServ.get().empty()) {
+  session().nick.set(field(hwnd, ids::ctl_conn_nick, 31));
+  session().real_name.set(field(hwnd, ids::ctl_conn_realname, 250));
+  session().user_id.set(field(hwnd, ids::ctl_conn_userid, 31));
+  if (session().user_id.get().empty()) session().user_id.set(default_userid);
+  if (session().server_host.get().empty()) {
     // Without a host a connection would go to whatever an empty address
     // means to the system.
     print_msg(0, nullptr, "No server is configured\n");
   } else {
     start_ident_thread();
-    if (read_thread_id.load() == 0) {
-      start_reader_thread();
+    if (session().reader_id.load() == 0) {
+      start_reader_thread(session());
       if (nick_corr* head = nick_corr_head.load())
-        pm::set_window_text(head->hwnd.load(), szServ.get());
+        pm::set_window_text(head->hwnd.load(), session().server_host.get());
     }
   }
   pm::dismiss_dialog(hwnd, ids::DID_OK);

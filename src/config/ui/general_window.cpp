@@ -1,3 +1,4 @@
+#include "core/client.h"
 #include "config/ui/general_window.h"
 
 #include "config/hooks.h"
@@ -71,7 +72,7 @@ void init_general(pm::HWND frame) {
   read_list_position("task_list_window", taskswp);
   read_list_position("url_list_window", addrswp);
   SetSysMenu(frame);
-  if (auto_connect.load() == 1) auto_server_connect();
+  if (auto_connect.load() == 1) auto_server_connect(session());
 }
 
 void save_win_pos() {

@@ -4,6 +4,7 @@
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "config/ui/general_window.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
 #include "protocol/numerics.h"
@@ -262,7 +263,7 @@ void connect_command() {
   if (!head) return;
   pm::send(pm::window_from_id(head->hwnd.load(), ids::ctl_scrollback), pm::LM_DELETEALL);
   head->line_count.store(0);
-  if (read_thread_id.load() != 0)
+  if (session().reader_id.load() != 0)
     show_general(
         "Already connected to a server, select Disconnect if you really want to close this "
         "conection\n");
@@ -271,7 +272,7 @@ void connect_command() {
 }
 
 void disconnect_command() {
-  if (read_thread_id.load() == 0) {
+  if (session().reader_id.load() == 0) {
     show_general("Not connected to a server\n");
     return;
   }
@@ -279,8 +280,8 @@ void disconnect_command() {
   write_to_server(0, nullptr, "/QUIT :" + discservmsg.get());
   // Ends the reader without a lost-connection report and clears the
   // connected state.
-  disconnect_from_server();
-  read_thread_id.store(0);
+  disconnect_from_server(session());
+  session().reader_id.store(0);
   show_general("Disconnected from the server\n");
 }
 

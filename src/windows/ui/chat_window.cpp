@@ -8,6 +8,7 @@
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "config/ui/fonts.h"
+#include "core/client.h"
 #include "resources/ids.h"
 #include "protocol/connection.h"
 #include "windows/completion.h"
@@ -111,7 +112,7 @@ void complete_nick(pm::HWND hwnd) {
       }
     }
     std::vector<std::string> found = completion::candidates(rec->name, prefix, more);
-    const std::string me = MyCurNick.get();
+    const std::string me = session().nick.get();
     std::erase_if(found, [&](const std::string& n) { return text::iequals(n, me); });
     return found;
   };

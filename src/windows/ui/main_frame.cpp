@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "core/client.h"
 #include "config/settings.h"
 #include "config/ui/general_window.h"
 #include "dcc/ui/dcc_dialogs.h"
@@ -135,7 +136,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case ids::msg_connection_lost:
       if (auto_connect.load() == 1)
-        auto_server_connect();
+        auto_server_connect(session());
       else
         DisplayMessage("Connection to the IRC Server is lost");
       return 0;

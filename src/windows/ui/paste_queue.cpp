@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "common/clock.h"
+#include "core/client.h"
 #include "protocol/connection.h"
 #include "windows/output.h"
 #include "windows/registry.h"
@@ -59,7 +60,7 @@ void queue_pasted_lines(pm::HWND chat, std::vector<std::string> lines) {
 
 void send_paced_lines() {
   while (!waiting.empty()) {
-    if (read_thread_id.load() == 0) {
+    if (session().reader_id.load() == 0) {
       // Nothing can go out: say so once instead of once a line.
       waiting.clear();
       print_local_msg(1, nullptr, "Connect to a server first\n");

@@ -1,0 +1,63 @@
+#pragma once
+// One IRC network: who the user is there, the connection and its reader
+// thread, and the lock every line sent on it takes. The parser's handlers
+// and the command interpreter work on the Session the line belongs to.
+//
+// Fields that the reader, the user-interface thread and the DCC workers
+// share are atomics or SharedText (read as copies).
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/shared_text.h"
+
+class Transport;
+
+class Session {
+ public:
+  Session() = default;
+  // Ends the connection and waits for its reader.
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // Where to connect: the chosen server entry's parts.
+  SharedText server_host{31}, server_port{31}, server_password{31};
+  // Who the user is: the real name of USER, the user id, the nickname in
+  // use and the one asked for by the last NICK.
+  SharedText real_name{515}, user_id{31};
+  SharedText nick{31}, wanted_nick{31};
+
+  std::atomic<int> socket{-1};             // the server socket, -1 when none
+  std::atomic<unsigned> reader_id{0};      // the current reader's number; 0: not connected
+  std::atomic<long long> last_connect_time{0};  // when the last attempt began
+  std::atomic<long long> reader_start_time{0};  // when the current reader started
+  std::atomic<long long> last_ison_time{0};     // when the notify list was last asked for
+  std::atomic<long long> notify_looked_at{-1};  // when the notify setting was last read
+  std::atomic<int> registered{0};          // 1 once the server welcomed the user
+  std::atomic<int> next_server_index{0};   // the server entry the next connect takes (1-based)
+
+  // Every line sent on the connection is sent whole under this lock; the
+  // reader adopts and drops its socket and transport under it too.
+  std::mutex send_mutex;
+  // The transport of the current connection (nullptr: none). Guarded by
+  // send_mutex.
+  std::shared_ptr<Transport> transport;
+
+  // Reader threads: started here, joined when they have ended (reap) or
+  // when the session goes (join_readers).
+  void add_reader(std::thread thread, std::shared_ptr<std::atomic<bool>> done);
+  void reap_readers();
+  void join_readers();
+
+ private:
+  struct Reader {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex readers_mutex_;
+  std::vector<Reader> readers_;
+};
