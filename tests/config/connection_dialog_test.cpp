@@ -59,10 +59,12 @@ TEST_F(ConnectionDialogTest, OpensWithTheSettingsWhereTheRunHasNoneYet) {
     EXPECT_EQ(text(ids::ctl_conn_realname), r.shown_real);
     EXPECT_EQ(text(ids::ctl_conn_userid), r.shown_userid);
     EXPECT_EQ(items(ids::ctl_conn_server), r.list);
-    // The look-ups stay in the globals even when the dialog is cancelled.
+    // Cancel leaves the session as it was: the look-ups were only shown.
     press(ids::DID_CANCEL);
-    EXPECT_EQ(session().server_port.get(), r.shown_port);
-    EXPECT_EQ(session().nick.get(), r.shown_nick);
+    EXPECT_EQ(session().server_host.get(), r.serv);
+    EXPECT_EQ(session().server_port.get(), r.port);
+    EXPECT_EQ(session().nick.get(), r.nick);
+    EXPECT_EQ(session().real_name.get(), "");
     pm::destroy_window(dlg_);
   }
 }

@@ -16,21 +16,30 @@ namespace {
 
 constexpr const char* default_userid = "zu2dur";
 
-// Looks `key` up into a connection global. Without a settings file the
-// global keeps what it holds (what was typed here last time).
-void look_up(SharedText& global, const char* key) {
-  std::string value = global.get();
+// The value `key` proposes for a field that shows `current`. Without a
+// settings file the field keeps what the session holds (what was typed
+// here last time).
+std::string looked_up(const SharedText& current, const char* key) {
+  std::string value = current.get();
   read_ini(key, value);
-  global.set(shown_value(value));
+  return shown_value(value);
 }
 
-// The connection globals this dialog edits are filled from the settings
-// where the run has not set them yet; realname and userid always.
-void look_up_identity() {
-  if (session().server_port.get().empty()) look_up(session().server_port, "port");
-  look_up(session().real_name, "realname");
-  look_up(session().user_id, "userid");
-  if (session().nick.get().empty()) look_up(session().nick, "nickname");
+// What the fields show: the session's values, filled from the settings
+// where the run has not set them yet; realname and userid always. Nothing
+// reaches the session before OK, so Cancel changes nothing.
+void show_identity(pm::HWND hwnd, const Session& session) {
+  const std::string port = session.server_port.get().empty()
+                               ? looked_up(session.server_port, "port")
+                               : session.server_port.get();
+  const std::string nick =
+      session.nick.get().empty() ? looked_up(session.nick, "nickname") : session.nick.get();
+  if (!session.server_host.get().empty())
+    pm::set_dlg_item_text(hwnd, ids::ctl_conn_server, session.server_host.get());
+  pm::set_dlg_item_text(hwnd, ids::ctl_conn_port, port);
+  pm::set_dlg_item_text(hwnd, ids::ctl_conn_nick, nick);
+  pm::set_dlg_item_text(hwnd, ids::ctl_conn_realname, looked_up(session.real_name, "realname"));
+  pm::set_dlg_item_text(hwnd, ids::ctl_conn_userid, looked_up(session.user_id, "userid"));
 }
 
 void init(pm::HWND hwnd) {
@@ -40,14 +49,8 @@ void init(pm::HWND hwnd) {
   set_limit(hwnd, ids::ctl_conn_nick, 32);
   set_limit(hwnd, ids::ctl_conn_realname, 250);
   set_limit(hwnd, ids::ctl_conn_userid, field_default_limit);
-  const std::string servers = setting_text("server");
-  look_up_identity();
-  insert_list_items(pm::window_from_id(hwnd, ids::ctl_conn_server), servers);
-  if (!session().server_host.get().empty()) pm::set_dlg_item_text(hwnd, ids::ctl_conn_server, session().server_host.get());
-  pm::set_dlg_item_text(hwnd, ids::ctl_conn_port, session().server_port.get());
-  pm::set_dlg_item_text(hwnd, ids::ctl_conn_nick, session().nick.get());
-  pm::set_dlg_item_text(hwnd, ids::ctl_conn_realname, session().real_name.get());
-  pm::set_dlg_item_text(hwnd, ids::ctl_conn_userid, session().user_id.get());
+  insert_list_items(pm::window_from_id(hwnd, ids::ctl_conn_server), setting_text("server"));
+  show_identity(hwnd, session());
 }
 
 void take_server(pm::HWND hwnd) {
