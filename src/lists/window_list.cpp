@@ -3,10 +3,9 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "dcc/registry.h"
 #include "resources/ids.h"
 #include "windows/registry.h"
-
-std::vector<ListedWindow> (*dcc_dialog_windows)() = nullptr;
 
 namespace {
 
@@ -33,11 +32,6 @@ void add_tasklst_items(pm::HWND dlg) {
     const std::string name = r == head ? general_name : r->name;
     add_line(list, r->unseen.load() ? unseen_marker + name : name, h);
   }
-  if (dcc_dialog_windows)
-    for (const ListedWindow& w : dcc_dialog_windows())
-      if (w.hwnd != 0) add_line(list, w.name, w.hwnd);
-}
-
-void window_list_changed() {
-  if (pm::HWND dlg = TaskLstDlg.load()) add_tasklst_items(dlg);
+  for (const dcc_corr* d = dcc_corr_head; d; d = d->next)
+    if (d->hwnd != 0) add_line(list, d->name, d->hwnd);
 }

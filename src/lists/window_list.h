@@ -6,20 +6,8 @@
 
 #include "windows/pm.h"
 
-struct ListedWindow {
-  std::string name;  // "DCC - " and the nickname for a DCC dialog
-  pm::HWND hwnd = 0;
-};
-
-// The open DCC dialogs, in the order they were opened. The DCC registry
-// sets this; while it is unset no DCC dialog is listed.
-extern std::vector<ListedWindow> (*dcc_dialog_windows)();
-
 // Refills the Window List in window `dlg`: the general window as "Zolvo",
 // the open chat windows in the order their records were created, then the
-// DCC dialogs. Each line carries the handle of the window it names.
+// DCC dialogs (the DCC registry, in the order they were opened). Each line
+// carries the handle of the window it names.
 void add_tasklst_items(pm::HWND dlg);
-
-// For the DCC registry when a dialog opens or closes: refills the Window
-// List while it is open. User-interface thread.
-void window_list_changed();

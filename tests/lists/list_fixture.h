@@ -23,7 +23,6 @@ class ListFixture : public ChatFixture {
     for (pm::HWND h : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
       if (h) pm::destroy_window(h);
     channel_list.clear();
-    dcc_dialog_windows = nullptr;
     ChatFixture::TearDown();
   }
 

@@ -1,3 +1,4 @@
+#include "dcc/registry.h"
 #include "list_fixture.h"
 #include "windows/features.h"
 #include "windows/output.h"
@@ -6,8 +7,6 @@ namespace {
 
 class TaskListTest : public ListFixture {};
 
-std::vector<ListedWindow> dcc_windows;
-
 pm::MRESULT plain_dialog(pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }
 
 TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
@@ -15,8 +14,7 @@ TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
   nick_corr* alice = open_window("alice");
   nick_corr* a = open_window("#a");
   const pm::HWND dcc = pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_entry);
-  dcc_windows = {{"DCC - bob", dcc}};
-  dcc_dialog_windows = [] { return dcc_windows; };
+  add_dcc_corr(dcc_record_name("bob"), dcc);
   command(general(), ids::cmd_windows);
   const pm::HWND list = list_box(TaskLstDlg);
   EXPECT_EQ(pm::list_items(list), (std::vector<std::string>{"Zolvo", "#b", "alice", "#a", "DCC - bob"}));
@@ -27,8 +25,7 @@ TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
   // Chat windows opening and closing refresh it; so does the DCC registry.
   command(alice, ids::cmd_quit);
   open_window("carol");
-  dcc_windows.clear();
-  window_list_changed();
+  delete_dcc_corr(dcc);
   pm::process_posted();
   EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
             (std::vector<std::string>{"Zolvo", "#b", "#a", "carol"}));
