@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "protocol/sockets.h"
@@ -267,7 +268,7 @@ int main(int argc, char** argv) {
   if (chdir(dir.c_str()) != 0) return 1;
   set_dcc_command_sink(take_offer);
   dcc_listen_loopback_only.store(true);
-  dcc_local_addr.store(htonl(INADDR_LOOPBACK));
+  session().dcc_local_addr.store(htonl(INADDR_LOOPBACK));
 
   const long long bytes = (long long)(mb * 1e6);
   const long long slow_bytes = (long long)(slow_mb * 1e6);

@@ -89,7 +89,7 @@ void reset_settings() {
   stopctcptime.store(0);
   lastctcptime.store(0);
   clear_channel_search();
-  dcc_local_addr.store(0);
+  session().dcc_local_addr.store(0);
   clear_ignore_list();
   // Offers and CTCP requests are parsed, not only shown.
   dcc_receive.store(1);

@@ -30,7 +30,6 @@ std::atomic<int> log_private{0}, log_channel{0}, default_to_top{0}, default_priv
 std::atomic<int> auto_connect{0}, filter{0}, debug_stat{0}, swedish{0}, kick_rejoin{0};
 std::atomic<int> ident_port{113};
 std::string PING, ACTION, SOUND, VERSION, VERSIONL, DCCSEND, DCCCHAT;
-std::atomic<long long> curctcpcount{0}, lastctcptime{0}, stopctcptime{0};
 
 namespace {
 
@@ -240,9 +239,6 @@ int write_ini(const std::string& name, const std::string& text) {
 void init_startup() {
   init_cmd_buf();
   ident_thread_id.store(0);
-  stopctcptime.store(0);
-  lastctcptime.store(0);
-  curctcpcount.store(0);
 
   PING = text::format("%c%s", 1, "PING");
   ACTION = text::format("%c%s", 1, "ACTION");

@@ -49,4 +49,3 @@ extern std::atomic<int> ident_port;    // "ident_port" setting, 113 when absent
 extern std::string PING, ACTION, SOUND, VERSION, VERSIONL, DCCSEND, DCCCHAT;
 
 // Flood-control state (reader thread).
-extern std::atomic<long long> curctcpcount, lastctcptime, stopctcptime;

@@ -6,6 +6,7 @@
 // Fields that the reader, the user-interface thread and the DCC workers
 // share are atomics or SharedText (read as copies).
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,15 @@ class Session {
   std::atomic<long long> notify_looked_at{-1};  // when the notify setting was last read
   std::atomic<int> registered{0};          // 1 once the server welcomed the user
   std::atomic<int> next_server_index{0};   // the server entry the next connect takes (1-based)
+
+  // CTCP flood control: requests within the interval, when the last came,
+  // and when answering stopped.
+  std::atomic<long long> ctcp_count{0}, last_ctcp_time{0}, ctcp_stopped_at{0};
+  std::atomic<long long> ping_sent_at{0};  // the user's last CTCP PING
+  // The local IPv4 address outgoing DCC offers advertise, as this network
+  // sees the user (network byte order); 0 while unknown.
+  std::atomic<std::uint32_t> dcc_local_addr{0};
+  SharedText notify_list{515};  // the notify setting as last asked for
 
   // Every line sent on the connection is sent whole under this lock; the
   // reader adopts and drops its socket and transport under it too.

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "protocol/sockets.h"
@@ -86,7 +87,7 @@ void dcc_chat_out(nick_corr* rec, std::string nick) {
     net::close_socket(listener);
     return;
   }
-  const std::uint32_t local = dcc_local_addr.load();
+  const std::uint32_t local = session().dcc_local_addr.load();
   dcc_command(text::format("/NOTICE %s :DCC CHAT %s", nick.c_str(),
                            net::addr_to_dotted(local).c_str()));
   dcc_command(text::format("/PRIVMSG %s :%cDCC CHAT chat %u %d%c", nick.c_str(), 1,

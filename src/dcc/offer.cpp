@@ -3,8 +3,6 @@
 #include <atomic>
 #include <string_view>
 
-std::atomic<std::uint32_t> dcc_local_addr{0};
-
 namespace {
 // Fields are separated by NUL, which no field can hold.
 constexpr char sep = '\0';

@@ -24,10 +24,6 @@ bool decode_offer(const std::string& text, DccOffer& offer);
 DccOffer last_offer();
 void set_last_offer(const DccOffer& offer);
 
-// The local IPv4 address outgoing offers advertise (network byte order);
-// 0 while unknown.
-extern std::atomic<std::uint32_t> dcc_local_addr;
-
 // Whether an incoming offer may be acted on. An offer naming port 0, a
 // port below 1024 or above 65535, or the address 0 would have the client
 // connect wherever the sender chose; it is refused, and `why` receives

@@ -13,6 +13,7 @@
 
 #include "common/text.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
 #include "protocol/sockets.h"
@@ -86,7 +87,7 @@ std::string offered_name(const std::string& path) {
 }
 
 void send_offer(const DccSendJob& job, std::uint16_t port, long long size) {
-  const std::uint32_t local = dcc_local_addr.load();
+  const std::uint32_t local = session().dcc_local_addr.load();
   const std::string name = offered_name(job.path);
   dcc_command(text::format("/NOTICE %s :DCC SEND %s %s", job.nick.c_str(),
                            net::addr_to_dotted(local).c_str(), name.c_str()));

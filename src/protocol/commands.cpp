@@ -19,7 +19,6 @@
 #include "windows/pm.h"
 #include "windows/registry.h"
 
-std::atomic<long long> sping{0};
 
 namespace {
 
@@ -182,9 +181,9 @@ bool cmd_dccsend(const Command& c, Outgoing&) {
 bool cmd_ping(const Command& c, Outgoing& out) {
   std::string nick = first_word(c.args);
   if (nick.empty()) return false;
-  sping.store(zclock::now());
+  session().ping_sent_at.store(zclock::now());
   out.route = Route::server;
-  out.body = text::format("PRIVMSG %s :%cPING %lld%c", nick.c_str(), 1, sping.load(), 1);
+  out.body = text::format("PRIVMSG %s :%cPING %lld%c", nick.c_str(), 1, session().ping_sent_at.load(), 1);
   return true;
 }
 

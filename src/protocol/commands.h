@@ -30,5 +30,3 @@ void list_preferred_channels();
 // False when the send failed.
 bool send_server_line(Session& session, const std::string& body);
 
-// The time of the last CTCP PING the user sent.
-extern std::atomic<long long> sping;

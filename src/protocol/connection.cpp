@@ -311,7 +311,7 @@ void rejoin_channels(Session& session, int flag) {
   if (flag == 0) return;
   // The replies to these carry the host name under which the server sees
   // this user: the local address for DCC offers, found afresh.
-  dcc_local_addr.store(0);
+  session.dcc_local_addr.store(0);
   const std::string nick = session.nick.get();
   send_by_program(general, "/WHO " + nick);
   send_by_program(general, "/WHOIS " + nick);

@@ -81,24 +81,24 @@ std::string close_marker(std::string text) {
 
 }  // namespace
 
-int check_ctcp_flood() {
+int check_ctcp_flood(Session& session) {
   const long long now = zclock::now();
-  if (now - stopctcptime.load() < restorectcpint.load()) {
-    lastctcptime.store(now);
+  if (now - session.ctcp_stopped_at.load() < restorectcpint.load()) {
+    session.last_ctcp_time.store(now);
     return 1;
   }
-  if (now - lastctcptime.load() < maxctcpint.load()) {
-    if (curctcpcount.fetch_add(1) + 1 > maxctcpcount.load()) {
-      curctcpcount.store(0);
+  if (now - session.last_ctcp_time.load() < maxctcpint.load()) {
+    if (session.ctcp_count.fetch_add(1) + 1 > maxctcpcount.load()) {
+      session.ctcp_count.store(0);
       print_msg(1, nullptr,
                 text::format("CTCP flood detected, will allow CTCPs in %i seconds\n",
                              restorectcpint.load()));
-      stopctcptime.store(now);
+      session.ctcp_stopped_at.store(now);
       return 1;
     }
     return 0;
   }
-  lastctcptime.store(now);
+  session.last_ctcp_time.store(now);
   return 0;
 }
 
@@ -130,23 +130,23 @@ DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool 
   return offer;
 }
 
-bool handle_ctcp_request(const std::string& nick, const std::string& text) {
+bool handle_ctcp_request(Session& session, const std::string& nick, const std::string& text) {
   if (contains(text, PING)) {
-    if (check_ctcp_flood() == 0) answer_ping(nick, text);
+    if (check_ctcp_flood(session) == 0) answer_ping(nick, text);
     return true;
   }
   if (dcc_receive.load() != 1) return false;
   if (contains(text, DCCSEND)) {
-    if (check_ctcp_flood() == 0) hand_on_offer(nick, text, true);
+    if (check_ctcp_flood(session) == 0) hand_on_offer(nick, text, true);
     return true;
   }
   if (dcc_chat.load() != 1) return false;
   if (contains(text, DCCCHAT)) {
-    if (check_ctcp_flood() == 0) hand_on_offer(nick, text, false);
+    if (check_ctcp_flood(session) == 0) hand_on_offer(nick, text, false);
     return true;
   }
   if (contains(text, VERSION) || contains(text, VERSIONL)) {
-    if (check_ctcp_flood() == 0) answer_version(nick, text);
+    if (check_ctcp_flood(session) == 0) answer_version(nick, text);
     return true;
   }
   return false;
@@ -174,11 +174,11 @@ bool ctcp_display_line(const std::string& nick, const std::string& text, std::st
   return false;
 }
 
-PingAnswer handle_ping_answer(const std::string& nick, const std::string& text,
+PingAnswer handle_ping_answer(Session& session, const std::string& nick, const std::string& text,
                               const std::string& error_text) {
   if (!contains(text, PING)) return PingAnswer::none;
   const long long now = zclock::now();
-  session().reader_start_time.store(now);
+  session.reader_start_time.store(now);
   std::string_view rest = text;
   if (text::next_word(rest).empty()) {
     print_msg(0, nullptr, text::format("PARSE ERROR11 %s\n", error_text.c_str()));

@@ -21,7 +21,6 @@
 #include "windows/pm.h"
 #include "windows/registry.h"
 
-SharedText isonlst(515);
 SharedText ChanSearch(31), TopicSearch(31);
 std::atomic<int> Chmin{0}, Chmax{9999};
 
@@ -112,11 +111,11 @@ LineEnd join_refused(Session& session, const ParsedLine& p, const char* format) 
 
 // The server's view of our own host gives the address DCC offers carry.
 void discover_local_address(Session& session, std::string_view nick, std::string_view host) {
-  if (dcc_local_addr.load() != 0) return;
+  if (session.dcc_local_addr.load() != 0) return;
   if (!text::iequals(nick, session.nick.get()) && nick != "*") return;
   std::uint32_t addr = 0;
   if (net::resolve(str(host), addr) && addr != 0) {
-    dcc_local_addr.store(addr);
+    session.dcc_local_addr.store(addr);
     show(nullptr, "Local DCC address found, DCC send/chat available\n");
   } else {
     show(nullptr, "Local name not found, DCC send/chats may fail\n");
@@ -290,7 +289,7 @@ void notify_check(Session& session) {
   // channel does not read it for every line.
   if (session.notify_looked_at.exchange(now) == now) return;
   if (!read_ini("notify", list)) return;
-  isonlst.set(list);
+  session.notify_list.set(list);
   session.last_ison_time.store(now);
   send_by_program(nullptr, "/ISON " + list);
 }

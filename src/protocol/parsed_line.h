@@ -74,5 +74,3 @@ void notify_check(Session& session);
 // A new connection: its first line sends the query.
 void reset_notify_check(Session& session);
 
-// The notify list as last read from the "notify" setting.
-extern SharedText isonlst;  // 515 characters

@@ -178,7 +178,7 @@ LineEnd on_privmsg(Session& session, const ParsedLine& p) {
   if (target.empty()) return parse_error(7, p);
   if (!p.has_param(1)) return parse_error(8, p);
   const std::string said = p.text_from(1);
-  if (handle_ctcp_request(p.nick_text(), said)) return LineEnd::at_once;
+  if (handle_ctcp_request(session, p.nick_text(), said)) return LineEnd::at_once;
   if (text::iequals(target, session.nick.get())) return private_message(session, p, said);
   // A channel, or any other target: no beep for these.
   print_msg(0, record_of(target), message_line(Said::publicly, p, said));
@@ -191,7 +191,7 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
   if (!p.has_param(1)) return parse_error(10, p);
   const std::string said = p.text_from(1);
   // The answer to the user's own CTCP PING.
-  switch (handle_ping_answer(p.nick_text(), said, p.error_text())) {
+  switch (handle_ping_answer(session, p.nick_text(), said, p.error_text())) {
     case PingAnswer::shown:
       return LineEnd::notify_check;
     case PingAnswer::error:

@@ -17,7 +17,7 @@ class ConfigFixture : public EngineFixture {
  protected:
   void TearDown() override {
     for (std::atomic<int>* v : {&debug_stat, &log_private, &log_channel, &filter}) v->store(0);
-    for (SharedText* t : {&defaultlogpath, &defaultscrpath, &defaultalspath, &soundinv, &session().server_host})
+    for (SharedText* t : {&defaultlogpath, &defaultscrpath, &defaultalspath, &soundinv})
       t->set("");
     read_scr();  // no files: both lists empty again
     read_als();

@@ -207,7 +207,6 @@ void scramble_globals() {
   defaultlogpath.set("stale/");
   ident_port = 1;
   ident_thread_id = 5;
-  curctcpcount = lastctcptime = stopctcptime = 5;
 }
 
 TEST_F(SettingsTest, StartupWithoutFileUsesDefaults) {
@@ -223,7 +222,6 @@ TEST_F(SettingsTest, StartupWithoutFileUsesDefaults) {
   EXPECT_EQ(dccdefaultpath.get(), "");
   EXPECT_EQ(ident_port, 113);
   EXPECT_EQ(ident_thread_id, 0u);
-  EXPECT_EQ(curctcpcount + lastctcptime + stopctcptime, 0);
   EXPECT_EQ(PING, "\x01PING");
   EXPECT_EQ(VERSIONL, "\x01version");
   EXPECT_EQ(DCCSEND, "\x01" "DCC SEND");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "protocol/sockets.h"
@@ -63,11 +64,10 @@ class DccFixture : public UiFixture {
     status_log().clear();
     set_dcc_command_sink(capture_command);
     dcc_listen_loopback_only.store(true);
-    dcc_local_addr.store(htonl(INADDR_LOOPBACK));
+    session().dcc_local_addr.store(htonl(INADDR_LOOPBACK));
   }
   void TearDown() override {
     set_dcc_command_sink(nullptr);
-    dcc_local_addr.store(0);
     UiFixture::TearDown();
   }
 

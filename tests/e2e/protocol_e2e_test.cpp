@@ -80,12 +80,12 @@ TEST_P(ProtocolE2eTest, RejoinsItsOpenChannelsAfterAReconnect) {
   ASSERT_TRUE(wait_shown(zolvo, "zolvotest is joining channel #zolvo"));
   ASSERT_TRUE(wait_shown(find_nick_corr("#second"), "zolvotest is joining channel #second"));
   // Known already: only the rejoin's fresh look clears it and finds it again.
-  dcc_local_addr.store(1);
+  session().dcc_local_addr.store(1);
 
   ASSERT_TRUE(irc_.restart()) << irc_.log();
   ASSERT_TRUE(wait_shown(general_, "End of MOTD", 2, 60)) << scrollback();
   EXPECT_TRUE(wait_shown(zolvo, "zolvotest is joining channel #zolvo", 2));
-  EXPECT_TRUE(wait_until([] { return dcc_local_addr.load() == ::inet_addr("127.0.0.1"); }));
+  EXPECT_TRUE(wait_until([] { return session().dcc_local_addr.load() == ::inet_addr("127.0.0.1"); }));
 
   IrcPeer peer(irc_.port(), "checker");
   ASSERT_TRUE(peer.registered());

@@ -60,7 +60,7 @@ TEST_P(ServersE2eTest, RegistersAndShowsEveryWordOfTheWelcome) {
   EXPECT_TRUE(shows(general_, "NICKLEN=30")) << scrollback();
   EXPECT_EQ(session().nick.get(), "zolvotest");
   // The WHO and WHOIS of the rejoin find the own address.
-  EXPECT_TRUE(wait_until([] { return dcc_local_addr.load() == ::inet_addr("127.0.0.1"); }));
+  EXPECT_TRUE(wait_until([] { return session().dcc_local_addr.load() == ::inet_addr("127.0.0.1"); }));
 }
 
 TEST_P(ServersE2eTest, JoinAndPartWithAndWithoutAReasonShowInTheChannel) {

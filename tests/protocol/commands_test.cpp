@@ -105,7 +105,7 @@ TEST_F(CommandTest, PingRemembersWhenItWasSent) {
   connect();
   zclock::advance(5);
   type(general(), "/PING bob");
-  EXPECT_EQ(sping.load(), start_time + 5);
+  EXPECT_EQ(session().ping_sent_at.load(), start_time + 5);
 }
 
 // A raw command never grows past the protocol's 512 bytes with its CR LF.

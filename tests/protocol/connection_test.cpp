@@ -336,11 +336,11 @@ TEST_F(ConnectionTest, RejoinJoinsOpenChannelsOnlyThenAsksAboutItself) {
   open_window("#b");
   ScriptedServer server;
   connect(server);
-  dcc_local_addr.store(0x0100007f);
+  session().dcc_local_addr.store(0x0100007f);
   rejoin_channels(session(), 0);
-  EXPECT_EQ(dcc_local_addr.load(), 0x0100007fu);
+  EXPECT_EQ(session().dcc_local_addr.load(), 0x0100007fu);
   rejoin_channels(session(), 1);
-  EXPECT_EQ(dcc_local_addr.load(), 0u);
+  EXPECT_EQ(session().dcc_local_addr.load(), 0u);
   ASSERT_TRUE(server.wait_for("WHOIS n\r\n")) << server.received();
   EXPECT_EQ(server.received(),
             registration + "JOIN #a\r\nJOIN #b\r\nJOIN #a\r\nJOIN #b\r\nWHO n\r\nWHOIS n\r\n");

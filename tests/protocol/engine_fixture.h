@@ -45,11 +45,9 @@ class EngineFixture : public UiFixture {
     UiFixture::SetUp();
     init_startup();  // markers, flood limits and switches at their defaults
     zclock::set_fake(start_time);
-    reset_notify_check(session());
     session().nick.set("me");
     session().wanted_nick.set("me");
     session().registered.store(1);
-    dcc_local_addr.store(0);
     clear_ignore_list();
     clear_channel_search();
     set_last_offer({});
@@ -62,15 +60,13 @@ class EngineFixture : public UiFixture {
       hwndFrame = real_frame_;
       pm::destroy_window(recorder_);
     }
-    session().reader_id.store(0);
-    session().socket.store(-1);
+    // The session goes before the sockets it may still name.
+    client().renew_session();
     for (int fd : fds_) ::close(fd);
     zclock::use_real();
     clear_ignore_list();
     clear_channel_search();
-    for (SharedText* t : {&session().nick, &session().wanted_nick, &dccdefaultpath, &soundplayer}) t->set("");
-    session().registered.store(0);
-    dcc_local_addr.store(0);
+    for (SharedText* t : {&dccdefaultpath, &soundplayer}) t->set("");
     for (std::atomic<int>* v : {&kick_rejoin, &swedish, &dcc_receive, &dcc_chat, &maxctcpcount,
                                 &maxctcpint, &restorectcpint, &default_to_top,
                                 &default_notice_to_top})

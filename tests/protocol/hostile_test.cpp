@@ -371,7 +371,7 @@ TEST_P(NumericWithAWordMissing, ShowsNothingStaleAndSendsNothingExtra) {
   const NumericCase& c = GetParam();
   const std::string number = c.number;
   // Our own address is known, so no reply makes the client look a name up.
-  dcc_local_addr.store(0x0100007f);
+  session().dcc_local_addr.store(0x0100007f);
   std::vector<std::vector<std::string>> variants;
   for (std::size_t drop = 0; drop < c.words.size(); ++drop) {
     std::vector<std::string> words = c.words;

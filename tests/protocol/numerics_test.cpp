@@ -178,13 +178,13 @@ TEST_F(NumericTest, EndOfMotdCompletesRegistrationAndRejoins) {
   open_window("bob");
   open_window("#b");
   add_nick_corr("#closed");
-  dcc_local_addr.store(0x0100007f);
+  session().dcc_local_addr.store(0x0100007f);
   // The line ends at once: no notify query follows it.
   write_settings("notify=ann\n");
   session().last_ison_time.store(0);
   parse(":srv 376 me :End of MOTD command.\r");
   EXPECT_EQ(session().registered.load(), 1);
-  EXPECT_EQ(dcc_local_addr.load(), 0u);
+  EXPECT_EQ(session().dcc_local_addr.load(), 0u);
   EXPECT_EQ(sent(), "JOIN #a\r\nJOIN #b\r\nWHO me\r\nWHOIS me\r\n");
   EXPECT_THAT(lines(general()), ElementsAre("End of MOTD "));
 }
@@ -278,28 +278,28 @@ TEST_F(NumericTest, LocalAddressComesFromOurOwnRepliesWhileItIsUnknown) {
   constexpr const char* found = "Local DCC address found, DCC send/chat available";
   parse(":srv 311 me bob bu 10.0.0.9 * :Bob\r");
   parse(":srv 352 me #chan bu 10.0.0.9 srv bob H :0 Bob\r");
-  EXPECT_EQ(dcc_local_addr.load(), 0u);
+  EXPECT_EQ(session().dcc_local_addr.load(), 0u);
   EXPECT_THAT(lines(general()), Not(Contains(found)));
 
   parse(":srv 311 me ME mu 10.0.0.1 * :Me\r");
-  EXPECT_EQ(dcc_local_addr.load(), address("10.0.0.1"));
+  EXPECT_EQ(session().dcc_local_addr.load(), address("10.0.0.1"));
   EXPECT_THAT(lines(general()), Contains(found));
   // Known now: later replies leave it alone.
   parse(":srv 352 me #chan mu 10.0.0.2 srv me H :0 Me\r");
-  EXPECT_EQ(dcc_local_addr.load(), address("10.0.0.1"));
+  EXPECT_EQ(session().dcc_local_addr.load(), address("10.0.0.1"));
 
-  dcc_local_addr.store(0);
+  session().dcc_local_addr.store(0);
   parse(":srv 352 me * mu 10.0.0.3 srv * H :0 Me\r");
-  EXPECT_EQ(dcc_local_addr.load(), address("10.0.0.3"));
+  EXPECT_EQ(session().dcc_local_addr.load(), address("10.0.0.3"));
 }
 
 TEST_F(NumericTest, AnUnresolvableOwnHostIsTriedAgainAtTheNextReply) {
   parse(":srv 311 me me mu no-such-host.invalid * :Me\r");
-  EXPECT_EQ(dcc_local_addr.load(), 0u);
+  EXPECT_EQ(session().dcc_local_addr.load(), 0u);
   EXPECT_THAT(lines(general()), Contains("Local name not found, DCC send/chats may fail"));
   EXPECT_EQ(last_line(general()), "<me> is mu@no-such-host.invalid Me ");
   parse(":srv 352 me #chan mu 127.0.0.1 srv me H :0 Me\r");
-  EXPECT_EQ(dcc_local_addr.load(), address("127.0.0.1"));
+  EXPECT_EQ(session().dcc_local_addr.load(), address("127.0.0.1"));
 }
 
 }  // namespace

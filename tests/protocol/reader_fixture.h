@@ -22,8 +22,6 @@ class ReaderFixture : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     zclock::set_fake(100000);
-    session().last_connect_time.store(0);
-    session().next_server_index.store(0);
     auto_connect.store(0);
     kick_rejoin.store(0);
     ident_thread_id.store(running);
@@ -36,13 +34,11 @@ class ReaderFixture : public UiFixture {
     disconnect_from_server(session());
     session().join_readers();
     pm::process_posted();
-    session().join_readers();
-    if (session().reader_id.load() == running) session().reader_id.store(0);
+    // Whatever the loss report started is ended with the session.
+    client().renew_session();
     ident_thread_id.store(0);
     kick_rejoin.store(0);
     zclock::use_real();
-    for (SharedText* t : {&session().server_host, &session().server_port, &session().server_password, &session().real_name, &session().user_id, &session().nick})
-      t->set("");
     UiFixture::TearDown();
   }
 

@@ -129,14 +129,10 @@ void ClientFixture::SetUp() {
 
 void ClientFixture::TearDown() {
   auto_connect.store(0);
-  disconnect_from_server(session());
-  session().join_readers();
+  client().renew_session();
   close_all_windows();
-  session().next_server_index.store(0);
-  session().last_connect_time.store(0);
   dcc_receive.store(0);
   dcc_chat.store(0);
-  dcc_local_addr.store(0);
   zclock::use_real();
   pm::set_message_box_hook(nullptr);
   (void)chdir(old_dir_.c_str());

@@ -6,6 +6,7 @@
 
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/remote_windows.h"
@@ -32,6 +33,8 @@ void UiFixture::SetUp() {
   char tmpl[] = "/tmp/zolvo-test-XXXXXX";
   dir_ = mkdtemp(tmpl);
   ASSERT_EQ(chdir(dir_.c_str()), 0);
+  // Every case starts on a network of its own, as a new run would.
+  client().renew_session();
   boxes.clear();
   box_answer = pm::MBID_OK;
   pm::set_message_box_hook(record_box);

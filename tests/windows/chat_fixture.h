@@ -36,8 +36,8 @@ class ChatFixture : public UiFixture {
 
   void TearDown() override {
     if (server_ >= 0) {
-      session().reader_id.store(0);
-      session().socket.store(-1);
+      // The session goes before the sockets it may still name.
+      client().renew_session();
       ::close(client_);
       ::close(server_);
     }
