@@ -99,7 +99,7 @@ void reset_settings() {
 }  // namespace
 
 nick_corr* window(const std::string& name) {
-  return name.empty() ? nick_corr_head.load() : find_nick_corr(name);
+  return name.empty() ? session().windows.head() : find_nick_corr(name);
 }
 
 void set_up(int* argc, char*** argv) {
@@ -158,15 +158,15 @@ void restore() {
 
   // Windows an input opened (a JOIN or QUERY) close again; their records
   // stay, as every record does.
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load()) {
-    if (r == nick_corr_head.load()) continue;
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load()) {
+    if (r == session().windows.head()) continue;
     bool is_kept = false;
     for (const Kept& k : kept) is_kept |= k.name == r->name;
     if (is_kept) continue;
     if (pm::HWND h = r->hwnd.exchange(0)) pm::destroy_window(h);
     if (pm::HWND h = r->who_hwnd.exchange(0)) pm::destroy_window(h);
   }
-  nick_corr_head.load()->hwnd.store(hwndChatDlg);
+  session().windows.head()->hwnd.store(hwndChatDlg);
 
   clear_list(who_dialog);
   clear_list(url_dialog);

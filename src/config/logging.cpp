@@ -93,14 +93,14 @@ void write_log(nick_corr* rec, const std::string& text) {
     const bool channel = rec->name[0] == '#';
     if ((!channel && log_private.load()) || (channel && log_channel.load()))
       append_line(log_file_name(defaultlogpath.get(), rec->name), rec->name + "--" + text + "\n");
-  } else if (rec && rec == nick_corr_head.load() && log_channel.load()) {
+  } else if (rec && rec == session().windows.head() && log_channel.load()) {
     append_line(defaultlogpath.get() + general_log_file, "--" + text + "\n");
   }
   if (debug_stat.load() == 1) append_line(debug_log_file, text + "\n");
 }
 
 void write_debug_log(const std::string& line) {
-  write_log(nick_corr_head.load(), debug_log_text(line));
+  write_log(session().windows.head(), debug_log_text(line));
 }
 
 void print_tester() {

@@ -167,7 +167,7 @@ RexxOutcome run_rexx_procedure(const std::string& path, const std::string& argum
 }
 
 void call_rexx_proc(const std::string& proc, const std::string& text, nick_corr* rec) {
-  nick_corr* head = nick_corr_head.load();
+  nick_corr* head = session().windows.head();
   if (!rec) rec = head;
   // The general window's procedures learn which server the line is from.
   const std::string window = (!rec || rec == head) ? session().server_host.get() : rec->name;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/shared_text.h"
+#include "windows/registry.h"
 
 class Transport;
 
@@ -49,6 +50,9 @@ class Session {
   // sees the user (network byte order); 0 while unknown.
   std::atomic<std::uint32_t> dcc_local_addr{0};
   SharedText notify_list{515};  // the notify setting as last asked for
+
+  // The chat windows of this network, the general window's first.
+  WindowRecords windows;
 
   // Every line sent on the connection is sent whole under this lock; the
   // reader adopts and drops its socket and transport under it too.

@@ -214,7 +214,7 @@ void dcc_command(const std::string& command) {
   if (DccCommandSink sink = command_sink.load())
     sink(command);
   else
-    write_to_server(0, nick_corr_head.load(), command);
+    write_to_server(0, session().windows.head(), command);
 }
 
 std::string dcc_file_name(const std::string& path) {

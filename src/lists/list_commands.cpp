@@ -1,6 +1,7 @@
 #include "lists/list_commands.h"
 
 #include "common/text.h"
+#include "core/client.h"
 #include "windows/registry.h"
 
 std::string word_of(std::string_view line, int n) {
@@ -31,7 +32,7 @@ std::string ban_command(const std::string& channel, const std::string& line) {
 
 nick_corr* find_chanopt_corr(pm::HWND dlg) {
   if (dlg == 0) return nullptr;
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
     if (r->chanopt_hwnd.load() == dlg) return r;
   return nullptr;
 }

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/registry.h"
 #include "resources/ids.h"
 #include "windows/registry.h"
@@ -24,7 +25,7 @@ void add_tasklst_items(pm::HWND dlg) {
   const pm::HWND list = pm::window_from_id(dlg, ids::ctl_list);
   if (list == 0) return;
   pm::send(list, pm::LM_DELETEALL);
-  nick_corr* head = nick_corr_head.load();
+  nick_corr* head = session().windows.head();
   for (nick_corr* r = head; r; r = r->next.load()) {
     const pm::HWND h = r->hwnd.load();
     if (h == 0) continue;

@@ -259,13 +259,13 @@ bool cmd_part(const Command& c, Outgoing& out) {
   out.route = Route::server;
   out.body = "PART " + channel + (reason.empty() ? std::string() : " :" + reason);
   // The window stays on the screen but no longer receives lines.
-  if (c.win && c.win != nick_corr_head.load() && text::iequals(channel, c.win->name))
+  if (c.win && c.win != session().windows.head() && text::iequals(channel, c.win->name))
     c.win->hwnd.store(0);
   return true;
 }
 
 bool cmd_leave(const Command& c, Outgoing&) {
-  if (!c.win || c.win == nick_corr_head.load()) return false;
+  if (!c.win || c.win == session().windows.head()) return false;
   pm::HWND hwnd = c.win->hwnd.load();
   if (!hwnd) return false;
   if (c.flag == 0 && pm::on_ui_thread())
@@ -362,7 +362,7 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
 
 void refuse_unconnected(nick_corr* win) {
   pm::display_message("Connect to a server first");
-  print_local_msg(1, win ? win : nick_corr_head.load(), "Connect to a server first\n");
+  print_local_msg(1, win ? win : session().windows.head(), "Connect to a server first\n");
 }
 
 void echo(int flag, nick_corr* win, std::string line) {

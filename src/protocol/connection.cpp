@@ -126,7 +126,7 @@ std::shared_ptr<Transport> open_transport(int fd, const std::string& host,
 
 void register_user(Session& session, CapNegotiation& cap) {
   cap.start();
-  nick_corr* general = nick_corr_head.load();
+  nick_corr* general = session.windows.head();
   const std::string pass = session.server_password.get();
   if (!pass.empty()) send_by_program(general, "/PASS " + pass);
   send_by_program(general, "/NICK " + session.nick.get());
@@ -305,7 +305,7 @@ int connect_to_server(const std::string& host, const std::string& port) {
 }
 
 void rejoin_channels(Session& session, int flag) {
-  nick_corr* general = nick_corr_head.load();
+  nick_corr* general = session.windows.head();
   for (nick_corr* r = general; r; r = r->next.load())
     if (r->is_channel() && r->hwnd.load() != 0) send_by_program(general, "/JOIN " + r->name);
   if (flag == 0) return;

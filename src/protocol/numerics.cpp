@@ -37,7 +37,7 @@ std::string str(std::string_view v) { return std::string(v); }
 
 nick_corr* record_or_general(std::string_view name) {
   nick_corr* rec = name.empty() ? nullptr : find_nick_corr(name);
-  return rec ? rec : nick_corr_head.load();
+  return rec ? rec : session().windows.head();
 }
 
 void show(nick_corr* rec, std::string line) { print_msg(0, rec, std::move(line)); }

@@ -88,11 +88,11 @@ LineEnd parse_error(int number, const ParsedLine& p) {
 nick_corr* top_window() {
   if (pm::HWND focus = pm::focus_window())
     if (nick_corr* rec = find_hwnd_corr(focus)) return rec;
-  return nick_corr_head.load();
+  return session().windows.head();
 }
 
 nick_corr* general_or_top(const std::atomic<int>& to_top) {
-  return to_top.load() == 1 ? top_window() : nick_corr_head.load();
+  return to_top.load() == 1 ? top_window() : session().windows.head();
 }
 
 namespace {
@@ -106,7 +106,7 @@ nick_corr* record_of(std::string_view name) {
 // The window a record's messages go to: its own, or the general window.
 pm::HWND window_of(nick_corr* rec) {
   if (rec) return rec->hwnd.load();
-  nick_corr* head = nick_corr_head.load();
+  nick_corr* head = session().windows.head();
   return head ? head->hwnd.load() : 0;
 }
 

@@ -116,12 +116,12 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   if (show_colors.load() == 1 && has_format_codes(text)) coded = text;
   strip_mirc(text);
   if (AddressDlg.load() != 0) find_address(text);
-  if (!rec) rec = nick_corr_head.load();
+  if (!rec) rec = session().windows.head();
   if (!rec) return;
   if (log_private.load() || log_channel.load()) write_log(rec, text);
   pm::HWND hwnd = rec->hwnd.load();
   if (hwnd == 0) {
-    rec = nick_corr_head.load();
+    rec = session().windows.head();
     hwnd = rec->hwnd.load();
   }
   if (text.size() <= 2) return;

@@ -14,7 +14,6 @@
 #include "resources/ids.h"
 #include "windows/completion.h"
 
-std::atomic<nick_corr*> nick_corr_head{nullptr};
 nick_corr* nick_corr_temp = nullptr;
 pm::Swp swp{0, 0, 400, 50};
 pm::WindowProc chat_window_proc = nullptr;
@@ -24,59 +23,60 @@ std::atomic<pm::HWND> hwndChatDlg{0};
 std::atomic<pm::HWND> TaskLstDlg{0};
 
 namespace {
-// Every record ever made; kept so that nothing is freed during the run.
-std::vector<nick_corr*>& all_records() {
-  static std::vector<nick_corr*> records;
-  return records;
-}
-
 // The input line takes a pasted paragraph whole; what does not fit one
 // protocol line is sent as several.
 constexpr int input_limit = 1 << 20;
 
 // Looked-up names are cut like stored ones, so a long name finds its record.
 std::string_view as_stored(std::string_view name) { return name.substr(0, text::name_cap); }
+
+// The index key: the stored name with every letter as text::iequals folds it.
+std::string folded(std::string_view name) {
+  std::string key(as_stored(name));
+  for (char& c : key) c = text::lower(c);
+  return key;
+}
 }  // namespace
 
 nick_corr::nick_corr(std::string_view n) : name(text::cut(n, text::name_cap)) {}
 
-nick_corr* find_nick_corr(std::string_view name) {
-  name = as_stored(name);
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
-    if (text::iequals(r->name, name)) return r;
-  return nullptr;
+nick_corr* WindowRecords::find(std::string_view name) const {
+  const std::string key = folded(name);
+  std::shared_lock lock(mutex_);
+  const auto found = by_name_.find(key);
+  return found == by_name_.end() ? nullptr : found->second;
 }
 
+nick_corr* WindowRecords::add(std::string_view name) {
+  std::string key = folded(name);
+  std::unique_lock lock(mutex_);
+  if (const auto found = by_name_.find(key); found != by_name_.end()) return found->second;
+  auto rec = std::make_unique<nick_corr>(name);
+  nick_corr* added = rec.get();
+  owned_.push_back(std::move(rec));
+  by_name_.emplace(std::move(key), added);
+  // Fully built before it becomes visible to threads walking the list.
+  if (tail_) tail_->next.store(added);
+  else head_.store(added);
+  tail_ = added;
+  return added;
+}
+
+nick_corr* find_nick_corr(std::string_view name) { return session().windows.find(name); }
+
 nick_corr* find_hwnd_corr(pm::HWND hwnd) {
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
     if (r->hwnd.load() == hwnd) return r;
   return nullptr;
 }
 
 nick_corr* find_whowin_corr(pm::HWND hwnd) {
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
     if (r->who_hwnd.load() == hwnd || r->chanopt_hwnd.load() == hwnd) return r;
   return nullptr;
 }
 
-nick_corr* add_nick_corr(std::string_view name) {
-  if (nick_corr* found = find_nick_corr(name)) return found;
-  // Appends are serialised (the reader may add a channel the server joined
-  // the user to); readers walk the list without a lock.
-  static std::mutex append_mutex;
-  std::lock_guard lock(append_mutex);
-  if (nick_corr* found = find_nick_corr(name)) return found;
-  auto* rec = new nick_corr(name);
-  all_records().push_back(rec);
-  nick_corr* tail = nick_corr_head.load();
-  if (!tail) {
-    nick_corr_head.store(rec);
-    return rec;
-  }
-  while (nick_corr* n = tail->next.load()) tail = n;
-  tail->next.store(rec);  // fully built before it becomes visible
-  return rec;
-}
+nick_corr* add_nick_corr(std::string_view name) { return session().windows.add(name); }
 
 void request_remote_window(std::string_view name) {
   nick_corr* rec = add_nick_corr(name);
@@ -250,11 +250,7 @@ void delete_add_nick(nick_corr* rec, int action, std::string_view textv) {
     update(rec);
     return;
   }
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load()) update(r);
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load()) update(r);
 }
 
-void reset_registry_for_tests() {
-  nick_corr_head.store(nullptr);
-  nick_corr_temp = nullptr;
-  // Records stay allocated: pointers held elsewhere must remain valid.
-}
+

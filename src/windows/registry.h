@@ -2,11 +2,16 @@
 // The registry of chat windows: one record per name (channel, nickname, or
 // the empty name of the general window). Records are appended one at a
 // time (mostly on the user-interface thread; the reader adds a channel the
-// server joined the user to), fully built before they are linked, and never
-// freed, so any thread may walk the list and keep a record pointer.
+// server joined the user to), fully built before they are linked, and kept
+// while their session lives (a closed window's record serves its name
+// again), so any thread may walk the list and keep a record pointer.
 #include <atomic>
+#include <memory>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "windows/pm.h"
 
@@ -30,10 +35,32 @@ struct nick_corr {
   bool is_channel() const { return !name.empty() && name[0] == '#'; }
 };
 
-extern std::atomic<nick_corr*> nick_corr_head;
+// The records of one session: a list in the order they were made (the
+// general window's first), found by name through an index of the names
+// folded to lower case, so a server that joins the user to thousands of
+// channels costs no search through all of them for every line.
+class WindowRecords {
+ public:
+  WindowRecords() = default;
+  WindowRecords(const WindowRecords&) = delete;
+  WindowRecords& operator=(const WindowRecords&) = delete;
+
+  nick_corr* head() const { return head_.load(); }
+  nick_corr* find(std::string_view name) const;
+  // The record of `name`, appended when there is none.
+  nick_corr* add(std::string_view name);
+
+ private:
+  mutable std::shared_mutex mutex_;  // the index and appends
+  std::unordered_map<std::string, nick_corr*> by_name_;
+  std::vector<std::unique_ptr<nick_corr>> owned_;
+  std::atomic<nick_corr*> head_{nullptr};
+  nick_corr* tail_ = nullptr;
+};
+
 extern nick_corr* nick_corr_temp;  // user-interface scratch pointer
 
-// Any thread.
+// Any thread; the records of the current session.
 nick_corr* find_nick_corr(std::string_view name);
 nick_corr* find_hwnd_corr(pm::HWND hwnd);
 nick_corr* find_whowin_corr(pm::HWND hwnd);
@@ -85,5 +112,3 @@ extern std::atomic<pm::HWND> hwndFrame;
 extern std::atomic<pm::HWND> hwndChatDlg;
 extern std::atomic<pm::HWND> TaskLstDlg;
 
-// Tests: forget every record (only while no other thread runs).
-void reset_registry_for_tests();

@@ -5,6 +5,7 @@
 
 #include "common/clock.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 
@@ -82,7 +83,7 @@ bool admit_remote_window() {
   RemoteWindowGate& gate = remote_window_gate();
   if (gate.may_open()) return true;
   if (gate.tell_now())
-    print_user_msg(1, nick_corr_head.load(),
+    print_user_msg(1, session().windows.head(),
                    "Too many new windows from the server: showing in the general window\n");
   return false;
 }

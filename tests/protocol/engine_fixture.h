@@ -60,8 +60,8 @@ class EngineFixture : public UiFixture {
       hwndFrame = real_frame_;
       pm::destroy_window(recorder_);
     }
-    // The session goes before the sockets it may still name.
-    client().renew_session();
+    // The session lets go of the socket before it is closed.
+    disconnect_from_server(session());
     for (int fd : fds_) ::close(fd);
     zclock::use_real();
     clear_ignore_list();

@@ -34,8 +34,7 @@ class ReaderFixture : public UiFixture {
     disconnect_from_server(session());
     session().join_readers();
     pm::process_posted();
-    // Whatever the loss report started is ended with the session.
-    client().renew_session();
+    session().join_readers();
     ident_thread_id.store(0);
     kick_rejoin.store(0);
     zclock::use_real();

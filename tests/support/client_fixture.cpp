@@ -129,8 +129,9 @@ void ClientFixture::SetUp() {
 
 void ClientFixture::TearDown() {
   auto_connect.store(0);
-  client().renew_session();
-  close_all_windows();
+  disconnect_from_server(session());
+  session().join_readers();
+  close_all_windows();  // and the session with its records
   dcc_receive.store(0);
   dcc_chat.store(0);
   zclock::use_real();
@@ -151,7 +152,7 @@ void ClientFixture::start_client(const std::string& servers, const std::string& 
   init_startup();
   ASSERT_TRUE(create_main_frame());
   init_general(hwndFrame);
-  general_ = nick_corr_head.load();
+  general_ = session().windows.head();
   ASSERT_NE(general_, nullptr);
 }
 

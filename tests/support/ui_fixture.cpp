@@ -38,7 +38,6 @@ void UiFixture::SetUp() {
   boxes.clear();
   box_answer = pm::MBID_OK;
   pm::set_message_box_hook(record_box);
-  reset_registry_for_tests();
   remote_window_gate().reset();
   remote_window_gate().set_limits({});
   swp = {0, 0, 400, 50};
@@ -56,12 +55,13 @@ void UiFixture::SetUp() {
 
 void close_all_windows() {
   pm::process_posted();
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
     if (pm::HWND h = r->hwnd.exchange(0)) pm::destroy_window(h);
   pm::destroy_window(hwndChatDlg);
   pm::destroy_window(hwndFrame);
   hwndFrame = hwndChatDlg = 0;
-  reset_registry_for_tests();
+  // The records go with their session.
+  client().renew_session();
 }
 
 void UiFixture::TearDown() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/client.h"
 #include "windows/registry.h"
 
 class UiFixture : public ::testing::Test {
@@ -20,7 +21,7 @@ class UiFixture : public ::testing::Test {
   nick_corr* open_window(const std::string& name);
   // Delivers everything posted so far, then the scrollback of rec's window.
   std::vector<std::string> lines(nick_corr* rec);
-  nick_corr* general() const { return nick_corr_head.load(); }
+  nick_corr* general() const { return session().windows.head(); }
 
   std::string dir_;
   std::string old_dir_;

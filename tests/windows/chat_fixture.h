@@ -36,8 +36,8 @@ class ChatFixture : public UiFixture {
 
   void TearDown() override {
     if (server_ >= 0) {
-      // The session goes before the sockets it may still name.
-      client().renew_session();
+      // The session lets go of the socket before it is closed.
+      disconnect_from_server(session());
       ::close(client_);
       ::close(server_);
     }

@@ -79,7 +79,7 @@ void ok(pm::HWND hwnd) {
     start_ident_thread();
     if (session().reader_id.load() == 0) {
       start_reader_thread(session());
-      if (nick_corr* head = nick_corr_head.load())
+      if (nick_corr* head = session().windows.head())
         pm::set_window_text(head->hwnd.load(), session().server_host.get());
     }
   }

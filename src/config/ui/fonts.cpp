@@ -13,6 +13,7 @@
 #include "config/appearance.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "windows/output.h"
@@ -40,7 +41,7 @@ void apply_font(pm::HWND hwnd, const QFont& font) {
 // and the channel list.
 template <typename F>
 void for_each_chat_control(F apply) {
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load()) {
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load()) {
     if (pm::HWND chat = r->hwnd.load()) {
       apply(pm::window_from_id(chat, ids::ctl_input), r, chat);
       apply(pm::window_from_id(chat, ids::ctl_scrollback), r, chat);

@@ -77,7 +77,7 @@ void init_general(pm::HWND frame) {
 
 void save_win_pos() {
   store_position("main_window", pm::query_window_pos(hwndFrame));
-  nick_corr* head = nick_corr_head.load();
+  nick_corr* head = session().windows.head();
   if (head && head->hwnd.load()) store_position("general_window", pm::query_window_pos(head->hwnd.load()));
   if (TaskLstDlg) {
     taskswp = pm::query_window_pos(TaskLstDlg);
@@ -105,7 +105,7 @@ void save_win_pos() {
 
 void tile_win() {
   std::vector<pm::HWND> windows;
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
     if (pm::HWND hwnd = r->hwnd.load()) windows.push_back(hwnd);
   tile_windows(windows);
 }

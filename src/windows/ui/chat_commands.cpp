@@ -31,7 +31,7 @@ bool confirmed(const char* title) {
   return pm::message_box(hwndFrame, sure_text, title, 0, question_box) == pm::MBID_YES;
 }
 
-void show_general(const char* line) { print_msg(0, nick_corr_head.load(), line); }
+void show_general(const char* line) { print_msg(0, session().windows.head(), line); }
 
 // Shows a freshly loaded window at its saved position, or where the
 // toolkit puts it when none is saved.
@@ -71,7 +71,7 @@ void enter_line(pm::HWND hwnd) {
 
 void quit_window(pm::HWND hwnd) {
   nick_corr* rec = find_hwnd_corr(hwnd);
-  if (rec && rec == nick_corr_head.load()) {
+  if (rec && rec == session().windows.head()) {
     if (!confirmed(exit_title)) return;
     // The way out sends the QUIT (zolvo_main).
     pm::post(hwndFrame, pm::WM_CLOSE);
@@ -118,7 +118,7 @@ void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
       break;
     case ids::cmd_private:
       if (nick[0] == '#')
-        write_to_server(0, nick_corr_head.load(), "/JOIN " + nick);
+        write_to_server(0, session().windows.head(), "/JOIN " + nick);
       else
         create_chat_win(filtered_out(nick));
       break;
@@ -259,7 +259,7 @@ void url_window() {
 // ---- the server connection -------------------------------------------------
 
 void connect_command() {
-  nick_corr* head = nick_corr_head.load();
+  nick_corr* head = session().windows.head();
   if (!head) return;
   pm::send(pm::window_from_id(head->hwnd.load(), ids::ctl_scrollback), pm::LM_DELETEALL);
   head->line_count.store(0);
@@ -306,7 +306,7 @@ void ask_join() {
 void away() {
   std::string message;
   if (read_ini("away_msg", message) == 1)
-    write_to_server(0, nick_corr_head.load(), "/AWAY :" + message);
+    write_to_server(0, session().windows.head(), "/AWAY :" + message);
 }
 
 void debug_log() {
@@ -435,7 +435,7 @@ void chat_command(pm::HWND hwnd, int id) {
       if (svc.colors) pm::dialog_box(hwndFrame, svc.colors, ids::dlg_colors);
       break;
     case ids::cmd_back:
-      write_to_server(0, nick_corr_head.load(), "/AWAY");
+      write_to_server(0, session().windows.head(), "/AWAY");
       break;
     case ids::cmd_away:
       away();

@@ -40,7 +40,7 @@ void private_line(std::string line) {
   const std::string nick = line_nickname(line);
   if (nick.empty()) return;
   nick_corr* rec = open_remote_window(nick);
-  print_user_msg(0, rec ? rec : nick_corr_head.load(), std::move(line));
+  print_user_msg(0, rec ? rec : session().windows.head(), std::move(line));
 }
 
 void set_title_suffix(pm::HWND hwnd, const std::string& suffix) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "core/client.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
@@ -76,6 +77,6 @@ void apply_nick_change(const std::string& old_new) {
   if (priv && !priv->name.empty() && !priv->is_channel() && priv->hwnd.load() != 0)
     show_once(move_private_window(priv, new_nick), line);
 
-  for (nick_corr* r = nick_corr_head.load(); r; r = r->next.load())
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
     if (r->is_channel() && r->hwnd.load() != 0 && knows(r, old_nick)) show_once(r, line);
 }

@@ -1,5 +1,6 @@
 #include "windows/ui/window_cycle.h"
 
+#include "core/client.h"
 #include "windows/registry.h"
 
 namespace {
@@ -11,7 +12,7 @@ void raise_window(pm::HWND hwnd) {
 }  // namespace
 
 void display_next_window(pm::HWND hwnd) {
-  nick_corr* head = nick_corr_head.load();
+  nick_corr* head = session().windows.head();
   if (!head) return;
   // A window that lost its record (a parted channel still on the screen)
   // has no place in the order; the general window follows it.
