@@ -85,9 +85,9 @@ void reset_settings() {
   maxctcpcount.store(3);
   maxctcpint.store(10);
   restorectcpint.store(60);
-  curctcpcount.store(0);
-  stopctcptime.store(0);
-  lastctcptime.store(0);
+  session().ctcp_count.store(0);
+  session().ctcp_stopped_at.store(0);
+  session().last_ctcp_time.store(0);
   clear_channel_search();
   session().dcc_local_addr.store(0);
   clear_ignore_list();

@@ -4,6 +4,7 @@
 // font's character width.
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct nick_corr;
 
@@ -23,8 +24,9 @@ void call_sound(const std::string& player, const std::string& argument);
 std::string sound_argument(std::string_view file);
 // Offers a file to a nickname over DCC (dcc/transfer.cpp).
 void auto_dcc_send(const std::string& nick, const std::string& file);
-// Runs every script trigger whose text occurs in line.
-void run_script_triggers(const std::string& line, nick_corr* rec);
+// The procedures of every script trigger whose text occurs in line, in
+// the order of the trigger list.
+std::vector<std::string> matching_triggers(const std::string& line);
 // Average character width of the chat font in pixels ("AvgCharWidth", 6).
 int avg_char_width();
 void set_avg_char_width(int pixels);

@@ -188,10 +188,12 @@ void call_rexx_proc(const std::string& proc, const std::string& text, nick_corr*
     write_to_server(1, rec, command);
 }
 
-void run_script_triggers(const std::string& line, nick_corr* rec) {
+std::vector<std::string> matching_triggers(const std::string& line) {
   const std::shared_ptr<const RexxList> list = script_head();
+  std::vector<std::string> procs;
   for (const rexx_corr& trigger : *list)
-    if (line.find(trigger.text) != std::string::npos) call_rexx_proc(trigger.proc_file, line, rec);
+    if (line.find(trigger.text) != std::string::npos) procs.push_back(trigger.proc_file);
+  return procs;
 }
 
 bool run_alias(const std::string& word, const std::string& args, nick_corr* win) {

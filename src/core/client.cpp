@@ -1,11 +1,18 @@
 #include "core/client.h"
 
+#include "protocol/connection.h"
+
 Client::Client() : session_(std::make_unique<Session>()) {}
 
 Client::~Client() = default;
 
 Session& Client::renew_session() {
-  session_.reset();
+  // The old session ends its connection and finishes its procedures while
+  // it is still the one they reach; the new one is in place before the old
+  // one goes.
+  disconnect_from_server(*session_);
+  session_->join_readers();
+  session_->scripts.wait_idle();
   session_ = std::make_unique<Session>();
   return *session_;
 }

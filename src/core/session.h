@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/shared_text.h"
+#include "core/script_queue.h"
 #include "windows/registry.h"
 
 class Transport;
@@ -60,6 +61,10 @@ class Session {
   // The transport of the current connection (nullptr: none). Guarded by
   // send_mutex.
   std::shared_ptr<Transport> transport;
+
+  // The procedures this network's lines trigger, run in order off the
+  // reader. Declared after the records its jobs name, so it ends first.
+  ScriptQueue scripts;
 
   // Reader threads: started here, joined when they have ended (reap) or
   // when the session goes (join_readers).

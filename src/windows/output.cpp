@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "config/hooks.h"
+#include "config/rexx.h"
 #include "config/settings.h"
 #include "core/client.h"
 #include "lists/channel_list.h"
@@ -21,6 +22,17 @@ std::atomic<pm::HWND> hwndListDlg{0};
 std::atomic<int> chan_sort{1};
 
 namespace {
+
+// Each trigger's procedure runs on the session's script queue, after the
+// line that triggered it is shown and without holding up the reader.
+void queue_script_triggers(const std::string& line, nick_corr* rec) {
+  for (std::string& proc : matching_triggers(line)) {
+    const ScriptQueue::Pushed pushed = session().scripts.push(
+        [proc = std::move(proc), line, rec] { call_rexx_proc(proc, line, rec); });
+    if (pushed == ScriptQueue::Pushed::dropped_first)
+      print_msg(1, nullptr, "Too many script triggers waiting; further lines run none\n");
+  }
+}
 
 void cut_at_last_line_feed(std::string& text) {
   std::size_t lf = text.rfind('\n');
@@ -129,7 +141,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
     filter_inbound(text);
     coded.clear();  // the filter's words count more than the colours
   }
-  if (flag == 0) run_script_triggers(text, rec);
+  if (flag == 0) queue_script_triggers(text, rec);
   // Someone else's line: note the speaker for nick completion, and
   // emphasise it when it names the user or a highlight word.
   bool highlighted = false;

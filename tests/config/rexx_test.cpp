@@ -212,10 +212,25 @@ TEST_F(RexxTest, AFailingProcedureIsReportedInItsWindowAndSendsNothing) {
   type(chan, "/gone");
   parse(":bob!u@h PRIVMSG #chan :!x\r");
   EXPECT_EQ(sent(), "");
-  // The trigger runs before its line is shown.
+  // The line is shown first, then what its trigger said.
   EXPECT_THAT(lines(chan), ElementsAre("Rexx Error bad.rexx RC = -36 0",
-                                       "Rexx Error missing.rexx RC = -3 0",
-                                       "Rexx Error bad.rexx RC = -36 0", "<bob> !x "));
+                                       "Rexx Error missing.rexx RC = -3 0", "<bob> !x ",
+                                       "Rexx Error bad.rexx RC = -36 0"));
+}
+
+// A slow procedure runs beside the reader: the server's PING after the
+// triggering line is answered before the procedure is done.
+TEST_F(RexxTest, ASlowTriggerDoesNotHoldUpTheReader) {
+  connect();
+  write_file("slow.rexx", "do i = 1 to 3000000; end\nreturn '/DONE'\n");
+  scripts("slow.rexx !slow\n");
+  open_window("#chan");
+  std::string trigger = ":bob!u@h PRIVMSG #chan :!slow\r", ping = "PING :tick\r";
+  parse_msg(session(), trigger);
+  parse_msg(session(), ping);
+  EXPECT_EQ(sent(), "PONG :tick\r\n");
+  session().scripts.wait_idle();
+  EXPECT_EQ(sent(), "DONE\r\n");
 }
 
 TEST_F(RexxTest, ProceduresRunOnSeveralThreadsWhileTheListsAreReloaded) {
@@ -226,7 +241,8 @@ TEST_F(RexxTest, ProceduresRunOnSeveralThreadsWhileTheListsAreReloaded) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 3; ++t)
     threads.emplace_back([chan] {
-      for (int i = 0; i < 20; ++i) run_script_triggers("!t", chan);
+      for (int i = 0; i < 20; ++i)
+        for (const std::string& proc : matching_triggers("!t")) call_rexx_proc(proc, "!t", chan);
     });
   for (int i = 0; i < 20; ++i) read_scr();
   for (std::thread& t : threads) t.join();

@@ -101,6 +101,7 @@ class EngineFixture : public UiFixture {
 
   void parse(std::string line) {
     parse_msg(session(), line);
+    session().scripts.wait_idle();  // the procedures its line triggered
     pm::process_posted();
   }
   void type(nick_corr* win, const std::string& text, int flag = 0) {
