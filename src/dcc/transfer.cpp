@@ -171,7 +171,7 @@ constexpr std::uint64_t blocks_per_send = 32;
 Outcome stream_ahead(const DccSendJob& job, int conn, int file, int block, std::uint64_t& total) {
   std::vector<char> buf(static_cast<std::size_t>(block) * blocks_per_send);
   AckReader acks;
-  std::uint64_t acked = 0;
+  std::uint64_t acked = total;  // a resumed send starts with what the peer holds
   bool eof = false;
   Progress progress(job.stat);
   while (!eof || acked < total) {
@@ -299,6 +299,14 @@ void dcc_send_thread(DccSendJob job) {
     return;
   }
   std::uint64_t total = 0;
+  if (job.resume_at > 0) {
+    if (::lseek(file.fd, off_t(job.resume_at), SEEK_SET) < 0) {
+      status(job.stat, dcc_item::count, "Open Error");
+      general_line(1, open_failed);
+      return;
+    }
+    total = job.resume_at;
+  }
   const Outcome outcome = ahead ? stream_ahead(job, conn.fd, file.fd, block, total)
                                 : stream_one_block(job, conn.fd, file.fd, block, total);
   if (outcome != Outcome::done) {

@@ -25,6 +25,10 @@ struct DccSendJob {
   pm::HWND stat = 0;   // status dialog; 0 for a send without one
   std::string path;    // file to send, 127 characters
   std::string nick;    // peer, 31 characters
+  // Bytes of the file the peer already holds: the send starts there and
+  // counts from there (a resumed send; acknowledgements count the whole
+  // file, modulo 2^32).
+  std::uint64_t resume_at = 0;
 };
 
 struct DccRecvJob {

@@ -145,37 +145,50 @@ TEST_F(TransferTest, SendShowsItsProgressAndOffersTheFile) {
   EXPECT_EQ(last_text(sender, dcc_item::nick), "bob");
 }
 
-// A 3 GiB file (sparse) is counted in 64 bits: the peer sees every byte,
-// and the last acknowledgement completes the send.
-TEST_F(TransferTest, ThreeGigabyteFileCompletesByItsAcknowledgements) {
-  settings(2048, true);
-  const long long size = 3ll << 30;
-  const std::string path = dir_ + "/big.bin";
-  int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
-  ASSERT_EQ(::ftruncate(fd, size), 0);
-  ::close(fd);
-  pm::HWND sender = start_send(path);
-  const int port = wait_offer();
-  ASSERT_NE(port, 0);
-  EXPECT_EQ(last_text(sender, dcc_item::size), "3221225472");
-  std::uint64_t total = 0;
-  std::uint32_t last_ack = 0;
-  std::thread peer([&] {
-    const int s = connect_loopback(port);
-    std::vector<char> buf(1 << 18);
-    for (int k; (k = net::recv_some(s, buf.data(), buf.size())) > 0;) {
-      total += std::uint64_t(k);
-      last_ack = std::uint32_t(total);
-      send_ack(s, last_ack);
+// Counts are 64-bit and the acknowledgements wrap at 2^32: a send resumed
+// just below 4 GiB of a sparse file crosses the wrap, the peer sees every
+// byte, and the last acknowledgement completes the send.
+TEST_F(TransferTest, SendAcrossTheFourGigabyteWrapCompletesByItsAcknowledgements) {
+  for (bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "ahead" : "one block");
+    settings(2048, ahead);
+    const std::uint64_t four_g = 1ull << 32, size = four_g + (1u << 20);
+    const std::uint64_t resume_at = four_g - (1u << 20);
+    const std::string path = dir_ + "/big.bin";
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
+    ::close(fd);
+    DccSendJob job{recorder(), path, "bob", resume_at};
+    const pm::HWND sender = job.stat;
+    start_dcc_send(job);
+    const int port = wait_offer();
+    ASSERT_NE(port, 0);
+    EXPECT_EQ(last_text(sender, dcc_item::size), std::to_string(size));
+    std::uint64_t received = 0, total = resume_at;
+    std::uint32_t last_ack = 0;
+    std::thread peer([&] {
+      const int s = connect_loopback(port);
+      std::vector<char> buf(1 << 16);
+      for (int k; (k = net::recv_some(s, buf.data(), buf.size())) > 0;) {
+        received += std::uint64_t(k);
+        total += std::uint64_t(k);
+        last_ack = std::uint32_t(total);
+        send_ack(s, last_ack);
+      }
+      ::close(s);
+    });
+    const bool done = wait_text(sender, dcc_item::button, {"Complete"}, 120);
+    peer.join();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(received, size - resume_at);
+    EXPECT_EQ(last_ack, std::uint32_t(size));
+    EXPECT_EQ(last_text(sender, dcc_item::count), std::to_string(size));
+    {
+      std::lock_guard lock(sink_mutex());
+      sunk_commands().clear();
     }
-    ::close(s);
-  });
-  const bool done = wait_text(sender, dcc_item::button, {"Complete"}, 600);
-  peer.join();
-  ASSERT_TRUE(done);
-  EXPECT_EQ(total, std::uint64_t(size));
-  EXPECT_EQ(last_ack, std::uint32_t(size));
-  EXPECT_EQ(last_text(sender, dcc_item::count), "3221225472");
+    ::unlink(path.c_str());
+  }
 }
 
 // A peer that closes without acknowledging fails the send, in both modes.
