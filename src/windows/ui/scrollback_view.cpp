@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -41,6 +42,7 @@ void ScrollbackView::check_size() const {
   if (viewport()->height() != measured_height_) {
     measured_height_ = viewport()->height();
     bottom_top_ = -1;
+    const_cast<ScrollbackView*>(this)->repaint_all();
   }
 }
 
@@ -48,6 +50,13 @@ void ScrollbackView::forget_heights() const {
   std::fill(heights_.begin(), heights_.end(), -1);
   measured_width_ = viewport()->width();
   bottom_top_ = -1;
+  // The rows on the screen have other heights now.
+  const_cast<ScrollbackView*>(this)->repaint_all();
+}
+
+void ScrollbackView::repaint_all() {
+  shown_ = false;
+  viewport()->update();
 }
 
 int ScrollbackView::row_height(int row) const {
@@ -91,7 +100,7 @@ void ScrollbackView::set_top(int row) {
   top_ = std::clamp(row, 0, bottom_top(rows()));
   at_bottom_ = false;
   sync_scroll_bar();
-  viewport()->update();
+  refresh_screen();
 }
 
 void ScrollbackView::apply_top() {
@@ -208,6 +217,7 @@ void ScrollbackView::reset() {
   bottom_top_ = -1;
   bottom_rows_ = std::min(bottom_rows_, rows());
   anchor_ = -1;
+  repaint_all();
   schedule_frame();
 }
 
@@ -297,6 +307,7 @@ void ScrollbackView::setWordWrap(bool on) {
 }
 
 void ScrollbackView::rowsInserted(const QModelIndex& parent, int first, int last) {
+  if (first < int(heights_.size())) repaint_all();  // rows below move down
   if (parent == rootIndex() && heights_.size() + std::size_t(last - first + 1) == std::size_t(rows())) {
     heights_.insert(heights_.begin() + std::min<std::ptrdiff_t>(first, std::ptrdiff_t(heights_.size())),
                     std::size_t(last - first + 1), -1);
@@ -319,6 +330,13 @@ void ScrollbackView::rowsAboutToBeRemoved(const QModelIndex& parent, int first, 
         row = first;
     };
     shift(top_);
+    // The screen's top row going: painted again from the rows that stay.
+    const long long shown_row = shown_top_ - removed_;
+    if (shown_ && shown_row >= first && shown_row <= last) repaint_all();
+    if (first == 0)
+      removed_ += count;
+    else
+      repaint_all();
     if (bottom_rows_ > first) bottom_rows_ = std::max(first, bottom_rows_ - count);
     if (anchor_ >= first && anchor_ <= last) anchor_ = -1;
     else if (anchor_ > last) anchor_ -= count;
@@ -335,6 +353,7 @@ void ScrollbackView::dataChanged(const QModelIndex& top_left, const QModelIndex&
     for (int r = top_left.row(); r <= bottom_right.row() && r < int(heights_.size()); ++r)
       heights_[std::size_t(r)] = -1;
   bottom_top_ = -1;
+  repaint_all();
   schedule_frame();
   QAbstractItemView::dataChanged(top_left, bottom_right, roles);
 }
@@ -378,7 +397,54 @@ void ScrollbackView::scrollContentsBy(int, int) {
     at_bottom_ = false;
     top_ = value;
   }
-  viewport()->update();
+  refresh_screen();
+}
+
+void ScrollbackView::selectionChanged(const QItemSelection& selected,
+                                      const QItemSelection& deselected) {
+  // The rows repainted for the selection are found where the rows stand.
+  refresh_screen();
+  QAbstractItemView::selectionChanged(selected, deselected);
+}
+
+void ScrollbackView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  refresh_screen();
+  QAbstractItemView::currentChanged(current, previous);
+}
+
+int ScrollbackView::shown_top() const {
+  const long long row = shown_top_ - removed_;
+  return shown_ && row >= 0 && row < rows() ? int(row) : top();
+}
+
+void ScrollbackView::refresh_screen() {
+  if (!shown_ || !on_screen()) return;  // all of it is painted anyway
+  const int n = rows(), h = viewport()->height(), w = viewport()->width();
+  const long long from = shown_top_ - removed_;
+  const int to = top();
+  if (from < 0 || from >= n) {
+    repaint_all();  // the rows shown are gone
+    return;
+  }
+  // How far the rows move: up by the rows that leave the top, down by the
+  // rows that come back in.
+  int dy = 0;
+  for (int row = int(from); row < to && -dy < h; ++row) dy -= row_height(row);
+  for (int row = to; row < int(from) && dy < h; ++row) dy += row_height(row);
+  if (std::abs(dy) >= h) {
+    repaint_all();
+    return;
+  }
+  if (dy != 0) viewport()->scroll(0, dy);
+  QRegion exposed;
+  if (dy > 0) exposed += QRect(0, 0, w, dy);
+  // Below the last row that was right: new rows, or the rest of a row that
+  // was cut at the bottom edge.
+  const int right_to = std::min(shown_bottom_ + dy, h);
+  if (right_to < h) exposed += QRect(0, right_to, w, h - right_to);
+  if (!exposed.isEmpty()) viewport()->update(exposed);
+  shown_top_ = to + removed_;
+  shown_bottom_ = right_to;
 }
 
 bool ScrollbackView::on_screen() const {
@@ -404,11 +470,13 @@ void ScrollbackView::timerEvent(QTimerEvent* e) {
   last_frame_.restart();
   frame_due_ = false;
   sync_scroll_bar();
-  viewport()->update();
+  refresh_screen();
 }
 
 void ScrollbackView::showEvent(QShowEvent* e) {
   QAbstractItemView::showEvent(e);
+  // Shown again: painted whole, from the rows as they stand.
+  repaint_all();
   if (frame_due_) schedule_frame();
 }
 
@@ -421,6 +489,7 @@ void ScrollbackView::changeEvent(QEvent* e) {
       schedule_frame();
       break;
     case QEvent::WindowStateChange:
+      repaint_all();
       if (frame_due_) schedule_frame();
       break;
     default:
@@ -442,7 +511,11 @@ void ScrollbackView::paintEvent(QPaintEvent* e) {
   const bool enabled = (state & QStyle::State_Enabled) != 0;
   const QItemSelectionModel* selections = selectionModel();
   const int n = rows(), width = row_width(), bottom = viewport()->height();
-  for (int row = top(), y = 0; row < n && y < bottom; ++row) {
+  // What was moved on the screen since the rows changed is painted as it
+  // was moved; the screen catches up with the rows at the next frame.
+  const int first = shown_top();
+  int y = 0;
+  for (int row = first; row < n && y < bottom; ++row) {
     const QRect rect(0, y, width, row_height(row));
     y += rect.height();
     if (!rect.intersects(e->rect())) continue;
@@ -461,6 +534,9 @@ void ScrollbackView::paintEvent(QPaintEvent* e) {
     }
     itemDelegateForIndex(index)->paint(&painter, option, index);
   }
+  shown_ = true;
+  shown_top_ = first + removed_;
+  shown_bottom_ = std::min(y, bottom);
 }
 
 void ScrollbackView::keyPressEvent(QKeyEvent* e) {
@@ -474,6 +550,7 @@ void ScrollbackView::keyPressEvent(QKeyEvent* e) {
 }
 
 void ScrollbackView::mousePressEvent(QMouseEvent* e) {
+  refresh_screen();  // the row under the pointer is the row shown there
   in_press_ = true;
   QAbstractItemView::mousePressEvent(e);
   in_press_ = false;

@@ -52,6 +52,8 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
                    const QList<int>& roles = QList<int>()) override;
   void updateGeometries() override;
   void scrollContentsBy(int dx, int dy) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   void paintEvent(QPaintEvent* e) override;
   void changeEvent(QEvent* e) override;
@@ -90,6 +92,14 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
   // Rows changed: the screen follows at the next frame.
   void schedule_frame();
   bool on_screen() const;
+  // Brings the screen to the rows as they stand: what is still to be seen
+  // moves (the toolkit copies the pixels) and only what comes into view is
+  // painted.
+  void refresh_screen();
+  // Everything is painted again at the next paint.
+  void repaint_all();
+  // The row the screen shows at its top.
+  int shown_top() const;
 
   mutable std::deque<int> heights_;  // per row; -1 until measured
   mutable int measured_width_ = -1;
@@ -104,6 +114,13 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
   bool word_wrap_ = false;
   int bottom_rows_ = 0;
   bool syncing_ = false;  // the scroll bar is being set from here
+  // The screen as last painted or moved: its top row, counted from the
+  // first row the view ever held (rows removed from the front are
+  // counted), and how far down it is right.
+  long long removed_ = 0;
+  bool shown_ = false;
+  long long shown_top_ = 0;
+  int shown_bottom_ = 0;
   bool frame_due_ = false;
   QBasicTimer frame_;
   QElapsedTimer last_frame_;
