@@ -18,12 +18,18 @@ int frame_ms(const QWidget* w) {
   return std::clamp(int(1000 / std::max<qreal>(rate, 1)), 8, 40);
 }
 
+// How often lines arriving may change the scroll bar: a thumb that
+// shrinks as the scrollback fills needs no more, and painting a scroll bar
+// costs as much as painting a few lines.
+constexpr qint64 scroll_bar_ms = 100;
+
 }  // namespace
 
 ScrollbackView::ScrollbackView(QWidget* parent) : QAbstractItemView(parent) {
   setVerticalScrollMode(ScrollPerItem);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   last_frame_.start();
+  last_bar_.start();
 }
 
 int ScrollbackView::rows() const { return model() ? model()->rowCount(rootIndex()) : 0; }
@@ -363,11 +369,17 @@ void ScrollbackView::updateGeometries() {
   QAbstractItemView::updateGeometries();
 }
 
-void ScrollbackView::sync_scroll_bar() {
+void ScrollbackView::sync_scroll_bar(bool paced) {
   if (!on_screen()) {
     frame_due_ = true;
     return;
   }
+  if (paced && last_bar_.elapsed() < scroll_bar_ms) {
+    frame_due_ = true;
+    if (!frame_.isActive()) frame_.start(int(scroll_bar_ms - last_bar_.elapsed()), this);
+    return;
+  }
+  last_bar_.restart();
   const int n = rows();
   const int max = n == 0 ? 0 : bottom_top(n);
   const int t = n == 0 ? 0 : top();
@@ -469,7 +481,7 @@ void ScrollbackView::timerEvent(QTimerEvent* e) {
   frame_.stop();
   last_frame_.restart();
   frame_due_ = false;
-  sync_scroll_bar();
+  sync_scroll_bar(true);
   refresh_screen();
 }
 

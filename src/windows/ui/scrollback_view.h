@@ -88,7 +88,8 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
   // The last row that starts inside the viewport.
   int last_shown() const;
   // The scroll bar's range, page and value from the rows as they are.
-  void sync_scroll_bar();
+  // `paced`: only new lines moved it, and it may wait for its next turn.
+  void sync_scroll_bar(bool paced = false);
   // Rows changed: the screen follows at the next frame.
   void schedule_frame();
   bool on_screen() const;
@@ -124,6 +125,7 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
   bool frame_due_ = false;
   QBasicTimer frame_;
   QElapsedTimer last_frame_;
+  QElapsedTimer last_bar_;
   // A drag selects from the row pressed, wherever that row has scrolled.
   int anchor_ = -1;
   bool in_press_ = false, in_move_ = false;
