@@ -374,7 +374,12 @@ void ScrollbackView::sync_scroll_bar(bool paced) {
     frame_due_ = true;
     return;
   }
-  if (paced && last_bar_.elapsed() < scroll_bar_ms) {
+  // Paced when the thumb stays where it stands: on the same top row, or at
+  // the bottom while lines arrive.
+  QScrollBar* bar = verticalScrollBar();
+  const bool thumb_stays = (at_bottom_ && bar->value() == bar->maximum()) ||
+                           (!at_bottom_ && rows() > 0 && bar->value() == top());
+  if (paced && thumb_stays && last_bar_.elapsed() < scroll_bar_ms) {
     frame_due_ = true;
     if (!frame_.isActive()) frame_.start(int(scroll_bar_ms - last_bar_.elapsed()), this);
     return;
@@ -390,7 +395,6 @@ void ScrollbackView::sync_scroll_bar(bool paced) {
     ++page;
   }
   syncing_ = true;
-  QScrollBar* bar = verticalScrollBar();
   bar->setRange(0, max);
   bar->setSingleStep(1);
   bar->setPageStep(std::max(1, page));
