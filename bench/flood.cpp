@@ -676,8 +676,11 @@ int main(int argc, char** argv) {
   start_reader_thread();
 
   // How long the user-interface thread keeps a question waiting while the
-  // server sends.
-  auto stalls = std::make_unique<StallWatch>([&server] { return server.report().sending.load() != 0; });
+  // server sends. A talk asks less often: its figure is the CPU per line,
+  // and each question wakes the user-interface thread.
+  auto stalls = std::make_unique<StallWatch>(
+      [&server] { return server.report().sending.load() != 0; },
+      std::chrono::milliseconds(opt.talk ? 10 : 2));
 
   Clock::time_point answered{};
   double cpu_at_answer = 0;
