@@ -695,7 +695,7 @@ int main(int argc, char** argv) {
       for (int i = std::max(0, n - 4); i < n && !shown; ++i) {
         pm::Msg item{pm::LM_QUERYITEMTEXT, i, 0, {}};
         pm::send(general_list, item);
-        shown = item.text.rfind(last_spammer, 0) == 0;
+        shown = item.text.find(last_spammer) != std::string::npos;  // after any stamp
       }
       done = shown && server.report().ctcp_answers.load() > 0;
     } else {
