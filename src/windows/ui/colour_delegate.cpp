@@ -134,8 +134,9 @@ const ColourDelegate::Laid& ColourDelegate::laid_out(const QByteArray& bytes, in
   laid.layout->setFont(opt.font);
   set_text(*laid.layout, bytes, opt.palette, selected);
   laid.height = lay_out(*laid.layout, bytes, stamp_bytes, width);
-  // Enough for the lines of every window on the screen.
-  if (laid_.size() >= 512) laid_.clear();
+  // Enough for the lines that ten windows show; a layout holds a few
+  // kilobytes of glyphs.
+  if (laid_.size() >= 160) laid_.clear();
   return *laid_.insert(bytes, std::move(laid));
 }
 
