@@ -36,10 +36,12 @@
 // compare its figures with a plain run of the same command.
 //
 // --scrollback N keeps N lines per window; --plain turns the chat helpers
-// (timestamps, colours, unread marks, nick completion) off.
+// (timestamps, colours, unread marks, nick completion) off. --stacked opens
+// every channel window at one saved position, each covering the last (by
+// default they cascade, each showing a strip).
 //
 //   flood [--lines N] [--talk [--rate N] | --mix | --spam] [--tls] [--offscreen]
-//         [--scrollback N] [--plain]
+//         [--scrollback N] [--plain] [--stacked]
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -477,7 +479,7 @@ Baseline bare_reader(ServerProcess& server, int lines) {
 // The shipped settings file, made usable for a benchmark: no automatic
 // connection (the benchmark connects to its own server), and the changes
 // the command line asks for.
-void write_settings(bool plain, bool tls, int scrollback) {
+void write_settings(bool plain, bool tls, int scrollback, bool stacked) {
   std::ifstream in(ZOLVO_SOURCE_DIR "/scripts/zolvo.ini.default");
   std::ostringstream out;
   std::string line;
@@ -495,6 +497,9 @@ void write_settings(bool plain, bool tls, int scrollback) {
     if (tls && key_is("tls_accept_invalid")) line = "tls_accept_invalid=yes";
     out << line << '\n';
   }
+  // A saved channel window position: every channel window opens there, one
+  // on top of the other, as after Save Window Positions.
+  if (stacked) out << "channel_window=40 40 760 420\n";
   std::ofstream("zolvo.ini") << out.str();
 }
 
@@ -557,6 +562,7 @@ AfterAnswer wait_until_idle(Clock::time_point answered, double cpu_at_answer) {
 struct Options {
   Stream stream;
   bool talk = false, mix = false, spam = false, tls = false, offscreen = false, plain = false;
+  bool stacked = false;
   int scrollback = 0;
 };
 
@@ -572,6 +578,7 @@ Options parse(int argc, char** argv) {
     else if (a == "--talk") o.talk = true;
     else if (a == "--offscreen") o.offscreen = true;
     else if (a == "--plain" || a == "--no-helpers") o.plain = true;
+    else if (a == "--stacked") o.stacked = true;
     else if (a == "--lines" && has_value) lines = std::atoi(argv[++i]);
     else if (a == "--rate" && has_value) o.stream.rate = std::max(1, std::atoi(argv[++i]));
     else if (a == "--scrollback" && has_value) o.scrollback = std::max(1, std::atoi(argv[++i]));
@@ -580,7 +587,7 @@ Options parse(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: flood [--lines N] [--talk [--rate N] | --mix | --spam] [--tls] "
-                   "[--offscreen] [--scrollback N] [--plain]\n");
+                   "[--offscreen] [--scrollback N] [--plain] [--stacked]\n");
       std::exit(2);
     }
   }
@@ -625,7 +632,7 @@ int main(int argc, char** argv) {
 
   char tmpl[] = "/tmp/zolvo-flood-XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-  write_settings(opt.plain, opt.tls, opt.scrollback);
+  write_settings(opt.plain, opt.tls, opt.scrollback, opt.stacked);
 
   QApplication app(argc, argv);
   pm::initialize();
@@ -729,8 +736,8 @@ int main(int argc, char** argv) {
   if (opt.mix) std::printf("mix: %s\n", mix_composition);
   if (opt.spam) std::printf("spam wave: each private message from a new nickname, then a CTCP PING\n");
   if (opt.talk)
-    std::printf("talk: 10 people in 10 open channels, one line in ten coloured, %d lines/s\n",
-                stream.rate);
+    std::printf("talk: 10 people in 10 open channels (%s), one line in ten coloured, %d lines/s\n",
+                opt.stacked ? "stacked" : "cascaded", stream.rate);
   if (opt.tls) std::printf("connection: TLS (%s)\n", "self-signed, tls_accept_invalid=yes");
   std::printf("display: %s, %s window %dx%d%s\n", qPrintable(QGuiApplication::platformName()),
               target.c_str(), view_size.width(), view_size.height(),

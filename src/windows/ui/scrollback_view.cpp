@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "windows/ui/covered_windows.h"
+
 namespace {
 
 // How often new lines may reach the screen: the screen's frame rate.
@@ -465,7 +467,12 @@ void ScrollbackView::refresh_screen() {
 
 bool ScrollbackView::on_screen() const {
   const QWidget* w = window();
-  return isVisible() && !(w && w->isMinimized());
+  return isVisible() && !(w && w->isMinimized()) && !covered_windows::covered(this);
+}
+
+void ScrollbackView::uncovered() {
+  repaint_all();
+  if (frame_due_) schedule_frame();
 }
 
 void ScrollbackView::schedule_frame() {
@@ -491,6 +498,7 @@ void ScrollbackView::timerEvent(QTimerEvent* e) {
 
 void ScrollbackView::showEvent(QShowEvent* e) {
   QAbstractItemView::showEvent(e);
+  covered_windows::follow(this);
   // Shown again: painted whole, from the rows as they stand.
   repaint_all();
   if (frame_due_) schedule_frame();

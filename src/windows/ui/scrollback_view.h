@@ -31,6 +31,9 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
   void setWordWrap(bool on);
   bool wordWrap() const { return word_wrap_; }
 
+  // The window was wholly covered by others and is in sight again.
+  void uncovered();
+
   QRect visualRect(const QModelIndex& index) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   QModelIndex indexAt(const QPoint& point) const override;
