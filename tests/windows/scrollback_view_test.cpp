@@ -146,4 +146,29 @@ TEST_F(ScrollbackViewTest, TheMovedScreenIsWhatAFullPaintShows) {
   EXPECT_TRUE(moved == painted);
 }
 
+// The current line (where a click left it) trimmed from the front of a
+// stopped scrollback: the view stays where the person left it.
+TEST_F(ScrollbackViewTest, TrimmingTheCurrentLineLeavesTheViewWhereItWas) {
+  scrollback_lines.store(60);
+  nick_corr* chan = open_window("#trim");
+  show(chan, 500, 300);
+  for (int i = 0; i < 60; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
+  pm::process_posted();
+  frames(60);
+  ScrollbackView* view = scrollback(chan);
+  const pm::HWND list = control(chan, ids::ctl_scrollback);
+  view->selectionModel()->setCurrentIndex(view->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+  pm::send(list, pm::LM_SETTOPINDEX, 59);
+  frames(60);
+  const pm::MRESULT top = pm::send(list, pm::LM_QUERYTOPINDEX);
+  ASSERT_GT(top, 30);
+  chan->stop_scroll.store(1);
+  for (int i = 60; i < 65; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
+  pm::process_posted();
+  frames(60);
+  // Five lines went from the front; the same lines are still in view.
+  EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top - 5);
+  chan->stop_scroll.store(0);
+}
+
 }  // namespace

@@ -327,6 +327,7 @@ void ScrollbackView::rowsInserted(const QModelIndex& parent, int first, int last
 }
 
 void ScrollbackView::rowsAboutToBeRemoved(const QModelIndex& parent, int first, int last) {
+  removing_ = true;
   if (parent == rootIndex() && std::size_t(last) < heights_.size()) {
     const int count = last - first + 1;
     heights_.erase(heights_.begin() + first, heights_.begin() + last + 1);
@@ -426,8 +427,22 @@ void ScrollbackView::selectionChanged(const QItemSelection& selected,
 }
 
 void ScrollbackView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  // The selection model moves the current row off lines trimmed from the
+  // front: the toolkit would scroll to it, to the oldest line, and measure
+  // every line between to repaint the one leaving. The next frame repaints
+  // what changed.
+  if (removing_) {
+    schedule_frame();
+    return;
+  }
   refresh_screen();
   QAbstractItemView::currentChanged(current, previous);
+}
+
+void ScrollbackView::setModel(QAbstractItemModel* model) {
+  QAbstractItemView::setModel(model);
+  if (model)
+    connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { removing_ = false; });
 }
 
 int ScrollbackView::shown_top() const {

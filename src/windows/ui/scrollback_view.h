@@ -38,6 +38,7 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
   QModelIndex indexAt(const QPoint& point) const override;
   void reset() override;
+  void setModel(QAbstractItemModel* model) override;
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -132,4 +133,7 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
   // A drag selects from the row pressed, wherever that row has scrolled.
   int anchor_ = -1;
   bool in_press_ = false, in_move_ = false;
+  // Rows are being removed: the current row moving off them is no reason
+  // to scroll.
+  bool removing_ = false;
 };
