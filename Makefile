@@ -31,10 +31,13 @@ tsan: deps
 	cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZOLVO_TSAN=ON -DZOLVO_BENCH=ON
 	cmake --build $(TSAN) -j $(JOBS)
 	cd $(TSAN) && $(TSAN_RUN) ctest --output-on-failure
-	$(TSAN_RUN) $(TSAN)/bench/flood --lines 20000
+	$(TSAN_RUN) $(TSAN)/bench/flood --offscreen --lines 20000
 
+# The flood in a shown window on a private virtual display (Xvfb and
+# openbox), then offscreen.
 bench: build
-	$(BUILD)/bench/flood
+	bench/on-display $(BUILD)/bench/flood
+	$(BUILD)/bench/flood --offscreen
 
 # libFuzzer targets, built with clang and the sanitizers in their own build
 # folder; each runs FUZZ_SECONDS.

@@ -1,9 +1,25 @@
-// Flood benchmark: a loopback server sends a stream of channel messages to
-// a connected client whose channel window is open. Reports lines per second
-// until the last line is in that window's scrollback, the longest time the
-// user-interface thread did not answer, and the memory the run added. A bare
-// reader that only cuts the same stream into lines runs first as the
-// baseline.
+// Flood benchmark: what a person gets when a server floods a channel. A
+// server process on loopback sends a stream of lines to a connected client
+// whose channel window is open, shown and active on a real display (Qt's
+// xcb plugin; run it as `bench/on-display build/bench/flood`), with the
+// shipped settings file (scripts/zolvo.ini.default: timestamps, colours,
+// unread marks, nick completion, 5000 lines of scrollback). The stream
+// ends with a CTCP PING whose answer the server reads.
+//
+// Reported: lines per second until the last line is in the window's
+// scrollback and the answer came; the process's CPU seconds (getrusage, all
+// its threads) until then, and what it still uses after the answer until it
+// is idle again (under 1% of a core for half a second); the longest time
+// the user-interface thread did not answer; the memory the run added. A
+// bare reader that only cuts the same stream into lines runs first, in the
+// same command, and the figures are given as ratios to it. The server runs
+// in a process of its own, so its work is in no figure.
+//
+// --offscreen runs on Qt's offscreen platform instead, no display needed.
+//
+// With --talk ten people talk in ten open channels at a steady pace (--rate
+// lines per second, 2000 unless given), 50,000 lines in all unless --lines
+// says; the figure to read is CPU per 1,000 lines.
 //
 // With --mix the stream is what a busy network sends: channel and private
 // messages, joins, parts, quits and nickname changes while the channel's
@@ -19,39 +35,54 @@
 // start, and the client connects to "+port" with tls_accept_invalid=yes;
 // compare its figures with a plain run of the same command.
 //
-// --scrollback N keeps N lines per window (the scrollback_lines setting);
-// --helpers also switches on timestamps, unread marks and colours.
+// --scrollback N keeps N lines per window; --plain turns the chat helpers
+// (timestamps, colours, unread marks, nick completion) off. --stacked opens
+// every channel window at one saved position, each covering the last (by
+// default they cascade, each showing a strip).
 //
-//   flood [--lines N] [--mix | --spam] [--tls] [--scrollback N] [--helpers]
+//   flood [--lines N] [--talk [--rate N] | --mix | --spam] [--tls] [--offscreen]
+//         [--scrollback N] [--plain] [--stacked]
 #include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
 #include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <poll.h>
-#include <QTimer>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
+#include <vector>
 
 #include "config/settings.h"
+#include "config/ui/general_window.h"
 #include "core/client.h"
-#include "stall_watch.h"
-#include "windows/features.h"
-#include "windows/output.h"
+#include "lists/ui/list_windows.h"
 #include "protocol/connection.h"
 #include "protocol/line_cutter.h"
 #include "protocol/sockets.h"
 #include "resources/ids.h"
+#include "stall_watch.h"
+#include "windows/features.h"
+#include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
@@ -61,8 +92,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// CPU seconds of the whole process so far, every thread's.
+double cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 long rss_kb(const char* field) {
@@ -84,6 +123,30 @@ std::string flood_line(int i, bool last) {
                 i % 50, last ? "LAST" : "line", i);
   return text;
 }
+
+// Ten people talking in ten channels, one line in ten with colours and
+// bold; the last line goes to the first channel.
+std::string talk_line(int i, bool last) {
+  const int channel = last ? 0 : i % 10;
+  const int talker = (i / 10 + i) % 10;
+  char text[192];
+  if (!last && i % 10 == 7)
+    std::snprintf(text, sizeof text,
+                  ":talker%d!~talker%d@host%d.example.net PRIVMSG #talk%d :\x03" "04red\x03, "
+                  "\x02" "bold\x02 and \x03" "12,01blue on black\x03 in message %07d\r\n",
+                  talker, talker, talker, channel, i);
+  else
+    std::snprintf(text, sizeof text,
+                  ":talker%d!~talker%d@host%d.example.net PRIVMSG #talk%d :%s message %07d, "
+                  "what people say in a channel all day\r\n",
+                  talker, talker, talker, channel, last ? "LAST" : "line", i);
+  return text;
+}
+
+// The request that ends a flood or a talk: its answer is the last thing
+// the client sends.
+constexpr const char* last_ping = ":talker7!~t@host7.example.net PRIVMSG flooded :\x01PING LAST\x01\r\n";
+constexpr const char* last_ping_answer = "NOTICE talker7 :\x01PING LAST";
 
 // The share of each kind of line in the mix, per hundred lines.
 constexpr const char* mix_composition =
@@ -162,7 +225,7 @@ std::string mix_line(int i, bool last) {
 
 // A spam wave: each line from a new nickname; the last asks for an answer.
 std::string spam_line(int i, bool last) {
-  if (last) return ":talker7!~t@host7.example.net PRIVMSG flooded :\x01PING LAST\x01\r\n";
+  if (last) return last_ping;
   const std::string n = "spam" + std::to_string(i);
   return ":" + n + "!~" + n + "@host" + std::to_string(i) +
          ".example.net PRIVMSG flooded :cheap followers for your channel, visit now\r\n";
@@ -263,55 +326,111 @@ class Peer {
   std::mutex m_;
 };
 
-// Serves one connection: waits for the client, then sends `lines` lines
-// while another thread reads what the client sends back.
-class FloodServer {
+// What the benchmark sends: `lines` lines from `source`, then, for a flood
+// or a talk, the CTCP PING whose answer ends the run. `rate` lines per
+// second paces it; 0 sends as fast as the client reads.
+struct Stream {
+  LineSource source = flood_line;
+  int lines = 200000;
+  bool ends_with_ping = true;
+  int rate = 0;
+  int total() const { return lines + (ends_with_ping ? 1 : 0); }
+};
+
+// What the server process tells the benchmark, in memory both share.
+struct ServerReport {
+  std::atomic<long long> started_ns{0};  // steady clock, when sending began
+  std::atomic<int> sending{0};
+  std::atomic<int> pongs{0};
+  std::atomic<int> ctcp_answers{0};
+  std::atomic<int> last_answered{0};  // the answer to the closing PING came
+};
+
+long long steady_ns(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// Serves one connection from a process of its own, so that what the server
+// does is in none of the client's figures: waits for the client, sends the
+// stream while another thread reads what the client sends back, and ends
+// when the client closes the connection. Made before the benchmark starts a
+// thread of its own (a forked copy of a threaded process may not run on).
+class ServerProcess {
  public:
-  FloodServer(int lines, LineSource source, SSL_CTX* tls = nullptr)
-      : lines_(lines), source_(source), tls_(tls) {
+  ServerProcess(const Stream& stream, bool tls) : stream_(stream), tls_(tls) {
+    void* shared = mmap(nullptr, sizeof(ServerReport), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    report_ = new (shared) ServerReport();
     listen_ = net::listen_on(0, true, 1);
     port_ = net::local_port(listen_);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~FloodServer() {
-    finish();
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
+      prctl(PR_SET_NAME, "flood-server");
+      serve();
+      std::_Exit(0);
+    }
     net::close_socket(listen_);
+  }
+  ~ServerProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  int port() const { return port_; }
+  const ServerReport& report() const { return *report_; }
+  Clock::time_point started() const {
+    return Clock::time_point(std::chrono::nanoseconds(report_->started_ns.load()));
   }
   // Waits until the client has closed the connection and every answer it
   // sent has been read.
   void finish() {
-    if (thread_.joinable()) thread_.join();
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = 0;
   }
-  int port() const { return port_; }
-  Clock::time_point started() const { return started_.load(); }
-  bool sending() const { return sending_.load(); }
-  int pongs() const { return pongs_.load(); }
-  int ctcp_answers() const { return ctcp_answers_.load(); }
 
  private:
   void serve() {
     int fd = net::accept_one(listen_);
     if (fd < 0) return;
-    Peer link(fd, tls_);
-    if (!link.ok()) {
-      net::close_socket(fd);
-      return;
-    }
+    Peer link(fd, tls_ ? server_tls_context() : nullptr);
+    if (!link.ok()) return;
     Peer* peer = &link;
-    // Keeps reading until the client closes the connection.
     std::thread reader([this, peer] { read_answers(peer); });
+    send_stream(peer);
+    reader.join();
+    net::close_socket(fd);
+  }
+  void send_stream(Peer* peer) {
+    const auto start = Clock::now();
+    report_->started_ns.store(steady_ns(start));
+    report_->sending.store(1);
     std::string batch;
-    started_.store(Clock::now());
-    sending_.store(true);
-    for (int i = 0; i < lines_; ++i) {
-      batch += source_(i, i == lines_ - 1);
-      if (batch.size() > 60000 || i == lines_ - 1) {
+    for (int i = 0; i < stream_.lines; ++i) {
+      batch += stream_.source(i, i == stream_.lines - 1);
+      if (i == stream_.lines - 1 && stream_.ends_with_ping) batch += last_ping;
+      const bool end = i == stream_.lines - 1;
+      if (stream_.rate > 0) {
+        // A steady pace: whatever is due goes out together, a few
+        // milliseconds apart.
+        const double due = seconds_between(start, Clock::now()) * stream_.rate;
+        if (i + 1 < due && !end) continue;
+        if (peer->send_all(batch.data(), batch.size()) < 0) break;
+        batch.clear();
+        if (!end && i + 1 >= due)
+          std::this_thread::sleep_for(std::chrono::microseconds(1000000 / stream_.rate + 1));
+        continue;
+      }
+      if (batch.size() > 60000 || end) {
         if (peer->send_all(batch.data(), batch.size()) < 0) break;
         batch.clear();
       }
     }
-    reader.join();
-    net::close_socket(fd);
+    report_->sending.store(0);
   }
   void read_answers(Peer* peer) {
     char buf[4096];
@@ -321,83 +440,219 @@ class FloodServer {
       pending.append(buf, std::size_t(n));
       std::size_t lf;
       while ((lf = pending.find('\n')) != std::string::npos) {
-        if (pending.rfind("PONG ", 0) == 0) pongs_.fetch_add(1);
-        if (pending.rfind("NOTICE talker7 :\x01PING", 0) == 0) ctcp_answers_.fetch_add(1);
+        if (pending.rfind("PONG ", 0) == 0) report_->pongs.fetch_add(1);
+        if (pending.rfind("NOTICE talker7 :\x01PING", 0) == 0) report_->ctcp_answers.fetch_add(1);
+        if (pending.rfind(last_ping_answer, 0) == 0) report_->last_answered.store(1);
         pending.erase(0, lf + 1);
       }
     }
   }
-  int lines_;
-  LineSource source_;
-  SSL_CTX* tls_;
-  std::atomic<int> pongs_{0}, ctcp_answers_{0};
+  Stream stream_;
+  bool tls_;
+  ServerReport* report_ = nullptr;
   int listen_ = -1;
   int port_ = 0;
-  std::atomic<Clock::time_point> started_{};
-  std::atomic<bool> sending_{false};
-  std::thread thread_;
+  pid_t pid_ = 0;
 };
 
-// Baseline: the same stream through the line cutter alone.
-double baseline_lines_per_second(int lines, LineSource source) {
-  FloodServer server(lines, source);
+// Baseline: the same stream through the line cutter alone, on this thread.
+struct Baseline {
+  double seconds = 0, cpu = 0;
+};
+Baseline bare_reader(ServerProcess& server, int lines) {
   int sock = net::make_stream_socket();
   net::connect_ipv4(sock, net::dotted_to_addr("127.0.0.1"), std::uint16_t(server.port()));
   int seen = 0;
-  auto start = Clock::now();
+  const double cpu_before = cpu_seconds();
   LineCutter::run([&](char* buf, std::size_t cap) {
         if (seen >= lines) return 0;
         return net::recv_some(sock, buf, cap);
       },
       [&](std::string&) { ++seen; });
-  double secs = seconds_since(start);
+  const auto done = Clock::now();
+  Baseline b{seconds_between(server.started(), done), cpu_seconds() - cpu_before};
   net::shutdown_socket(sock);
   net::close_socket(sock);
-  return seen / secs;
+  server.finish();
+  return b;
+}
+
+// The shipped settings file, made usable for a benchmark: no automatic
+// connection (the benchmark connects to its own server), and the changes
+// the command line asks for.
+void write_settings(bool plain, bool tls, int scrollback, bool stacked) {
+  std::ifstream in(ZOLVO_SOURCE_DIR "/scripts/zolvo.ini.default");
+  std::ostringstream out;
+  std::string line;
+  auto key_is = [&line](const char* key) { return line.rfind(std::string(key) + "=", 0) == 0; };
+  while (std::getline(in, line)) {
+    if (key_is("auto_connect")) line = "auto_connect=no";
+    if (key_is("server")) line = "server=127.0.0.1:6667";
+    if (key_is("nickname")) line = "nickname=flooded";
+    if (key_is("userid")) line = "userid=bench";
+    if (plain && (key_is("timestamps") || key_is("show_colors") || key_is("unread_marks") ||
+                  key_is("nick_completion")))
+      line = line.substr(0, line.find('=')) + "=no";
+    if (scrollback > 0 && key_is("scrollback_lines"))
+      line = "scrollback_lines=" + std::to_string(scrollback);
+    if (tls && key_is("tls_accept_invalid")) line = "tls_accept_invalid=yes";
+    out << line << '\n';
+  }
+  // A saved channel window position: every channel window opens there, one
+  // on top of the other, as after Save Window Positions.
+  if (stacked) out << "channel_window=40 40 760 420\n";
+  std::ofstream("zolvo.ini") << out.str();
+}
+
+// Lets Qt run until `done` says so or `seconds` pass.
+template <class F>
+void run_until(F done, double seconds) {
+  const auto start = Clock::now();
+  while (!done() && seconds_between(start, Clock::now()) < seconds) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// The scrollback's last item holds `text`.
+bool last_item_has(pm::HWND list, const char* text) {
+  const int n = int(pm::send(list, pm::LM_QUERYITEMCOUNT));
+  if (n == 0) return false;
+  pm::Msg last{pm::LM_QUERYITEMTEXT, n - 1, 0, {}};
+  pm::send(list, last);
+  return last.text.find(text) != std::string::npos;
+}
+
+// After the answer: samples the process's CPU until it has used less than
+// 1% of a core for half a second. Answers the CPU seconds used after the
+// answer and how long after it the process was still busy.
+struct AfterAnswer {
+  double cpu = 0, busy_seconds = 0;
+  bool settled = false;
+};
+AfterAnswer wait_until_idle(Clock::time_point answered, double cpu_at_answer) {
+  struct Sample {
+    Clock::time_point t;
+    double cpu;
+  };
+  constexpr double quiet_window = 0.5, quiet_cpu = 0.005, give_up = 30;
+  std::vector<Sample> samples{{answered, cpu_at_answer}};
+  AfterAnswer after;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    const Sample now{Clock::now(), cpu_seconds()};
+    samples.push_back(now);
+    // The oldest sample within the window: quiet since then?
+    std::size_t from = samples.size() - 1;
+    while (from > 0 && seconds_between(samples[from - 1].t, now.t) <= quiet_window) --from;
+    const bool window_full = seconds_between(samples[from].t, now.t) >= quiet_window - 0.03;
+    if (window_full && from > 0) --from;
+    if (window_full && now.cpu - samples[from].cpu < quiet_cpu) {
+      after = {samples[from].cpu - cpu_at_answer, seconds_between(answered, samples[from].t), true};
+      QCoreApplication::exit(0);
+    } else if (seconds_between(answered, now.t) > give_up) {
+      after = {now.cpu - cpu_at_answer, seconds_between(answered, now.t), false};
+      QCoreApplication::exit(0);
+    }
+  });
+  sampler.start(20);
+  QCoreApplication::exec();
+  return after;
+}
+
+struct Options {
+  Stream stream;
+  bool talk = false, mix = false, spam = false, tls = false, offscreen = false, plain = false;
+  bool stacked = false;
+  int scrollback = 0;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  int lines = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (a == "--tls") o.tls = true;
+    else if (a == "--mix") o.mix = true;
+    else if (a == "--spam") o.spam = true;
+    else if (a == "--talk") o.talk = true;
+    else if (a == "--offscreen") o.offscreen = true;
+    else if (a == "--plain" || a == "--no-helpers") o.plain = true;
+    else if (a == "--stacked") o.stacked = true;
+    else if (a == "--lines" && has_value) lines = std::atoi(argv[++i]);
+    else if (a == "--rate" && has_value) o.stream.rate = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--scrollback" && has_value) o.scrollback = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--helpers") {
+      // The shipped settings have them on already.
+    } else {
+      std::fprintf(stderr,
+                   "usage: flood [--lines N] [--talk [--rate N] | --mix | --spam] [--tls] "
+                   "[--offscreen] [--scrollback N] [--plain] [--stacked]\n");
+      std::exit(2);
+    }
+  }
+  Stream& s = o.stream;
+  s.source = o.spam ? spam_line : o.mix ? mix_line : o.talk ? talk_line : flood_line;
+  // A spam wave's own last line is the PING; a mix's PINGs meet flood
+  // control, so its last channel line ends it.
+  s.ends_with_ping = !o.spam && !o.mix;
+  s.lines = lines > 0 ? lines : o.talk ? 50000 : 200000;
+  if (o.talk && s.rate == 0) s.rate = 2000;
+  if (!o.talk) s.rate = 0;
+  return o;
+}
+
+// Waits until the window is on the screen: mapped and exposed.
+bool shown_on_screen(pm::HWND hwnd) {
+  QWidget* w = pm::widget_of(hwnd);
+  run_until([w] { return w && w->windowHandle() && w->windowHandle()->isExposed(); }, 5);
+  // Let the first paint and the window manager's framing settle.
+  run_until([] { return false; }, 0.3);
+  return w && w->windowHandle() && w->windowHandle()->isExposed();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int lines = 200000;
-  bool mix = false, spam = false;
-  bool tls = false;
-  for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--tls")) tls = true;
-    if (!std::strcmp(argv[i], "--lines") && i + 1 < argc) lines = std::atoi(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--mix")) mix = true;
-    if (!std::strcmp(argv[i], "--spam")) spam = true;
-    if (!std::strcmp(argv[i], "--scrollback") && i + 1 < argc)
-      scrollback_lines.store(std::max(1, std::atoi(argv[i + 1])));
-    if (!std::strcmp(argv[i], "--helpers")) {
-      timestamps.store(1);
-      unread_marks.store(1);
-      show_colors.store(1);
-    }
+  const Options opt = parse(argc, argv);
+  const Stream& stream = opt.stream;
+  if (opt.offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!opt.offscreen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr,
+                 "flood: measures a window on a real display; run it as\n"
+                 "  bench/on-display build/bench/flood ...\n"
+                 "(a private Xvfb display with a window manager), or pass --offscreen.\n");
+    return 2;
   }
-  const LineSource source = spam ? spam_line : mix ? mix_line : flood_line;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
 
-  const double baseline = baseline_lines_per_second(lines, source);
+  // Both servers start before this process has a second thread.
+  ServerProcess bare_server(stream, false);
+  ServerProcess server(stream, opt.tls);
+  const Baseline bare = bare_reader(bare_server, stream.total());
+
+  char tmpl[] = "/tmp/zolvo-flood-XXXXXX";
+  if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
+  write_settings(opt.plain, opt.tls, opt.scrollback, opt.stacked);
 
   QApplication app(argc, argv);
   pm::initialize();
-  char tmpl[] = "/tmp/zolvo-flood-XXXXXX";
-  if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-  // The client takes the bench's self-signed certificate.
-  if (tls) std::ofstream("zolvo.ini") << "tls_accept_invalid=yes\n";
   init_startup();
   create_main_frame();
-  chat_window_proc = MainChatProc;
-  hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
-  nick_corr* head = add_nick_corr("");
-  head->hwnd.store(hwndChatDlg);
-  create_chat_win("#flood");
-  nick_corr* chan = find_nick_corr("#flood");
-  pm::set_window_pos(chan->hwnd.load(), {0, 0, 700, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
-  pm::HWND list = pm::window_from_id(chan->hwnd.load(), ids::ctl_scrollback);
+  register_list_windows();
+  init_general(hwndFrame);
+  nick_corr* head = session().windows.head();
+  const std::string target = opt.talk ? "#talk0" : "#flood";
+  if (opt.talk) {
+    // The person reads the first channel; the others fill up behind it.
+    for (int c = 9; c >= 1; --c) create_chat_win("#talk" + std::to_string(c));
+  }
+  create_chat_win(target);
+  nick_corr* chan = find_nick_corr(target);
+  const pm::HWND chan_window = chan->hwnd.load();
+  pm::HWND list = pm::window_from_id(chan_window, ids::ctl_scrollback);
   pm::HWND who_list = 0;
-  if (mix) {
+  if (opt.mix) {
     // What a user in a busy channel has open: a second channel, a private
     // window, the channel's "Who is here" list and the channel list; CTCP
     // flood control at three requests in ten seconds.
@@ -412,28 +667,35 @@ int main(int argc, char** argv) {
     maxctcpcount.store(3);
     maxctcpint.store(10);
     restorectcpint.store(60);
+    create_chat_win(target);  // back to the front
   }
-  if (spam) autolaunch_private_window.store(1);
-  const std::string last_spammer = "*spam" + std::to_string(lines - 2) + "*";
+  const std::string last_spammer = "*spam" + std::to_string(stream.lines - 2) + "*";
   pm::process_posted();
+  const bool exposed = shown_on_screen(chan_window);
+  const QSize view_size = pm::widget_of(list) ? pm::widget_of(list)->size() : QSize();
   const long rss_before = rss_kb("VmRSS:");
 
-  FloodServer server(lines, source, tls ? server_tls_context() : nullptr);
   session().server_host.set("127.0.0.1");
-  session().server_port.set((tls ? "+" : "") + std::to_string(server.port()));
+  session().server_port.set((opt.tls ? "+" : "") + std::to_string(server.port()));
   session().nick.set("flooded");
   session().user_id.set("bench");
   session().real_name.set("Flood Bench");
+  const double cpu_start = cpu_seconds();
   start_reader_thread(session());
 
   // How long the user-interface thread keeps a question waiting while the
-  // server sends.
-  StallWatch stalls([&server] { return server.sending(); });
+  // server sends. A talk asks less often: its figure is the CPU per line,
+  // and each question wakes the user-interface thread.
+  auto stalls = std::make_unique<StallWatch>(
+      [&server] { return server.report().sending.load() != 0; },
+      std::chrono::milliseconds(opt.talk ? 10 : 2));
 
-  double elapsed = 0;
+  Clock::time_point answered{};
+  double cpu_at_answer = 0;
   QTimer check;
   QObject::connect(&check, &QTimer::timeout, [&] {
-    if (spam) {
+    bool done;
+    if (opt.spam) {
       // Done when the answer came and the wave's last line is shown.
       pm::HWND general_list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
       const int n = int(pm::send(general_list, pm::LM_QUERYITEMCOUNT));
@@ -441,65 +703,83 @@ int main(int argc, char** argv) {
       for (int i = std::max(0, n - 4); i < n && !shown; ++i) {
         pm::Msg item{pm::LM_QUERYITEMTEXT, i, 0, {}};
         pm::send(general_list, item);
-        shown = item.text.rfind(last_spammer, 0) == 0;
+        shown = item.text.find(last_spammer) != std::string::npos;  // after any stamp
       }
-      if (server.ctcp_answers() > 0 && shown) {
-        elapsed = seconds_since(server.started());
-        QCoreApplication::exit(0);
-      }
-      return;
+      done = shown && server.report().ctcp_answers.load() > 0;
+    } else {
+      done = last_item_has(list, "LAST message") &&
+             (!stream.ends_with_ping || server.report().last_answered.load() != 0);
     }
-    int n = int(pm::send(list, pm::LM_QUERYITEMCOUNT));
-    if (n == 0) return;
-    pm::Msg last{pm::LM_QUERYITEMTEXT, n - 1, 0, {}};
-    pm::send(list, last);
-    if (last.text.find("LAST message") != std::string::npos) {
-      elapsed = seconds_since(server.started());
-      QCoreApplication::exit(0);
-    }
+    if (!done) return;
+    answered = Clock::now();
+    cpu_at_answer = cpu_seconds();
+    QCoreApplication::exit(0);
   });
-  check.start(1);
-  QTimer::singleShot(300000, [] { QCoreApplication::exit(0); });
+  check.start(5);
+  QTimer::singleShot(600000, [] { QCoreApplication::exit(0); });
   app.exec();
-  stalls.stop();
-  const long rss_peak = rss_kb("VmHWM:");
-
-  if (elapsed <= 0) {
+  check.stop();
+  stalls->stop();
+  const double worst_stall_ms = stalls->worst_ms();
+  stalls.reset();
+  if (cpu_at_answer == 0) {
     std::printf("flood: the last line never arrived\n");
     std::fflush(stdout);
     std::_Exit(1);
   }
-  const double rate = lines / elapsed;
-  if (mix) std::printf("mix: %s\n", mix_composition);
-  if (spam) std::printf("spam wave: each private message from a new nickname, then a CTCP PING\n");
-  if (tls) std::printf("connection: TLS (%s)\n", "self-signed, tls_accept_invalid=yes");
-  std::printf("lines: %d\n", lines);
-  std::printf("baseline (line cutting only): %.0f lines/s\n", baseline);
-  std::printf(spam ? "until the CTCP answer: %.3f s, %.0f lines/s (%.2f of baseline)\n"
-                   : "client to scrollback: %.3f s, %.0f lines/s (%.2f of baseline)\n", elapsed, rate,
-              rate / baseline);
-  std::printf("longest user-interface stall: %.1f ms\n", stalls.worst_ms());
+  const AfterAnswer after = wait_until_idle(answered, cpu_at_answer);
+  const long rss_peak = rss_kb("VmHWM:");
+
+  const double elapsed = seconds_between(server.started(), answered);
+  const double rate = stream.total() / elapsed;
+  const double bare_rate = stream.total() / bare.seconds;
+  const double cpu = cpu_at_answer - cpu_start;
+  if (opt.mix) std::printf("mix: %s\n", mix_composition);
+  if (opt.spam) std::printf("spam wave: each private message from a new nickname, then a CTCP PING\n");
+  if (opt.talk)
+    std::printf("talk: 10 people in 10 open channels (%s), one line in ten coloured, %d lines/s\n",
+                opt.stacked ? "stacked" : "cascaded", stream.rate);
+  if (opt.tls) std::printf("connection: TLS (%s)\n", "self-signed, tls_accept_invalid=yes");
+  std::printf("display: %s, %s window %dx%d%s\n", qPrintable(QGuiApplication::platformName()),
+              target.c_str(), view_size.width(), view_size.height(),
+              exposed ? " shown" : " NOT EXPOSED");
+  std::printf("settings: timestamps=%s show_colors=%s unread_marks=%s nick_completion=%s "
+              "scrollback_lines=%d\n",
+              timestamps.load() ? "yes" : "no", show_colors.load() ? "yes" : "no",
+              unread_marks.load() ? "yes" : "no", nick_completion.load() ? "yes" : "no",
+              scrollback_lines.load());
+  std::printf("lines: %d\n", stream.total());
+  std::printf("bare reader (line cutting only): %.3f s, %.0f lines/s, %.3f CPU s\n", bare.seconds,
+              bare_rate, bare.cpu);
+  const char* until = opt.spam || stream.ends_with_ping ? "until the answer" : "to the scrollback";
+  std::printf("client %s: %.3f s, %.0f lines/s (%.2f of bare)\n", until, elapsed, rate,
+              rate / bare_rate);
+  std::printf("client CPU %s: %.3f s (%.1f x bare)\n", until, cpu, cpu / std::max(bare.cpu, 1e-6));
+  std::printf("CPU after the answer: %.3f s, busy %.2f s after it%s\n", after.cpu,
+              after.busy_seconds, after.settled ? "" : " (still busy when the bench gave up)");
+  std::printf("CPU in all: %.3f s, %.1f ms per 1,000 lines (bare %.2f ms)\n", cpu + after.cpu,
+              (cpu + after.cpu) * 1e6 / stream.total(), bare.cpu * 1e6 / stream.total());
+  std::printf("longest user-interface stall: %.1f ms\n", worst_stall_ms);
   std::printf("memory: %.1f MB before, peak %.1f MB, growth %.1f MB\n", rss_before / 1024.0,
               rss_peak / 1024.0, (rss_peak - rss_before) / 1024.0);
-  if (spam) {
+  if (opt.spam) {
     int windows = 0;
     for (nick_corr* rec = head; rec; rec = rec->next.load())
       if (rec->name.rfind("spam", 0) == 0 && rec->hwnd.load() != 0) ++windows;
     std::printf("private windows opened for the wave: %d\n", windows);
   }
-  if (mix) {
+  if (opt.mix) {
     const int who_count = int(pm::send(who_list, pm::LM_QUERYITEMCOUNT));
     disconnect_from_server(session());
     server.finish();
     std::printf("answers the server read: %d PONG, %d CTCP PING (%d requested; flood control "
                 "3 in 10 s, then 60 s refused)\n",
-                server.pongs(), server.ctcp_answers(), lines / 100);
+                server.report().pongs.load(), server.report().ctcp_answers.load(), stream.lines / 100);
     std::printf("\"Who is here\" list of #flood: 150 names at the start, %d at the end\n",
                 who_count);
-    std::fflush(stdout);
-    std::_Exit(0);
+  } else {
+    disconnect_from_server(session());
   }
-  disconnect_from_server(session());
   std::fflush(stdout);
   std::_Exit(0);
 }

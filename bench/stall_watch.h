@@ -1,7 +1,7 @@
 #pragma once
 // The longest time the user-interface thread takes to answer. A watchdog
-// thread asks it a question every 2 ms and keeps the longest wait, while
-// `counting` says the wait counts. The question is a posted event whose only
+// thread asks it a question every `every` (2 ms unless given) and keeps the
+// longest wait, while `counting` says the wait counts. The question is a posted event whose only
 // data is its type; the answer is a counter the watchdog reads, so nothing
 // the watchdog owns crosses Qt's event queue, which ThreadSanitizer cannot
 // see into.
@@ -17,8 +17,9 @@
 
 class StallWatch {
  public:
-  explicit StallWatch(std::function<bool()> counting = [] { return true; })
-      : counting_(std::move(counting)), thread_([this] { watch(); }) {}
+  explicit StallWatch(std::function<bool()> counting = [] { return true; },
+                      std::chrono::milliseconds every = std::chrono::milliseconds(2))
+      : counting_(std::move(counting)), every_(every), thread_([this] { watch(); }) {}
   ~StallWatch() { stop(); }
   StallWatch(const StallWatch&) = delete;
   StallWatch& operator=(const StallWatch&) = delete;
@@ -52,12 +53,13 @@ class StallWatch {
       const long long us =
           std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked).count();
       if (counting_() && us > worst_us_.load()) worst_us_.store(us);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(every_);
     }
   }
 
   Answerer answerer_;
   std::function<bool()> counting_;
+  std::chrono::milliseconds every_;
   std::atomic<bool> stop_{false};
   std::atomic<long long> worst_us_{0};
   std::thread thread_;  // last: starts once everything it reads is there

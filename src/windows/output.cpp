@@ -59,7 +59,9 @@ void show_piece(nick_corr* rec, pm::HWND list, std::string piece, pm::MPARAM loo
   rec->line_count.fetch_add(1);
   // The second parameter asks for emphasis and names the timestamp.
   out.add(list, pm::LM_INSERTITEM, pm::LIT_END, std::move(piece), look);
-  if (rec->stop_scroll.load() == 0) out.add(list, pm::LM_SETTOPINDEX, 500);
+  // The list never holds more than `limit` lines: that index is past the
+  // last, which shows the newest line at the bottom.
+  if (rec->stop_scroll.load() == 0) out.add(list, pm::LM_SETTOPINDEX, limit);
 }
 
 enum class Delivery { posted, sent };

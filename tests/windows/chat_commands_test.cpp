@@ -90,7 +90,7 @@ TEST_F(ChatCommandTest, OpFromThePopUpMenuOnARealSelection) {
   nick_corr* chan = open_window("#chan");
   pm::set_window_pos(chan->hwnd.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
   fill(chan, {"<ann> hi", "<bob> hello"}, {});
-  QListView* view = scrollback(chan);
+  QAbstractItemView* view = scrollback(chan);
   const QPoint bob = view->visualRect(view->model()->index(1, 0)).center();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bob);
   QTest::mouseClick(view->viewport(), Qt::RightButton, {}, bob);

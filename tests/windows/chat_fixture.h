@@ -5,7 +5,6 @@
 // the next modal dialog.
 #include <QApplication>
 #include <QLineEdit>
-#include <QListView>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -24,6 +23,7 @@
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/entry_dialog.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/scrollback_view.h"
 
 class ChatFixture : public UiFixture {
  protected:
@@ -76,8 +76,8 @@ class ChatFixture : public UiFixture {
   static QLineEdit* input(nick_corr* rec) {
     return static_cast<QLineEdit*>(pm::widget_of(control(rec, ids::ctl_input)));
   }
-  static QListView* scrollback(nick_corr* rec) {
-    return static_cast<QListView*>(pm::widget_of(control(rec, ids::ctl_scrollback)));
+  static ScrollbackView* scrollback(nick_corr* rec) {
+    return static_cast<ScrollbackView*>(pm::widget_of(control(rec, ids::ctl_scrollback)));
   }
   static std::string input_text(nick_corr* rec) {
     return pm::query_window_text(control(rec, ids::ctl_input));

@@ -222,7 +222,7 @@ TEST_F(ChatWindowTest, ALongLineRewrapsToTheWindowsWidthWithEveryWord) {
   ASSERT_EQ(lines(chan).size(), 201u);  // lines as received
   print_msg(0, chan, line);
   ASSERT_EQ(lines(chan).back(), line);
-  QListView* view = scrollback(chan);
+  ScrollbackView* view = scrollback(chan);
   QWidget* window = pm::widget_of(chan->hwnd.load());
   window->show();
   auto rows_of_last = [&](int cx) {

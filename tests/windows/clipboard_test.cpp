@@ -13,7 +13,7 @@ TEST_F(ClipboardTest, CtrlCCopiesTheSelectedLinesInListOrderOnOneLine) {
   nick_corr* chan = open_window("#copy");
   pm::set_window_pos(chan->hwnd.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
   fill(chan, {"<ann> first", "<bob> skipped", "<cid> second", "<dan> third"}, {});
-  QListView* view = scrollback(chan);
+  QAbstractItemView* view = scrollback(chan);
   auto click = [&](int row, Qt::KeyboardModifiers mods) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, mods,
                       view->visualRect(view->model()->index(row, 0)).center());

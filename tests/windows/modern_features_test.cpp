@@ -326,7 +326,7 @@ TEST_F(ModernWindowTest, ColoursReachTheWindowOnlyWhenSwitchedOn) {
   show_colors.store(0);
   EXPECT_EQ(lines(chan), (std::vector<std::string>{"<bob> red and bold", coded}));
   // The view reads the coloured line as plain text and sizes it.
-  QListView* view = scrollback(chan);
+  QAbstractItemView* view = scrollback(chan);
   const QModelIndex row = view->model()->index(1, 0);
   EXPECT_EQ(row.data().toString().toStdString(), "<bob> red and bold");
   EXPECT_GT(view->visualRect(row).height(), 0);

@@ -331,8 +331,8 @@ void send_typed_line(pm::HWND hwnd, std::string line) {
     const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
     std::string why = no_target_text;
     why.pop_back();
-    pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, why);
-    pm::send(list, pm::LM_SETTOPINDEX, 500);
+    const pm::MRESULT at = pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, why);
+    pm::send(list, pm::LM_SETTOPINDEX, at);
     return;
   }
   write_to_server(0, rec, std::move(line));

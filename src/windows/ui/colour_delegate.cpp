@@ -120,6 +120,26 @@ std::vector<LineRow> scrollback_rows(const QByteArray& bytes, int stamp_bytes, c
   return rows;
 }
 
+const ColourDelegate::Laid& ColourDelegate::laid_out(const QByteArray& bytes, int stamp_bytes,
+                                                     const QStyleOptionViewItem& opt,
+                                                     int width) const {
+  const bool selected = (opt.state & QStyle::State_Selected) != 0;
+  const QRgb text = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text).rgba();
+  const QRgb base = opt.palette.color(QPalette::Base).rgba();
+  auto found = laid_.constFind(bytes);
+  if (found != laid_.cend() && found->stamp_bytes == stamp_bytes && found->width == width &&
+      found->text == text && found->base == base && found->font == opt.font)
+    return *found;
+  Laid laid{stamp_bytes, width, text, base, opt.font, std::make_shared<QTextLayout>(), 0};
+  laid.layout->setFont(opt.font);
+  set_text(*laid.layout, bytes, opt.palette, selected);
+  laid.height = lay_out(*laid.layout, bytes, stamp_bytes, width);
+  // Enough for the lines that ten windows show; a layout holds a few
+  // kilobytes of glyphs.
+  if (laid_.size() >= 160) laid_.clear();
+  return *laid_.insert(bytes, std::move(laid));
+}
+
 void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
   QByteArray bytes;
@@ -137,11 +157,8 @@ void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   // The text starts where the style puts the text of a plain line.
   const int margin = margin_of(opt);
   const QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
-  QTextLayout layout;
-  layout.setFont(opt.font);
-  set_text(layout, bytes, opt.palette, (opt.state & QStyle::State_Selected) != 0);
-  lay_out(layout, bytes, stamp_bytes, wrap_width(opt));
-  layout.draw(painter, QPointF(text_rect.left() + margin, text_rect.top()));
+  laid_out(bytes, stamp_bytes, opt, wrap_width(opt))
+      .layout->draw(painter, QPointF(text_rect.left() + margin, text_rect.top()));
 }
 
 QSize ColourDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -150,10 +167,7 @@ QSize ColourDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelI
   if (!painted_here(index, bytes, stamp_bytes)) return QStyledItemDelegate::sizeHint(option, index);
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
-  QTextLayout layout;
-  layout.setFont(opt.font);
-  set_text(layout, bytes, opt.palette, false);
   const int width = wrap_width(opt);
-  const qreal height = lay_out(layout, bytes, stamp_bytes, width);
+  const qreal height = laid_out(bytes, stamp_bytes, opt, width).height;
   return QSize(width + 2 * margin_of(opt), int(std::ceil(height)) + 2);
 }

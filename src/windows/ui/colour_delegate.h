@@ -2,8 +2,11 @@
 // Paints scrollback lines that carry mIRC formatting codes (show_colors)
 // in their colours and styles, and lines with a timestamp with their
 // wrapped rows starting past it; every other line is painted as before.
+#include <QHash>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
+#include <memory>
 #include <vector>
 
 class ColourDelegate : public QStyledItemDelegate {
@@ -12,6 +15,21 @@ class ColourDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  // A line laid out in rows `width` wide, in the option's font and colours.
+  struct Laid {
+    int stamp_bytes = 0, width = 0;
+    QRgb text = 0, base = 0;
+    QFont font;
+    std::shared_ptr<QTextLayout> layout;
+    qreal height = 0;
+  };
+  const Laid& laid_out(const QByteArray& bytes, int stamp_bytes, const QStyleOptionViewItem& opt,
+                       int width) const;
+  // The lines laid out last: a line measured for its height is painted
+  // from the same layout, not laid out a second time.
+  mutable QHash<QByteArray, Laid> laid_;
 };
 
 // The model role that answers an item's bytes as they are held.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "windows/ui/pm_internal.h"
+#include "windows/ui/scrollback_view.h"
 
 namespace pm::detail {
 namespace {
@@ -21,7 +22,7 @@ void touch(LineModel* m) {
 
 // A list view owns its model.
 void apply_pending_top(LineModel* m) {
-  if (auto* view = dynamic_cast<ListView*>(m->parent())) view->apply_top();
+  if (auto* view = dynamic_cast<TopIndexed*>(m->parent())) view->apply_top();
 }
 
 void finish_list_change(Window& w) {
@@ -30,12 +31,12 @@ void finish_list_change(Window& w) {
     return;
   }
   w.model->flush();
-  if (w.view) w.view->apply_top();
+  if (w.top) w.top->apply_top();
 }
 
 MRESULT list_message(Window& w, Msg& m) {
   LineModel& model = *w.model;
-  ListView* view = w.view;
+  QAbstractItemView* view = w.view;
   QComboBox* combo = w.combo;
   switch (m.id) {
     case LM_QUERYITEMCOUNT:
@@ -69,15 +70,19 @@ MRESULT list_message(Window& w, Msg& m) {
       finish_list_change(w);
       return 1;
     case LM_SETTOPINDEX:
-      if (view) {
-        view->pending_top = int(std::max<MPARAM>(m.mp1, 0));
+      if (w.top) {
+        w.top->pending_top = int(std::max<MPARAM>(m.mp1, 0));
         if (in_slice)
           touch(w.model);
         else
-          view->apply_top();
+          w.top->apply_top();
       }
       return 1;
     case LM_QUERYTOPINDEX:
+      if (auto* scrollback = dynamic_cast<ScrollbackView*>(view)) {
+        const int top = scrollback->top_row();
+        return top < 0 ? LIT_NONE : top;
+      }
       if (view) {
         QModelIndex top = view->indexAt(QPoint(1, 1));
         return top.isValid() ? top.row() : LIT_NONE;

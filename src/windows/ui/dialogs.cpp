@@ -21,6 +21,7 @@
 #include "windows/ui/colour_delegate.h"
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/scrollback_view.h"
 
 namespace pm {
 namespace {
@@ -188,22 +189,25 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
   switch (c.kind) {
     case K::ListBox:
     case K::MultiListBox: {
-      auto* view = new ListView(dlg);
-      auto* model = new LineModel(view);
-      view->setModel(model);
+      QAbstractItemView* view;
       if (c.id == ids::ctl_scrollback) {
         // Each item is a whole line; rows wrap at the current width.
-        view->setUniformItemSizes(false);
-        view->setWordWrap(true);
-        view->setTextElideMode(Qt::ElideNone);
-        view->setResizeMode(QListView::Adjust);
-        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        view->setItemDelegate(new ColourDelegate(view));
+        auto* scrollback = new ScrollbackView(dlg);
+        scrollback->setWordWrap(true);
+        scrollback->setTextElideMode(Qt::ElideNone);
+        scrollback->setItemDelegate(new ColourDelegate(scrollback));
+        view = scrollback;
+        w.top = scrollback;
       } else {
-        view->setUniformItemSizes(true);
-        view->setWordWrap(false);
-        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        auto* list = new ListView(dlg);
+        list->setUniformItemSizes(true);
+        list->setWordWrap(false);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        view = list;
+        w.top = list;
       }
+      auto* model = new LineModel(view);
+      view->setModel(model);
       view->setEditTriggers(QAbstractItemView::NoEditTriggers);
       view->setSelectionMode(c.kind == K::MultiListBox || c.id == ids::ctl_scrollback
                                  ? QAbstractItemView::ExtendedSelection

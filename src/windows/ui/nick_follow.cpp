@@ -11,33 +11,42 @@
 
 namespace {
 
-std::vector<std::string> list_lines(pm::HWND list) {
-  std::vector<std::string> out;
-  const pm::MRESULT n = pm::send(list, pm::LM_QUERYITEMCOUNT);
-  for (pm::MRESULT i = 0; i < n; ++i) {
-    pm::Msg query{pm::LM_QUERYITEMTEXT, i, 0, {}};
+// True when `match` holds for a line of the list box, looking from the
+// newest line back (a recent speaker is found at once). A scrollback may
+// hold thousands of lines: one buffer serves every line read.
+template <typename Match>
+bool any_line(pm::HWND list, Match match) {
+  pm::Msg query{pm::LM_QUERYITEMTEXT, 0, 0, {}};
+  for (pm::MRESULT i = pm::send(list, pm::LM_QUERYITEMCOUNT) - 1; i >= 0; --i) {
+    query.mp1 = i;
     pm::send(list, query);
-    out.push_back(std::move(query.text));
+    if (match(query.text)) return true;
   }
-  return out;
+  return false;
 }
 
 // A channel window knows a person its "Who is here" list names, or whose
 // nickname starts one of its lines.
 bool knows(const nick_corr* rec, const std::string& nick) {
   if (pm::HWND who = rec->who_hwnd.load())
-    for (const std::string& entry : list_lines(pm::window_from_id(who, ids::ctl_list)))
-      if (text::iequals(text::cut(entry, entry.find(' ')), nick)) return true;
-  for (const std::string& line : list_lines(pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback)))
-    if (text::iequals(line_nickname(line), nick)) return true;
-  return false;
+    if (any_line(pm::window_from_id(who, ids::ctl_list), [&](const std::string& entry) {
+          return text::iequals(text::cut(entry, entry.find(' ')), nick);
+        }))
+      return true;
+  return any_line(pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback),
+                  [&](const std::string& line) { return text::iequals(line_nickname(line), nick); });
 }
 
 // Shows the line unless the window's last line is already it (the parser
 // shows it in the top window).
 void show_once(nick_corr* rec, const std::string& line) {
-  const auto shown = list_lines(pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback));
-  if (!shown.empty() && shown.back() + "\n" == line) return;
+  const pm::HWND list = pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback);
+  const pm::MRESULT count = pm::send(list, pm::LM_QUERYITEMCOUNT);
+  if (count > 0) {
+    pm::Msg last{pm::LM_QUERYITEMTEXT, count - 1, 0, {}};
+    pm::send(list, last);
+    if (last.text + "\n" == line) return;
+  }
   print_user_msg(1, rec, line);
 }
 

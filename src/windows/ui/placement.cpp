@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QListView>
+#include <QAbstractItemView>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -44,7 +44,7 @@ QSize chat_size(pm::HWND hwnd) {
   const int border = pm::query_sys_value(pm::SysValue::CxSizeBorder);
   int cx = 80 * std::max(avg_char_width(), 1) + 20 + 2 * border;
   int cy = 320;
-  if (auto* list = qobject_cast<QListView*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_scrollback)))) {
+  if (auto* list = qobject_cast<QAbstractItemView*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_scrollback)))) {
     const QFontMetrics fm(list->font());
     const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int text = fm.horizontalAdvance(QString(80, QLatin1Char('n'))) + scroll + 2 * list->frameWidth() + 6;

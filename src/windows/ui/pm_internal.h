@@ -12,15 +12,16 @@
 
 #include "windows/pm.h"
 #include "windows/ui/line_model.h"
+#include "windows/ui/top_index.h"
 
 namespace pm::detail {
 
 enum class Kind { Dialog, ListBox, Entry, Button, CheckBox, ComboBox, Label, Other };
 
-class ListView : public QListView {
+// A list box other than a scrollback (ScrollbackView).
+class ListView : public QListView, public TopIndexed {
  public:
   using QListView::QListView;
-  int pending_top = -1;
   // A list box has no copy key of its own: the toolkit's would replace
   // whatever the window procedure put on the clipboard for the key with
   // the current item alone.
@@ -31,7 +32,7 @@ class ListView : public QListView {
     }
     QListView::keyPressEvent(e);
   }
-  void apply_top() {
+  void apply_top() override {
     if (pending_top < 0 || !model()) return;
     int n = model()->rowCount();
     if (n == 0) return;
@@ -51,7 +52,8 @@ struct Window {
   HWND parent = 0;  // the dialog of a control
   int id = 0;
   LineModel* model = nullptr;  // list and combo boxes
-  ListView* view = nullptr;
+  QAbstractItemView* view = nullptr;  // a list box's: a ListView or a ScrollbackView
+  TopIndexed* top = nullptr;          // the same view
   QComboBox* combo = nullptr;
   QEventLoop* modal_loop = nullptr;
   MRESULT result = 0;

@@ -2,7 +2,9 @@
 // user-interface thread in bounded slices, with a bound on what may wait.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QBasicTimer>
 #include <QEvent>
+#include <QTimerEvent>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,6 +29,11 @@ constexpr std::size_t per_message_overhead = sizeof(Posted);
 // The user-interface thread delivers for at most this long before it lets
 // the toolkit paint and handle input.
 constexpr qint64 slice_ms = 8;
+// Messages that trickle in (a busy channel, line by line) wait this long
+// after the last slice, so that one wake-up and one slice deliver several:
+// each slice costs a wake-up of this thread and a round through the
+// toolkit's event loop, and no one sees 4 ms.
+constexpr qint64 gather_ms = 4;
 
 std::mutex queue_mutex;
 std::condition_variable queue_space;
@@ -38,6 +45,13 @@ bool wake_pending = false;
 class Dispatcher : public QObject {
  public:
   bool event(QEvent* e) override;
+
+ protected:
+  void timerEvent(QTimerEvent* e) override;
+
+ private:
+  void deliver();
+  QBasicTimer gather_;
 };
 Dispatcher* dispatcher = nullptr;
 std::atomic<bool> initialized{false};
@@ -47,6 +61,11 @@ std::atomic<bool> initialized{false};
 constexpr QEvent::Type call_event = QEvent::Type(QEvent::User + 1);
 std::mutex calls_mutex;
 std::deque<std::function<void()>> calls;
+
+// When the last slice ended, and whether it left messages waiting (a
+// backlog is delivered at once).
+QElapsedTimer since_slice;
+bool backlog = false;
 
 void wake_dispatcher() {
   QCoreApplication::postEvent(dispatcher, new QEvent(QEvent::User));
@@ -88,6 +107,8 @@ bool deliver_slice() {
     }
   }
   end_slice();
+  since_slice.start();
+  backlog = more;
   return more;
 }
 
@@ -106,8 +127,22 @@ bool Dispatcher::event(QEvent* e) {
     return true;
   }
   if (e->type() != QEvent::User) return QObject::event(e);
-  if (deliver_slice()) wake_dispatcher();
+  if (!backlog && since_slice.isValid() && since_slice.elapsed() < gather_ms) {
+    if (!gather_.isActive()) gather_.start(int(gather_ms - since_slice.elapsed()), this);
+    return true;
+  }
+  deliver();
   return true;
+}
+
+void Dispatcher::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != gather_.timerId()) return;
+  deliver();
+}
+
+void Dispatcher::deliver() {
+  gather_.stop();
+  if (deliver_slice()) wake_dispatcher();
 }
 
 }  // namespace

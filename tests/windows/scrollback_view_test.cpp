@@ -1,0 +1,174 @@
+// The scrollback view measures a line only when it is shown and keeps its
+// height, and moves the screen by the height of new lines instead of
+// painting it all again. These check what a person would see go wrong if
+// that bookkeeping slipped: a line wrapped for an old width or font, lines
+// that arrived while the window was hidden, a screen that no longer shows
+// what a full paint would.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+
+#include "chat_fixture.h"
+#include "windows/features.h"
+
+namespace {
+
+class ScrollbackViewTest : public ChatFixture {
+ protected:
+  void SetUp() override {
+    ChatFixture::SetUp();
+    timestamps.store(1);
+  }
+  void TearDown() override {
+    timestamps.store(0);
+    show_colors.store(0);
+    scrollback_lines.store(201);
+    ChatFixture::TearDown();
+  }
+  // Lets the event loop run long enough for several screen frames.
+  static void frames(int ms = 120) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(2);
+    }
+  }
+  static std::string words(int n, const std::string& who = "<bob>") {
+    std::string line = who;
+    for (int i = 0; i < n; ++i) line += " word" + std::to_string(i);
+    return line;
+  }
+  static QWidget* window_of(nick_corr* rec) { return pm::widget_of(rec->hwnd.load()); }
+  static void show(nick_corr* rec, int cx, int cy) {
+    window_of(rec)->show();
+    window_of(rec)->resize(cx, cy);
+    frames(60);
+  }
+};
+
+// A line measured at one width and font and then shown at another has the
+// height a view that never saw it gives it.
+TEST_F(ScrollbackViewTest, KeptHeightsFollowTheWidthAndTheFont) {
+  const std::string line = words(45);
+  nick_corr* kept = open_window("#kept");
+  print_msg(0, kept, line);
+  pm::process_posted();
+  show(kept, 700, 400);
+  const QFont normal = scrollback(kept)->font();
+  QFont bigger = normal;
+  bigger.setPointSizeF(normal.pointSizeF() + 6);
+  const struct {
+    const char* name;
+    int width;
+    const QFont* font;
+  } steps[] = {
+      {"narrower", 260, &normal},      {"wide again", 700, &normal},
+      {"bigger font", 700, &bigger},   {"bigger font, narrower", 260, &bigger},
+      {"font back, wide", 700, &normal},
+  };
+  int fresh_count = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    window_of(kept)->resize(step.width, 400);
+    scrollback(kept)->setFont(*step.font);
+    frames(60);
+    nick_corr* fresh = open_window("#fresh" + std::to_string(fresh_count++));
+    scrollback(fresh)->setFont(*step.font);
+    show(fresh, step.width, 400);
+    print_msg(0, fresh, line);
+    pm::process_posted();
+    frames(60);
+    const auto height = [](nick_corr* rec) {
+      ScrollbackView* view = scrollback(rec);
+      return view->visualRect(view->model()->index(0, 0)).height();
+    };
+    ASSERT_EQ(scrollback(fresh)->viewport()->width(), scrollback(kept)->viewport()->width());
+    EXPECT_EQ(height(kept), height(fresh));
+    EXPECT_GT(height(kept), 0);
+  }
+}
+
+// Lines that reach a hidden window are measured when it is shown, and the
+// newest is in view, whatever the scrollback holds.
+TEST_F(ScrollbackViewTest, LinesThatArriveWhileHiddenEndAtTheBottomWhenShown) {
+  scrollback_lines.store(5000);
+  nick_corr* chan = open_window("#hidden");
+  show(chan, 500, 300);
+  window_of(chan)->hide();
+  for (int i = 0; i < 700; ++i) print_msg(0, chan, i % 7 ? "<bob> line " + std::to_string(i) : words(30));
+  print_msg(0, chan, "<bob> the newest line");
+  pm::process_posted();
+  window_of(chan)->show();
+  frames();
+  ScrollbackView* view = scrollback(chan);
+  const int count = view->model()->rowCount();
+  ASSERT_EQ(count, 701);
+  const QRect last = view->visualRect(view->model()->index(count - 1, 0));
+  EXPECT_GE(last.top(), 0);
+  EXPECT_LE(last.bottom(), view->viewport()->height());
+  EXPECT_GT(pm::send(control(chan, ids::ctl_scrollback), pm::LM_QUERYTOPINDEX), 650);
+}
+
+// Lines arriving in bursts, a selection among them: the screen, moved by
+// the new lines' height frame after frame, shows what painting the whole
+// view from scratch shows.
+TEST_F(ScrollbackViewTest, TheMovedScreenIsWhatAFullPaintShows) {
+  show_colors.store(1);
+  nick_corr* chan = open_window("#moving");
+  show(chan, 520, 300);
+  ScrollbackView* view = scrollback(chan);
+  for (int burst = 0; burst < 8; ++burst) {
+    for (int i = 0; i < 1 + burst % 3; ++i) {
+      const int n = burst * 10 + i;
+      if (n % 3 == 0)
+        print_msg(0, chan, words(12 + n % 9));
+      else if (n % 3 == 1)
+        print_msg(0, chan, "<carol> \x03" "4red\x03 and \x02" "bold\x02 line " + std::to_string(n));
+      else
+        print_msg(0, chan, "<dave> short " + std::to_string(n));
+    }
+    pm::process_posted();
+    if (burst == 4) pm::send(control(chan, ids::ctl_scrollback), pm::LM_SELECTITEM, 6, 1);
+    frames(50);
+  }
+  QWidget* window = window_of(chan);
+  const QImage on_screen = window->screen()->grabWindow(window->winId()).toImage();
+  if (on_screen.isNull()) GTEST_SKIP() << "this platform cannot read a window's pixels";
+  const QRect area(view->viewport()->mapTo(window, QPoint(0, 0)), view->viewport()->size());
+  const QImage moved = on_screen.copy(area).convertToFormat(QImage::Format_RGB32);
+  const QImage painted = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(moved.size(), painted.size());
+  EXPECT_TRUE(moved == painted);
+}
+
+// The current line (where a click left it) trimmed from the front of a
+// stopped scrollback: the view stays where the person left it.
+TEST_F(ScrollbackViewTest, TrimmingTheCurrentLineLeavesTheViewWhereItWas) {
+  scrollback_lines.store(60);
+  nick_corr* chan = open_window("#trim");
+  show(chan, 500, 300);
+  for (int i = 0; i < 60; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
+  pm::process_posted();
+  frames(60);
+  ScrollbackView* view = scrollback(chan);
+  const pm::HWND list = control(chan, ids::ctl_scrollback);
+  view->selectionModel()->setCurrentIndex(view->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+  pm::send(list, pm::LM_SETTOPINDEX, 59);
+  frames(60);
+  const pm::MRESULT top = pm::send(list, pm::LM_QUERYTOPINDEX);
+  ASSERT_GT(top, 30);
+  chan->stop_scroll.store(1);
+  for (int i = 60; i < 65; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
+  pm::process_posted();
+  frames(60);
+  // Five lines went from the front; the same lines are still in view.
+  EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top - 5);
+  chan->stop_scroll.store(0);
+}
+
+}  // namespace
