@@ -40,7 +40,7 @@
 // every channel window at one saved position, each covering the last (by
 // default they cascade, each showing a strip).
 //
-//   flood [--lines N] [--talk [--rate N] | --mix | --spam] [--tls] [--offscreen]
+//   flood [--lines N] [--joins N] [--talk [--rate N] | --mix | --spam] [--tls] [--offscreen]
 //         [--scrollback N] [--plain] [--stacked]
 #include <QApplication>
 #include <QTimer>
@@ -122,6 +122,16 @@ std::string flood_line(int i, bool last) {
                 "ordinary chat text\r\n",
                 i % 50, last ? "LAST" : "line", i);
   return text;
+}
+
+// --joins N: a hostile server or bouncer first joins the user to N channels
+// nobody asked for, then floods as usual: each forced JOIN makes a window
+// record, and every later line must still find its own quickly.
+int forced_joins = 0;
+
+std::string joins_then_flood(int i, bool last) {
+  if (i < forced_joins) return ":flooded!user@host JOIN #forced" + std::to_string(i) + "\r\n";
+  return flood_line(i - forced_joins, last);
 }
 
 // Ten people talking in ten channels, one line in ten with colours and
@@ -581,13 +591,14 @@ Options parse(int argc, char** argv) {
     else if (a == "--plain" || a == "--no-helpers") o.plain = true;
     else if (a == "--stacked") o.stacked = true;
     else if (a == "--lines" && has_value) lines = std::atoi(argv[++i]);
+    else if (a == "--joins" && has_value) forced_joins = std::max(0, std::atoi(argv[++i]));
     else if (a == "--rate" && has_value) o.stream.rate = std::max(1, std::atoi(argv[++i]));
     else if (a == "--scrollback" && has_value) o.scrollback = std::max(1, std::atoi(argv[++i]));
     else if (a == "--helpers") {
       // The shipped settings have them on already.
     } else {
       std::fprintf(stderr,
-                   "usage: flood [--lines N] [--talk [--rate N] | --mix | --spam] [--tls] "
+                   "usage: flood [--lines N] [--joins N] [--talk [--rate N] | --mix | --spam] [--tls] "
                    "[--offscreen] [--scrollback N] [--plain] [--stacked]\n");
       std::exit(2);
     }
@@ -600,6 +611,10 @@ Options parse(int argc, char** argv) {
   s.lines = lines > 0 ? lines : o.talk ? 50000 : 200000;
   if (o.talk && s.rate == 0) s.rate = 2000;
   if (!o.talk) s.rate = 0;
+  if (forced_joins > 0 && s.source == flood_line) {
+    s.source = joins_then_flood;
+    s.lines += forced_joins;
+  }
   return o;
 }
 
