@@ -208,8 +208,8 @@ int main(int argc, char** argv) {
 
   // Every line in ascending order, ignoring case?
   bool sorted = true;
-  for (int i = 1; i < channel_list.size(); ++i)
-    if (channel_key(channel_list.text(i - 1)) > channel_key(channel_list.text(i))) sorted = false;
+  for (int i = 1; i < session().channel_list.size(); ++i)
+    if (channel_key(session().channel_list.text(i - 1)) > channel_key(session().channel_list.text(i))) sorted = false;
 
   report("baseline (plain list box, search from the top per line)", base, baseline_channels);
   report("Channel List", mine, channels);

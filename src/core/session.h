@@ -15,6 +15,7 @@
 
 #include "common/shared_text.h"
 #include "core/script_queue.h"
+#include "lists/channel_list.h"
 #include "windows/registry.h"
 
 class Transport;
@@ -54,6 +55,8 @@ class Session {
 
   // The chat windows of this network, the general window's first.
   WindowRecords windows;
+  // The channels the last LIST reply named (the Channel List shows them).
+  ChannelList channel_list;
 
   // Every line sent on the connection is sent whole under this lock; the
   // reader adopts and drops its socket and transport under it too.

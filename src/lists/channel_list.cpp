@@ -4,7 +4,6 @@
 
 #include "common/text.h"
 
-ChannelList channel_list;
 
 namespace {
 

@@ -84,8 +84,5 @@ class ChannelList {
   void* ctx_ = nullptr;
 };
 
-// The one Channel List. User-interface thread.
-extern ChannelList channel_list;
-
 // The channel name of a list line (up to its first blank), lower-cased.
 std::string channel_key(std::string_view line);

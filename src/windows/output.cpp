@@ -246,7 +246,7 @@ void print_chan(std::string line) {
   if (filter.load() == 1) filter_inbound(line);
   // While there is no Channel List the line is lost.
   if (hwndListDlg.load() == 0) return;
-  channel_list.put(std::move(line));
+  session().channel_list.put(std::move(line));
 }
 
 void print_who(nick_corr* rec, std::string line) {

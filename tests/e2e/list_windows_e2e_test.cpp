@@ -3,6 +3,7 @@
 // Channel Options.
 #include <gtest/gtest.h>
 
+#include "core/client.h"
 #include "lists/channel_list.h"
 #include "lists/channel_search.h"
 #include "lists/ui/list_windows.h"
@@ -30,7 +31,6 @@ class ListWindowsE2eTest : public ClientFixture {
     for (pm::HWND h : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
       if (h) pm::destroy_window(h);
     hwndListDlg.store(0);
-    channel_list.clear();
     command_services = {};
     ClientFixture::TearDown();
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/client.h"
 #include "lists/channel_list.h"
 
 namespace {

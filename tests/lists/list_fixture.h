@@ -22,7 +22,6 @@ class ListFixture : public ChatFixture {
   void TearDown() override {
     for (pm::HWND h : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
       if (h) pm::destroy_window(h);
-    channel_list.clear();
     ChatFixture::TearDown();
   }
 

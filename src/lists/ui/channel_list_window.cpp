@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "lists/channel_list.h"
 #include "lists/channel_search.h"
 #include "lists/list_commands.h"
@@ -37,17 +38,17 @@ constexpr int publish_batch = 8192;
 class ChannelListModel : public QAbstractListModel {
  public:
   explicit ChannelListModel(QObject* parent) : QAbstractListModel(parent) {
-    channel_list.set_listener(&heard, this);
+    session().channel_list.set_listener(&heard, this);
   }
-  ~ChannelListModel() override { channel_list.drop_listener(this); }
+  ~ChannelListModel() override { session().channel_list.drop_listener(this); }
 
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : channel_list.size();
+    return parent.isValid() ? 0 : session().channel_list.size();
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= channel_list.size()) return {};
+    if (!index.isValid() || index.row() >= session().channel_list.size()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-      return decode_for_display(channel_list.text(index.row()));
+      return decode_for_display(session().channel_list.text(index.row()));
     return {};
   }
 
@@ -55,32 +56,32 @@ class ChannelListModel : public QAbstractListModel {
   void publish(int batch = publish_batch) {
     scheduled_ = false;
     since_.start();
-    if (const int n = std::min(channel_list.waiting(), batch)) {
-      const int from = channel_list.size();
+    if (const int n = std::min(session().channel_list.waiting(), batch)) {
+      const int from = session().channel_list.size();
       beginInsertRows({}, from, from + n - 1);
-      channel_list.place_at_end(n);
+      session().channel_list.place_at_end(n);
       endInsertRows();
     }
-    if (channel_list.needs_merge()) {
+    if (session().channel_list.needs_merge()) {
       emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
       const QModelIndexList before = persistentIndexList();
       std::vector<const ChannelList::Entry*> kept;
       for (const QModelIndex& i : before)
-        kept.push_back(i.row() < channel_list.size() ? channel_list.entry(i.row()) : nullptr);
-      channel_list.merge();
+        kept.push_back(i.row() < session().channel_list.size() ? session().channel_list.entry(i.row()) : nullptr);
+      session().channel_list.merge();
       QModelIndexList after;
       for (const ChannelList::Entry* e : kept) after.push_back(e ? index(e->row) : QModelIndex());
       changePersistentIndexList(before, after);
       emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
-    if (channel_list.take_text_changes() && channel_list.size() > 0)
-      emit dataChanged(index(0), index(channel_list.size() - 1));
-    if (channel_list.waiting() > 0) schedule(0);
+    if (session().channel_list.take_text_changes() && session().channel_list.size() > 0)
+      emit dataChanged(index(0), index(session().channel_list.size() - 1));
+    if (session().channel_list.waiting() > 0) schedule(0);
   }
 
   // Everything at once, for a caller that reads the list right away.
   void publish_all() {
-    while (channel_list.waiting() > 0 || channel_list.needs_merge()) publish(channel_list.waiting());
+    while (session().channel_list.waiting() > 0 || session().channel_list.needs_merge()) publish(session().channel_list.waiting());
   }
 
  private:
@@ -116,13 +117,13 @@ class ChannelListModel : public QAbstractListModel {
 pm::MRESULT channel_list_message(ChannelListModel* model, QListView* view, pm::Msg& m) {
   switch (m.id) {
     case pm::LM_DELETEALL:
-      channel_list.clear();
+      session().channel_list.clear();
       return 1;
     case pm::LM_INSERTITEM:
       if (m.mp1 == pm::LIT_END)
-        channel_list.append(std::move(m.text));
+        session().channel_list.append(std::move(m.text));
       else
-        channel_list.put(std::move(m.text));
+        session().channel_list.put(std::move(m.text));
       return 0;
     default:
       break;
@@ -130,14 +131,14 @@ pm::MRESULT channel_list_message(ChannelListModel* model, QListView* view, pm::M
   model->publish_all();
   switch (m.id) {
     case pm::LM_QUERYITEMCOUNT:
-      return channel_list.size();
+      return session().channel_list.size();
     case pm::LM_QUERYITEMTEXT: {
       const int row = int(m.mp1);
-      m.text = row >= 0 && row < channel_list.size() ? channel_list.text(row) : std::string();
+      m.text = row >= 0 && row < session().channel_list.size() ? session().channel_list.text(row) : std::string();
       return pm::MRESULT(m.text.size());
     }
     case pm::LM_SEARCHSTRING: {
-      const int row = channel_list.find(word_of(m.text, 1));
+      const int row = session().channel_list.find(word_of(m.text, 1));
       return row < 0 ? pm::LIT_NONE : row;
     }
     case pm::LM_QUERYSELECTION: {
@@ -156,8 +157,8 @@ pm::MRESULT channel_list_message(ChannelListModel* model, QListView* view, pm::M
                                              : QItemSelectionModel::Deselect);
       return 1;
     case pm::LM_SETTOPINDEX:
-      if (channel_list.size() > 0)
-        view->scrollTo(model->index(std::clamp(int(m.mp1), 0, channel_list.size() - 1)),
+      if (session().channel_list.size() > 0)
+        view->scrollTo(model->index(std::clamp(int(m.mp1), 0, session().channel_list.size() - 1)),
                        QAbstractItemView::PositionAtTop);
       return 1;
     default:
@@ -260,7 +261,7 @@ pm::MRESULT ChLstProc(pm::HWND hwnd, pm::Msg& msg) {
       if (hwnd == hwndListDlg.load()) {
         hwndListDlg.store(0);
         // Nothing more arrives for a closed list; its lines go with it.
-        channel_list.clear();
+        session().channel_list.clear();
       }
       pm::destroy_window(hwnd);
       return 0;
