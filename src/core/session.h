@@ -15,6 +15,7 @@
 
 #include "common/shared_text.h"
 #include "core/script_queue.h"
+#include "dcc/registry.h"
 #include "lists/channel_list.h"
 #include "windows/registry.h"
 
@@ -57,6 +58,8 @@ class Session {
   WindowRecords windows;
   // The channels the last LIST reply named (the Channel List shows them).
   ChannelList channel_list;
+  // The DCC dialogs opened for this network (user-interface thread).
+  DccDialogs dcc_dialogs;
 
   // Every line sent on the connection is sent whole under this lock; the
   // reader adopts and drops its socket and transport under it too.

@@ -1,33 +1,50 @@
 #include "dcc/registry.h"
 
 #include "common/text.h"
+#include "core/client.h"
 #include "windows/registry.h"
-
-dcc_corr* dcc_corr_head = nullptr;
 
 std::string dcc_record_name(std::string_view nick) {
   return text::cut("DCC - " + std::string(nick), text::name_cap);
 }
 
-dcc_corr* add_dcc_corr(std::string_view name, pm::HWND hwnd) {
+DccDialogs::~DccDialogs() {
+  while (head_) {
+    dcc_corr* gone = head_;
+    head_ = gone->next;
+    delete gone;
+  }
+}
+
+dcc_corr* DccDialogs::add(std::string_view name, pm::HWND hwnd) {
   auto* rec = new dcc_corr;
   rec->name = text::cut(name, text::name_cap);
   rec->hwnd = hwnd;
-  dcc_corr** link = &dcc_corr_head;
+  dcc_corr** link = &head_;
   while (*link) link = &(*link)->next;
   *link = rec;
+  return rec;
+}
+
+bool DccDialogs::remove(pm::HWND hwnd) {
+  for (dcc_corr** link = &head_; *link; link = &(*link)->next) {
+    if ((*link)->hwnd != hwnd) continue;
+    dcc_corr* gone = *link;
+    *link = gone->next;
+    delete gone;
+    return true;
+  }
+  return false;
+}
+
+dcc_corr* add_dcc_corr(std::string_view name, pm::HWND hwnd) {
+  dcc_corr* rec = session().dcc_dialogs.add(name, hwnd);
   refresh_window_list();
   return rec;
 }
 
 int delete_dcc_corr(pm::HWND hwnd) {
-  for (dcc_corr** link = &dcc_corr_head; *link; link = &(*link)->next) {
-    if ((*link)->hwnd != hwnd) continue;
-    dcc_corr* gone = *link;
-    *link = gone->next;
-    delete gone;
-    refresh_window_list();
-    return 1;
-  }
-  return 0;
+  if (!session().dcc_dialogs.remove(hwnd)) return 0;
+  refresh_window_list();
+  return 1;
 }

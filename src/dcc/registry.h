@@ -15,8 +15,24 @@ struct dcc_corr {
   dcc_corr* next = nullptr;
 };
 
-extern dcc_corr* dcc_corr_head;
+// The open DCC dialogs of one session, in the order they were opened.
+class DccDialogs {
+ public:
+  DccDialogs() = default;
+  ~DccDialogs();
+  DccDialogs(const DccDialogs&) = delete;
+  DccDialogs& operator=(const DccDialogs&) = delete;
 
+  dcc_corr* head() const { return head_; }
+  dcc_corr* add(std::string_view name, pm::HWND hwnd);
+  // Removes the first record of hwnd; false when there is none.
+  bool remove(pm::HWND hwnd);
+
+ private:
+  dcc_corr* head_ = nullptr;
+};
+
+// The current session's records, and the Window List told of each change.
 // Appends a record for a dialog; returns it.
 dcc_corr* add_dcc_corr(std::string_view name, pm::HWND hwnd);
 // Removes the first record of hwnd; 1 when one was removed, 0 otherwise.

@@ -33,6 +33,6 @@ void add_tasklst_items(pm::HWND dlg) {
     const std::string name = r == head ? general_name : r->name;
     add_line(list, r->unseen.load() ? unseen_marker + name : name, h);
   }
-  for (const dcc_corr* d = dcc_corr_head; d; d = d->next)
+  for (const dcc_corr* d = session().dcc_dialogs.head(); d; d = d->next)
     if (d->hwnd != 0) add_line(list, d->name, d->hwnd);
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/registry.h"
 #include "dcc/ui/dcc_dialogs.h"
 #include "dcc_fixture.h"
@@ -17,7 +18,7 @@ namespace {
 class DccDialogTest : public DccFixture {
  protected:
   void TearDown() override {
-    while (dcc_corr_head) delete_dcc_corr(dcc_corr_head->hwnd);
+    while (session().dcc_dialogs.head()) delete_dcc_corr(session().dcc_dialogs.head()->hwnd);
     set_file_select_hook(nullptr);
     dccdefaultpath.set("");
     defaultscrpath.set("");
@@ -25,11 +26,11 @@ class DccDialogTest : public DccFixture {
   }
   std::vector<std::string> records() {
     std::vector<std::string> names;
-    for (dcc_corr* r = dcc_corr_head; r; r = r->next) names.push_back(r->name);
+    for (dcc_corr* r = session().dcc_dialogs.head(); r; r = r->next) names.push_back(r->name);
     return names;
   }
   pm::HWND last_record() {
-    dcc_corr* r = dcc_corr_head;
+    dcc_corr* r = session().dcc_dialogs.head();
     while (r && r->next) r = r->next;
     return r ? r->hwnd : 0;
   }
@@ -60,7 +61,7 @@ TEST_F(DccDialogTest, RegistryFollowsTheDialogs) {
   EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - bob"}));
   pm::send(b, pm::WM_CLOSE);
   ASSERT_EQ(records().size(), 1u);
-  EXPECT_EQ(dcc_corr_head->hwnd, a);
+  EXPECT_EQ(session().dcc_dialogs.head()->hwnd, a);
   EXPECT_EQ(dcc_record_name("a_very_long_nickname_beyond_the_field"),
             "DCC - a_very_long_nickname_beyo");
 }

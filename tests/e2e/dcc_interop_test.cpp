@@ -8,6 +8,7 @@
 #include <random>
 
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/offer.h"
 #include "dcc/registry.h"
 #include "dcc/transfer.h"
@@ -56,13 +57,13 @@ class DccInteropTest : public ClientFixture, public ::testing::WithParamInterfac
   }
   void TearDown() override {
     if (peer_) peer_->stop();
-    while (dcc_corr_head) delete_dcc_corr(dcc_corr_head->hwnd);
+    while (session().dcc_dialogs.head()) delete_dcc_corr(session().dcc_dialogs.head()->hwnd);
     dcc_listen_loopback_only.store(false);
     ClientFixture::TearDown();
   }
   // The last DCC dialog opened.
   pm::HWND last_dialog() {
-    dcc_corr* r = dcc_corr_head;
+    dcc_corr* r = session().dcc_dialogs.head();
     while (r && r->next) r = r->next;
     return r ? r->hwnd : 0;
   }
