@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstdlib>
 
+#include "common/text.h"
+
 namespace dcc {
 namespace {
 
@@ -15,10 +17,7 @@ constexpr std::array<std::string_view, 6> own_files = {"zolvo.ini",  "zolvo.als"
 
 bool is_own_file(std::string_view name) {
   for (std::string_view own : own_files)
-    if (name.size() == own.size() &&
-        std::equal(name.begin(), name.end(), own.begin(),
-                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-      return true;
+    if (text::iequals(name, own)) return true;
   return false;
 }
 
@@ -72,9 +71,13 @@ std::string download_folder(const std::string& setting, const std::string& alias
   return folder;
 }
 
-std::string download_name(std::string_view offered) {
+std::string offered_name(std::string_view offered) {
   const std::size_t cut = offered.find_last_of("\\/:");
-  std::string name(cut == std::string_view::npos ? offered : offered.substr(cut + 1));
+  return std::string(cut == std::string_view::npos ? offered : offered.substr(cut + 1));
+}
+
+std::string download_name(std::string_view offered) {
+  std::string name = offered_name(offered);
   if (name.empty() || name == "." || name == "..") return "dcc_file";
   if (name[0] == '.') name[0] = '_';
   if (is_own_file(name)) name.insert(0, "_");

@@ -14,6 +14,10 @@ namespace dcc {
 std::string download_folder(const std::string& setting, const std::string& alias_path,
                             const std::string& script_path);
 
+// The last component of an offered path: a sender decides nothing about
+// where a received file goes.
+std::string offered_name(std::string_view offered);
+
 // An offered name made safe to create: its last component only; an empty,
 // "." or ".." name becomes "dcc_file"; a leading "." becomes "_" (no hidden
 // start-up files); the names of the program's own files get "_" in front.

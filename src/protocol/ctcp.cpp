@@ -5,6 +5,7 @@
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "dcc/download.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/parsed_line.h"
@@ -23,20 +24,21 @@ bool contains(const std::string& text, const std::string& marker) {
 }
 
 // The shown form of an answered request, with the private-message beep.
-void show_request(const std::string& nick, const std::string& text) {
+void show_request(const Session& session, const std::string& nick, const std::string& text) {
   if (beep_on_private_msg.load() == 1) pm::beep(5000, 5);
-  print_msg(0, general_or_top(default_to_top), text::format("*%s* %s\n", nick.c_str(), text.c_str()));
+  print_msg(0, general_or_top(session, default_to_top),
+            text::format("*%s* %s\n", nick.c_str(), text.c_str()));
 }
 
-void answer_ping(const std::string& nick, const std::string& text) {
+void answer_ping(const Session& session, const std::string& nick, const std::string& text) {
   send_by_program(nullptr, text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
-  show_request(nick, text);
+  show_request(session, nick, text);
 }
 
-void answer_version(const std::string& nick, const std::string& text) {
+void answer_version(const Session& session, const std::string& nick, const std::string& text) {
   send_by_program(nullptr, text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
                                            version_reply, 1));
-  show_request(nick, text);
+  show_request(session, nick, text);
 }
 
 void hand_on_offer(const std::string& nick, const std::string& text, bool is_send) {
@@ -48,13 +50,6 @@ void hand_on_offer(const std::string& nick, const std::string& text, bool is_sen
   set_last_offer(offer);
   pm::post(hwndFrame, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
            ids::nick_remove, 0, encode_offer(offer));
-}
-
-// The last component of an offered path: a sender decides nothing about
-// where a received file goes.
-std::string last_component(std::string_view name) {
-  std::size_t cut = name.find_last_of("\\/:");
-  return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
 }
 
 // An offered address is an unsigned 32-bit number; digits beyond that
@@ -116,7 +111,7 @@ DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool 
   if (!file.empty()) {
     if (is_send) {
       // Only the name travels on: the receiving side picks the folder.
-      offer.file = text::cut(last_component(file), text::path_cap);
+      offer.file = text::cut(dcc::offered_name(file), text::path_cap);
     } else {
       offer.file = text::cut(file, text::path_cap);
     }
@@ -132,7 +127,7 @@ DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool 
 
 bool handle_ctcp_request(Session& session, const std::string& nick, const std::string& text) {
   if (contains(text, PING)) {
-    if (check_ctcp_flood(session) == 0) answer_ping(nick, text);
+    if (check_ctcp_flood(session) == 0) answer_ping(session, nick, text);
     return true;
   }
   if (dcc_receive.load() != 1) return false;
@@ -146,7 +141,7 @@ bool handle_ctcp_request(Session& session, const std::string& nick, const std::s
     return true;
   }
   if (contains(text, VERSION) || contains(text, VERSIONL)) {
-    if (check_ctcp_flood(session) == 0) answer_version(nick, text);
+    if (check_ctcp_flood(session) == 0) answer_version(session, nick, text);
     return true;
   }
   return false;
@@ -190,7 +185,7 @@ PingAnswer handle_ping_answer(Session& session, const std::string& nick, const s
     return PingAnswer::error;
   }
   const double secs = double(now - text::leading_number(sent));
-  print_msg(0, general_or_top(default_notice_to_top),
+  print_msg(0, general_or_top(session, default_notice_to_top),
             text::format("*** %s Ping Response in %.0f secs ***\n", nick.c_str(), secs));
   return PingAnswer::shown;
 }

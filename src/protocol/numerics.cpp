@@ -35,9 +35,9 @@ namespace {
 
 std::string str(std::string_view v) { return std::string(v); }
 
-nick_corr* record_or_general(std::string_view name) {
-  nick_corr* rec = name.empty() ? nullptr : find_nick_corr(name);
-  return rec ? rec : session().windows.head();
+nick_corr* record_or_general(const Session& session, std::string_view name) {
+  nick_corr* rec = name.empty() ? nullptr : session.windows.find(name);
+  return rec ? rec : session.windows.head();
 }
 
 void show(nick_corr* rec, std::string line) { print_msg(0, rec, std::move(line)); }
@@ -75,7 +75,7 @@ bool contains(const std::string& hay, const std::string& needle) {
 }
 
 // 322: one channel of a LIST reply, when it passes the search criteria.
-LineEnd list_entry(Session& session, const ParsedLine& p) {
+LineEnd list_entry(Session&, const ParsedLine& p) {
   if (p.param_count() < 4) return LineEnd::notify_check;
   std::string channel = str(p.param(1));
   std::string count = str(p.param(2));
@@ -94,7 +94,7 @@ LineEnd names(Session& session, const ParsedLine& p) {
   std::string_view type = p.param(1);
   std::string channel = str(p.param(2));
   if (lacks_any({type, channel})) return show_other_line(session, p);
-  show(record_or_general(channel), text::format("***Users on %s = %s\n", channel.c_str(),
+  show(record_or_general(session, channel), text::format("***Users on %s = %s\n", channel.c_str(),
                                                 p.text_from(3).c_str()));
   return LineEnd::notify_check;
 }
@@ -104,7 +104,7 @@ LineEnd join_refused(Session& session, const ParsedLine& p, const char* format) 
   std::string channel = str(p.param(1));
   if (lacks_any({channel})) return show_other_line(session, p);
   show(nullptr, text::format(format, channel.c_str()));
-  nick_corr* rec = channel.empty() ? nullptr : find_nick_corr(channel);
+  nick_corr* rec = channel.empty() ? nullptr : session.windows.find(channel);
   if (rec) pm::post(rec->hwnd.load(), pm::WM_COMMAND, ids::cmd_quit);
   return LineEnd::notify_check;
 }
@@ -130,7 +130,7 @@ LineEnd whois_user(Session& session, const ParsedLine& p) {
   std::string name = p.param_count() > 4 ? p.text_from(p.param_count() - 1) : std::string();
   if (lacks_any({nick, user, host})) return show_other_line(session, p);
   discover_local_address(session, nick, host);
-  show(general_or_top(default_to_top), text::format("<%s> is %s@%s %s\n", nick.c_str(),
+  show(general_or_top(session, default_to_top), text::format("<%s> is %s@%s %s\n", nick.c_str(),
                                                     user.c_str(), host.c_str(), name.c_str()));
   return LineEnd::notify_check;
 }
@@ -139,7 +139,7 @@ LineEnd whois_line(Session& session, const ParsedLine& p, const char* format) {
   std::string nick = str(p.param(1));
   std::string rest = p.colon_text_from(2);
   if (lacks_any({nick, rest})) return show_other_line(session, p);
-  show(general_or_top(default_to_top), text::format(format, nick.c_str(), rest.c_str()));
+  show(general_or_top(session, default_to_top), text::format(format, nick.c_str(), rest.c_str()));
   return LineEnd::notify_check;
 }
 
@@ -147,18 +147,18 @@ LineEnd whois_idle(Session& session, const ParsedLine& p) {
   std::string nick = str(p.param(1));
   std::string idle = str(p.param(2));
   if (lacks_any({nick, idle})) return show_other_line(session, p);
-  show(general_or_top(default_to_top),
+  show(general_or_top(session, default_to_top),
        text::format("<%s> has been idle %s seconds\n", nick.c_str(), idle.c_str()));
   return LineEnd::notify_check;
 }
 
-LineEnd ison_reply(Session& session, const ParsedLine& p) {
+LineEnd ison_reply(Session&, const ParsedLine& p) {
   std::string online = p.param_count() > 1 ? p.text_from(p.param_count() - 1) : std::string();
   if (online.size() > 2) show(nullptr, text::format("*** Users online = %s ***\n", online.c_str()));
   return LineEnd::notify_check;
 }
 
-LineEnd away_reply(Session& session, const ParsedLine& p) {
+LineEnd away_reply(Session&, const ParsedLine& p) {
   // The nickname is shown with the blank that follows it on the line.
   std::string nick = p.has_param(1) ? str(p.param(1)) + " " : std::string();
   std::string message = p.param_count() > 2 ? p.text_from(p.param_count() - 1) : std::string();
@@ -171,7 +171,7 @@ LineEnd ban_entry(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
   std::string mask = str(p.param(2));
   if (mask.size() > 2)
-    print_chanban(record_or_general(channel), text::format("%s %s\n", channel.c_str(), mask.c_str()));
+    print_chanban(record_or_general(session, channel), text::format("%s %s\n", channel.c_str(), mask.c_str()));
   return LineEnd::notify_check;
 }
 
@@ -179,14 +179,14 @@ LineEnd channel_modes(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
   std::string modes = p.text_from(2);
   if (modes.size() > 1)
-    print_chanopt(record_or_general(channel), text::format("%s %s\n", channel.c_str(), modes.c_str()));
+    print_chanopt(record_or_general(session, channel), text::format("%s %s\n", channel.c_str(), modes.c_str()));
   return LineEnd::notify_check;
 }
 
 LineEnd channel_topic(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
   if (p.has_param(2))
-    print_chantop(record_or_general(channel),
+    print_chantop(record_or_general(session, channel),
                   text::format("%s %s\n", channel.c_str(), p.text_from(2).c_str()));
   return LineEnd::notify_check;
 }
@@ -208,7 +208,7 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
     return LineEnd::at_once;
   }
   discover_local_address(session, nick, host);
-  print_who(record_or_general(channel),
+  print_who(record_or_general(session, channel),
             text::format("%s %s   %s@%s %s\n", nick.c_str(), flags.c_str(), user.c_str(),
                          host.c_str(), tail.c_str()));
   return LineEnd::notify_check;
@@ -242,12 +242,27 @@ struct Numeric {
 
 const Numeric numerics[] = {
     {"353", names},
-    {"471", [](Session& session, const ParsedLine& p) { return join_refused(session, p, "Channel %s is full ***\n"); }},
-    {"473", [](Session& session, const ParsedLine& p) { return join_refused(session, p, "Channel %s is invite only ***\n"); }},
-    {"474", [](Session& session, const ParsedLine& p) { return join_refused(session, p, "Your Banned from channel %s ***\n"); }},
+    {"471",
+     [](Session& session, const ParsedLine& p) {
+       return join_refused(session, p, "Channel %s is full ***\n");
+     }},
+    {"473",
+     [](Session& session, const ParsedLine& p) {
+       return join_refused(session, p, "Channel %s is invite only ***\n");
+     }},
+    {"474",
+     [](Session& session, const ParsedLine& p) {
+       return join_refused(session, p, "Your Banned from channel %s ***\n");
+     }},
     {"311", whois_user},
-    {"312", [](Session& session, const ParsedLine& p) { return whois_line(session, p, "<%s> is on server %s\n"); }},
-    {"319", [](Session& session, const ParsedLine& p) { return whois_line(session, p, "<%s> is on channels %s\n"); }},
+    {"312",
+     [](Session& session, const ParsedLine& p) {
+       return whois_line(session, p, "<%s> is on server %s\n");
+     }},
+    {"319",
+     [](Session& session, const ParsedLine& p) {
+       return whois_line(session, p, "<%s> is on channels %s\n");
+     }},
     {"317", whois_idle},
     {"303", ison_reply},
     {"301", away_reply},

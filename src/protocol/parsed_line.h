@@ -27,7 +27,6 @@ struct ParsedLine {
   std::string_view user_host;  // the word after the "!" of a user prefix
   std::string_view server;     // a server prefix
   std::string_view command;    // the command word as received
-  std::vector<std::string_view> params;  // every parameter, the trailing one without its colon
   // The blank that replaced the carriage return at the end of the line, when
   // there was one. Display texts that end with the line's last parameter
   // carry it, so they read the same whether that parameter had a colon.
@@ -37,12 +36,13 @@ struct ParsedLine {
   bool has_nick() const { return !nick.empty(); }
   std::string nick_text() const { return std::string(nick); }
 
-  std::size_t param_count() const { return params.size(); }
+  // The message's parameters, the trailing one without its colon.
+  std::size_t param_count() const { return message.params.size(); }
   // Parameter i (0 is the first after the command), empty when absent.
   std::string_view param(std::size_t i) const {
-    return i < params.size() ? params[i] : std::string_view();
+    return i < param_count() ? std::string_view(message.params[i]) : std::string_view();
   }
-  bool has_param(std::size_t i) const { return i < params.size(); }
+  bool has_param(std::size_t i) const { return i < param_count(); }
   // Parameters i and on, blank-separated, followed by line_end; empty when
   // there are none.
   std::string text_from(std::size_t i) const;
@@ -62,7 +62,7 @@ enum class LineEnd { notify_check, at_once };
 LineEnd parse_error(int number, const ParsedLine& p);
 
 // The window for general messages: the top window when `to_top` is 1.
-nick_corr* general_or_top(const std::atomic<int>& to_top);
+nick_corr* general_or_top(const Session& session, const std::atomic<int>& to_top);
 
 // Numeric replies and every command word the parser does not know.
 LineEnd handle_numeric_reply(Session& session, const ParsedLine& p);

@@ -24,12 +24,13 @@
 namespace {
 
 std::string joined(const ParsedLine& p, std::size_t from, bool colon_before_last) {
-  if (from >= p.params.size()) return {};
+  const std::vector<std::string>& params = p.message.params;
+  if (from >= params.size()) return {};
   std::string out;
-  for (std::size_t i = from; i < p.params.size(); ++i) {
+  for (std::size_t i = from; i < params.size(); ++i) {
     if (i > from) out += ' ';
-    if (colon_before_last && i + 1 == p.params.size()) out += ':';
-    out += p.params[i];
+    if (colon_before_last && i + 1 == params.size()) out += ':';
+    out += params[i];
   }
   out += p.line_end;
   return out;
@@ -75,7 +76,6 @@ ParsedLine::ParsedLine(const irc::Message& m, std::string_view received, bool en
   user_host = m.user_host();
   server = m.server();
   command = m.command;
-  params.assign(m.params.begin(), m.params.end());
   if (ended_with_cr) line_end = line.substr(line.size() - 1);
   first_cut = error_cut(*this);
 }
@@ -85,28 +85,28 @@ LineEnd parse_error(int number, const ParsedLine& p) {
   return LineEnd::at_once;
 }
 
-nick_corr* top_window() {
+nick_corr* top_window(const Session& session) {
   if (pm::HWND focus = pm::focus_window())
-    if (nick_corr* rec = find_hwnd_corr(focus)) return rec;
-  return session().windows.head();
+    if (nick_corr* rec = session.windows.of_window(focus)) return rec;
+  return session.windows.head();
 }
 
-nick_corr* general_or_top(const std::atomic<int>& to_top) {
-  return to_top.load() == 1 ? top_window() : session().windows.head();
+nick_corr* general_or_top(const Session& session, const std::atomic<int>& to_top) {
+  return to_top.load() == 1 ? top_window(session) : session.windows.head();
 }
 
 namespace {
 
 // The record of a channel or nickname; an empty name has none (the general
 // window's empty name must not be found by a line that lacks its word).
-nick_corr* record_of(std::string_view name) {
-  return name.empty() ? nullptr : find_nick_corr(name);
+nick_corr* record_of(const Session& session, std::string_view name) {
+  return name.empty() ? nullptr : session.windows.find(name);
 }
 
 // The window a record's messages go to: its own, or the general window.
-pm::HWND window_of(nick_corr* rec) {
+pm::HWND window_of(const Session& session, nick_corr* rec) {
   if (rec) return rec->hwnd.load();
-  nick_corr* head = session().windows.head();
+  nick_corr* head = session.windows.head();
   return head ? head->hwnd.load() : 0;
 }
 
@@ -117,7 +117,7 @@ std::string str(std::string_view v) { return std::string(v); }
 // The words every line needs: a command, and for a user source a nickname
 // and what follows its "!". False when the line ends here (error shown, or
 // the sender is ignored); `end` then says how.
-bool check_line(Session& session, const ParsedLine& p, LineEnd& end) {
+bool check_line(const ParsedLine& p, LineEnd& end) {
   int error = 0;
   if (p.line.empty() || p.line[0] != ':') {
     if (p.command.empty()) error = 1;
@@ -156,7 +156,7 @@ std::string message_line(Said how, const ParsedLine& p, const std::string& said)
 }
 
 LineEnd private_message(Session& session, const ParsedLine& p, const std::string& said) {
-  nick_corr* rec = record_of(p.nick);
+  nick_corr* rec = record_of(session, p.nick);
   if (beep_on_private_msg.load() == 1) pm::beep(5000, 5);
   std::string shown = message_line(Said::privately, p, said);
   if (rec && rec->hwnd.load() != 0) {
@@ -166,10 +166,10 @@ LineEnd private_message(Session& session, const ParsedLine& p, const std::string
   if (autolaunch_private_window.load() == 1) {
     // The general window opens a private window for the sender and shows
     // the line there.
-    pm::post(window_of(nullptr), ids::msg_private_line, ids::nick_remove, 0, std::move(shown));
+    pm::post(window_of(session, nullptr), ids::msg_private_line, ids::nick_remove, 0, std::move(shown));
     return LineEnd::at_once;
   }
-  print_msg(0, general_or_top(default_priv_to_top), std::move(shown));
+  print_msg(0, general_or_top(session, default_priv_to_top), std::move(shown));
   return LineEnd::notify_check;
 }
 
@@ -181,7 +181,7 @@ LineEnd on_privmsg(Session& session, const ParsedLine& p) {
   if (handle_ctcp_request(session, p.nick_text(), said)) return LineEnd::at_once;
   if (text::iequals(target, session.nick.get())) return private_message(session, p, said);
   // A channel, or any other target: no beep for these.
-  print_msg(0, record_of(target), message_line(Said::publicly, p, said));
+  print_msg(0, record_of(session, target), message_line(Said::publicly, p, said));
   return LineEnd::notify_check;
 }
 
@@ -201,7 +201,7 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
   }
   if (beep_on_private_msg.load() == 1) pm::beep(950, 5);
   // The target of a notice plays no part in where it shows.
-  print_msg(0, general_or_top(default_notice_to_top),
+  print_msg(0, general_or_top(session, default_notice_to_top),
             text::format("**%s** %s\n", p.nick_text().c_str(), said.c_str()));
   return LineEnd::notify_check;
 }
@@ -215,33 +215,33 @@ void post_nick_list(pm::HWND to, int action, std::string text) {
 LineEnd on_join(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   if (channel.empty()) return parse_error(13, p);
-  nick_corr* rec = record_of(channel);
+  nick_corr* rec = record_of(session, channel);
   // The user is in a channel without having typed /JOIN there (a bouncer
   // replaying its channels, a forced join, a rejoin by something else): the
   // channel gets its window, and its lines go there from now on.
   if (p.has_nick() && text::iequals(p.nick, session.nick.get()) && !(rec && rec->hwnd.load() != 0)) {
     request_remote_window(channel);
-    rec = record_of(channel);
+    rec = record_of(session, channel);
   }
   print_msg(0, rec,
             text::format("*** %s is joining channel %s ***\n", p.nick_text().c_str(),
                          str(channel).c_str()));
-  if (p.has_nick()) post_nick_list(window_of(rec), ids::nick_add, p.nick_text());
+  if (p.has_nick()) post_nick_list(window_of(session, rec), ids::nick_add, p.nick_text());
   return LineEnd::notify_check;
 }
 
 LineEnd on_part(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   if (channel.empty()) return parse_error(15, p);
-  nick_corr* rec = record_of(channel);
+  nick_corr* rec = record_of(session, channel);
   print_msg(0, rec,
             text::format("*** %s is leaving channel %s ***\n", p.nick_text().c_str(),
                          str(channel).c_str()));
-  if (p.has_nick()) post_nick_list(window_of(rec), ids::nick_remove, p.nick_text());
+  if (p.has_nick()) post_nick_list(window_of(session, rec), ids::nick_remove, p.nick_text());
   return LineEnd::notify_check;
 }
 
-LineEnd on_ping(Session& session, const ParsedLine& p) {
+LineEnd on_ping(Session&, const ParsedLine& p) {
   if (!p.has_param(0)) return parse_error(16, p);
   // The token goes back whole, as the trailing parameter: it may hold
   // blanks or start with a colon.
@@ -254,7 +254,7 @@ LineEnd on_ping(Session& session, const ParsedLine& p) {
 
 LineEnd on_mode(Session& session, const ParsedLine& p) {
   std::string_view target = p.param(0);
-  print_msg(0, record_of(target),
+  print_msg(0, record_of(session, target),
             text::format("<%s> %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
                          p.text_from(1).c_str()));
   return LineEnd::notify_check;
@@ -263,7 +263,7 @@ LineEnd on_mode(Session& session, const ParsedLine& p) {
 LineEnd on_invite(Session& session, const ParsedLine& p) {
   // INVITE <nick> <channel>: the channel is the last parameter.
   const std::string channel = p.has_param(1) ? p.text_from(p.param_count() - 1) : std::string();
-  print_msg(0, general_or_top(default_to_top),
+  print_msg(0, general_or_top(session, default_to_top),
             text::format("**%s** You are invited to %s\n", p.nick_text().c_str(),
                          channel.c_str()));
   return LineEnd::notify_check;
@@ -272,7 +272,7 @@ LineEnd on_invite(Session& session, const ParsedLine& p) {
 LineEnd on_kick(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   std::string_view kicked = p.param(1);
-  nick_corr* rec = record_of(channel);
+  nick_corr* rec = record_of(session, channel);
   std::string shown =
       text::format("<%s> %s %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
                    str(kicked).c_str(), p.colon_text_from(2).c_str());
@@ -293,7 +293,7 @@ LineEnd on_kick(Session& session, const ParsedLine& p) {
 LineEnd on_topic(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   std::string topic = p.text_from(1);
-  nick_corr* rec = record_of(channel);
+  nick_corr* rec = record_of(session, channel);
   print_msg(0, rec,
             text::format("*** %s changed topic to %s ***\n", p.nick_text().c_str(),
                          topic.c_str()));
@@ -306,7 +306,7 @@ LineEnd on_topic(Session& session, const ParsedLine& p) {
 
 LineEnd on_nick(Session& session, const ParsedLine& p) {
   std::string new_nick = str(p.param(0));
-  print_msg(0, general_or_top(default_to_top),
+  print_msg(0, general_or_top(session, default_to_top),
             text::format("*** %s changed nickname to %s ***\n", p.nick_text().c_str(),
                          new_nick.c_str()));
   // Without both names there is nothing to follow: an empty name would
@@ -321,7 +321,7 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
 }
 
 LineEnd on_quit(Session& session, const ParsedLine& p) {
-  print_msg(0, general_or_top(default_to_top),
+  print_msg(0, general_or_top(session, default_to_top),
             text::format("*** %s has left %s ***\n", p.nick_text().c_str(),
                          p.colon_text_from(0).c_str()));
   if (p.has_nick()) post_nick_list(hwndFrame, ids::nick_remove, p.nick_text());
@@ -368,6 +368,6 @@ void parse_msg(Session& session, std::string& line) {
   std::optional<LineTime> dated;
   if (server_time_seconds(message.tag("time"), tagged)) dated.emplace(tagged);
   LineEnd end = LineEnd::at_once;
-  if (check_line(session, p, end)) end = dispatch(session, p);
+  if (check_line(p, end)) end = dispatch(session, p);
   if (end == LineEnd::notify_check) notify_check(session);
 }

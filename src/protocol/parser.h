@@ -9,4 +9,4 @@ class Session;
 void parse_msg(Session& session, std::string& line);
 
 // The chat window holding the keyboard focus, or the general window.
-nick_corr* top_window();
+nick_corr* top_window(const Session& session);

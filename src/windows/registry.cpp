@@ -64,11 +64,13 @@ nick_corr* WindowRecords::add(std::string_view name) {
 
 nick_corr* find_nick_corr(std::string_view name) { return session().windows.find(name); }
 
-nick_corr* find_hwnd_corr(pm::HWND hwnd) {
-  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
+nick_corr* WindowRecords::of_window(pm::HWND hwnd) const {
+  for (nick_corr* r = head(); r; r = r->next.load())
     if (r->hwnd.load() == hwnd) return r;
   return nullptr;
 }
+
+nick_corr* find_hwnd_corr(pm::HWND hwnd) { return session().windows.of_window(hwnd); }
 
 nick_corr* find_whowin_corr(pm::HWND hwnd) {
   for (nick_corr* r = session().windows.head(); r; r = r->next.load())

@@ -47,6 +47,8 @@ class WindowRecords {
 
   nick_corr* head() const { return head_.load(); }
   nick_corr* find(std::string_view name) const;
+  // The record whose chat window is `hwnd`.
+  nick_corr* of_window(pm::HWND hwnd) const;
   // The record of `name`, appended when there is none.
   nick_corr* add(std::string_view name);
 

@@ -299,7 +299,7 @@ TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
   parse(":bob!u@h NICK :robert\r");
   EXPECT_THAT(lines(chan), ::testing::ElementsAre("*bob* one ", "**bob** two ",
                                                    "*** bob changed nickname to robert ***"));
-  EXPECT_EQ(top_window(), chan);
+  EXPECT_EQ(top_window(session()), chan);
 }
 
 // ---- further effects ---------------------------------------------------------------------
