@@ -87,6 +87,7 @@
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 // Host names in hostile lines (the own WHO and WHOIS replies) are looked up
 // for the local DCC address. Fuzzing must not send a stream of made-up names

@@ -8,7 +8,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 extern char** environ;
 
@@ -32,8 +32,8 @@ void call_sound(const std::string& player, const std::string& argument) {
   char* argv[] = {program.data(), arg.data(), nullptr};
   pid_t pid = 0;
   if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    pm::beep(750, 250);
-    pm::beep(250, 250);
+    front_end().beep(750, 250);
+    front_end().beep(250, 250);
     return;
   }
   // The sound plays on while the program goes on; a waiter collects the

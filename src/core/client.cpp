@@ -2,7 +2,56 @@
 
 #include "protocol/connection.h"
 
-Client::Client() : session_(std::make_unique<Session>()) {}
+namespace {
+
+// The screen of a client that has none: every call is dropped.
+class NoFrontEnd final : public FrontEnd {
+ public:
+  bool on_ui_thread() const override { return true; }
+  void show_line(WindowId, ShownLine, bool) override {}
+  void show_when_open(nick_corr*, int, std::int64_t, std::string) override {}
+  void clear_window(WindowId) override {}
+  void request_window(Session&, std::string, Opener) override {}
+  void private_line(Session&, WindowId, std::string) override {}
+  void quit_window(WindowId) override {}
+  void close_window(WindowId, bool) override {}
+  void set_title_suffix(WindowId, std::string) override {}
+  void nick_list_changed(WindowId, NickChange, std::string) override {}
+  void nick_list_changed_everywhere(NickChange, std::string) override {}
+  void nick_changed(Session&, std::string, std::string) override {}
+  void connection_lost(Session&) override {}
+  void server_named(Session&, std::string) override {}
+  void channel_list_line(Session&, std::string) override {}
+  void dcc_offer(Session&, bool, std::string) override {}
+  void dcc_status(WindowId, int, std::string) override {}
+  bool url_list_open() const override { return false; }
+  void url_found(std::string) override {}
+  bool channel_list_open() const override { return false; }
+  void who_entry(WindowId, std::string) override {}
+  void channel_modes(WindowId, std::string) override {}
+  void channel_topic(WindowId, std::string) override {}
+  void ban_entry(WindowId, std::string) override {}
+  void replay_debug_log() override {}
+  void message_box(std::string) override {}
+  void beep(int, int) override {}
+  WindowId focused_window() const override { return 0; }
+  bool window_exists(WindowId) const override { return false; }
+  WindowId create_chat_window(nick_corr&, Opener) override { return 0; }
+  void raise_window(WindowId) override {}
+  void chat_window_closed(nick_corr&) override {}
+  void window_list_changed() override {}
+  void preferred_channel(std::string) override {}
+};
+
+}  // namespace
+
+Client::Client()
+    : session_(std::make_unique<Session>()), front_end_(std::make_unique<NoFrontEnd>()) {}
+
+void Client::set_front_end(std::unique_ptr<FrontEnd> front_end) {
+  replaced_front_ends_.push_back(std::move(front_end_));
+  front_end_ = std::move(front_end);
+}
 
 Client::~Client() = default;
 
@@ -24,3 +73,5 @@ Client& client() {
   static Client* const the_client = new Client;
   return *the_client;
 }
+
+FrontEnd& front_end() { return client().front_end(); }

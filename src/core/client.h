@@ -2,7 +2,9 @@
 // The process: what exists once however many networks the user is on (the
 // settings, the scripts, the ident responder) and the sessions.
 #include <memory>
+#include <vector>
 
+#include "core/front_end.h"
 #include "core/session.h"
 
 class Client {
@@ -19,8 +21,17 @@ class Client {
   // connection first). Tests start each case this way.
   Session& renew_session();
 
+  // The screen the engine reports to: until one is set, nothing is shown.
+  FrontEnd& front_end() { return *front_end_; }
+  // Installs the front end before any session starts its threads (the Qt
+  // one at start-up, a recording one in tests). One replaced is kept, so a
+  // thread still holding it never meets a freed object.
+  void set_front_end(std::unique_ptr<FrontEnd> front_end);
+
  private:
   std::unique_ptr<Session> session_;
+  std::unique_ptr<FrontEnd> front_end_;
+  std::vector<std::unique_ptr<FrontEnd>> replaced_front_ends_;
 };
 
 // The one client of the process.

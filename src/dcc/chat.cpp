@@ -18,7 +18,7 @@ namespace {
 void show(nick_corr* rec, const char* line) { print_msg(1, rec, line); }
 
 void set_suffix(nick_corr* rec, const char* suffix) {
-  pm::post(rec->hwnd.load(), ids::msg_title_suffix, 0, 0, suffix);
+  front_end().set_title_suffix(rec->hwnd.load(), suffix);
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ std::string dcc_chat_display(const std::string& name, std::string line) {
 namespace {
 
 void show_chat_line(nick_corr* rec, const std::string& line) {
-  if (beep_on_private_msg.load() == 1) pm::beep(5000, 5);
+  if (beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
   print_msg(0, rec, text::cut(dcc_chat_display(rec->name, line), text::message_cap) + "\n");
 }
 

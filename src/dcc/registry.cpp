@@ -16,7 +16,7 @@ DccDialogs::~DccDialogs() {
   }
 }
 
-dcc_corr* DccDialogs::add(std::string_view name, pm::HWND hwnd) {
+dcc_corr* DccDialogs::add(std::string_view name, WindowId hwnd) {
   auto* rec = new dcc_corr;
   rec->name = text::cut(name, text::name_cap);
   rec->hwnd = hwnd;
@@ -26,7 +26,7 @@ dcc_corr* DccDialogs::add(std::string_view name, pm::HWND hwnd) {
   return rec;
 }
 
-bool DccDialogs::remove(pm::HWND hwnd) {
+bool DccDialogs::remove(WindowId hwnd) {
   for (dcc_corr** link = &head_; *link; link = &(*link)->next) {
     if ((*link)->hwnd != hwnd) continue;
     dcc_corr* gone = *link;
@@ -37,13 +37,13 @@ bool DccDialogs::remove(pm::HWND hwnd) {
   return false;
 }
 
-dcc_corr* add_dcc_corr(std::string_view name, pm::HWND hwnd) {
+dcc_corr* add_dcc_corr(std::string_view name, WindowId hwnd) {
   dcc_corr* rec = session().dcc_dialogs.add(name, hwnd);
   refresh_window_list();
   return rec;
 }
 
-int delete_dcc_corr(pm::HWND hwnd) {
+int delete_dcc_corr(WindowId hwnd) {
   if (!session().dcc_dialogs.remove(hwnd)) return 0;
   refresh_window_list();
   return 1;

@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 struct dcc_corr {
   std::string name;        // "DCC - nick", at most 31 characters
-  pm::HWND hwnd = 0;       // the dialog; the key of the list
+  WindowId hwnd = 0;       // the dialog; the key of the list
   int line_count = 0, who_hwnd = 0, chanopt_hwnd = 0, dcc_sock = 0;  // unused here
   int width = 0, stop_scroll = 0;                                     // unused here
   dcc_corr* next = nullptr;
@@ -24,9 +24,9 @@ class DccDialogs {
   DccDialogs& operator=(const DccDialogs&) = delete;
 
   dcc_corr* head() const { return head_; }
-  dcc_corr* add(std::string_view name, pm::HWND hwnd);
+  dcc_corr* add(std::string_view name, WindowId hwnd);
   // Removes the first record of hwnd; false when there is none.
-  bool remove(pm::HWND hwnd);
+  bool remove(WindowId hwnd);
 
  private:
   dcc_corr* head_ = nullptr;
@@ -34,9 +34,9 @@ class DccDialogs {
 
 // The current session's records, and the Window List told of each change.
 // Appends a record for a dialog; returns it.
-dcc_corr* add_dcc_corr(std::string_view name, pm::HWND hwnd);
+dcc_corr* add_dcc_corr(std::string_view name, WindowId hwnd);
 // Removes the first record of hwnd; 1 when one was removed, 0 otherwise.
-int delete_dcc_corr(pm::HWND hwnd);
+int delete_dcc_corr(WindowId hwnd);
 
 // "DCC - nick", cut to a name field.
 std::string dcc_record_name(std::string_view nick);

@@ -28,15 +28,15 @@ namespace {
 
 std::atomic<DccCommandSink> command_sink{nullptr};
 
-void status(pm::HWND stat, int item, std::string text) {
-  pm::post(stat, ids::msg_set_item_text, item, 0, std::move(text));
+void status(WindowId stat, int item, std::string text) {
+  front_end().dcc_status(stat, item, std::move(text));
 }
 
 // Running totals go to the dialog at most every 50 ms, and always at the
 // end: a fast transfer would otherwise queue a message per block.
 class Progress {
  public:
-  explicit Progress(pm::HWND stat) : stat_(stat) {}
+  explicit Progress(WindowId stat) : stat_(stat) {}
   void update(std::uint64_t total) {
     const auto now = std::chrono::steady_clock::now();
     if (shown_ && now - last_ < std::chrono::milliseconds(50)) {
@@ -57,7 +57,7 @@ class Progress {
     shown_ = true;
     pending_ = false;
   }
-  pm::HWND stat_;
+  WindowId stat_;
   std::chrono::steady_clock::time_point last_{};
   bool shown_ = false, pending_ = false;
   std::uint64_t total_ = 0;

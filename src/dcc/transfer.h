@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 // Status dialog items.
 namespace dcc_item {
@@ -22,7 +22,7 @@ enum : int {
 }
 
 struct DccSendJob {
-  pm::HWND stat = 0;   // status dialog; 0 for a send without one
+  WindowId stat = 0;   // status dialog; 0 for a send without one
   std::string path;    // file to send, 127 characters
   std::string nick;    // peer, 31 characters
   // Bytes of the file the peer already holds: the send starts there and
@@ -32,7 +32,7 @@ struct DccSendJob {
 };
 
 struct DccRecvJob {
-  pm::HWND stat = 0;
+  WindowId stat = 0;
   std::string path;    // target file, 127 characters
   std::string nick;
   std::uint32_t addr = 0;  // peer address, host byte order

@@ -30,7 +30,7 @@ std::string ban_command(const std::string& channel, const std::string& line) {
   return text::format("/MODE %s +b *!%s", channel.c_str(), address.c_str());
 }
 
-nick_corr* find_chanopt_corr(pm::HWND dlg) {
+nick_corr* find_chanopt_corr(WindowId dlg) {
   if (dlg == 0) return nullptr;
   for (nick_corr* r = session().windows.head(); r; r = r->next.load())
     if (r->chanopt_hwnd.load() == dlg) return r;

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 struct nick_corr;
 
@@ -31,4 +31,4 @@ std::vector<std::string> change_options_commands(const std::string& channel,
 std::string ban_command(const std::string& channel, const std::string& line);
 
 // The channel record whose Channel Options dialog is dlg, or nullptr.
-nick_corr* find_chanopt_corr(pm::HWND dlg);
+nick_corr* find_chanopt_corr(WindowId dlg);

@@ -4,10 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
-// Refills the Window List in window `dlg`: the general window as "Zolvo",
-// the open chat windows in the order their records were created, then the
-// DCC dialogs (the DCC registry, in the order they were opened). Each line
-// carries the handle of the window it names.
-void add_tasklst_items(pm::HWND dlg);
+class Session;
+
+struct WindowListLine {
+  std::string name;
+  WindowId window;
+};
+
+// The general window as "Zolvo", the open chat windows in the order their
+// records were created (with the unseen mark while unseen), then the DCC
+// dialogs in the order they were opened; names cut and filtered as shown.
+std::vector<WindowListLine> window_list_lines(const Session& session);

@@ -16,7 +16,7 @@
 #include "resources/ids.h"
 #include "windows/history.h"
 #include "windows/output.h"
-#include "windows/pm.h"
+#include "core/front_end.h"
 #include "windows/registry.h"
 
 
@@ -82,10 +82,10 @@ int decimal(std::string_view word) {
 void open_window(int flag, const std::string& name) {
   // Only the user-interface thread touches windows; from anywhere else the
   // main frame opens it.
-  if (flag == 0 && pm::on_ui_thread())
+  if (flag == 0 && front_end().on_ui_thread())
     create_chat_win(name);
   else
-    pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, name);
+    front_end().request_window(session(), name, Opener::person);
 }
 
 void show_general(int flag, std::string line) { print_msg(flag, nullptr, std::move(line)); }
@@ -109,13 +109,13 @@ bool cmd_ver(const Command& c, Outgoing& out) {
 }
 
 bool cmd_xxdebug(const Command&, Outgoing&) {
-  pm::post(hwndChatDlg, pm::WM_COMMAND, ids::cmd_debug_replay);
+  front_end().replay_debug_log();
   return false;
 }
 
 bool cmd_clear(const Command& c, Outgoing&) {
   if (c.win && c.win->hwnd.load()) {
-    pm::post(pm::window_from_id(c.win->hwnd.load(), ids::ctl_scrollback), pm::LM_DELETEALL);
+    front_end().clear_window(c.win->hwnd.load());
     c.win->line_count.store(0);
   }
   return false;
@@ -266,12 +266,9 @@ bool cmd_part(const Command& c, Outgoing& out) {
 
 bool cmd_leave(const Command& c, Outgoing&) {
   if (!c.win || c.win == session().windows.head()) return false;
-  pm::HWND hwnd = c.win->hwnd.load();
+  const WindowId hwnd = c.win->hwnd.load();
   if (!hwnd) return false;
-  if (c.flag == 0 && pm::on_ui_thread())
-    pm::send(hwnd, pm::WM_CLOSE);
-  else
-    pm::post(hwnd, pm::WM_CLOSE);
+  front_end().close_window(hwnd, c.flag == 0 && front_end().on_ui_thread());
   return false;
 }
 
@@ -361,7 +358,7 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
 }
 
 void refuse_unconnected(nick_corr* win) {
-  pm::display_message("Connect to a server first");
+  front_end().message_box("Connect to a server first");
   print_local_msg(1, win ? win : session().windows.head(), "Connect to a server first\n");
 }
 
@@ -389,7 +386,7 @@ void deliver(int flag, nick_corr* win, const Outgoing& out) {
     const std::string line = finish_line(out.body);
     if (net::send_all(sock, line.data(), line.size()) < 0) {
       win->dcc_sock.store(0);
-      pm::display_message("DCC connection is lost");
+      front_end().message_box("DCC connection is lost");
       return;
     }
   } else {
@@ -451,13 +448,11 @@ void send_by_program(nick_corr* win, std::string line) {
 void list_preferred_channels() {
   std::string value;
   if (!read_ini("preferred_channels", value)) return;
-  if (pm::HWND dlg = hwndListDlg.load()) {
-    std::string_view rest = value;
-    pm::HWND list = pm::window_from_id(dlg, ids::ctl_list);
-    for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))
-      pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::string(w));
-  }
   std::string_view rest = value;
+  if (front_end().channel_list_open())
+    for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))
+      front_end().preferred_channel(std::string(w));
+  rest = value;
   for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest)) {
     if (w.size() <= 2) break;
     write_to_server(0, nullptr, "/LIST " + std::string(w));

@@ -85,7 +85,7 @@ void report_loss(Session& session, unsigned id, int result) {
   unsigned mine = id;
   if (!session.reader_id.compare_exchange_strong(mine, 0)) return;
   show(text::format("Error %i on socket receive, closing connection\n", result));
-  pm::post(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
+  front_end().connection_lost(session);
 }
 
 // One receive; returns the byte count, or -1 once the connection has ended.
@@ -263,7 +263,7 @@ void auto_server_connect(Session& session) {
   start_ident_thread();
   if (session.reader_id.load() == 0) {
     start_reader_thread(session);
-    pm::set_window_text(hwndChatDlg, session.server_host.get());
+    front_end().server_named(session, session.server_host.get());
   }
 }
 

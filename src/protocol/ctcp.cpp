@@ -12,7 +12,7 @@
 #include "protocol/parser.h"
 #include "resources/ids.h"
 #include "windows/output.h"
-#include "windows/pm.h"
+#include "core/front_end.h"
 #include "windows/registry.h"
 
 namespace {
@@ -25,7 +25,7 @@ bool contains(const std::string& text, const std::string& marker) {
 
 // The shown form of an answered request, with the private-message beep.
 void show_request(const Session& session, const std::string& nick, const std::string& text) {
-  if (beep_on_private_msg.load() == 1) pm::beep(5000, 5);
+  if (beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
   print_msg(0, general_or_top(session, default_to_top),
             text::format("*%s* %s\n", nick.c_str(), text.c_str()));
 }
@@ -48,8 +48,7 @@ void hand_on_offer(const std::string& nick, const std::string& text, bool is_sen
   if (nick.empty()) return;
   DccOffer offer = parse_dcc_offer(nick, text, is_send);
   set_last_offer(offer);
-  pm::post(hwndFrame, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
-           ids::nick_remove, 0, encode_offer(offer));
+  front_end().dcc_offer(session(), is_send, encode_offer(offer));
 }
 
 // An offered address is an unsigned 32-bit number; digits beyond that

@@ -18,7 +18,7 @@
 #include "protocol/sockets.h"
 #include "resources/ids.h"
 #include "windows/output.h"
-#include "windows/pm.h"
+#include "core/front_end.h"
 #include "windows/registry.h"
 
 SharedText ChanSearch(31), TopicSearch(31);
@@ -75,7 +75,7 @@ bool contains(const std::string& hay, const std::string& needle) {
 }
 
 // 322: one channel of a LIST reply, when it passes the search criteria.
-LineEnd list_entry(Session&, const ParsedLine& p) {
+LineEnd list_entry(Session& session, const ParsedLine& p) {
   if (p.param_count() < 4) return LineEnd::notify_check;
   std::string channel = str(p.param(1));
   std::string count = str(p.param(2));
@@ -85,8 +85,7 @@ LineEnd list_entry(Session&, const ParsedLine& p) {
   if (!contains(channel, ChanSearch.get()) || users < Chmin.load() || users > Chmax.load() ||
       !contains(topic, TopicSearch.get()))
     return LineEnd::notify_check;
-  pm::post(hwndFrame, ids::msg_channel_list_line, ids::nick_add, 0,
-           text::format("%s %s %.40s", channel.c_str(), count.c_str(), topic.c_str()));
+  front_end().channel_list_line(session, text::format("%s %s %.40s", channel.c_str(), count.c_str(), topic.c_str()));
   return LineEnd::notify_check;
 }
 
@@ -105,7 +104,7 @@ LineEnd join_refused(Session& session, const ParsedLine& p, const char* format) 
   if (lacks_any({channel})) return show_other_line(session, p);
   show(nullptr, text::format(format, channel.c_str()));
   nick_corr* rec = channel.empty() ? nullptr : session.windows.find(channel);
-  if (rec) pm::post(rec->hwnd.load(), pm::WM_COMMAND, ids::cmd_quit);
+  if (rec) front_end().quit_window(rec->hwnd.load());
   return LineEnd::notify_check;
 }
 

@@ -16,7 +16,7 @@
 #include "resources/ids.h"
 #include "windows/features.h"
 #include "windows/output.h"
-#include "windows/pm.h"
+#include "core/front_end.h"
 #include "windows/registry.h"
 
 // ---- the pieces of a line ------------------------------------------------------
@@ -86,7 +86,7 @@ LineEnd parse_error(int number, const ParsedLine& p) {
 }
 
 nick_corr* top_window(const Session& session) {
-  if (pm::HWND focus = pm::focus_window())
+  if (WindowId focus = front_end().focused_window())
     if (nick_corr* rec = session.windows.of_window(focus)) return rec;
   return session.windows.head();
 }
@@ -104,7 +104,7 @@ nick_corr* record_of(const Session& session, std::string_view name) {
 }
 
 // The window a record's messages go to: its own, or the general window.
-pm::HWND window_of(const Session& session, nick_corr* rec) {
+WindowId window_of(const Session& session, nick_corr* rec) {
   if (rec) return rec->hwnd.load();
   nick_corr* head = session.windows.head();
   return head ? head->hwnd.load() : 0;
@@ -157,7 +157,7 @@ std::string message_line(Said how, const ParsedLine& p, const std::string& said)
 
 LineEnd private_message(Session& session, const ParsedLine& p, const std::string& said) {
   nick_corr* rec = record_of(session, p.nick);
-  if (beep_on_private_msg.load() == 1) pm::beep(5000, 5);
+  if (beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
   std::string shown = message_line(Said::privately, p, said);
   if (rec && rec->hwnd.load() != 0) {
     print_msg(0, rec, std::move(shown));
@@ -166,7 +166,7 @@ LineEnd private_message(Session& session, const ParsedLine& p, const std::string
   if (autolaunch_private_window.load() == 1) {
     // The general window opens a private window for the sender and shows
     // the line there.
-    pm::post(window_of(session, nullptr), ids::msg_private_line, ids::nick_remove, 0, std::move(shown));
+    front_end().private_line(session, window_of(session, nullptr), std::move(shown));
     return LineEnd::at_once;
   }
   print_msg(0, general_or_top(session, default_priv_to_top), std::move(shown));
@@ -199,7 +199,7 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
     case PingAnswer::none:
       break;
   }
-  if (beep_on_private_msg.load() == 1) pm::beep(950, 5);
+  if (beep_on_private_msg.load() == 1) front_end().beep(950, 5);
   // The target of a notice plays no part in where it shows.
   print_msg(0, general_or_top(session, default_notice_to_top),
             text::format("**%s** %s\n", p.nick_text().c_str(), said.c_str()));
@@ -207,10 +207,6 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
 }
 
 // ---- channel membership ------------------------------------------------------------
-
-void post_nick_list(pm::HWND to, int action, std::string text) {
-  pm::post(to, ids::msg_nick_list, action, 0, std::move(text));
-}
 
 LineEnd on_join(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
@@ -226,7 +222,8 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
   print_msg(0, rec,
             text::format("*** %s is joining channel %s ***\n", p.nick_text().c_str(),
                          str(channel).c_str()));
-  if (p.has_nick()) post_nick_list(window_of(session, rec), ids::nick_add, p.nick_text());
+  if (p.has_nick())
+    front_end().nick_list_changed(window_of(session, rec), NickChange::add, p.nick_text());
   return LineEnd::notify_check;
 }
 
@@ -237,7 +234,8 @@ LineEnd on_part(Session& session, const ParsedLine& p) {
   print_msg(0, rec,
             text::format("*** %s is leaving channel %s ***\n", p.nick_text().c_str(),
                          str(channel).c_str()));
-  if (p.has_nick()) post_nick_list(window_of(session, rec), ids::nick_remove, p.nick_text());
+  if (p.has_nick())
+    front_end().nick_list_changed(window_of(session, rec), NickChange::remove, p.nick_text());
   return LineEnd::notify_check;
 }
 
@@ -284,7 +282,7 @@ LineEnd on_kick(Session& session, const ParsedLine& p) {
     rejoin_channels(session, 0);
   } else {
     // Close the channel's window as its own Quit command does.
-    if (rec) pm::post(rec->hwnd.load(), pm::WM_COMMAND, ids::cmd_quit);
+    if (rec) front_end().quit_window(rec->hwnd.load());
     print_msg(0, nullptr, std::move(shown));
   }
   return LineEnd::notify_check;
@@ -299,7 +297,7 @@ LineEnd on_topic(Session& session, const ParsedLine& p) {
                          topic.c_str()));
   if (rec) {
     strip_mirc(topic);
-    pm::post(rec->hwnd.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, std::move(topic));
+    front_end().set_title_suffix(rec->hwnd.load(), std::move(topic));
   }
   return LineEnd::notify_check;
 }
@@ -313,8 +311,8 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
   // match the first entry of every list.
   if (p.has_nick() && !new_nick.empty()) {
     if (text::iequals(p.nick, session.nick.get())) session.nick.set(new_nick);
-    post_nick_list(hwndFrame, ids::nick_rename,
-                   text::format("%s %s", p.nick_text().c_str(), new_nick.c_str()));
+    front_end().nick_list_changed_everywhere(
+        NickChange::rename, text::format("%s %s", p.nick_text().c_str(), new_nick.c_str()));
     follow_nick_change(p.nick_text(), new_nick);
   }
   return LineEnd::notify_check;
@@ -324,7 +322,7 @@ LineEnd on_quit(Session& session, const ParsedLine& p) {
   print_msg(0, general_or_top(session, default_to_top),
             text::format("*** %s has left %s ***\n", p.nick_text().c_str(),
                          p.colon_text_from(0).c_str()));
-  if (p.has_nick()) post_nick_list(hwndFrame, ids::nick_remove, p.nick_text());
+  if (p.has_nick()) front_end().nick_list_changed_everywhere(NickChange::remove, p.nick_text());
   return LineEnd::notify_check;
 }
 

@@ -5,7 +5,7 @@
 #include "common/text.h"
 #include "resources/ids.h"
 #include "windows/output.h"
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 namespace {
 constexpr unsigned char colour_code = 3;
@@ -65,10 +65,6 @@ std::vector<std::string> find_addresses(const std::string& text) {
 }
 
 void find_address(const std::string& text) {
-  const pm::HWND dlg = AddressDlg.load();
-  if (dlg == 0) return;
-  const pm::HWND list = pm::window_from_id(dlg, ids::ctl_list);
-  if (list == 0) return;
-  for (std::string& address : find_addresses(text))
-    pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(address));
+  if (!front_end().url_list_open()) return;
+  for (std::string& address : find_addresses(text)) front_end().url_found(std::move(address));
 }

@@ -11,15 +11,10 @@
 #include "lists/channel_list.h"
 #include "protocol/connection.h"
 #include "protocol/transforms.h"
-#include "resources/ids.h"
 #include "windows/colors.h"
 #include "windows/completion.h"
 #include "windows/features.h"
 #include "windows/registry.h"
-
-std::atomic<pm::HWND> AddressDlg{0};
-std::atomic<pm::HWND> hwndListDlg{0};
-std::atomic<int> chan_sort{1};
 
 namespace {
 
@@ -39,29 +34,20 @@ void cut_at_last_line_feed(std::string& text) {
   if (lf != std::string::npos) text.resize(lf);
 }
 
-// Collects the list-box messages of one line; posted as one step, or sent
-// one by one on the user-interface thread.
-struct Pieces {
-  std::vector<pm::Post> posts;
-  void add(pm::HWND list, std::uint32_t msg, pm::MPARAM mp1, std::string t = {},
-           pm::MPARAM mp2 = 0) {
-    posts.push_back(pm::Post{list, pm::Msg{msg, mp1, mp2, std::move(t)}});
-  }
-};
-
-void show_piece(nick_corr* rec, pm::HWND list, std::string piece, pm::MPARAM look, Pieces& out) {
-  // A limit lowered while the program runs trims the oldest lines here.
+// Counts the line into rec's scrollback: the oldest lines go first when
+// the window holds its limit (a limit lowered while the program runs trims
+// them here too), and the newest shows at the bottom unless the window
+// stopped scrolling.
+void count_line(nick_corr* rec, ShownLine& line) {
   const int limit = scrollback_lines.load();
   while (rec->line_count.load() > limit - 1) {
-    out.add(list, pm::LM_DELETEITEM, 0);
+    ++line.drop_oldest;
     rec->line_count.fetch_sub(1);
   }
   rec->line_count.fetch_add(1);
-  // The second parameter asks for emphasis and names the timestamp.
-  out.add(list, pm::LM_INSERTITEM, pm::LIT_END, std::move(piece), look);
   // The list never holds more than `limit` lines: that index is past the
   // last, which shows the newest line at the bottom.
-  if (rec->stop_scroll.load() == 0) out.add(list, pm::LM_SETTOPINDEX, limit);
+  if (rec->stop_scroll.load() == 0) line.scroll_to = limit;
 }
 
 enum class Delivery { posted, sent };
@@ -108,10 +94,6 @@ std::string stamp_for(std::int64_t t) {
   return stamp;
 }
 
-// A deferred line carries its flag and the time it arrived, so that it is
-// stamped with that time however late its window opens.
-pm::MPARAM deferred_param(int flag, std::int64_t t) { return (t << 1) | (flag & 1); }
-
 void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   // A window asked for but not open yet: the line goes through the queue
   // behind the request and is shown once the window is there. (The pending
@@ -119,8 +101,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   // the flag.)
   if (delivery == Delivery::posted && rec && rec->window_pending.load() != 0 &&
       rec->hwnd.load() == 0) {
-    pm::post(hwndFrame, ids::msg_deferred_line, reinterpret_cast<pm::MPARAM>(rec),
-             deferred_param(flag, shown_line_time()), std::move(text));
+    front_end().show_when_open(rec, flag, shown_line_time(), std::move(text));
     return;
   }
   cut_at_last_line_feed(text);
@@ -129,11 +110,11 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   std::string coded;
   if (show_colors.load() == 1 && has_format_codes(text)) coded = text;
   strip_mirc(text);
-  if (AddressDlg.load() != 0) find_address(text);
+  if (front_end().url_list_open()) find_address(text);
   if (!rec) rec = session().windows.head();
   if (!rec) return;
   if (log_private.load() || log_channel.load()) write_log(rec, text);
-  pm::HWND hwnd = rec->hwnd.load();
+  WindowId hwnd = rec->hwnd.load();
   if (hwnd == 0) {
     rec = session().windows.head();
     hwnd = rec->hwnd.load();
@@ -167,24 +148,19 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   if (text.size() > text::message_cap) text.resize(text::message_cap);
   stamp_bytes = std::min(stamp_bytes, text.size());
 
-  pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
-  if (list == 0) return;
+  if (hwnd == 0) return;
   // One received line is one scrollback item, whole: the view wraps it to
   // the window's width as it is now and whenever it changes, so the lines
   // kept are lines as received and no text is ever cut off.
-  thread_local Pieces pieces;
-  show_piece(rec, list, std::move(text),
-             pm::lif_stamp(stamp_bytes) | (highlighted ? pm::LIF_EMPHASIS : 0), pieces);
+  ShownLine line;
+  line.text = std::move(text);
+  line.stamp_bytes = stamp_bytes;
+  line.emphasis = highlighted;
   // The window marks an unread line or beeps for a highlight while it is
   // not the active one.
-  if (unread_marks.load() == 1 || highlighted)
-    pieces.add(hwnd, ids::msg_line_shown, highlighted ? 1 : 0);
-  if (delivery == Delivery::posted) {
-    pm::post_all(pieces.posts);
-    return;
-  }
-  for (pm::Post& p : pieces.posts) pm::send(p.hwnd, p.msg);
-  pieces.posts.clear();
+  line.mark_window = unread_marks.load() == 1 || highlighted;
+  count_line(rec, line);
+  front_end().show_line(hwnd, std::move(line), delivery == Delivery::sent);
 }
 
 // The text after the first blank (empty when there is none).
@@ -230,13 +206,13 @@ void print_user_msg(int flag, nick_corr* rec, std::string text) {
   show(flag, rec, std::move(text), Delivery::sent);
 }
 
-void show_deferred_line(pm::MPARAM rec, pm::MPARAM param, std::string text) {
-  const LineTime arrived(param >> 1);
-  print_user_msg(int(param & 1), reinterpret_cast<nick_corr*>(rec), std::move(text));
+void show_deferred_line(nick_corr* rec, int flag, std::int64_t arrived, std::string text) {
+  const LineTime at(arrived);
+  print_user_msg(flag, rec, std::move(text));
 }
 
 void print_local_msg(int flag, nick_corr* rec, std::string text) {
-  if (pm::on_ui_thread())
+  if (front_end().on_ui_thread())
     print_user_msg(flag, rec, std::move(text));
   else
     print_msg(flag, rec, std::move(text));
@@ -245,16 +221,15 @@ void print_local_msg(int flag, nick_corr* rec, std::string text) {
 void print_chan(std::string line) {
   if (filter.load() == 1) filter_inbound(line);
   // While there is no Channel List the line is lost.
-  if (hwndListDlg.load() == 0) return;
+  if (!front_end().channel_list_open()) return;
   session().channel_list.put(std::move(line));
 }
 
 void print_who(nick_corr* rec, std::string line) {
   cut_at_last_line_feed(line);
   if (filter.load() == 1) filter_inbound(line);
-  if (pm::HWND who = rec->who_hwnd.load())
-    pm::post(pm::window_from_id(who, ids::ctl_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
-             std::move(line));
+  if (WindowId who = rec->who_hwnd.load())
+    front_end().who_entry(who, std::move(line));
   else
     print_msg(0, rec, std::move(line));
 }
@@ -262,31 +237,17 @@ void print_who(nick_corr* rec, std::string line) {
 void print_chanopt(nick_corr* rec, std::string line) {
   cut_at_last_line_feed(line);
   std::string modes = after_first_blank(line);
-  pm::HWND opt = rec->chanopt_hwnd.load();
-  if (opt == 0) {
+  if (WindowId opt = rec->chanopt_hwnd.load())
+    front_end().channel_modes(opt, std::move(modes));
+  else
     print_msg(0, rec, std::move(modes));
-    return;
-  }
-  static const struct {
-    char letter;
-    int box;
-  } boxes[] = {{'s', 611}, {'m', 602}, {'n', 614}, {'t', 613}, {'i', 612}, {'p', 615}, {'l', 603}};
-  for (const auto& b : boxes)
-    if (modes.find(b.letter) != std::string::npos)
-      pm::post(pm::window_from_id(opt, b.box), pm::BM_SETCHECK, 1);
-  if (modes.find('l') != std::string::npos) {
-    std::string_view rest = modes;
-    text::next_word(rest);
-    pm::post(opt, ids::msg_set_item_text, ids::ctl_limit_field, 0,
-             std::string(text::next_word(rest)));
-  }
 }
 
 void print_chantop(nick_corr* rec, std::string line) {
   cut_at_last_line_feed(line);
   std::string topic = after_first_blank(line);
-  if (pm::HWND opt = rec->chanopt_hwnd.load()) {
-    pm::post(opt, ids::msg_set_item_text, ids::ctl_title_field, 0, topic);
+  if (WindowId opt = rec->chanopt_hwnd.load()) {
+    front_end().channel_topic(opt, topic);
   } else {
     // The title shows the topic as the scrollback does: codes removed and
     // cut at the first wrap point.
@@ -295,15 +256,14 @@ void print_chantop(nick_corr* rec, std::string line) {
     std::vector<std::string> pieces = wrap_line(topic, rec->width.load());
     topic = pieces.empty() ? std::string() : pieces.front();
   }
-  pm::post(rec->hwnd.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, std::move(topic));
+  front_end().set_title_suffix(rec->hwnd.load(), std::move(topic));
 }
 
 void print_chanban(nick_corr* rec, std::string line) {
   cut_at_last_line_feed(line);
   std::string entry = after_first_blank(line);
-  if (pm::HWND opt = rec->chanopt_hwnd.load())
-    pm::post(pm::window_from_id(opt, ids::ctl_ban_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
-             std::move(entry));
+  if (WindowId opt = rec->chanopt_hwnd.load())
+    front_end().ban_entry(opt, std::move(entry));
   else
     print_msg(0, rec, std::move(entry));
 }

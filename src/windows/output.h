@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 struct nick_corr;
 
@@ -17,9 +17,9 @@ void print_msg(int flag, nick_corr* rec, std::string text);
 // The same, delivered at once (user-interface thread).
 void print_user_msg(int flag, nick_corr* rec, std::string text);
 
-// A line that waited for its window to open (msg_deferred_line's mp1 and
-// mp2 and text), shown now, stamped with the time it arrived.
-void show_deferred_line(pm::MPARAM rec, pm::MPARAM param, std::string text);
+// A line that waited for its window to open (FrontEnd::show_when_open),
+// shown now, stamped with the time it arrived.
+void show_deferred_line(nick_corr* rec, int flag, std::int64_t arrived, std::string text);
 
 // print_user_msg on the user-interface thread, print_msg elsewhere: for the
 // program's own lines, which may come from any thread.
@@ -31,11 +31,6 @@ void print_who(nick_corr* rec, std::string line);
 void print_chanopt(nick_corr* rec, std::string line);
 void print_chantop(nick_corr* rec, std::string line);
 void print_chanban(nick_corr* rec, std::string line);
-
-// The list windows the output path feeds (0 while closed).
-extern std::atomic<pm::HWND> AddressDlg;   // URL list
-extern std::atomic<pm::HWND> hwndListDlg;  // channel list
-extern std::atomic<int> chan_sort;
 
 // The wrapping rule on its own: the pieces `text` is shown as at width w.
 std::vector<std::string> wrap_line(const std::string& text, int w);

@@ -13,16 +13,16 @@
 #include <unordered_map>
 #include <vector>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 struct nick_corr {
   explicit nick_corr(std::string_view n);
 
   const std::string name;                 // at most 31 characters
-  std::atomic<pm::HWND> hwnd{0};          // the chat window; 0 when closed
+  std::atomic<WindowId> hwnd{0};          // the chat window; 0 when closed
   std::atomic<int> line_count{0};         // lines in the scrollback, 0..scrollback_lines
-  std::atomic<pm::HWND> who_hwnd{0};      // "Who is here" window
-  std::atomic<pm::HWND> chanopt_hwnd{0};  // Channel Options window
+  std::atomic<WindowId> who_hwnd{0};      // "Who is here" window
+  std::atomic<WindowId> chanopt_hwnd{0};  // Channel Options window
   std::atomic<int> width{80};             // characters per scrollback line
   std::atomic<int> stop_scroll{0};        // 1: new lines do not scroll
   std::atomic<int> dcc_sock{0};           // open DCC chat socket, 0 when none
@@ -48,7 +48,7 @@ class WindowRecords {
   nick_corr* head() const { return head_.load(); }
   nick_corr* find(std::string_view name) const;
   // The record whose chat window is `hwnd`.
-  nick_corr* of_window(pm::HWND hwnd) const;
+  nick_corr* of_window(WindowId hwnd) const;
   // The record of `name`, appended when there is none.
   nick_corr* add(std::string_view name);
 
@@ -60,12 +60,10 @@ class WindowRecords {
   nick_corr* tail_ = nullptr;
 };
 
-extern nick_corr* nick_corr_temp;  // user-interface scratch pointer
-
 // Any thread; the records of the current session.
 nick_corr* find_nick_corr(std::string_view name);
-nick_corr* find_hwnd_corr(pm::HWND hwnd);
-nick_corr* find_whowin_corr(pm::HWND hwnd);
+nick_corr* find_hwnd_corr(WindowId hwnd);
+nick_corr* find_whowin_corr(WindowId hwnd);
 
 // Any thread: the record of `name`, appended when there is none.
 nick_corr* add_nick_corr(std::string_view name);
@@ -75,42 +73,18 @@ nick_corr* add_nick_corr(std::string_view name);
 // for it meanwhile follow the request and land in the window.
 void request_remote_window(std::string_view name);
 
-// User-interface thread.
-// Who asks for a window: windows the person opens come to the front with
-// the keyboard focus; windows opened by something remote (a private
-// message, a rejoin) open behind the window the person types in, with
-// unseen_marker in their title until they are first activated.
-enum class Opener { person, remote };
+// User-interface thread: opens the chat window of `name` (see Opener);
+// 1 when it was made, 0 when it was open already. Until it is first
+// activated, a window opened behind carries unseen_marker in its title.
 int create_chat_win(std::string_view name, Opener by = Opener::person);
 inline constexpr const char* unseen_marker = "* ";
 // The title of rec's window: "#chan", "bob - Private Chat", or the name and
 // `suffix` (a topic); with the marker while the window is unseen.
 std::string chat_title(const nick_corr* rec, std::string_view suffix = {});
-void win_dismissed(pm::HWND hwnd);
-// `text` is a nickname, or "old new" for nick_rename.
-void delete_add_nick(nick_corr* rec, int action, std::string_view text);
+void win_dismissed(WindowId hwnd);
 
 // Refills the Window List when it is open.
 void refresh_window_list();
 // Any thread: someone's nickname changed from old_nick to new_nick; the
 // main frame lets a private window follow it (apply_nick_change).
 void follow_nick_change(std::string_view old_nick, std::string_view new_nick);
-
-// Characters per line for a window cx pixels wide; `previous` when cx <= 70.
-int width_rule(int cx, int previous);
-
-// The shared position record that every read of a saved position fills.
-extern pm::Swp swp;
-// Reads a saved "x y cx cy" position into swp; 1 when the key was present.
-int read_position(const char* key);
-
-// Hooks the user interface fills in: the window procedure of chat windows,
-// the general window's handle for refresh requests, the window list. The
-// handles are read by worker threads that post to them.
-extern pm::WindowProc chat_window_proc;
-// Places and sizes a new chat window that has no saved position.
-extern void (*place_new_chat_window)(pm::HWND hwnd);
-extern std::atomic<pm::HWND> hwndFrame;
-extern std::atomic<pm::HWND> hwndChatDlg;
-extern std::atomic<pm::HWND> TaskLstDlg;
-

@@ -23,7 +23,7 @@ RemoteWindowLimits parse_remote_window_limits(std::string_view setting) {
 }
 
 void RemoteWindowGate::forget_closed() {
-  std::erase_if(open_, [](pm::HWND h) { return !pm::is_window(h); });
+  std::erase_if(open_, [](WindowId h) { return !front_end().window_exists(h); });
   const std::int64_t now = zclock::now();
   while (!recent_.empty() && now - recent_.front() >= minute) recent_.pop_front();
 }
@@ -33,7 +33,7 @@ bool RemoteWindowGate::may_open() {
   return int(recent_.size()) < limits_.per_minute && int(open_.size()) < limits_.open_at_once;
 }
 
-void RemoteWindowGate::opened(pm::HWND hwnd) {
+void RemoteWindowGate::opened(WindowId hwnd) {
   recent_.push_back(zclock::now());
   if (hwnd != 0) open_.push_back(hwnd);
 }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 #include "windows/registry.h"
 
 struct RemoteWindowLimits {
@@ -33,7 +33,7 @@ class RemoteWindowGate {
   bool may_open();
   // Counts a window just opened for a remote event; it stops counting
   // against the open total once it is closed.
-  void opened(pm::HWND hwnd);
+  void opened(WindowId hwnd);
   // True at most once a minute: whether to tell the user that windows are
   // being held back.
   bool tell_now();
@@ -45,7 +45,7 @@ class RemoteWindowGate {
 
   RemoteWindowLimits limits_;
   std::deque<std::int64_t> recent_;  // when each of the last opens happened
-  std::vector<pm::HWND> open_;
+  std::vector<WindowId> open_;
   std::int64_t told_at_ = INT64_MIN;
 };
 

@@ -7,6 +7,7 @@
 #include "dialog_fixture.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

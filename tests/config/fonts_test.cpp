@@ -14,6 +14,7 @@
 #include "dialog_fixture.h"
 #include "resources/ids.h"
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

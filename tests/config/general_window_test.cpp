@@ -11,6 +11,7 @@
 #include "support/ui_fixture.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "support/ui_fixture.h"
 #include "windows/output.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 // Commands the workers hand to the interpreter (the offers).
 inline std::mutex& sink_mutex() {

@@ -12,6 +12,7 @@
 #include "dcc_fixture.h"
 #include "windows/remote_windows.h"
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "windows/output.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "list_fixture.h"
 #include "lists/list_commands.h"
 #include "protocol/numerics.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "lists/window_list.h"
 #include "protocol/parser.h"
 #include "windows/chat_fixture.h"
+#include "windows/ui/chat_windows.h"
 
 class ListFixture : public ChatFixture {
  protected:

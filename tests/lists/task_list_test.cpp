@@ -2,6 +2,7 @@
 #include "list_fixture.h"
 #include "windows/features.h"
 #include "windows/output.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "resources/ids.h"
 #include "windows/history.h"
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "reader_fixture.h"
 #include "support/scripted_server.h"
 #include "windows/pm.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "windows/output.h"
 #include "windows/pm.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 // A message as the main frame received it.
 struct FrameMessage {

@@ -17,6 +17,7 @@
 #include "support/ui_fixture.h"
 #include "windows/pm.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

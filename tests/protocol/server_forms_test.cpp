@@ -10,6 +10,7 @@
 #include "engine_fixture.h"
 #include "resources/ids.h"
 #include "windows/registry.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "support/ui_fixture.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 int free_port() {
   int sock = net::listen_on(0, true, 1);

@@ -14,6 +14,7 @@
 #include "windows/ui/main_frame.h"
 #include "windows/ui/placement.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 std::vector<std::string> boxes;

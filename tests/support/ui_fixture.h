@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/client.h"
+#include "windows/pm.h"
 #include "windows/registry.h"
+#include "windows/ui/chat_windows.h"
 
 class UiFixture : public ::testing::Test {
  protected:

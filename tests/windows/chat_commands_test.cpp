@@ -7,6 +7,7 @@
 #include "core/client.h"
 #include "dcc/offer.h"
 #include "windows/ui/window_cycle.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "windows/ui/entry_dialog.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/scrollback_view.h"
+#include "windows/ui/chat_windows.h"
 
 class ChatFixture : public UiFixture {
  protected:

@@ -4,6 +4,7 @@
 
 #include "chat_fixture.h"
 #include "windows/ui/chat_window.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "resources/resources.h"
 #include "support/ui_fixture.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

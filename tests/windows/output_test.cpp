@@ -7,6 +7,7 @@
 #include "windows/features.h"
 #include "windows/output.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

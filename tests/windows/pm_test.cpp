@@ -8,6 +8,7 @@
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

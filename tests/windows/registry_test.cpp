@@ -4,6 +4,7 @@
 #include "support/ui_fixture.h"
 #include "windows/output.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

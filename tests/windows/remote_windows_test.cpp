@@ -5,6 +5,7 @@
 #include "support/ui_fixture.h"
 #include "windows/remote_windows.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "windows/features.h"
 #include "windows/remote_windows.h"
 #include "windows/ui/placement.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/placement.h"
+#include "windows/ui/chat_windows.h"
 
 pm::Swp taskswp{28, 30, 127, 162};
 pm::Swp addrswp{68, 30, 167, 162};

@@ -25,6 +25,7 @@
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -18,6 +18,10 @@ bool ask_channel_search();
 // `title` (at most 63 characters).
 void add_to_tasklist(pm::HWND hwnd, const std::string& title);
 
+// Refills the Window List in window `dlg` (window_list_lines); each line
+// carries the handle of the window it names.
+void add_tasklst_items(pm::HWND dlg);
+
 // Registers these windows with the chat window commands that open them.
 void register_list_windows();
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "common/text.h"
+#include "core/client.h"
 #include "lists/ui/list_windows.h"
 #include "lists/window_list.h"
 #include "resources/ids.h"
@@ -13,6 +14,7 @@
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/window_cycle.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 
@@ -65,6 +67,16 @@ void connect_double_click(pm::HWND hwnd) {
 }
 
 }  // namespace
+
+void add_tasklst_items(pm::HWND dlg) {
+  const pm::HWND list = list_of(dlg);
+  if (list == 0) return;
+  pm::send(list, pm::LM_DELETEALL);
+  for (WindowListLine& line : window_list_lines(session())) {
+    const pm::MRESULT at = pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(line.name));
+    pm::send(list, pm::LM_SETITEMHANDLE, at, pm::MPARAM(line.window));
+  }
+}
 
 pm::MRESULT TaskLstProc(pm::HWND hwnd, pm::Msg& msg) {
   switch (msg.id) {

@@ -15,6 +15,7 @@
 #include "windows/ui/clipboard.h"
 #include "windows/ui/entry_dialog.h"
 #include "windows/ui/window_cycle.h"
+#include "windows/ui/chat_windows.h"
 
 CommandServices command_services;
 pm::HWND hwndSetupDlg = 0;

@@ -4,6 +4,7 @@
 #include "resources/ids.h"
 #include "windows/registry.h"
 #include "windows/ui/main_frame.h"
+#include "windows/ui/chat_windows.h"
 
 std::string szNick;
 std::string itext;

@@ -19,6 +19,8 @@
 #include "windows/remote_windows.h"
 #include "windows/ui/nick_follow.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
+#include "windows/ui/qt_front_end.h"
 
 namespace {
 
@@ -122,7 +124,9 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
         create_chat_win(msg.text, Opener::remote);
       return 0;
     case ids::msg_deferred_line:
-      show_deferred_line(msg.mp1, msg.mp2, std::move(msg.text));
+      // The second parameter holds the time the line arrived and its flag.
+      show_deferred_line(reinterpret_cast<nick_corr*>(msg.mp1), int(msg.mp2 & 1), msg.mp2 >> 1,
+                         std::move(msg.text));
       return 0;
     case ids::msg_nick_changed:
       apply_nick_change(msg.text);
@@ -149,6 +153,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
 }
 
 bool create_main_frame() {
+  use_qt_front_end();
   hwndFrame = pm::create_hidden_window(MyWindowProc, "");
   register_dcc_services();
   return hwndFrame != 0;

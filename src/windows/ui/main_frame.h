@@ -3,6 +3,7 @@
 #include <string>
 
 #include "windows/pm.h"
+#include "windows/ui/chat_windows.h"
 
 pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg);
 pm::MRESULT ProdInfoDlgProc(pm::HWND hwnd, pm::Msg& msg);

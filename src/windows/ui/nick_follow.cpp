@@ -8,6 +8,7 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "resources/ids.h"
 #include "windows/registry.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
 
 namespace {
 

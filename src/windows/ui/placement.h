@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "windows/pm.h"
+#include "windows/ui/chat_windows.h"
 
 // The frame rectangle of the k-th cascaded window of frame size `frame`
 // inside `area`, offset by `step` from the one before.

@@ -1,0 +1,112 @@
+#pragma once
+// What the engine asks of the screen, in the engine's own terms: show this
+// line in that window, open a window for this name, the connection is
+// lost. The engine calls nothing else that draws. The Qt front end
+// (windows/ui/qt_front_end.*) turns each call into the window messages of
+// the platform layer; the recording front end (headless/) keeps them for
+// tests, fuzzing and benchmarks, with no toolkit and no display.
+//
+// Calls under "any thread" may come from the reader, a DCC worker or the
+// script thread and never wait for the user interface; those under
+// "user-interface thread" come only from there (or, headless, from the
+// thread that drives the session).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class Session;
+struct nick_corr;
+
+// A window as the engine knows it: the handle the front end gave it
+// (0 = none).
+using WindowId = std::uint32_t;
+
+// Who asks for a window: windows the person opens come to the front with
+// the keyboard focus; windows opened by something remote (a private
+// message, a rejoin) open behind the window the person types in, marked
+// unseen until they are first activated.
+enum class Opener { person, remote };
+
+// One line for a window's scrollback.
+struct ShownLine {
+  std::string text;             // the timestamp first when there is one
+  std::size_t stamp_bytes = 0;  // leading bytes that are the timestamp
+  bool emphasis = false;        // names the user or a highlight word
+  bool mark_window = false;     // tell the window (unread mark, highlight beep)
+  int drop_oldest = 0;          // lines to remove from the top first
+  int scroll_to = -1;           // show the line at this index (the newest); -1: do not scroll
+};
+
+// Channel membership as a window's "Who is here" list and nick completion
+// follow it.
+enum class NickChange { add, remove, rename };
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // ---- any thread ----------------------------------------------------------
+  virtual bool on_ui_thread() const = 0;
+  // A line in an open window. `at_once` (user-interface thread only): shown
+  // before the call returns; otherwise it queues behind earlier calls.
+  virtual void show_line(WindowId window, ShownLine line, bool at_once) = 0;
+  // A line for rec's window, which has been asked for and is not open yet:
+  // shown through show_deferred_line once it is, stamped with `arrived`.
+  virtual void show_when_open(nick_corr* rec, int flag, std::int64_t arrived,
+                              std::string text) = 0;
+  virtual void clear_window(WindowId window) = 0;
+  // Asks the user interface to open the chat window of `name`.
+  virtual void request_window(Session& session, std::string name, Opener by) = 0;
+  // A private message for someone without a window, to open one for.
+  virtual void private_line(Session& session, WindowId general, std::string shown) = 0;
+  // Closes a chat window as its Quit command does (kicked, join refused).
+  virtual void quit_window(WindowId window) = 0;
+  // Closes a window as its close button does; at once on the
+  // user-interface thread when `at_once`.
+  virtual void close_window(WindowId window, bool at_once) = 0;
+  // The title of a chat window gets `suffix` (a topic, a DCC state).
+  virtual void set_title_suffix(WindowId window, std::string suffix) = 0;
+  // `text` is a nickname, or "old new" for a rename: in one channel's
+  // window (none when `window` is 0), or in every channel (a rename, a quit).
+  virtual void nick_list_changed(WindowId window, NickChange change, std::string text) = 0;
+  virtual void nick_list_changed_everywhere(NickChange change, std::string text) = 0;
+  // Someone's nickname changed; a private window follows it.
+  virtual void nick_changed(Session& session, std::string old_nick, std::string new_nick) = 0;
+  virtual void connection_lost(Session& session) = 0;
+  virtual void server_named(Session& session, std::string host) = 0;
+  // One channel of a LIST reply that passed the search.
+  virtual void channel_list_line(Session& session, std::string line) = 0;
+  // A DCC offer, encoded by encode_offer(): a file (`is_send`) or a chat.
+  virtual void dcc_offer(Session& session, bool is_send, std::string encoded) = 0;
+  // A DCC worker's running text for one item of its status dialog.
+  virtual void dcc_status(WindowId dialog, int item, std::string text) = 0;
+  // The URL List is open / gets an address.
+  virtual bool url_list_open() const = 0;
+  virtual void url_found(std::string address) = 0;
+  virtual bool channel_list_open() const = 0;
+  // Replies for a channel's "Who is here" and Channel Options windows.
+  virtual void who_entry(WindowId who, std::string entry) = 0;
+  virtual void channel_modes(WindowId options, std::string modes) = 0;
+  virtual void channel_topic(WindowId options, std::string topic) = 0;
+  virtual void ban_entry(WindowId options, std::string entry) = 0;
+  virtual void replay_debug_log() = 0;
+  virtual void message_box(std::string text) = 0;
+  virtual void beep(int frequency_hz, int duration_ms) = 0;
+  // The window holding the keyboard focus.
+  virtual WindowId focused_window() const = 0;
+  virtual bool window_exists(WindowId window) const = 0;
+
+  // ---- user-interface thread -----------------------------------------------
+  // Makes rec's chat window (rec->hwnd is 0) and answers its handle.
+  virtual WindowId create_chat_window(nick_corr& rec, Opener by) = 0;
+  // Brings an open chat window to the front.
+  virtual void raise_window(WindowId window) = 0;
+  // A chat window closed: its list windows go with it.
+  virtual void chat_window_closed(nick_corr& rec) = 0;
+  virtual void window_list_changed() = 0;
+  // The saved channel names the Channel List starts with.
+  virtual void preferred_channel(std::string name) = 0;
+};
+
+// The front end of the process (client().front_end()).
+FrontEnd& front_end();

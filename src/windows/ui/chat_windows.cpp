@@ -1,0 +1,144 @@
+#include "windows/ui/chat_windows.h"
+
+#include <cstdio>
+#include <string>
+
+#include "common/text.h"
+#include "config/hooks.h"
+#include "config/settings.h"
+#include "core/client.h"
+#include "resources/ids.h"
+#include "windows/completion.h"
+#include "windows/registry.h"
+
+pm::Swp swp{0, 0, 400, 50};
+pm::WindowProc chat_window_proc = nullptr;
+void (*place_new_chat_window)(pm::HWND hwnd) = nullptr;
+std::atomic<pm::HWND> hwndFrame{0};
+std::atomic<pm::HWND> hwndChatDlg{0};
+std::atomic<pm::HWND> TaskLstDlg{0};
+std::atomic<pm::HWND> AddressDlg{0};
+std::atomic<pm::HWND> hwndListDlg{0};
+std::atomic<int> chan_sort{1};
+
+namespace {
+// The input line takes a pasted paragraph whole; what does not fit one
+// protocol line is sent as several.
+constexpr int input_limit = 1 << 20;
+}  // namespace
+
+int width_rule(int cx, int previous) {
+  if (cx <= 70) return previous;
+  int a = avg_char_width();
+  if (a <= 0) a = 6;
+  int b = pm::query_sys_value(pm::SysValue::CxSizeBorder);
+  return (cx - 20 - 2 * b) / a;
+}
+
+int read_position(const char* key) {
+  std::string value;
+  if (!read_ini(key, value)) return 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  int got = std::sscanf(value.c_str(), "%i %i %i %i", &x, &y, &cx, &cy);
+  // Like a scanf into the shared record: fields not read keep their value.
+  if (got >= 1) swp.x = x;
+  if (got >= 2) swp.y = y;
+  if (got >= 3) swp.cx = cx;
+  if (got >= 4) swp.cy = cy;
+  return 1;
+}
+
+pm::HWND make_chat_window(nick_corr& rec, Opener by) {
+  const bool person = by == Opener::person;
+  pm::HWND hwnd = pm::load_dialog(hwndFrame, chat_window_proc, ids::dlg_chat);
+  rec.hwnd.store(hwnd);
+
+  const unsigned show = person ? pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_ZORDER : pm::SWP_SHOW;
+  const bool placed = read_position(rec.is_channel() ? "channel_window" : "private_window");
+  if (placed) {
+    pm::set_window_pos(hwnd, swp, pm::SWP_SIZE | pm::SWP_MOVE);
+  } else if (place_new_chat_window) {
+    place_new_chat_window(hwnd);
+  }
+  pm::set_window_text(hwnd, chat_title(&rec));
+  pm::send(pm::window_from_id(hwnd, ids::ctl_input), pm::EM_SETTEXTLIMIT, input_limit);
+  pm::set_window_pos(hwnd, {}, show);
+
+  // The width comes from the window as placed.
+  int cx = pm::query_window_pos(hwnd).cx;
+  int w = width_rule(cx, rec.width.load());
+  if (cx > 70 && (w % 2) != 0) w -= 1;
+  rec.width.store(w);
+  return hwnd;
+}
+
+namespace {
+
+// The entry of a "Who is here" list whose first word (an entry is a
+// nickname, or a WHO line that starts with one) is `nick`, ignoring case;
+// LIT_NONE when there is none. Never a prefix match: "bob" is not "bobby".
+pm::MRESULT find_listed_nick(pm::HWND list, const std::string& nick) {
+  if (nick.empty()) return pm::LIT_NONE;
+  const pm::MRESULT count = pm::send(list, pm::LM_QUERYITEMCOUNT);
+  for (pm::MRESULT at = 0; at < count; ++at) {
+    pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
+    pm::send(list, query);
+    std::string_view item = query.text;
+    if (text::iequals(text::next_word(item), nick)) return at;
+  }
+  return pm::LIT_NONE;
+}
+
+}  // namespace
+
+void delete_add_nick(nick_corr* rec, int action, std::string_view textv) {
+  std::string_view rest = textv;
+  std::string first(text::next_word(rest));
+  std::string second(text::next_word(rest));
+
+  // Nick completion keeps its own record of who is in each channel.
+  switch (action) {
+    case ids::nick_add:
+      if (rec) completion::joined(rec->name, first);
+      break;
+    case ids::nick_remove:
+      completion::left(rec ? std::string_view(rec->name) : std::string_view(), first);
+      break;
+    case ids::nick_rename:
+      completion::renamed(first, second);
+      break;
+    default:
+      break;
+  }
+
+  auto update = [&](nick_corr* r) {
+    pm::HWND who = r->who_hwnd.load();
+    if (who == 0) return;
+    pm::HWND list = pm::window_from_id(who, ids::ctl_list);
+    pm::MRESULT at = find_listed_nick(list, first);
+    switch (action) {
+      case ids::nick_add:
+        if (at == pm::LIT_NONE) pm::send(list, pm::LM_INSERTITEM, 0, 0, first);
+        break;
+      case ids::nick_rename:
+        if (at != pm::LIT_NONE) {
+          pm::send(list, pm::LM_DELETEITEM, at);
+          pm::send(list, pm::LM_INSERTITEM, at, 0, second);
+        }
+        break;
+      case ids::nick_remove:
+        if (at != pm::LIT_NONE) pm::send(list, pm::LM_DELETEITEM, at);
+        break;
+      default:
+        break;
+    }
+  };
+
+  if (rec) {
+    update(rec);
+    return;
+  }
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load()) update(r);
+}
+
+

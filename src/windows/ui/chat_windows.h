@@ -1,0 +1,43 @@
+#pragma once
+// The user interface's side of the chat windows: making one for a record,
+// its width in characters, saved positions, and the "Who is here" lists
+// that follow channel membership. Also the handles of the windows the
+// front end reports to (0 while closed).
+#include <atomic>
+#include <string_view>
+
+#include "core/front_end.h"
+#include "windows/pm.h"
+#include "windows/ui/chat_windows.h"
+
+struct nick_corr;
+
+// Makes rec's chat window (rec->hwnd is 0), placed, titled and shown as
+// `by` asks, and stores its handle and width in rec.
+pm::HWND make_chat_window(nick_corr& rec, Opener by);
+
+// Characters per line for a window cx pixels wide; `previous` when cx <= 70.
+int width_rule(int cx, int previous);
+
+// The shared position record that every read of a saved position fills.
+extern pm::Swp swp;
+// Reads a saved "x y cx cy" position into swp; 1 when the key was present.
+int read_position(const char* key);
+
+// Membership for rec's "Who is here" list (nullptr: every channel's):
+// `action` is ids::nick_add, nick_remove or nick_rename, `text` a nickname
+// or "old new" for a rename. Nick completion follows it too.
+void delete_add_nick(nick_corr* rec, int action, std::string_view text);
+
+// Hooks the windows fill in: the window procedure of chat windows, and
+// the placing of a new chat window that has no saved position.
+extern pm::WindowProc chat_window_proc;
+extern void (*place_new_chat_window)(pm::HWND hwnd);
+
+// The windows the front end posts to. Worker threads read these.
+extern std::atomic<pm::HWND> hwndFrame;    // the main frame
+extern std::atomic<pm::HWND> hwndChatDlg;  // the general window
+extern std::atomic<pm::HWND> TaskLstDlg;   // Window List
+extern std::atomic<pm::HWND> AddressDlg;   // URL List
+extern std::atomic<pm::HWND> hwndListDlg;  // Channel List
+extern std::atomic<int> chan_sort;

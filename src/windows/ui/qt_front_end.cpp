@@ -1,0 +1,212 @@
+#include "windows/ui/qt_front_end.h"
+
+#include <vector>
+
+#include "common/text.h"
+#include "core/client.h"
+#include "resources/ids.h"
+#include "windows/pm.h"
+#include "windows/registry.h"
+#include "windows/ui/chat_windows.h"
+
+namespace {
+
+// A deferred line carries its flag and the time it arrived in the
+// message's second parameter.
+pm::MPARAM deferred_param(int flag, std::int64_t t) { return (t << 1) | (flag & 1); }
+
+int nick_action(NickChange change) {
+  switch (change) {
+    case NickChange::add:
+      return ids::nick_add;
+    case NickChange::rename:
+      return ids::nick_rename;
+    case NickChange::remove:
+      break;
+  }
+  return ids::nick_remove;
+}
+
+class QtFrontEnd final : public FrontEnd {
+ public:
+  bool on_ui_thread() const override { return pm::on_ui_thread(); }
+
+  void show_line(WindowId window, ShownLine line, bool at_once) override {
+    const pm::HWND list = pm::window_from_id(window, ids::ctl_scrollback);
+    if (list == 0) return;
+    // The pieces of one line go as one step, or are sent one by one.
+    thread_local std::vector<pm::Post> posts;
+    auto add = [&](pm::HWND to, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2 = 0,
+                   std::string t = {}) {
+      posts.push_back(pm::Post{to, pm::Msg{msg, mp1, mp2, std::move(t)}});
+    };
+    for (int i = 0; i < line.drop_oldest; ++i) add(list, pm::LM_DELETEITEM, 0);
+    // The second parameter asks for emphasis and names the timestamp.
+    add(list, pm::LM_INSERTITEM, pm::LIT_END,
+        pm::lif_stamp(line.stamp_bytes) | (line.emphasis ? pm::LIF_EMPHASIS : 0),
+        std::move(line.text));
+    if (line.scroll_to >= 0) add(list, pm::LM_SETTOPINDEX, line.scroll_to);
+    if (line.mark_window) add(window, ids::msg_line_shown, line.emphasis ? 1 : 0);
+    if (!at_once) {
+      pm::post_all(posts);
+      return;
+    }
+    for (pm::Post& p : posts) pm::send(p.hwnd, p.msg);
+    posts.clear();
+  }
+
+  void show_when_open(nick_corr* rec, int flag, std::int64_t arrived,
+                      std::string text) override {
+    pm::post(hwndFrame, ids::msg_deferred_line, reinterpret_cast<pm::MPARAM>(rec),
+             deferred_param(flag, arrived), std::move(text));
+  }
+
+  void clear_window(WindowId window) override {
+    pm::post(pm::window_from_id(window, ids::ctl_scrollback), pm::LM_DELETEALL);
+  }
+
+  void request_window(Session&, std::string name, Opener by) override {
+    pm::post(hwndFrame, ids::msg_open_window,
+             by == Opener::remote ? ids::open_for_remote : ids::nick_add, 0, std::move(name));
+  }
+
+  void private_line(Session&, WindowId general, std::string shown) override {
+    pm::post(general, ids::msg_private_line, ids::nick_remove, 0, std::move(shown));
+  }
+
+  void quit_window(WindowId window) override {
+    pm::post(window, pm::WM_COMMAND, ids::cmd_quit);
+  }
+
+  void close_window(WindowId window, bool at_once) override {
+    if (at_once)
+      pm::send(window, pm::WM_CLOSE);
+    else
+      pm::post(window, pm::WM_CLOSE);
+  }
+
+  void set_title_suffix(WindowId window, std::string suffix) override {
+    pm::post(window, ids::msg_title_suffix, 0, 0, std::move(suffix));
+  }
+
+  void nick_list_changed(WindowId window, NickChange change, std::string text) override {
+    pm::post(window, ids::msg_nick_list, nick_action(change), 0, std::move(text));
+  }
+
+  void nick_list_changed_everywhere(NickChange change, std::string text) override {
+    pm::post(hwndFrame, ids::msg_nick_list, nick_action(change), 0, std::move(text));
+  }
+
+  void nick_changed(Session&, std::string old_nick, std::string new_nick) override {
+    pm::post(hwndFrame, ids::msg_nick_changed, 0, 0, old_nick + " " + new_nick);
+  }
+
+  void connection_lost(Session&) override {
+    pm::post(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
+  }
+
+  void server_named(Session&, std::string host) override {
+    pm::set_window_text(hwndChatDlg, host);
+  }
+
+  void channel_list_line(Session&, std::string line) override {
+    pm::post(hwndFrame, ids::msg_channel_list_line, ids::nick_add, 0, std::move(line));
+  }
+
+  void dcc_offer(Session&, bool is_send, std::string encoded) override {
+    pm::post(hwndFrame, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
+             ids::nick_remove, 0, std::move(encoded));
+  }
+
+  void dcc_status(WindowId dialog, int item, std::string text) override {
+    pm::post(dialog, ids::msg_set_item_text, item, 0, std::move(text));
+  }
+
+  bool url_list_open() const override { return AddressDlg.load() != 0; }
+
+  void url_found(std::string address) override {
+    const pm::HWND dlg = AddressDlg.load();
+    if (dlg == 0) return;
+    if (const pm::HWND list = pm::window_from_id(dlg, ids::ctl_list))
+      pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(address));
+  }
+
+  bool channel_list_open() const override { return hwndListDlg.load() != 0; }
+
+  void who_entry(WindowId who, std::string entry) override {
+    pm::post(pm::window_from_id(who, ids::ctl_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
+             std::move(entry));
+  }
+
+  void channel_modes(WindowId options, std::string modes) override {
+    static const struct {
+      char letter;
+      int box;
+    } boxes[] = {{'s', 611}, {'m', 602}, {'n', 614}, {'t', 613},
+                 {'i', 612}, {'p', 615}, {'l', 603}};
+    for (const auto& b : boxes)
+      if (modes.find(b.letter) != std::string::npos)
+        pm::post(pm::window_from_id(options, b.box), pm::BM_SETCHECK, 1);
+    if (modes.find('l') == std::string::npos) return;
+    // The limit is the word after the modes.
+    std::string_view rest = modes;
+    text::next_word(rest);
+    pm::post(options, ids::msg_set_item_text, ids::ctl_limit_field, 0,
+             std::string(text::next_word(rest)));
+  }
+
+  void channel_topic(WindowId options, std::string topic) override {
+    pm::post(options, ids::msg_set_item_text, ids::ctl_title_field, 0, std::move(topic));
+  }
+
+  void ban_entry(WindowId options, std::string entry) override {
+    pm::post(pm::window_from_id(options, ids::ctl_ban_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
+             std::move(entry));
+  }
+
+  void replay_debug_log() override {
+    pm::post(hwndChatDlg, pm::WM_COMMAND, ids::cmd_debug_replay);
+  }
+
+  void message_box(std::string text) override { pm::display_message(text); }
+
+  void beep(int frequency_hz, int duration_ms) override { pm::beep(frequency_hz, duration_ms); }
+
+  WindowId focused_window() const override { return pm::focus_window(); }
+
+  bool window_exists(WindowId window) const override { return pm::is_window(window); }
+
+  WindowId create_chat_window(nick_corr& rec, Opener by) override {
+    return make_chat_window(rec, by);
+  }
+
+  void raise_window(WindowId window) override {
+    pm::set_window_pos(window, {}, pm::SWP_RESTORE | pm::SWP_ZORDER | pm::SWP_ACTIVATE);
+  }
+
+  void chat_window_closed(nick_corr& rec) override {
+    if (pm::HWND who = rec.who_hwnd.load()) pm::destroy_window(who);
+    if (pm::HWND opt = rec.chanopt_hwnd.load()) pm::destroy_window(opt);
+  }
+
+  void window_list_changed() override {
+    if (TaskLstDlg != 0 && hwndChatDlg != 0)
+      pm::send(hwndChatDlg, ids::msg_refresh_window_list, ids::nick_remove, 0);
+  }
+
+  void preferred_channel(std::string name) override {
+    if (pm::HWND dlg = hwndListDlg.load())
+      pm::send(pm::window_from_id(dlg, ids::ctl_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
+               std::move(name));
+  }
+
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> make_qt_front_end() { return std::make_unique<QtFrontEnd>(); }
+
+void use_qt_front_end() {
+  if (dynamic_cast<QtFrontEnd*>(&client().front_end())) return;
+  client().set_front_end(make_qt_front_end());
+}
