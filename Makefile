@@ -42,7 +42,7 @@ bench: build
 # libFuzzer targets, built with clang and the sanitizers in their own build
 # folder; each runs FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = fuzz_server_lines fuzz_commands fuzz_irc_parse
+FUZZ_TARGETS = fuzz_server_lines fuzz_commands fuzz_irc_parse fuzz_server_lines_windows fuzz_commands_windows
 .PHONY: fuzz fuzz-build fuzz-smoke
 
 fuzz-build: deps

@@ -82,6 +82,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   session().socket.store(server.client);
   session().reader_id.store(4242);  // connected
   attach_partner();
+  fuzz::on_new_session([] {
+    // The session that went closed its socket.
+    ::close(server.far);
+    server = make_pair();
+    session().socket.store(server.client);
+    session().reader_id.store(4242);
+    attach_partner();
+  });
   return 0;
 }
 

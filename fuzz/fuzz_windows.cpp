@@ -99,6 +99,9 @@ void reset_settings() {
 
 }  // namespace
 
+// The windows here stay with the one session of the run.
+void on_new_session(std::function<void()>) {}
+
 nick_corr* window(const std::string& name) {
   return name.empty() ? session().windows.head() : find_nick_corr(name);
 }

@@ -1,9 +1,12 @@
 #pragma once
-// The real windows for the fuzz targets, on the offscreen platform: a
-// hidden main frame, the general window, two channel windows (the first
-// with its "Who is here" list), a private window, and the channel list and
-// URL list the output path feeds. Set up once; put back after every input
-// so that one input cannot change what the next one meets.
+// The windows the fuzz targets meet: the general window, two channel
+// windows, a private window. Two builds implement this: fuzz_session.cpp
+// with the recording front end (no toolkit, the fast one), and
+// fuzz_windows.cpp with the real windows on the offscreen platform, the
+// first channel's "Who is here" list, the channel list and the URL list.
+// Set up once; put back after every input so that one input cannot change
+// what the next one meets.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,5 +28,9 @@ void set_up(int* argc, char*** argv);
 void restore();
 
 nick_corr* window(const std::string& name);  // "" is the general window
+
+// Called after restore() gave the fuzzing a new session (the records of
+// the names inputs made grew too many), to attach what the target keeps.
+void on_new_session(std::function<void()> attach);
 
 }  // namespace fuzz

@@ -29,7 +29,6 @@ std::atomic<int> log_private{0}, log_channel{0}, default_to_top{0}, default_priv
     dcc_receive{0}, dcc_chat{0};
 std::atomic<int> auto_connect{0}, filter{0}, debug_stat{0}, swedish{0}, kick_rejoin{0};
 std::atomic<int> ident_port{113};
-std::string PING, ACTION, SOUND, VERSION, VERSIONL, DCCSEND, DCCCHAT;
 
 namespace {
 
@@ -239,14 +238,6 @@ int write_ini(const std::string& name, const std::string& text) {
 void init_startup() {
   init_cmd_buf();
   ident_thread_id.store(0);
-
-  PING = text::format("%c%s", 1, "PING");
-  ACTION = text::format("%c%s", 1, "ACTION");
-  SOUND = text::format("%c%s", 1, "SOUND");
-  VERSION = text::format("%c%s", 1, "VERSION");
-  VERSIONL = text::format("%c%s", 1, "version");
-  DCCSEND = text::format("%c%s", 1, "DCC SEND");
-  DCCCHAT = text::format("%c%s", 1, "DCC CHAT");
 
   int flood[3] = {0, 0, 0};
   std::string v;

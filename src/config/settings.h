@@ -46,6 +46,12 @@ extern std::atomic<int> kick_rejoin;   // rejoin after a kick (REJOIN command)
 extern std::atomic<int> ident_port;    // "ident_port" setting, 113 when absent
 
 // CTCP markers: the byte 1 followed by a word.
-extern std::string PING, ACTION, SOUND, VERSION, VERSIONL, DCCSEND, DCCCHAT;
+inline constexpr std::string_view PING = "\x01PING";
+inline constexpr std::string_view ACTION = "\x01" "ACTION";
+inline constexpr std::string_view SOUND = "\x01SOUND";
+inline constexpr std::string_view VERSION = "\x01VERSION";
+inline constexpr std::string_view VERSIONL = "\x01version";
+inline constexpr std::string_view DCCSEND = "\x01" "DCC SEND";
+inline constexpr std::string_view DCCCHAT = "\x01" "DCC CHAT";
 
 // Flood-control state (reader thread).

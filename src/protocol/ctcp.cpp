@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* version_reply = "Zolvo Client Version 1.2o 12/26/97 for OS/2";
 
-bool contains(const std::string& text, const std::string& marker) {
+bool contains(const std::string& text, std::string_view marker) {
   return !marker.empty() && text.find(marker) != std::string::npos;
 }
 

@@ -48,6 +48,11 @@ nick_corr* WindowRecords::add(std::string_view name) {
   return added;
 }
 
+std::size_t WindowRecords::size() const {
+  std::shared_lock lock(mutex_);
+  return owned_.size();
+}
+
 nick_corr* find_nick_corr(std::string_view name) { return session().windows.find(name); }
 
 nick_corr* WindowRecords::of_window(WindowId hwnd) const {

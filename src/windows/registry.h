@@ -51,6 +51,7 @@ class WindowRecords {
   nick_corr* of_window(WindowId hwnd) const;
   // The record of `name`, appended when there is none.
   nick_corr* add(std::string_view name);
+  std::size_t size() const;
 
  private:
   mutable std::shared_mutex mutex_;  // the index and appends

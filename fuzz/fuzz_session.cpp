@@ -1,0 +1,125 @@
+// The fuzz targets' windows without a toolkit: a session driven through the
+// recording front end, which keeps each window's lines and nothing else.
+#include <dlfcn.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "common/clock.h"
+#include "config/settings.h"
+#include "core/client.h"
+#include "dcc/offer.h"
+#include "dcc/transfer.h"
+#include "fuzz_windows.h"
+#include "headless/recording_front_end.h"
+#include "protocol/ignore.h"
+#include "protocol/numerics.h"
+#include "windows/registry.h"
+
+// Host names in hostile lines (the own WHO and WHOIS replies) are looked up
+// for the local DCC address. Fuzzing must not send a stream of made-up names
+// to the name server, so only numeric addresses resolve here.
+extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                           addrinfo** res) {
+  using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
+  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
+  addrinfo numeric{};
+  if (hints) numeric = *hints;
+  numeric.ai_flags |= AI_NUMERICHOST;
+  return real ? real(node, service, &numeric, res) : EAI_FAIL;
+}
+
+namespace fuzz {
+namespace {
+
+// Records of names inputs made stay with their session; past this many the
+// fuzzing starts on a new one, so a long run stays within its memory.
+constexpr std::size_t record_limit = 5000;
+
+RecordingFrontEnd* screen = nullptr;
+std::function<void()> attach_kept;
+
+void reset_settings() {
+  session().nick.set(own_nick);
+  session().wanted_nick.set(own_nick);
+  session().registered.store(1);
+  kick_rejoin.store(0);
+  swedish.store(0);
+  // Each input meets a fresh flood control that a burst of five requests
+  // trips, so both the answers and the refusals are reached.
+  maxctcpcount.store(3);
+  maxctcpint.store(10);
+  restorectcpint.store(60);
+  session().ctcp_count.store(0);
+  session().ctcp_stopped_at.store(0);
+  session().last_ctcp_time.store(0);
+  clear_channel_search();
+  session().dcc_local_addr.store(0);
+  clear_ignore_list();
+  // Offers and CTCP requests are parsed, not only shown.
+  dcc_receive.store(1);
+  dcc_chat.store(1);
+}
+
+bool is_kept(const nick_corr* r) {
+  if (r == session().windows.head()) return true;
+  for (const std::string& name : window_names)
+    if (name == r->name) return true;
+  return false;
+}
+
+void open_windows() {
+  nick_corr* head = session().windows.head();
+  if (!head || head->hwnd.load() == 0) screen->open_general_window(session());
+  for (const std::string& name : window_names)
+    if (!find_nick_corr(name) || find_nick_corr(name)->hwnd.load() == 0) create_chat_win(name);
+}
+
+void new_session() {
+  client().renew_session();
+  open_windows();
+  if (attach_kept) attach_kept();
+}
+
+}  // namespace
+
+nick_corr* window(const std::string& name) {
+  return name.empty() ? session().windows.head() : find_nick_corr(name);
+}
+
+void on_new_session(std::function<void()> attach) { attach_kept = std::move(attach); }
+
+void set_up(int*, char***) {
+  char dir[] = "/tmp/zolvo-fuzz-XXXXXX";
+  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+  zclock::set_fake(1000000);
+  auto owned = std::make_unique<RecordingFrontEnd>();
+  screen = owned.get();
+  screen->keep_calls(false);
+  client().set_front_end(std::move(owned));
+  init_startup();
+  // Offers are parsed and checked, but open no dialog and connect nowhere;
+  // a typed DCCSEND opens no port.
+  dcc_sockets_off.store(true);
+  open_windows();
+  reset_settings();
+  restore();
+}
+
+void restore() {
+  screen->deliver();
+  if (session().windows.size() > record_limit) new_session();
+  // Windows an input opened (a JOIN or QUERY) close again; the kept ones
+  // open again when an input closed them.
+  for (nick_corr* r = session().windows.head(); r; r = r->next.load()) {
+    if (is_kept(r) || r->hwnd.load() == 0) continue;
+    screen->chat_window_closed(*r);
+    r->hwnd.store(0);
+  }
+  open_windows();
+  reset_settings();
+}
+
+}  // namespace fuzz

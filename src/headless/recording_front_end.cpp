@@ -1,0 +1,224 @@
+#include "headless/recording_front_end.h"
+
+#include "core/session.h"
+#include "windows/output.h"
+#include "windows/registry.h"
+#include "windows/remote_windows.h"
+
+namespace {
+
+const char* change_name(NickChange change) {
+  switch (change) {
+    case NickChange::add:
+      return "add ";
+    case NickChange::rename:
+      return "rename ";
+    case NickChange::remove:
+      break;
+  }
+  return "remove ";
+}
+
+}  // namespace
+
+RecordingFrontEnd::RecordingFrontEnd() : own_thread_(std::this_thread::get_id()) {}
+
+WindowId RecordingFrontEnd::open_general_window(Session& session) {
+  nick_corr* head = session.windows.add("");
+  const WindowId id = create_chat_window(*head, Opener::person);
+  head->hwnd.store(id);
+  return id;
+}
+
+void RecordingFrontEnd::deliver() {
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard lock(mutex_);
+    work.swap(queued_);
+  }
+  for (auto& w : work) w();
+}
+
+void RecordingFrontEnd::clear_calls() {
+  std::lock_guard lock(mutex_);
+  calls_.clear();
+}
+
+void RecordingFrontEnd::keep_calls(bool on) {
+  std::lock_guard lock(mutex_);
+  keep_calls_ = on;
+}
+
+std::vector<RecordingFrontEnd::Call> RecordingFrontEnd::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
+}
+
+std::vector<RecordingFrontEnd::Call> RecordingFrontEnd::calls(const std::string& what) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Call> found;
+  for (const Call& c : calls_)
+    if (c.what == what) found.push_back(c);
+  return found;
+}
+
+std::vector<std::string> RecordingFrontEnd::lines(WindowId window) const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return {};
+  return {it->second.begin(), it->second.end()};
+}
+
+bool RecordingFrontEnd::is_open(WindowId window) const {
+  std::lock_guard lock(mutex_);
+  return windows_.count(window) != 0;
+}
+
+bool RecordingFrontEnd::on_ui_thread() const { return std::this_thread::get_id() == own_thread_; }
+
+void RecordingFrontEnd::record(const char* what, WindowId window, std::string text) {
+  std::lock_guard lock(mutex_);
+  if (keep_calls_) calls_.push_back({what, window, std::move(text)});
+}
+
+void RecordingFrontEnd::on_own_thread(std::function<void()> work) {
+  if (on_ui_thread()) {
+    work();
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  queued_.push_back(std::move(work));
+}
+
+void RecordingFrontEnd::show_line(WindowId window, ShownLine line, bool) {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return;
+  std::deque<std::string>& shown = it->second;
+  for (int i = 0; i < line.drop_oldest && !shown.empty(); ++i) shown.pop_front();
+  shown.push_back(line.text.substr(line.stamp_bytes));
+  if (keep_calls_)
+    calls_.push_back({line.emphasis ? "highlight" : "line", window, shown.back()});
+}
+
+void RecordingFrontEnd::show_when_open(nick_corr* rec, int flag, std::int64_t arrived,
+                                       std::string text) {
+  on_own_thread([rec, flag, arrived, text = std::move(text)]() mutable {
+    show_deferred_line(rec, flag, arrived, std::move(text));
+  });
+}
+
+void RecordingFrontEnd::clear_window(WindowId window) {
+  {
+    std::lock_guard lock(mutex_);
+    auto it = windows_.find(window);
+    if (it != windows_.end()) it->second.clear();
+  }
+  record("clear", window, {});
+}
+
+void RecordingFrontEnd::request_window(Session&, std::string name, Opener by) {
+  record("request", 0, name);
+  on_own_thread([name = std::move(name), by] {
+    if (by == Opener::remote)
+      open_requested_window(name);
+    else
+      create_chat_win(name, Opener::remote);
+  });
+}
+
+void RecordingFrontEnd::private_line(Session&, WindowId general, std::string shown) {
+  record("private", general, std::move(shown));
+}
+
+void RecordingFrontEnd::quit_window(WindowId window) { record("quit", window, {}); }
+
+void RecordingFrontEnd::close_window(WindowId window, bool) { record("close", window, {}); }
+
+void RecordingFrontEnd::set_title_suffix(WindowId window, std::string suffix) {
+  record("title", window, std::move(suffix));
+}
+
+void RecordingFrontEnd::nick_list_changed(WindowId window, NickChange change, std::string text) {
+  if (window != 0) record("nick", window, change_name(change) + text);
+}
+
+void RecordingFrontEnd::nick_list_changed_everywhere(NickChange change, std::string text) {
+  record("nick_everywhere", 0, change_name(change) + text);
+}
+
+void RecordingFrontEnd::nick_changed(Session&, std::string old_nick, std::string new_nick) {
+  record("nick_changed", 0, old_nick + " " + new_nick);
+}
+
+void RecordingFrontEnd::connection_lost(Session&) { record("connection_lost", 0, {}); }
+
+void RecordingFrontEnd::server_named(Session&, std::string host) {
+  record("server", 0, std::move(host));
+}
+
+void RecordingFrontEnd::channel_list_line(Session&, std::string line) {
+  record("channel_list", 0, std::move(line));
+}
+
+void RecordingFrontEnd::dcc_offer(Session&, bool is_send, std::string encoded) {
+  record(is_send ? "dcc_send" : "dcc_chat", 0, std::move(encoded));
+}
+
+void RecordingFrontEnd::dcc_status(WindowId dialog, int item, std::string text) {
+  record("dcc_status", dialog, std::to_string(item) + " " + text);
+}
+
+void RecordingFrontEnd::url_found(std::string address) { record("url", 0, std::move(address)); }
+
+void RecordingFrontEnd::who_entry(WindowId who, std::string entry) {
+  record("who", who, std::move(entry));
+}
+
+void RecordingFrontEnd::channel_modes(WindowId options, std::string modes) {
+  record("modes", options, std::move(modes));
+}
+
+void RecordingFrontEnd::channel_topic(WindowId options, std::string topic) {
+  record("topic", options, std::move(topic));
+}
+
+void RecordingFrontEnd::ban_entry(WindowId options, std::string entry) {
+  record("ban", options, std::move(entry));
+}
+
+void RecordingFrontEnd::replay_debug_log() { record("replay", 0, {}); }
+
+void RecordingFrontEnd::message_box(std::string text) { record("message_box", 0, std::move(text)); }
+
+void RecordingFrontEnd::beep(int frequency_hz, int duration_ms) {
+  record("beep", 0, std::to_string(frequency_hz) + " " + std::to_string(duration_ms));
+}
+
+WindowId RecordingFrontEnd::create_chat_window(nick_corr& rec, Opener by) {
+  WindowId id = 0;
+  {
+    std::lock_guard lock(mutex_);
+    id = next_window_++;
+    windows_[id];
+  }
+  rec.hwnd.store(id);
+  record(by == Opener::person ? "open" : "open_behind", id, rec.name);
+  return id;
+}
+
+void RecordingFrontEnd::raise_window(WindowId window) { record("raise", window, {}); }
+
+void RecordingFrontEnd::chat_window_closed(nick_corr& rec) {
+  {
+    std::lock_guard lock(mutex_);
+    windows_.erase(rec.hwnd.load());
+  }
+  record("closed", rec.hwnd.load(), rec.name);
+}
+
+void RecordingFrontEnd::window_list_changed() {}
+
+void RecordingFrontEnd::preferred_channel(std::string name) {
+  record("preferred", 0, std::move(name));
+}

@@ -1,0 +1,94 @@
+#pragma once
+// A front end without a screen, for tests, fuzzing and benchmarks: it keeps
+// what the engine asked for, gives windows handles of its own, and keeps
+// each window's lines as a scrollback would. Work that belongs to the
+// user-interface thread (opening a window someone asked for, a line that
+// waits for it) is done at once on the thread that built the front end,
+// and queued from any other thread until that thread calls deliver().
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/front_end.h"
+
+class RecordingFrontEnd final : public FrontEnd {
+ public:
+  // One call as kept: its name ("line", "open", "nick_everywhere", ...),
+  // the window it concerns and its text.
+  struct Call {
+    std::string what;
+    WindowId window = 0;
+    std::string text;
+  };
+
+  RecordingFrontEnd();
+
+  // Makes the session's general window, as start-up does.
+  WindowId open_general_window(Session& session);
+  // Runs the work queued by other threads, in order.
+  void deliver();
+  // Forgets the calls kept so far (the windows and their lines stay).
+  void clear_calls();
+  // While off, only windows and their lines are kept (for fuzzing and
+  // benchmarks).
+  void keep_calls(bool on);
+
+  std::vector<Call> calls() const;
+  std::vector<Call> calls(const std::string& what) const;
+  // The lines of a window, oldest first, without their timestamps.
+  std::vector<std::string> lines(WindowId window) const;
+  bool is_open(WindowId window) const;
+
+  // ---- FrontEnd ----
+  bool on_ui_thread() const override;
+  void show_line(WindowId window, ShownLine line, bool at_once) override;
+  void show_when_open(nick_corr* rec, int flag, std::int64_t arrived, std::string text) override;
+  void clear_window(WindowId window) override;
+  void request_window(Session& session, std::string name, Opener by) override;
+  void private_line(Session& session, WindowId general, std::string shown) override;
+  void quit_window(WindowId window) override;
+  void close_window(WindowId window, bool at_once) override;
+  void set_title_suffix(WindowId window, std::string suffix) override;
+  void nick_list_changed(WindowId window, NickChange change, std::string text) override;
+  void nick_list_changed_everywhere(NickChange change, std::string text) override;
+  void nick_changed(Session& session, std::string old_nick, std::string new_nick) override;
+  void connection_lost(Session& session) override;
+  void server_named(Session& session, std::string host) override;
+  void channel_list_line(Session& session, std::string line) override;
+  void dcc_offer(Session& session, bool is_send, std::string encoded) override;
+  void dcc_status(WindowId dialog, int item, std::string text) override;
+  bool url_list_open() const override { return false; }
+  void url_found(std::string address) override;
+  bool channel_list_open() const override { return false; }
+  void who_entry(WindowId who, std::string entry) override;
+  void channel_modes(WindowId options, std::string modes) override;
+  void channel_topic(WindowId options, std::string topic) override;
+  void ban_entry(WindowId options, std::string entry) override;
+  void replay_debug_log() override;
+  void message_box(std::string text) override;
+  void beep(int frequency_hz, int duration_ms) override;
+  WindowId focused_window() const override { return 0; }
+  bool window_exists(WindowId window) const override { return is_open(window); }
+  WindowId create_chat_window(nick_corr& rec, Opener by) override;
+  void raise_window(WindowId window) override;
+  void chat_window_closed(nick_corr& rec) override;
+  void window_list_changed() override;
+  void preferred_channel(std::string name) override;
+
+ private:
+  void record(const char* what, WindowId window, std::string text);
+  // Runs `work` now on the front end's own thread, or queues it.
+  void on_own_thread(std::function<void()> work);
+
+  const std::thread::id own_thread_;
+  mutable std::mutex mutex_;
+  bool keep_calls_ = true;
+  std::vector<Call> calls_;
+  std::map<WindowId, std::deque<std::string>> windows_;  // open windows and their lines
+  WindowId next_window_ = 1;
+  std::vector<std::function<void()>> queued_;
+};

@@ -1,0 +1,138 @@
+// A session driven through the recording front end: server lines in, the
+// screen's calls out, with no toolkit and no application object.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "config/settings.h"
+#include "core/client.h"
+#include "headless/recording_front_end.h"
+#include "protocol/connection.h"
+#include "protocol/parser.h"
+#include "support/scripted_server.h"
+#include "windows/registry.h"
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zolvo-core-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    auto owned = std::make_unique<RecordingFrontEnd>();
+    fe_ = owned.get();
+    client().set_front_end(std::move(owned));
+    client().renew_session();
+    general_ = fe_->open_general_window(session());
+    session().nick.set("me");
+    kick_rejoin.store(0);
+  }
+  void TearDown() override {
+    disconnect_from_server(session());
+    client().renew_session();
+    ASSERT_EQ(chdir("/"), 0);
+    std::system(("rm -rf " + dir_).c_str());
+  }
+
+  void server_says(std::string line) { parse_msg(session(), line); }
+
+  WindowId window_of(const char* name) {
+    nick_corr* rec = session().windows.find(name);
+    return rec ? rec->hwnd.load() : 0;
+  }
+
+  RecordingFrontEnd* fe_ = nullptr;
+  WindowId general_ = 0;
+  std::string dir_;
+};
+
+TEST_F(SessionTest, ServerLinesReachTheirWindowsAndLists) {
+  server_says(":me!u@h JOIN #chan");
+  const WindowId chan = window_of("#chan");
+  ASSERT_NE(chan, 0u);
+  server_says(":bob!u@h JOIN #chan");
+  server_says(":bob!u@h PRIVMSG #chan :hello there");
+  server_says(":bob!u@h PRIVMSG #chan :me: look");
+  server_says(":bob!u@h TOPIC #chan :fresh topic");
+  server_says(":irc.example 372 me :- Welcome!");
+  server_says(":bob!u@h NICK bobby");
+  server_says(":bobby!u@h QUIT :gone");
+
+  EXPECT_THAT(fe_->calls("open_behind"), ElementsAre(testing::Field(&RecordingFrontEnd::Call::text, "#chan")));
+  EXPECT_THAT(fe_->lines(chan),
+              ElementsAre("*** me is joining channel #chan ***",
+                          "*** bob is joining channel #chan ***", "<bob> hello there",
+                          "<bob> me: look", "*** bob changed topic to fresh topic ***"));
+  const auto highlights = fe_->calls("highlight");
+  ASSERT_EQ(highlights.size(), 1u);
+  EXPECT_EQ(highlights[0].text, "<bob> me: look");
+  EXPECT_THAT(fe_->calls("title"),
+              ElementsAre(testing::Field(&RecordingFrontEnd::Call::text, "fresh topic")));
+  std::vector<std::string> nicks;
+  for (const auto& c : fe_->calls("nick")) nicks.push_back(c.text);
+  for (const auto& c : fe_->calls("nick_everywhere")) nicks.push_back(c.text);
+  EXPECT_THAT(nicks, ElementsAre("add me", "add bob", "rename bob bobby", "remove bobby"));
+  // A server's own line (a "!" after its prefix) is the server's, shown in
+  // the general window.
+  EXPECT_THAT(fe_->lines(general_), Contains("<> - Welcome!"));
+}
+
+TEST_F(SessionTest, RemoteEventsReachTheFrontEndAsEvents) {
+  server_says(":me!u@h JOIN #chan");
+  const WindowId chan = window_of("#chan");
+  dcc_receive.store(1);
+  server_says(":bob!u@h PRIVMSG me :\x01" "DCC SEND notes.txt 2130706433 5000 10\x01");
+  dcc_receive.store(0);
+  server_says(":op!u@h KICK #chan me :out");
+  server_says(":irc.example 322 me #big 42 :a topic");
+
+  ASSERT_EQ(fe_->calls("dcc_send").size(), 1u);
+  EXPECT_NE(fe_->calls("dcc_send")[0].text.find("notes.txt"), std::string::npos);
+  EXPECT_THAT(fe_->calls("quit"), ElementsAre(testing::Field(&RecordingFrontEnd::Call::window, chan)));
+  // No Channel List is open: LIST replies reach nobody.
+  EXPECT_THAT(fe_->calls("channel_list"), ::testing::SizeIs(1));
+  EXPECT_THAT(fe_->calls("message_box"), IsEmpty());
+}
+
+// The real reader thread on a loopback connection: what it reads reaches
+// the front end from its own thread, and a window it asks for opens when
+// the driving thread delivers.
+TEST_F(SessionTest, TheReaderFeedsTheFrontEndFromItsOwnThread) {
+  ScriptedServer server;
+  ident_thread_id.store(0xFFFFFFF0u);  // no responder for this test
+  session().server_host.set("127.0.0.1");
+  session().server_port.set(server.port_text());
+  session().nick.set("n");
+  session().user_id.set("uid");
+  session().real_name.set("Real Name");
+  start_reader_thread(session());
+  ASSERT_TRUE(server.wait_for("USER uid")) << server.received();
+  server.send(":n!uid@h JOIN #here\r\n:x!y@z PRIVMSG #here :from the wire\r\n");
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  WindowId here = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    fe_->deliver();
+    here = window_of("#here");
+    if (here != 0 && fe_->lines(here).size() >= 2) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(here, 0u);
+  EXPECT_THAT(fe_->lines(here), ElementsAre("*** n is joining channel #here ***",
+                                            ::testing::StartsWith("<x> from the wire")));
+  disconnect_from_server(session());
+  session().join_readers();
+  ident_thread_id.store(0);
+}
+
+}  // namespace
