@@ -75,7 +75,25 @@ struct Fd {
   }
 };
 
+// While it lives, a cancel of the job wakes `sock`. Declared after the Fd
+// it names, so the socket is unwatched before it closes.
+class Watch {
+ public:
+  Watch(DccCancel& cancel, int sock) : cancel_(cancel) { cancel_.watch(sock); }
+  ~Watch() { cancel_.watch(-1); }
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+
+ private:
+  DccCancel& cancel_;
+};
+
 void general_line(int flag, const std::string& line) { print_msg(flag, nullptr, line); }
+
+void report_cancel(pm::HWND stat, const std::string& line) {
+  status(stat, dcc_item::count, "Cancelled");
+  general_line(1, line);
+}
 
 std::string offered_name(const std::string& path) {
   // A name with blanks would split the offer's words; peers read them as
@@ -115,7 +133,15 @@ bool write_file(int fd, const char* buf, std::size_t n) {
   return true;
 }
 
-enum class Outcome { done, net_error, file_error };
+// How a stream ended; `done` also means "nothing went wrong yet".
+enum class Outcome { done, net_error, file_error, timed_out };
+
+// A failed send or receive (k its result): the connection's deadline
+// passed, or the connection broke (a close, a reset, our own shutdown).
+Outcome failure(int k) {
+  return k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? Outcome::timed_out
+                                                             : Outcome::net_error;
+}
 
 // One block in flight: each block waits for any acknowledgement data.
 Outcome stream_one_block(const DccSendJob& job, int conn, int file, int block,
@@ -127,25 +153,26 @@ Outcome stream_one_block(const DccSendJob& job, int conn, int file, int block,
     const ssize_t got = read_file(file, buf.data(), buf.size());
     if (got < 0) return Outcome::file_error;
     if (got == 0) break;
-    if (net::send_all(conn, buf.data(), std::size_t(got)) < 0) return Outcome::net_error;
+    if (net::send_all(conn, buf.data(), std::size_t(got)) < 0) return failure(-1);
     total += std::uint64_t(got);
-    if (net::recv_some(conn, ack, sizeof ack) <= 0) return Outcome::net_error;
+    if (const int k = net::recv_some(conn, ack, sizeof ack); k <= 0) return failure(k);
     progress.update(total);
   }
   progress.finish(total);
   return Outcome::done;
 }
 
-// Reads whole 4-byte acknowledgements into acked; false when the peer
-// closed or the receive failed. Waits only when `wait` is set.
+// Reads whole 4-byte acknowledgements into acked; Outcome::done unless
+// the peer closed or the receive failed. Waits only when `wait` is set.
 class AckReader {
  public:
-  bool read(int conn, bool wait, std::uint64_t sent, std::uint64_t& acked) {
+  Outcome read(int conn, bool wait, std::uint64_t sent, std::uint64_t& acked) {
     char buf[512];
     const int k = wait ? net::recv_some(conn, buf, sizeof buf)
                        : int(::recv(conn, buf, sizeof buf, MSG_DONTWAIT));
-    if (k < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return true;
-    if (k <= 0) return false;
+    if (k < 0 && !wait && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+      return Outcome::done;
+    if (k <= 0) return failure(k);
     for (int i = 0; i < k; ++i) {
       part_[have_++] = static_cast<unsigned char>(buf[i]);
       if (have_ < 4) continue;
@@ -155,7 +182,7 @@ class AckReader {
       const std::uint64_t count = dcc_acked_count(v, sent);
       if (count > acked) acked = count;
     }
-    return true;
+    return Outcome::done;
   }
 
  private:
@@ -177,7 +204,7 @@ Outcome stream_ahead(const DccSendJob& job, int conn, int file, int block, std::
   while (!eof || acked < total) {
     const bool window_full = total - acked >= dcc_send_window;
     if (eof || window_full) {
-      if (!acks.read(conn, true, total, acked)) return Outcome::net_error;
+      if (const Outcome o = acks.read(conn, true, total, acked); o != Outcome::done) return o;
       progress.update(acked);
       continue;
     }
@@ -190,9 +217,9 @@ Outcome stream_ahead(const DccSendJob& job, int conn, int file, int block, std::
       eof = true;
       continue;
     }
-    if (net::send_all(conn, buf.data(), std::size_t(got)) < 0) return Outcome::net_error;
+    if (net::send_all(conn, buf.data(), std::size_t(got)) < 0) return failure(-1);
     total += std::uint64_t(got);
-    if (!acks.read(conn, false, total, acked)) return Outcome::net_error;
+    if (const Outcome o = acks.read(conn, false, total, acked); o != Outcome::done) return o;
     progress.update(acked);
   }
   progress.finish(total);
@@ -206,6 +233,45 @@ bool is_regular_file(const std::string& path, long long& size) {
   return true;
 }
 
+// How a receive ended.
+enum class RecvEnd { complete, broken, timed_out, too_much };
+
+// Writes what the sender sends into `file` and acknowledges it, never more
+// than the offered size: a sender that goes past it ends the receive, and
+// the file keeps the offered bytes only.
+RecvEnd receive_file(const DccRecvJob& job, int conn, int file) {
+  const std::uint64_t offered = job.size > 0 ? std::uint64_t(job.size) : 0;
+  std::uint64_t total = 0;
+  Progress progress(job.stat);
+  auto end = [&](RecvEnd how) {
+    if (total > 0) progress.finish(total);
+    return how;
+  };
+  auto broke = [&](int k) {
+    return end(failure(k) == Outcome::timed_out ? RecvEnd::timed_out : RecvEnd::broken);
+  };
+  char buf[2048];
+  for (;;) {
+    const int got = net::recv_some(conn, buf, sizeof buf);
+    if (got <= 0) {
+      // Only the sender's clean close completes a receive, or a reset or
+      // silence once every offered byte is here: a sender that closes
+      // without reading our last acknowledgements resets the connection.
+      if (total > 0 && (got == 0 || total == offered)) return end(RecvEnd::complete);
+      return broke(got);
+    }
+    const std::size_t keep = std::size_t(std::min(offered - total, std::uint64_t(got)));
+    // A chunk that cannot be written (a full disk) ends the transfer as a
+    // failure: the acknowledgement never claims bytes the file lacks.
+    if (!write_file(file, buf, keep)) return end(RecvEnd::broken);
+    total += keep;
+    if (keep < std::size_t(got)) return end(RecvEnd::too_much);
+    const std::uint32_t ack = htonl(std::uint32_t(total));
+    if (net::send_all(conn, reinterpret_cast<const char*>(&ack), sizeof ack) < 0) return broke(-1);
+    progress.update(total);
+  }
+}
+
 }  // namespace
 
 void set_dcc_command_sink(DccCommandSink sink) { command_sink.store(sink); }
@@ -215,6 +281,18 @@ void dcc_command(const std::string& command) {
     sink(command);
   else
     write_to_server(0, session().windows.head(), command);
+}
+
+void DccCancel::cancel() {
+  std::lock_guard lock(mutex_);
+  cancelled_.store(true);
+  net::shutdown_socket(sock_);
+}
+
+void DccCancel::watch(int sock) {
+  std::lock_guard lock(mutex_);
+  sock_ = sock;
+  if (cancelled_.load()) net::shutdown_socket(sock_);
 }
 
 std::string dcc_file_name(const std::string& path) {
@@ -250,6 +328,9 @@ void dcc_send_thread(DccSendJob job) {
   const bool ahead = dcc_send_ahead();
   const std::string name = dcc_file_name(job.path);
   const char* nick = job.nick.c_str();
+  DccCancel& cancel = *job.cancel;
+  const std::string cancelled =
+      text::format("DCC SEND to %s file %s cancelled\n", nick, name.c_str());
   status(job.stat, dcc_item::file, name);
   status(job.stat, dcc_item::nick, job.nick);
 
@@ -283,7 +364,13 @@ void dcc_send_thread(DccSendJob job) {
   send_offer(job, port, size);
 
   status(job.stat, dcc_item::count, "Pending Connect");
-  Fd conn(net::accept_one(listener.fd));
+  int accepted = -1;
+  {
+    const Watch watch(cancel, listener.fd);
+    if (!cancel.cancelled()) accepted = net::accept_one(listener.fd);
+  }
+  Fd conn(accepted);
+  if (cancel.cancelled()) return report_cancel(job.stat, cancelled);
   if (conn.fd < 0) {
     status(job.stat, dcc_item::count, "Failed Connect");
     net::psock_errno("Accept()");
@@ -291,6 +378,8 @@ void dcc_send_thread(DccSendJob job) {
                                  name.c_str()));
     return;
   }
+  const Watch watch(cancel, conn.fd);
+  net::set_deadline(conn.fd, job.idle_timeout);
   status(job.stat, dcc_item::count, "Complete Connect");
   Fd file(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) {
@@ -309,10 +398,12 @@ void dcc_send_thread(DccSendJob job) {
   }
   const Outcome outcome = ahead ? stream_ahead(job, conn.fd, file.fd, block, total)
                                 : stream_one_block(job, conn.fd, file.fd, block, total);
+  if (cancel.cancelled()) return report_cancel(job.stat, cancelled);
   if (outcome != Outcome::done) {
     status(job.stat, dcc_item::count, "Send/Recv Error");
-    general_line(1, text::format("DCC SEND %s file %s failed send/recv error\n", nick,
-                                 name.c_str()));
+    const char* why = outcome == Outcome::timed_out ? ": the receiver stopped responding"
+                                                    : " send/recv error";
+    general_line(1, text::format("DCC SEND %s file %s failed%s\n", nick, name.c_str(), why));
     return;
   }
   status(job.stat, dcc_item::button, "Complete");
@@ -322,6 +413,8 @@ void dcc_send_thread(DccSendJob job) {
 void dcc_recv_thread(DccRecvJob job) {
   if (dcc_sockets_off.load()) return;
   const std::string name = dcc_file_name(job.path);
+  const char* nick = job.nick.c_str();
+  DccCancel& cancel = *job.cancel;
   status(job.stat, dcc_item::file, name);
   status(job.stat, dcc_item::nick, job.nick);
   status(job.stat, dcc_item::size, std::to_string(job.size));
@@ -331,8 +424,16 @@ void dcc_recv_thread(DccRecvJob job) {
     status(job.stat, dcc_item::count, "Failed Socket");
     return;
   }
+  const Watch watch(cancel, conn.fd);
+  // The deadline bounds the connect too.
+  net::set_deadline(conn.fd, job.idle_timeout);
   const std::uint32_t addr_net = htonl(job.addr);
-  if (net::connect_ipv4(conn.fd, addr_net, std::uint16_t(job.port & 0xFFFF)) != 0) {
+  const bool connected =
+      net::connect_ipv4(conn.fd, addr_net, std::uint16_t(job.port & 0xFFFF)) == 0;
+  const std::string cancelled =
+      text::format("DCC RECEIVE from %s file %s cancelled\n", nick, name.c_str());
+  if (cancel.cancelled()) return report_cancel(job.stat, cancelled);
+  if (!connected) {
     status(job.stat, dcc_item::file, net::addr_to_dotted(addr_net));
     status(job.stat, dcc_item::count, "Failed Connect");
     return;
@@ -345,38 +446,23 @@ void dcc_recv_thread(DccRecvJob job) {
     status(job.stat, dcc_item::count, "File Open Error");
     return;
   }
-  char buf[2048];
-  int got = net::recv_some(conn.fd, buf, sizeof buf);
-  if (got <= 0) {
-    status(job.stat, dcc_item::count, "Send/Recv Error");
+  const RecvEnd end = receive_file(job, conn.fd, file.fd);
+  if (cancel.cancelled()) return report_cancel(job.stat, cancelled);
+  if (end == RecvEnd::complete) {
+    status(job.stat, dcc_item::button, "Complete");
+    print_msg(0, nullptr,
+              text::format("DCC RECEIVE from %s file %s is complete\n", nick, name.c_str()));
     return;
   }
-  std::uint64_t total = 0;
-  Progress progress(job.stat);
-  for (;;) {
-    // A chunk that cannot be written (a full disk) ends the transfer as a
-    // failure: the acknowledgement never claims bytes the file lacks.
-    if (!write_file(file.fd, buf, std::size_t(got))) break;
-    total += std::uint64_t(got);
-    const std::uint32_t ack = htonl(std::uint32_t(total));
-    if (net::send_all(conn.fd, reinterpret_cast<const char*>(&ack), sizeof ack) < 0) break;
-    progress.update(total);
-    got = net::recv_some(conn.fd, buf, sizeof buf);
-    // Only the sender's clean close completes a receive, or a reset once
-    // every offered byte is here: a sender that closes without reading our
-    // last acknowledgements resets the connection.
-    const bool all_offered = job.size > 0 && total == std::uint64_t(job.size);
-    if (got == 0 || (got < 0 && all_offered)) {
-      progress.finish(total);
-      status(job.stat, dcc_item::button, "Complete");
-      print_msg(0, nullptr, text::format("DCC RECEIVE from %s file %s is complete\n",
-                                         job.nick.c_str(), name.c_str()));
-      return;
-    }
-    if (got < 0) break;
-  }
-  progress.finish(total);
   status(job.stat, dcc_item::count, "Send/Recv Error");
+  if (end == RecvEnd::too_much)
+    general_line(1, text::format("DCC RECEIVE from %s file %s failed: the sender sent more than "
+                                 "the %lld bytes offered\n",
+                                 nick, name.c_str(), job.size > 0 ? job.size : 0LL));
+  else if (end == RecvEnd::timed_out)
+    general_line(1, text::format("DCC RECEIVE from %s file %s failed: the sender stopped "
+                                 "responding\n",
+                                 nick, name.c_str()));
 }
 
 void start_dcc_send(DccSendJob job) { std::thread(dcc_send_thread, std::move(job)).detach(); }

@@ -5,7 +5,10 @@
 // posted status texts (msg_set_item_text to its status dialog) and lines
 // in the general window. No toolkit here.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/front_end.h"
@@ -21,6 +24,31 @@ enum : int {
 };
 }
 
+// A connected transfer whose peer sends nothing (a receive) or
+// acknowledges nothing (a send) for this long ends as failed, so a silent
+// peer never holds a worker for good.
+constexpr std::chrono::milliseconds dcc_idle_timeout{std::chrono::seconds(120)};
+
+// Stops a running transfer from another thread (the status dialog's
+// Cancel). The worker names the socket it blocks on; a cancel shuts that
+// socket down, so a waiting accept, connect, send or receive returns at
+// once, and the worker, finding the flag set, reports a cancel instead of
+// a failure.
+class DccCancel {
+ public:
+  void cancel();
+  bool cancelled() const { return cancelled_.load(); }
+  // The socket a cancel wakes (-1: none). A socket is unwatched before it
+  // closes, so a cancel never reaches a descriptor reused by someone else.
+  // Watching after a cancel shuts the socket down at once.
+  void watch(int sock);
+
+ private:
+  std::mutex mutex_;
+  std::atomic<bool> cancelled_{false};
+  int sock_ = -1;  // under mutex_
+};
+
 struct DccSendJob {
   WindowId stat = 0;   // status dialog; 0 for a send without one
   std::string path;    // file to send, 127 characters
@@ -29,6 +57,8 @@ struct DccSendJob {
   // counts from there (a resumed send; acknowledgements count the whole
   // file, modulo 2^32).
   std::uint64_t resume_at = 0;
+  std::shared_ptr<DccCancel> cancel = std::make_shared<DccCancel>();
+  std::chrono::milliseconds idle_timeout = dcc_idle_timeout;
 };
 
 struct DccRecvJob {
@@ -37,7 +67,11 @@ struct DccRecvJob {
   std::string nick;
   std::uint32_t addr = 0;  // peer address, host byte order
   int port = 0;
-  long long size = 0;      // offered size, shown only
+  // Offered size: the receive writes no more than this. An offer without
+  // a size (0) has nothing to receive.
+  long long size = 0;
+  std::shared_ptr<DccCancel> cancel = std::make_shared<DccCancel>();
+  std::chrono::milliseconds idle_timeout = dcc_idle_timeout;
 };
 
 // Runs a whole transfer on the calling thread.

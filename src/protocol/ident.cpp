@@ -2,7 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "common/text.h"
@@ -11,30 +13,58 @@
 #include "protocol/connection.h"
 #include "protocol/sockets.h"
 
+std::atomic<int> ident_question_ms{10'000};
+
 namespace {
 
 constexpr std::size_t request_size = 512;
 
-// Answers one question on a connection. False when the peer sent nothing,
-// which ends the responder.
-bool answer_question(int conn) {
+// The running responder's listening socket (-1: none) and the id of the
+// responder asked to stop (0: none), for stop_ident_responder.
+std::mutex listener_mutex;
+int listener_sock = -1;
+unsigned stop_id = 0;
+
+// Answers one question on a connection. A peer that sends nothing within
+// the deadline, or closes at once, gets no answer; the responder goes on
+// with the next connection either way, so no one peer can silence it.
+void answer_question(int conn) {
   char buf[request_size + 1] = {};
-  if (net::recv_some(conn, buf, request_size) <= 0) return false;
+  net::set_deadline(conn, std::chrono::milliseconds(ident_question_ms.load()));
+  if (net::recv_some(conn, buf, request_size) <= 0) return;
   const std::string request(buf);  // the received text ends at its first NUL
-  if (request.size() <= 2) return true;
+  if (request.size() <= 2) return;
   // The port pair goes back exactly as it came, blanks and commas included,
   // so the peer finds its own question in the answer.
   const std::size_t start = request.find_first_not_of('\r');
-  if (start == std::string::npos) return true;
+  if (start == std::string::npos) return;
   const std::size_t end = request.find('\r', start);
   const std::string ports = request.substr(start, end == std::string::npos ? end : end - start);
   const std::string reply = text::format("%s : USERID : UNIX : %s\r\n", ports.c_str(),
                                          session().user_id.get().c_str());
   net::send_all(conn, reply.data(), reply.size());
-  return true;
+}
+
+bool asked_to_stop(unsigned id) {
+  std::lock_guard lock(listener_mutex);
+  return id != 0 && stop_id == id;
+}
+
+// Publishes the listening socket of responder `id` (-1 withdraws it);
+// false when that responder was asked to stop before it got this far.
+bool publish_listener(int sock, unsigned id) {
+  std::lock_guard lock(listener_mutex);
+  listener_sock = sock;
+  return id == 0 || stop_id != id;
 }
 
 }  // namespace
+
+void stop_ident_responder() {
+  std::lock_guard lock(listener_mutex);
+  stop_id = ident_thread_id.load();
+  net::shutdown_socket(listener_sock);
+}
 
 void ident_thread() {
   unsigned mine = ident_thread_id.load();
@@ -44,10 +74,14 @@ void ident_thread() {
   const bool dual_stack = listener >= 0;
   if (!dual_stack) listener = net::make_stream_socket();
   // Sockets close before the id clears, so a responder started next can
-  // have the port at once.
+  // have the port at once. The socket is withdrawn before it closes, so a
+  // stop never shuts down a descriptor that has been reused.
   auto finish = [&](const char* failure) {
     if (failure) net::psock_errno(failure);
+    publish_listener(-1, mine);
     net::close_socket(listener);
+    std::lock_guard lock(listener_mutex);
+    if (stop_id == mine) stop_id = 0;
     ident_thread_id.compare_exchange_strong(mine, 0);
   };
   if (listener < 0) net::psock_errno("Socket()");  // the bind reports the rest
@@ -56,11 +90,11 @@ void ident_thread() {
       dual_stack ? net::bind_port_dual_stack(listener, port) : net::bind_port(listener, port, false);
   if (bound < 0) return finish("Bind()");
   if (net::start_listening(listener, 1) < 0) return finish("Listen()");
+  if (!publish_listener(listener, mine)) return finish(nullptr);
   while (true) {
     int conn = net::accept_one(listener);
-    if (conn < 0) return finish("Accept()");
-    const bool go_on = answer_question(conn);
+    if (conn < 0) return finish(asked_to_stop(mine) ? nullptr : "Accept()");
+    answer_question(conn);
     net::close_socket(conn);
-    if (!go_on) return finish(nullptr);
   }
 }

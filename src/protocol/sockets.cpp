@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace net {
@@ -146,6 +147,15 @@ void close_socket(int sock) { if (sock > 0) ::close(sock); }
 
 void shutdown_socket(int sock) {
   if (sock >= 0) ::shutdown(sock, SHUT_RDWR);
+}
+
+int set_deadline(int sock, std::chrono::milliseconds limit) {
+  const long long ms = limit.count() < 0 ? 0 : static_cast<long long>(limit.count());
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(ms / 1000);
+  tv.tv_usec = static_cast<suseconds_t>(ms % 1000 * 1000);
+  if (::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) < 0) return -1;
+  return ::setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv) < 0 ? -1 : 0;
 }
 
 int unsent_bytes(int sock) {

@@ -3,6 +3,7 @@
 // connection speaks IPv4 and IPv6; DCC and the local address stay IPv4.
 #include <sys/socket.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -47,6 +48,10 @@ int recv_some(int sock, char* buf, std::size_t n);  // as recv(2)
 void close_socket(int sock);
 // Wakes a thread blocked in recv or accept on sock, without closing it.
 void shutdown_socket(int sock);
+// Bounds each blocking receive, send and connect on sock: one that waits
+// longer than `limit` fails with EAGAIN (EINPROGRESS for a connect).
+// 0 is no bound. 0 ok, -1 on failure.
+int set_deadline(int sock, std::chrono::milliseconds limit);
 // Bytes sent on sock that have not left the machine yet (0 on error).
 int unsent_bytes(int sock);
 // The two steps of listen_on, for callers that report each failure on

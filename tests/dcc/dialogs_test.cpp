@@ -268,14 +268,9 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   const int port = wait_offer();
   ASSERT_NE(port, 0);
 
-  // Cancelling the status dialog while the send waits hides it; the send
-  // goes on and still reports in the general window.
-  press(send_stat, ids::DID_CANCEL);
-  EXPECT_TRUE(records().empty());
-
   offer_arrives(DccOffer{"alice", dir_ + "/in.bin", 0x7f000001, port, 100'000});
   pm::HWND recv_dlg = last_record();
-  ASSERT_EQ(records().size(), 1u);
+  ASSERT_EQ(records().size(), 2u);
 
   set_message_box_answer(pm::MBID_NO);
   press(recv_dlg, ids::DID_OK);
@@ -286,7 +281,7 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
 
   set_message_box_answer(pm::MBID_YES);
   press(recv_dlg, ids::DID_OK);
-  ASSERT_EQ(records(), (std::vector<std::string>{"DCC - alice"}));
+  ASSERT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - alice"}));
   pm::HWND recv_stat = last_record();
   auto item = [](pm::HWND d, int id) { return pm::query_dlg_item_text(d, id); };
   ASSERT_TRUE(wait_until([&] {
@@ -300,10 +295,50 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   EXPECT_EQ(item(recv_stat, ids::ctl_dcc_nick), "alice");
   EXPECT_TRUE(general_shows("DCC RECEIVE from alice file in.bin is complete"));
 
-  // The record stays until its button is pressed.
-  EXPECT_EQ(records(), (std::vector<std::string>{"DCC - alice"}));
+  // The records stay until their buttons are pressed; pressed after the
+  // end, the button cancels nothing.
+  EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - alice"}));
   press(recv_stat, ids::DID_CANCEL);
+  press(send_stat, ids::DID_CANCEL);
   EXPECT_TRUE(records().empty());
+  EXPECT_FALSE(general_shows("cancelled"));
+}
+
+// Cancel in a status dialog closes it and stops its transfer: a send
+// waiting for its peer closes the offered port, a receive closes its
+// connection, and each says so in the general window.
+TEST_F(DccDialogTest, CancelInTheStatusDialogStopsTheTransfer) {
+  write_file(dir_ + "/out.bin", random_bytes(10'000, 10));
+  pm::HWND dlg = open_send_dialog("bob");
+  pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, dir_ + "/out.bin");
+  press(dlg, ids::DID_OK);
+  const pm::HWND send_stat = last_record();
+  const int port = wait_offer();
+  ASSERT_NE(port, 0);
+  press(send_stat, ids::DID_CANCEL);
+  EXPECT_TRUE(records().empty());
+  EXPECT_TRUE(wait_until([&] { return general_shows("DCC SEND to bob file out.bin cancelled"); }));
+  EXPECT_EQ(connect_loopback(port), -1);
+
+  const int listener = net::listen_on(0, true, 1);
+  offer_arrives(DccOffer{"mallory", "big.bin", 0x7f000001, net::local_port(listener),
+                         1'000'000'000});
+  press(last_record(), ids::DID_OK);
+  const pm::HWND recv_stat = last_record();
+  const int conn = net::accept_one(listener);
+  ::close(listener);
+  net::set_deadline(conn, std::chrono::seconds(20));
+  net::send_all(conn, "12345", 5);
+  char buf[64];
+  ASSERT_EQ(net::recv_some(conn, buf, 4), 4);  // acknowledged
+  pm::send(recv_stat, pm::WM_CLOSE);  // the window's close cancels as the button does
+  EXPECT_TRUE(records().empty());
+  EXPECT_EQ(net::recv_some(conn, buf, sizeof buf), 0) << "the receive closes its connection";
+  ::close(conn);
+  EXPECT_TRUE(
+      wait_until([&] { return general_shows("DCC RECEIVE from mallory file big.bin cancelled"); }));
+  EXPECT_EQ(file_bytes(dir_ + "/downloads/big.bin"), "12345");
+  EXPECT_FALSE(general_shows("is complete"));
 }
 
 // "Receive" on a new target creates it, empty, before the transfer starts.

@@ -2,13 +2,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cctype>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "dcc/transfer.h"
 #include "dcc_fixture.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr std::uint32_t loopback = 0x7f000001;
 
@@ -25,9 +30,19 @@ class TransferTest : public DccFixture {
     return stat;
   }
   pm::HWND start_recv(const std::string& path, int port, long long size) {
-    pm::HWND stat = recorder();
-    start_dcc_recv(DccRecvJob{stat, path, "alice", loopback, port, size});
-    return stat;
+    DccRecvJob job = recv_job(path, port, size);
+    start_dcc_recv(job);
+    return job.stat;
+  }
+  DccRecvJob recv_job(const std::string& path, int port, long long size) {
+    return DccRecvJob{recorder(), path, "alice", loopback, port, size};
+  }
+  // The last byte count the dialog showed (0 before any).
+  std::uint64_t shown_count(pm::HWND stat) {
+    std::uint64_t n = 0;
+    for (const std::string& t : texts(stat, dcc_item::count))
+      if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0]))) n = std::stoull(t);
+    return n;
   }
   void clear_offers() {
     std::lock_guard lock(sink_mutex());
@@ -388,6 +403,214 @@ TEST_F(TransferTest, AutoSendShowsItsLineAndOffers) {
   send_ack(peer, 5);
   EXPECT_TRUE(wait_until([&] { return general_shows("DCC SEND to bob file a.txt is complete"); }));
   ::close(peer);
+}
+
+// A sender for the receive tests: sends `chunk` over and over, up to
+// `limit` bytes, until the connection breaks or the test says stop. A
+// blocked send gives up after a second, so the sender never outlives a
+// receiver that hangs.
+void stream_to(int sock, const std::string& chunk, std::uint64_t limit,
+               const std::atomic<bool>& stop) {
+  net::set_deadline(sock, 1s);
+  for (std::uint64_t sent = 0; sent < limit && !stop.load(); sent += chunk.size())
+    if (net::send_all(sock, chunk.data(), chunk.size()) < 0) return;
+}
+
+// Cancel ends a receive wherever it waits, long before any deadline: the
+// worker stops writing, the sender's connection closes, and one line says
+// so. The file keeps what the dialog last counted.
+TEST_F(TransferTest, CancelStopsAReceive) {
+  for (const bool streaming : {true, false}) {
+    SCOPED_TRACE(streaming ? "sender streaming" : "sender silent");
+    const int listener = net::listen_on(0, true, 1);
+    const std::string path = dir_ + "/c.bin";
+    const DccRecvJob job = recv_job(path, net::local_port(listener), 1'000'000'000);
+    start_dcc_recv(job);
+    const int conn = net::accept_one(listener);
+    ::close(listener);
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+      if (streaming) {
+        stream_to(conn, std::string(65536, 'x'), 200'000'000, stop);
+      } else {
+        net::set_deadline(conn, 20s);
+        char c;
+        while (net::recv_some(conn, &c, 1) > 0) {}
+      }
+    });
+    const bool started = streaming ? wait_until([&] { return shown_count(job.stat) > 0; }, 20)
+                                   : wait_text(job.stat, dcc_item::count, {"Complete Connect"}, 20);
+    job.cancel->cancel();
+    const bool cancelled = wait_text(job.stat, dcc_item::count, {"Cancelled"}, 20);
+    stop.store(true);
+    peer.join();
+    ::close(conn);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(texts(job.stat, dcc_item::button).empty());
+    EXPECT_EQ(std::filesystem::file_size(path), shown_count(job.stat));
+    EXPECT_TRUE(
+        wait_until([&] { return general_shows("DCC RECEIVE from alice file c.bin cancelled"); }));
+    EXPECT_FALSE(general_shows("is complete"));
+  }
+}
+
+// Cancel ends a send waiting for its peer to connect (the offered port
+// closes) or for an acknowledgement.
+TEST_F(TransferTest, CancelStopsASend) {
+  settings(1024, false);
+  write_file(dir_ + "/s.bin", random_bytes(100'000, 5));
+  for (const bool connected : {false, true}) {
+    SCOPED_TRACE(connected ? "waiting for an acknowledgement" : "waiting for the peer");
+    clear_offers();
+    DccSendJob job{recorder(), dir_ + "/s.bin", "bob"};
+    start_dcc_send(job);
+    const int port = wait_offer();
+    ASSERT_NE(port, 0);
+    int peer = -1;
+    if (connected) {
+      peer = connect_loopback(port);
+      net::set_deadline(peer, 20s);
+      char buf[1024];
+      ASSERT_GT(net::recv_some(peer, buf, sizeof buf), 0);
+    } else {
+      ASSERT_TRUE(wait_text(job.stat, dcc_item::count, {"Pending Connect"}));
+    }
+    job.cancel->cancel();
+    ASSERT_TRUE(wait_text(job.stat, dcc_item::count, {"Cancelled"}, 20));
+    EXPECT_TRUE(wait_until([&] { return general_shows("DCC SEND to bob file s.bin cancelled"); }));
+    if (connected) {
+      char buf[2048];
+      int k;
+      while ((k = net::recv_some(peer, buf, sizeof buf)) > 0) {}
+      EXPECT_EQ(k, 0) << "the sender's close reaches the peer";
+      ::close(peer);
+    } else {
+      EXPECT_EQ(connect_loopback(port), -1);
+    }
+  }
+  EXPECT_FALSE(general_shows("is complete"));
+}
+
+// A sender that goes past the offered size, at once or after its
+// acknowledgement: the file keeps exactly the offered bytes, and the
+// receive ends as an error, not as complete.
+TEST_F(TransferTest, ReceiveStopsAtTheOfferedSize) {
+  struct Row {
+    const char* name;
+    long long offered;
+    bool pause_for_ack;  // send the offered bytes, read their ack, then more
+  };
+  const Row rows[] = {{"more in the first chunk", 10, false},
+                      {"more after the last acknowledgement", 10, true},
+                      {"an offer without a size", 0, false}};
+  // 50 MB for a 10-byte offer.
+  const std::string chunk = random_bytes(65536, 6);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const int listener = net::listen_on(0, true, 1);
+    const std::string path = dir_ + "/o.bin";
+    const DccRecvJob job = recv_job(path, net::local_port(listener), r.offered);
+    start_dcc_recv(job);
+    const int conn = net::accept_one(listener);
+    ::close(listener);
+    std::atomic<bool> stop{false};
+    std::thread peer([&] {
+      std::size_t at = 0;
+      if (r.pause_for_ack) {
+        net::send_all(conn, chunk.data(), std::size_t(r.offered));
+        char ack[4];
+        net::set_deadline(conn, 20s);
+        if (net::recv_some(conn, ack, 4) != 4) return;
+        at = std::size_t(r.offered);
+      }
+      net::send_all(conn, chunk.data() + at, chunk.size() - at);
+      stream_to(conn, chunk, 50'000'000, stop);
+    });
+    const bool ended = wait_end(job.stat, 20);
+    stop.store(true);
+    peer.join();
+    ::close(conn);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(last_text(job.stat, dcc_item::count), "Send/Recv Error");
+    EXPECT_TRUE(texts(job.stat, dcc_item::button).empty());
+    EXPECT_TRUE(file_bytes(path) == chunk.substr(0, std::size_t(r.offered)))
+        << file_bytes(path).size() << " bytes written";
+    EXPECT_TRUE(wait_until([&] {
+      return general_shows("DCC RECEIVE from alice file o.bin failed: the sender sent more than "
+                           "the " + std::to_string(r.offered) + " bytes offered");
+    }));
+  }
+  EXPECT_FALSE(general_shows("is complete"));
+}
+
+// A peer that stays connected and silent ends the transfer once the idle
+// deadline passes (shortened here), except a receive that already holds
+// every offered byte: that one is complete.
+TEST_F(TransferTest, SilentPeerEndsTheTransferAtTheDeadline) {
+  struct Row {
+    const char* name;
+    bool send;           // a send (the peer never acknowledges) or a receive
+    bool ahead;          // send: dcc_send_ahead
+    std::size_t before;  // receive: bytes sent before going silent
+    std::string line;    // in the general window; empty: complete
+  };
+  const std::string sender_silent =
+      "DCC RECEIVE from alice file r.bin failed: the sender stopped responding";
+  const std::string receiver_silent =
+      "DCC SEND bob file s.bin failed: the receiver stopped responding";
+  const Row rows[] = {{"receive, silent from the start", false, false, 0, sender_silent},
+                      {"receive, silent after a chunk", false, false, 3, sender_silent},
+                      {"receive, silent after the whole file", false, false, 5, ""},
+                      {"send, one block in flight", true, false, 0, receiver_silent},
+                      {"send ahead, waiting for the last ack", true, true, 0, receiver_silent}};
+  write_file(dir_ + "/s.bin", random_bytes(10'000, 7));
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    clear_offers();
+    pm::HWND stat = 0;
+    int peer = -1, listener = -1;
+    if (r.send) {
+      settings(1024, r.ahead);
+      DccSendJob job{recorder(), dir_ + "/s.bin", "bob"};
+      job.idle_timeout = 200ms;
+      stat = job.stat;
+      start_dcc_send(job);
+      const int port = wait_offer();
+      ASSERT_NE(port, 0);
+      peer = connect_loopback(port);
+      // Reads what comes, acknowledges nothing.
+      net::set_deadline(peer, 20s);
+      char buf[16384];
+      for (std::size_t got = 0; got < (r.ahead ? 10'000u : 1u);) {
+        const int k = net::recv_some(peer, buf, sizeof buf);
+        ASSERT_GT(k, 0);
+        got += std::size_t(k);
+      }
+    } else {
+      listener = net::listen_on(0, true, 1);
+      DccRecvJob job = recv_job(dir_ + "/r.bin", net::local_port(listener), 5);
+      job.idle_timeout = 200ms;
+      stat = job.stat;
+      start_dcc_recv(job);
+      peer = net::accept_one(listener);
+      net::send_all(peer, "12345", r.before);
+    }
+    const bool ended = wait_end(stat, 20);
+    ::close(peer);
+    if (listener >= 0) ::close(listener);
+    ASSERT_TRUE(ended);
+    if (r.line.empty()) {
+      EXPECT_EQ(last_text(stat, dcc_item::button), "Complete");
+      EXPECT_EQ(file_bytes(dir_ + "/r.bin"), "12345");
+      continue;
+    }
+    EXPECT_EQ(last_text(stat, dcc_item::count), "Send/Recv Error");
+    EXPECT_TRUE(wait_until([&] { return general_shows(r.line); }));
+    if (!r.send) {
+      EXPECT_EQ(file_bytes(dir_ + "/r.bin"), std::string("12345", r.before));
+    }
+  }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ std::string ask(std::uint16_t port, const std::string& question,
   int sock = -1;
   EXPECT_TRUE(eventually([&] { return (sock = connect_to_ident(port, loopback)) >= 0; }));
   if (sock < 0) return "no connection";
+  net::set_deadline(sock, 10s);  // a responder that hangs fails the test
   if (question.empty())
     ::shutdown(sock, SHUT_WR);  // connect and close without a word
   else
@@ -62,11 +63,11 @@ class IdentTest : public ::testing::Test {
     session().user_id.set("uid");
   }
   void TearDown() override {
-    // A connection that sends nothing ends the responder.
-    if (ident_thread_id.load() != 0) ask(port_, "");
+    stop_ident_responder();
     EXPECT_TRUE(eventually([] { return ident_thread_id.load() == 0; }));
     if (thread_.joinable()) thread_.join();
     ident_port.store(113);
+    ident_question_ms.store(10'000);
     session().user_id.set("");
   }
   void run_responder() {
@@ -119,14 +120,39 @@ TEST_F(IdentTest, ChangedUserIdCountsFromTheNextQuestion) {
   EXPECT_EQ(ask(port_, "1, 2\r\n"), "1, 2 : USERID : UNIX : other\r\n");
 }
 
-TEST_F(IdentTest, PeerThatSendsNothingEndsTheResponderAndANewOneCanStart) {
+// A peer that closes without a word, or connects and stays silent, gets
+// no answer and holds the responder no longer than the question deadline
+// (shortened here): the next peer's question is answered.
+TEST_F(IdentTest, EmptyOrSilentPeersDoNotStopTheResponder) {
+  ident_question_ms.store(200);
+  run_responder();
+  EXPECT_EQ(ask(port_, ""), "");
+  EXPECT_EQ(ask(port_, "1, 2\r\n"), "1, 2 : USERID : UNIX : uid\r\n");
+
+  int silent = -1;
+  ASSERT_TRUE(eventually([&] { return (silent = connect_to_ident(port_, "127.0.0.1")) >= 0; }));
+  net::set_deadline(silent, 10s);
+  // Asked while the silent peer holds the responder.
+  EXPECT_EQ(ask(port_, "3, 4\r\n"), "3, 4 : USERID : UNIX : uid\r\n");
+  char c;
+  EXPECT_EQ(net::recv_some(silent, &c, 1), 0) << "the silent peer is closed without an answer";
+  net::close_socket(silent);
+  EXPECT_NE(ident_thread_id.load(), 0u);
+}
+
+TEST_F(IdentTest, OneResponderAtATimeAndANewOneAfterAStop) {
   start_ident_thread();
   const unsigned first = ident_thread_id.load();
   ASSERT_NE(first, 0u);
   start_ident_thread();  // one responder at a time
   EXPECT_EQ(ident_thread_id.load(), first);
+  EXPECT_EQ(ask(port_, "1, 2\r\n"), "1, 2 : USERID : UNIX : uid\r\n");
 
-  EXPECT_EQ(ask(port_, ""), "");
+  stop_ident_responder();
+  ASSERT_TRUE(eventually([] { return ident_thread_id.load() == 0; }));
+  // A stop right after the start ends it, whether it listens yet or not.
+  start_ident_thread();
+  stop_ident_responder();
   ASSERT_TRUE(eventually([] { return ident_thread_id.load() == 0; }));
 
   start_ident_thread();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <unistd.h>
 
 #include "common/text.h"
@@ -41,6 +42,12 @@ std::map<pm::HWND, DccOffer>& receive_offers() {
 // The transfer a status dialog starts when it is initialised.
 DccSendJob pending_send;
 DccRecvJob pending_recv;
+
+// How each open status dialog stops its transfer.
+std::map<pm::HWND, std::shared_ptr<DccCancel>>& running_transfers() {
+  static std::map<pm::HWND, std::shared_ptr<DccCancel>> running;
+  return running;
+}
 
 void close_dialog(pm::HWND hwnd) {
   delete_dcc_corr(hwnd);
@@ -85,6 +92,17 @@ void init_file_field(pm::HWND hwnd, const std::string& path) {
   pm::set_dlg_item_text(hwnd, ids::ctl_dcc_file, path);
 }
 
+// Closing a status dialog, by its button or its window, stops its
+// transfer; once the transfer has ended, this only closes the dialog.
+void close_status_dialog(pm::HWND hwnd) {
+  auto found = running_transfers().find(hwnd);
+  if (found != running_transfers().end()) {
+    found->second->cancel();
+    running_transfers().erase(found);
+  }
+  close_dialog(hwnd);
+}
+
 // Shared by both status dialogs: records, texts, the button.
 pm::MRESULT status_proc(pm::HWND hwnd, pm::Msg& msg, void (*start)(pm::HWND)) {
   switch (msg.id) {
@@ -97,10 +115,10 @@ pm::MRESULT status_proc(pm::HWND hwnd, pm::Msg& msg, void (*start)(pm::HWND)) {
       pm::set_dlg_item_text(hwnd, int(msg.mp1 & 0xFFFF), msg.text);
       return 0;
     case pm::WM_COMMAND:
-      if ((msg.mp1 & 0xFFFF) == ids::DID_CANCEL) close_dialog(hwnd);
+      if ((msg.mp1 & 0xFFFF) == ids::DID_CANCEL) close_status_dialog(hwnd);
       return 0;
     case pm::WM_CLOSE:
-      close_dialog(hwnd);
+      close_status_dialog(hwnd);
       return 0;
     default:
       return pm::def_dlg_proc(hwnd, msg);
@@ -111,6 +129,7 @@ void start_send(pm::HWND hwnd) {
   add_dcc_corr(dcc_record_name(pending_send.nick), hwnd);
   DccSendJob job = pending_send;
   job.stat = hwnd;
+  job.cancel = running_transfers()[hwnd] = std::make_shared<DccCancel>();
   start_dcc_send(std::move(job));
 }
 
@@ -118,6 +137,7 @@ void start_recv(pm::HWND hwnd) {
   add_dcc_corr(dcc_record_name(pending_recv.nick), hwnd);
   DccRecvJob job = pending_recv;
   job.stat = hwnd;
+  job.cancel = running_transfers()[hwnd] = std::make_shared<DccCancel>();
   start_dcc_recv(std::move(job));
 }
 
