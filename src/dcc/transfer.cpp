@@ -90,7 +90,7 @@ class Watch {
 
 void general_line(int flag, const std::string& line) { print_msg(flag, nullptr, line); }
 
-void report_cancel(pm::HWND stat, const std::string& line) {
+void report_cancel(WindowId stat, const std::string& line) {
   status(stat, dcc_item::count, "Cancelled");
   general_line(1, line);
 }

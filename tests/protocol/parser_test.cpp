@@ -182,13 +182,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParserTest, ActionShowsInItsOwnFormInChannelAndPrivateWindows) {
-  const std::string saved = ACTION;
-  ACTION = "\x01" "ACTION";
   nick_corr* chan = open_window("#chan");
   nick_corr* bob = open_window("bob");
   parse(":bob!u@h PRIVMSG #chan :\x01" "ACTION waves\x01\r");
   parse(":bob!u@h PRIVMSG me :\x01" "ACTION nods\x01\r");
-  ACTION = saved;
   EXPECT_EQ(last_line(chan), "* bob waves   *");
   EXPECT_EQ(last_line(bob), "* bob nods   *");
 }
