@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
   const std::string dir = mkdtemp(tmpl);
   if (chdir(dir.c_str()) != 0) return 1;
   set_dcc_command_sink(take_offer);
-  dcc_listen_loopback_only.store(true);
+  client().dcc_loopback_only.store(true);
   session().dcc_local_addr.store(htonl(INADDR_LOOPBACK));
 
   const long long bytes = (long long)(mb * 1e6);

@@ -680,9 +680,9 @@ int main(int argc, char** argv) {
     who_list = pm::window_from_id(who, ids::ctl_list);
     for (int i = 0; i < 150; ++i) pm::send(who_list, pm::LM_INSERTITEM, pm::LIT_END, 0, pool_nick(i));
     hwndListDlg.store(pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_who));
-    maxctcpcount.store(3);
-    maxctcpint.store(10);
-    restorectcpint.store(60);
+    settings().ctcp_flood_count.store(3);
+    settings().ctcp_flood_interval.store(10);
+    settings().ctcp_flood_pause.store(60);
     create_chat_win(target);  // back to the front
   }
   const std::string last_spammer = "*spam" + std::to_string(stream.lines - 2) + "*";
@@ -761,9 +761,9 @@ int main(int argc, char** argv) {
               exposed ? " shown" : " NOT EXPOSED");
   std::printf("settings: timestamps=%s show_colors=%s unread_marks=%s nick_completion=%s "
               "scrollback_lines=%d\n",
-              timestamps.load() ? "yes" : "no", show_colors.load() ? "yes" : "no",
-              unread_marks.load() ? "yes" : "no", nick_completion.load() ? "yes" : "no",
-              scrollback_lines.load());
+              settings().timestamps.load() ? "yes" : "no", settings().show_colors.load() ? "yes" : "no",
+              settings().unread_marks.load() ? "yes" : "no", settings().nick_completion.load() ? "yes" : "no",
+              settings().scrollback_lines.load());
   std::printf("lines: %d\n", stream.total());
   std::printf("bare reader (line cutting only): %.3f s, %.0f lines/s, %.3f CPU s\n", bare.seconds,
               bare_rate, bare.cpu);

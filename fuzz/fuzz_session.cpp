@@ -45,13 +45,13 @@ void reset_settings() {
   session().nick.set(own_nick);
   session().wanted_nick.set(own_nick);
   session().registered.store(1);
-  kick_rejoin.store(0);
-  swedish.store(0);
+  settings().kick_rejoin.store(0);
+  settings().swedish.store(0);
   // Each input meets a fresh flood control that a burst of five requests
   // trips, so both the answers and the refusals are reached.
-  maxctcpcount.store(3);
-  maxctcpint.store(10);
-  restorectcpint.store(60);
+  settings().ctcp_flood_count.store(3);
+  settings().ctcp_flood_interval.store(10);
+  settings().ctcp_flood_pause.store(60);
   session().ctcp_count.store(0);
   session().ctcp_stopped_at.store(0);
   session().last_ctcp_time.store(0);
@@ -59,8 +59,8 @@ void reset_settings() {
   session().dcc_local_addr.store(0);
   clear_ignore_list();
   // Offers and CTCP requests are parsed, not only shown.
-  dcc_receive.store(1);
-  dcc_chat.store(1);
+  settings().dcc_receive.store(1);
+  settings().dcc_chat.store(1);
 }
 
 bool is_kept(const nick_corr* r) {
@@ -102,7 +102,7 @@ void set_up(int*, char***) {
   init_startup();
   // Offers are parsed and checked, but open no dialog and connect nowhere;
   // a typed DCCSEND opens no port.
-  dcc_sockets_off.store(true);
+  client().dcc_sockets_off.store(true);
   open_windows();
   reset_settings();
   restore();

@@ -3,8 +3,6 @@
 #include "common/text.h"
 #include "config/settings.h"
 
-FontRecord pfntd;
-int ulForeColor = 0, ulBackColor = 0, ulFrameColor = 0;
 
 // Indices as the desktop numbers them (black -1, white -2); "Default" has
 // none and stands for no colour set.
@@ -33,12 +31,12 @@ bool parse_font_setting(std::string_view value, FontRecord& font) {
 
 void read_font_and_colors() {
   std::string value;
-  if (read_ini("default_font", value) == 1) parse_font_setting(value, pfntd);
+  if (read_ini("default_font", value) == 1) parse_font_setting(value, settings().font);
   const auto read_color = [&value](const char* key, int& into) {
     int index = 0;
     if (read_ini(key, value) == 1 && scan_ints(value, &index, 1) == 1) into = index;
   };
-  read_color("foreground_color", ulForeColor);
-  read_color("backround_color", ulBackColor);
-  read_color("frame_color", ulFrameColor);
+  read_color("foreground_color", settings().foreground_colour);
+  read_color("backround_color", settings().background_colour);
+  read_color("frame_color", settings().frame_colour);
 }

@@ -11,15 +11,11 @@ constexpr int point_factor = 65535;
 inline int points_to_fixed(int points) { return points * point_factor; }
 inline int fixed_to_points(int fixed) { return fixed / point_factor; }
 
-// The current font (the font dialog's record).
+// A font as the font dialog gives it; the current one is settings().font.
 struct FontRecord {
   std::string szFacename;          // up to 31 characters; empty: the desktop's font
   int fxPointSize = 10 * point_factor;
 };
-extern FontRecord pfntd;
-
-// Colour indices; 0 is no colour set (the control keeps its own).
-extern int ulForeColor, ulBackColor, ulFrameColor;
 
 // "%i.%s": the font as a window takes it.
 std::string font_text(const FontRecord& font);

@@ -91,12 +91,12 @@ void write_log(nick_corr* rec, const std::string& text) {
   std::lock_guard lock(log_mutex);
   if (rec && !rec->name.empty()) {
     const bool channel = rec->name[0] == '#';
-    if ((!channel && log_private.load()) || (channel && log_channel.load()))
-      append_line(log_file_name(defaultlogpath.get(), rec->name), rec->name + "--" + text + "\n");
-  } else if (rec && rec == session().windows.head() && log_channel.load()) {
-    append_line(defaultlogpath.get() + general_log_file, "--" + text + "\n");
+    if ((!channel && settings().log_private.load()) || (channel && settings().log_channel.load()))
+      append_line(log_file_name(settings().log_folder.get(), rec->name), rec->name + "--" + text + "\n");
+  } else if (rec && rec == session().windows.head() && settings().log_channel.load()) {
+    append_line(settings().log_folder.get() + general_log_file, "--" + text + "\n");
   }
-  if (debug_stat.load() == 1) append_line(debug_log_file, text + "\n");
+  if (settings().debug_log.load() == 1) append_line(debug_log_file, text + "\n");
 }
 
 void write_debug_log(const std::string& line) {

@@ -133,12 +133,12 @@ std::shared_ptr<const RexxList> script_head() { return snapshot(scripts); }
 std::shared_ptr<const RexxList> alias_head() { return snapshot(aliases); }
 
 void read_scr() {
-  const std::string prefix = defaultscrpath.get();
+  const std::string prefix = settings().script_folder.get();
   replace_list(scripts, load_list(prefix, "zolvo.scr"));
 }
 
 void read_als() {
-  const std::string prefix = defaultalspath.get();
+  const std::string prefix = settings().alias_folder.get();
   replace_list(aliases, load_list(prefix, "zolvo.als"));
 }
 

@@ -17,18 +17,8 @@
 #include "windows/features.h"
 #include "windows/history.h"
 #include "windows/remote_windows.h"
+#include "core/client.h"
 
-SharedText defaultlogpath(127), defaultscrpath(127), defaultalspath(127);
-SharedText soundplayer(127), soundinv(31);
-SharedText discservmsg(127), kickmsg(127), awaymsg(127);
-SharedText dccdefaultpath(127);
-std::atomic<int> interval{400};
-std::atomic<int> maxctcpcount{0}, maxctcpint{0}, restorectcpint{0};
-std::atomic<int> log_private{0}, log_channel{0}, default_to_top{0}, default_priv_to_top{0},
-    default_notice_to_top{0}, autolaunch_private_window{0}, beep_on_private_msg{0},
-    dcc_receive{0}, dcc_chat{0};
-std::atomic<int> auto_connect{0}, filter{0}, debug_stat{0}, swedish{0}, kick_rejoin{0};
-std::atomic<int> ident_port{113};
 
 namespace {
 
@@ -237,45 +227,45 @@ int write_ini(const std::string& name, const std::string& text) {
 
 void init_startup() {
   init_cmd_buf();
-  ident_thread_id.store(0);
+  client().ident_thread_id.store(0);
 
   int flood[3] = {0, 0, 0};
   std::string v;
   if (read_ini("flood_control", v) == 1) scan_ints(v, flood, 3);
-  maxctcpcount.store(flood[0]);
-  maxctcpint.store(flood[1]);
-  restorectcpint.store(flood[2]);
+  settings().ctcp_flood_count.store(flood[0]);
+  settings().ctcp_flood_interval.store(flood[1]);
+  settings().ctcp_flood_pause.store(flood[2]);
 
-  defaultlogpath.set(lookup_path("default_log_path"));
-  defaultalspath.set(lookup_path("alias_path"));
-  defaultscrpath.set(lookup_path("script_path"));
+  settings().log_folder.set(lookup_path("default_log_path"));
+  settings().alias_folder.set(lookup_path("alias_path"));
+  settings().script_folder.set(lookup_path("script_path"));
 
-  soundplayer.set(lookup_path("sound_player"));
-  soundinv.set(lookup_path("sound_invocation"));
+  settings().sound_player.set(lookup_path("sound_player"));
+  settings().sound_argument.set(lookup_path("sound_invocation"));
 
   read_feature_settings();
-  read_switch("log_private", log_private);
-  read_switch("log_channel", log_channel);
-  read_switch("default_to_top_window", default_to_top);
-  read_switch("default_private_to_top_window", default_priv_to_top);
-  read_switch("default_notice_to_top_window", default_notice_to_top);
-  read_switch("autolaunch_private_window", autolaunch_private_window);
-  read_switch("beep_on_private_msg", beep_on_private_msg);
-  read_switch("dcc_receive_enable", dcc_receive);
-  read_switch("dcc_chat_enable", dcc_chat);
+  read_switch("log_private", settings().log_private);
+  read_switch("log_channel", settings().log_channel);
+  read_switch("default_to_top_window", settings().default_to_top);
+  read_switch("default_private_to_top_window", settings().private_to_top);
+  read_switch("default_notice_to_top_window", settings().notice_to_top);
+  read_switch("autolaunch_private_window", settings().autolaunch_private_window);
+  read_switch("beep_on_private_msg", settings().beep_on_private_msg);
+  read_switch("dcc_receive_enable", settings().dcc_receive);
+  read_switch("dcc_chat_enable", settings().dcc_chat);
 
-  interval.store(read_ini("interval", v) == 1 ? to_int(text::leading_number(v)) : 400);
+  settings().notify_interval.store(read_ini("interval", v) == 1 ? to_int(text::leading_number(v)) : 400);
 
-  discservmsg.set(lookup("disc_server_msg"));
-  kickmsg.set(lookup("kick_msg"));
-  awaymsg.set(lookup("away_msg"));
+  settings().quit_message.set(lookup("disc_server_msg"));
+  settings().kick_message.set(lookup("kick_msg"));
+  settings().away_message.set(lookup("away_msg"));
 
-  dccdefaultpath.set(lookup_path("dcc_default_path"));
+  settings().dcc_folder.set(lookup_path("dcc_default_path"));
 
   // The ident responder's port: 113 unless the user needs another (an
   // ordinary user may not bind ports below 1024).
   long long port = read_ini("ident_port", v) == 1 ? text::leading_number(v) : 113;
-  ident_port.store(port >= 1 && port <= 65535 ? static_cast<int>(port) : 113);
+  settings().ident_port.store(port >= 1 && port <= 65535 ? static_cast<int>(port) : 113);
 
   init_remote_window_limits();
   read_scr();

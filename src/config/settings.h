@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/shared_text.h"
+#include "config/appearance.h"
 
 // Looks `name` up (whole key, case ignored). Returns 1 and the value (" " for
 // an empty value) when found; 0 and " " when absent; 0 with dst unchanged
@@ -27,23 +28,54 @@ int scan_ints(std::string_view s, int* out, int n);
 // Start-up: rings, CTCP markers, flood limits, engine settings.
 void init_startup();
 
-// ---- globals filled at start-up ---------------------------------------------
-extern SharedText defaultlogpath, defaultscrpath, defaultalspath;
-extern SharedText soundplayer, soundinv;
-extern SharedText discservmsg, kickmsg, awaymsg;
-extern SharedText dccdefaultpath;
+// The settings the program runs with, typed: read from the file at
+// start-up and when Setup changes them, then read by any thread. One per
+// process (client().settings(), settings() for short). Switches are 1 on,
+// 0 off.
+struct Settings {
+  // Folders ("default_log_path", "default_script_path", "default_alias_path",
+  // "dcc_default_path").
+  SharedText log_folder{127}, script_folder{127}, alias_folder{127}, dcc_folder{127};
+  SharedText sound_player{127};   // "sound_player"
+  SharedText sound_argument{31};  // "sound_invocation"
+  SharedText quit_message{127}, kick_message{127}, away_message{127};
 
-extern std::atomic<int> interval;
-extern std::atomic<int> maxctcpcount, maxctcpint, restorectcpint;
-extern std::atomic<int> log_private, log_channel, default_to_top, default_priv_to_top,
-    default_notice_to_top, autolaunch_private_window, beep_on_private_msg, dcc_receive,
-    dcc_chat;
-extern std::atomic<int> auto_connect;  // set by the general window from "auto_connect"
-extern std::atomic<int> filter;        // language filter on
-extern std::atomic<int> debug_stat;    // debug log on
-extern std::atomic<int> swedish;       // Swedish recoding of received text
-extern std::atomic<int> kick_rejoin;   // rejoin after a kick (REJOIN command)
-extern std::atomic<int> ident_port;    // "ident_port" setting, 113 when absent
+  std::atomic<int> notify_interval{400};  // seconds between notify checks ("interval")
+  // CTCP flood control ("flood_control"): more than ctcp_flood_count
+  // requests within ctcp_flood_interval seconds pause answers for
+  // ctcp_flood_pause seconds.
+  std::atomic<int> ctcp_flood_count{0}, ctcp_flood_interval{0}, ctcp_flood_pause{0};
+  std::atomic<int> log_private{0}, log_channel{0};
+  // Where replies, private messages and notices show: 1 the window in
+  // front, 0 the general window.
+  std::atomic<int> default_to_top{0}, private_to_top{0}, notice_to_top{0};
+  std::atomic<int> autolaunch_private_window{0}, beep_on_private_msg{0};
+  std::atomic<int> dcc_receive{0}, dcc_chat{0};
+  std::atomic<int> auto_connect{0};     // reconnect when the connection is lost
+  std::atomic<int> language_filter{0};  // "lang_filter"
+  std::atomic<int> debug_log{0};
+  std::atomic<int> swedish{0};          // Swedish recoding of received text
+  std::atomic<int> kick_rejoin{0};      // rejoin after a kick (REJOIN command)
+  std::atomic<int> ident_port{113};
+
+  // The chat windows ("nick_completion", "timestamps", "timestamp_format",
+  // "unread_marks", "highlight_words", "scrollback_lines", "show_colors").
+  std::atomic<int> nick_completion{0};
+  std::atomic<int> timestamps{0};
+  SharedText timestamp_format{63};  // strftime fields, "[%H:%M] " by default
+  std::atomic<int> unread_marks{0};
+  SharedText highlight_words{511};  // blank-separated words
+  std::atomic<int> scrollback_lines{201};
+  std::atomic<int> show_colors{0};  // mIRC codes shown, not stripped
+
+  // The chat font and colours (user-interface thread; colour indices, 0 for
+  // none set).
+  FontRecord font;
+  int foreground_colour = 0, background_colour = 0, frame_colour = 0;
+};
+
+// client().settings().
+Settings& settings();
 
 // CTCP markers: the byte 1 followed by a word.
 inline constexpr std::string_view PING = "\x01PING";

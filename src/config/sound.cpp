@@ -17,7 +17,7 @@ std::string sound_argument(std::string_view file) {
   const std::size_t slash = file.rfind('/');
   if (slash != std::string_view::npos) file.remove_prefix(slash + 1);
   if (file.empty() || file == "." || file == "..") return {};
-  std::string argument = soundinv.get();
+  std::string argument = settings().sound_argument.get();
   // Without a prefix a name starting with "-" would read as an option.
   if (argument.empty() && file[0] == '-') argument = "./";
   argument += file;

@@ -46,7 +46,14 @@ class NoFrontEnd final : public FrontEnd {
 }  // namespace
 
 Client::Client()
-    : session_(std::make_unique<Session>()), front_end_(std::make_unique<NoFrontEnd>()) {}
+    : session_(std::make_unique<Session>()), front_end_(std::make_unique<NoFrontEnd>()) {
+  renew_settings();
+}
+
+void Client::renew_settings() {
+  all_settings_.push_back(std::make_unique<Settings>());
+  settings_.store(all_settings_.back().get());
+}
 
 void Client::set_front_end(std::unique_ptr<FrontEnd> front_end) {
   replaced_front_ends_.push_back(std::move(front_end_));
@@ -75,3 +82,5 @@ Client& client() {
 }
 
 FrontEnd& front_end() { return client().front_end(); }
+
+Settings& settings() { return client().settings(); }

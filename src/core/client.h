@@ -1,9 +1,11 @@
 #pragma once
 // The process: what exists once however many networks the user is on (the
 // settings, the scripts, the ident responder) and the sessions.
+#include <atomic>
 #include <memory>
 #include <vector>
 
+#include "config/settings.h"
 #include "core/front_end.h"
 #include "core/session.h"
 
@@ -21,6 +23,20 @@ class Client {
   // connection first). Tests start each case this way.
   Session& renew_session();
 
+  // The settings of the run. Tests start each case on fresh ones; a set
+  // replaced is kept, as a front end is.
+  Settings& settings() { return *settings_.load(); }
+  void renew_settings();
+
+  // The ident responder's thread number; 0 while none runs.
+  std::atomic<unsigned> ident_thread_id{0};
+  // Listening DCC sockets bind to every address; tests and benchmarks keep
+  // them on the loopback interface.
+  std::atomic<bool> dcc_loopback_only{false};
+  // Set by the fuzz targets: every DCC worker ends at once, opening
+  // nothing, whatever an input asks for.
+  std::atomic<bool> dcc_sockets_off{false};
+
   // The screen the engine reports to: until one is set, nothing is shown.
   FrontEnd& front_end() { return *front_end_; }
   // Installs the front end before any session starts its threads (the Qt
@@ -30,6 +46,8 @@ class Client {
 
  private:
   std::unique_ptr<Session> session_;
+  std::atomic<Settings*> settings_;
+  std::vector<std::unique_ptr<Settings>> all_settings_;
   std::unique_ptr<FrontEnd> front_end_;
   std::vector<std::unique_ptr<FrontEnd>> replaced_front_ends_;
 };

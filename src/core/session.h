@@ -56,8 +56,14 @@ class Session {
 
   // The chat windows of this network, the general window's first.
   WindowRecords windows;
-  // The channels the last LIST reply named (the Channel List shows them).
+  // The channels the last LIST reply named (the Channel List shows them),
+  // and which of them the channel search lets through: any name and topic
+  // (empty), 0 to 9999 users.
   ChannelList channel_list;
+  struct ChannelSearch {
+    SharedText name{31}, topic{31};
+    std::atomic<int> min_users{0}, max_users{9999};
+  } channel_search;
   // The DCC dialogs opened for this network (user-interface thread).
   DccDialogs dcc_dialogs;
 

@@ -40,7 +40,7 @@ std::string dcc_chat_display(const std::string& name, std::string line) {
 namespace {
 
 void show_chat_line(nick_corr* rec, const std::string& line) {
-  if (beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
+  if (settings().beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
   print_msg(0, rec, text::cut(dcc_chat_display(rec->name, line), text::message_cap) + "\n");
 }
 
@@ -74,10 +74,10 @@ void dccchatproc(nick_corr* rec, int sock) {
 }
 
 void dcc_chat_out(nick_corr* rec, std::string nick) {
-  if (dcc_sockets_off.load()) return;
+  if (client().dcc_sockets_off.load()) return;
   const int listener = net::make_stream_socket();
   if (listener < 0) return;
-  if (net::bind_port(listener, 0, dcc_listen_loopback_only.load()) < 0 ||
+  if (net::bind_port(listener, 0, client().dcc_loopback_only.load()) < 0 ||
       net::start_listening(listener, 1) < 0) {
     net::close_socket(listener);
     return;
@@ -106,7 +106,7 @@ void dcc_chat_out(nick_corr* rec, std::string nick) {
 }
 
 void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port) {
-  if (dcc_sockets_off.load()) return;
+  if (client().dcc_sockets_off.load()) return;
   const int sock = net::make_stream_socket();
   if (sock < 0) {
     rec->dcc_sock.store(0);

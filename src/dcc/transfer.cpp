@@ -21,9 +21,6 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 
-std::atomic<bool> dcc_listen_loopback_only{false};
-std::atomic<bool> dcc_sockets_off{false};
-
 namespace {
 
 std::atomic<DccCommandSink> command_sink{nullptr};
@@ -323,7 +320,7 @@ bool dcc_send_ahead() {
 }
 
 void dcc_send_thread(DccSendJob job) {
-  if (dcc_sockets_off.load()) return;
+  if (client().dcc_sockets_off.load()) return;
   const int block = dcc_block_size();
   const bool ahead = dcc_send_ahead();
   const std::string name = dcc_file_name(job.path);
@@ -340,7 +337,7 @@ void dcc_send_thread(DccSendJob job) {
     net::psock_errno("Socket()");
     return;
   }
-  if (net::bind_port(listener.fd, 0, dcc_listen_loopback_only.load()) < 0) {
+  if (net::bind_port(listener.fd, 0, client().dcc_loopback_only.load()) < 0) {
     status(job.stat, dcc_item::nick, "Bind Failed");
     net::psock_errno("Bind()");
     return;
@@ -411,7 +408,7 @@ void dcc_send_thread(DccSendJob job) {
 }
 
 void dcc_recv_thread(DccRecvJob job) {
-  if (dcc_sockets_off.load()) return;
+  if (client().dcc_sockets_off.load()) return;
   const std::string name = dcc_file_name(job.path);
   const char* nick = job.nick.c_str();
   DccCancel& cancel = *job.cancel;

@@ -107,9 +107,3 @@ using DccCommandSink = void (*)(const std::string& command);
 void set_dcc_command_sink(DccCommandSink sink);
 void dcc_command(const std::string& command);
 
-// Listening sockets bind to every address; tests and benchmarks keep them
-// on the loopback interface.
-extern std::atomic<bool> dcc_listen_loopback_only;
-// Set by the fuzz targets: every DCC worker ends at once, opening nothing,
-// whatever an input asks for.
-extern std::atomic<bool> dcc_sockets_off;

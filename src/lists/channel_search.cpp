@@ -4,8 +4,7 @@
 
 #include "common/text.h"
 #include "protocol/numerics.h"
-
-std::atomic<int> list_channels{0};
+#include "core/client.h"
 
 namespace {
 
@@ -21,8 +20,8 @@ int bound(const std::string& field, int if_empty) {
 
 void set_channel_search(const std::string& name, const std::string& topic,
                         const std::string& min, const std::string& max) {
-  ChanSearch.set(text::cut(name, text::name_cap));
-  TopicSearch.set(text::cut(topic, text::name_cap));
-  Chmin.store(bound(min, 1));
-  Chmax.store(bound(max, 9999));
+  session().channel_search.name.set(text::cut(name, text::name_cap));
+  session().channel_search.topic.set(text::cut(topic, text::name_cap));
+  session().channel_search.min_users.store(bound(min, 1));
+  session().channel_search.max_users.store(bound(max, 9999));
 }

@@ -5,8 +5,6 @@
 #include <atomic>
 #include <string>
 
-// 1 once the user confirmed the search dialog; 0 before and when cancelled.
-extern std::atomic<int> list_channels;
 
 // Sets the criteria from the dialog's four fields: texts cut to 31
 // characters; an empty Min is 1, an empty Max 9999.

@@ -13,7 +13,7 @@ constexpr const char* general_name = "Zolvo";
 
 void add_line(std::vector<WindowListLine>& lines, std::string name, WindowId window) {
   name = text::cut(name, text::name_cap);
-  if (filter.load() == 1) filter_inbound(name);
+  if (settings().language_filter.load() == 1) filter_inbound(name);
   lines.push_back({std::move(name), window});
 }
 

@@ -122,8 +122,8 @@ bool cmd_clear(const Command& c, Outgoing&) {
 }
 
 bool cmd_swedish(const Command&, Outgoing&) {
-  const int now_on = swedish.load() ? 0 : 1;
-  swedish.store(now_on);
+  const int now_on = settings().swedish.load() ? 0 : 1;
+  settings().swedish.store(now_on);
   show_general(1, now_on ? "Enabling Swedish support\n" : "Disabling Swedish support\n");
   return false;
 }
@@ -133,10 +133,10 @@ bool cmd_rejoin(const Command& c, Outgoing&) {
   if (word.empty()) {
     show_general(1, "Use syntax  /rejoin on|off\n");
   } else if (text::iequals(word, "ON")) {
-    kick_rejoin.store(1);
+    settings().kick_rejoin.store(1);
     show_general(1, "/rejoin on :Automatic rejoin on kick is enabled\n");
   } else {
-    kick_rejoin.store(0);
+    settings().kick_rejoin.store(0);
     show_general(1, "/rejoin off :Automatic rejoin on kick is disabled\n");
   }
   return false;
@@ -144,7 +144,7 @@ bool cmd_rejoin(const Command& c, Outgoing&) {
 
 bool cmd_flood(const Command& c, Outgoing&) {
   std::string_view rest = c.args;
-  std::atomic<int>* limits[] = {&maxctcpcount, &maxctcpint, &restorectcpint};
+  std::atomic<int>* limits[] = {&settings().ctcp_flood_count, &settings().ctcp_flood_interval, &settings().ctcp_flood_pause};
   for (std::atomic<int>* limit : limits) {
     std::string_view word = text::next_word(rest);
     if (word.empty()) return false;
@@ -153,7 +153,7 @@ bool cmd_flood(const Command& c, Outgoing&) {
   print_local_msg(1, nullptr,
                   text::format("CTCP FLOOD control is set. If %i CTCPs are received in less than "
                                "%i secs, then filter CTCPs for %i secs\n",
-                               maxctcpcount.load(), maxctcpint.load(), restorectcpint.load()));
+                               settings().ctcp_flood_count.load(), settings().ctcp_flood_interval.load(), settings().ctcp_flood_pause.load()));
   return false;
 }
 
@@ -423,9 +423,9 @@ bool send_server_line(Session& session, const std::string& body) {
 namespace {
 
 void write_line(int flag, nick_corr* win, std::string line, Remember remember) {
-  if (debug_stat.load() == 1) write_debug_log(line);
+  if (settings().debug_log.load() == 1) write_debug_log(line);
   if (line.empty()) return;
-  if (filter.load() == 1) filter_outbound(line);
+  if (settings().language_filter.load() == 1) filter_outbound(line);
   // What follows a line break is not sent, so it is neither echoed nor
   // remembered either.
   line.resize(up_to_line_break(line).size());

@@ -28,7 +28,6 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 
-std::atomic<unsigned> ident_thread_id{0};
 
 namespace {
 
@@ -103,7 +102,7 @@ int recv_from_server(Session& session, unsigned id, Transport& link, char* buf,
 // Lines of the capability negotiation go out directly: no alias, filter
 // or echo may touch them, and the debug log masks the login.
 void send_negotiation_line(Session& session, const std::string& line) {
-  if (debug_stat.load() == 1) write_debug_log(line);
+  if (settings().debug_log.load() == 1) write_debug_log(line);
   send_server_line(session, line);
 }
 
@@ -167,7 +166,7 @@ void read_thread(Session& session, unsigned id) {
   CapNegotiation negotiation(
       optional_setting("sasl_user"), optional_setting("sasl_password"),
       [&session](const std::string& line) { send_negotiation_line(session, line); }, show,
-      timestamps.load() == 1);
+      settings().timestamps.load() == 1);
   register_user(session, negotiation);
   LineCutter::run(
       [&session, id, &link](char* buf, std::size_t cap) {
@@ -175,11 +174,11 @@ void read_thread(Session& session, unsigned id) {
       },
       [&session, &negotiation](std::string& line) {
         if (negotiation.running() && negotiation.handle(line)) {
-          if (debug_stat.load() == 1) write_debug_log(line);
+          if (settings().debug_log.load() == 1) write_debug_log(line);
           return;
         }
         // Whole lines, so that no character is recoded half.
-        if (swedish.load() == 1) convert_swedish(line);
+        if (settings().swedish.load() == 1) convert_swedish(line);
         parse_msg(session, line);
       });
 }
@@ -284,7 +283,7 @@ void start_reader_thread(Session& session) {
 
 void start_ident_thread() {
   unsigned expected = 0;
-  if (!ident_thread_id.compare_exchange_strong(expected, next_thread_number())) return;
+  if (!client().ident_thread_id.compare_exchange_strong(expected, next_thread_number())) return;
   // The responder waits in accept for as long as it runs; nobody joins it.
   std::thread(ident_thread).detach();
 }

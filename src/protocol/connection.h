@@ -6,7 +6,6 @@
 
 #include "core/session.h"
 
-extern std::atomic<unsigned> ident_thread_id;      // 0: no ident responder
 
 // One entry of the "server" setting split into its parts.
 struct ServerEntry {

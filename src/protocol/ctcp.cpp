@@ -25,8 +25,8 @@ bool contains(const std::string& text, std::string_view marker) {
 
 // The shown form of an answered request, with the private-message beep.
 void show_request(const Session& session, const std::string& nick, const std::string& text) {
-  if (beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
-  print_msg(0, general_or_top(session, default_to_top),
+  if (settings().beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
+  print_msg(0, general_or_top(session, settings().default_to_top),
             text::format("*%s* %s\n", nick.c_str(), text.c_str()));
 }
 
@@ -77,16 +77,16 @@ std::string close_marker(std::string text) {
 
 int check_ctcp_flood(Session& session) {
   const long long now = zclock::now();
-  if (now - session.ctcp_stopped_at.load() < restorectcpint.load()) {
+  if (now - session.ctcp_stopped_at.load() < settings().ctcp_flood_pause.load()) {
     session.last_ctcp_time.store(now);
     return 1;
   }
-  if (now - session.last_ctcp_time.load() < maxctcpint.load()) {
-    if (session.ctcp_count.fetch_add(1) + 1 > maxctcpcount.load()) {
+  if (now - session.last_ctcp_time.load() < settings().ctcp_flood_interval.load()) {
+    if (session.ctcp_count.fetch_add(1) + 1 > settings().ctcp_flood_count.load()) {
       session.ctcp_count.store(0);
       print_msg(1, nullptr,
                 text::format("CTCP flood detected, will allow CTCPs in %i seconds\n",
-                             restorectcpint.load()));
+                             settings().ctcp_flood_pause.load()));
       session.ctcp_stopped_at.store(now);
       return 1;
     }
@@ -129,12 +129,12 @@ bool handle_ctcp_request(Session& session, const std::string& nick, const std::s
     if (check_ctcp_flood(session) == 0) answer_ping(session, nick, text);
     return true;
   }
-  if (dcc_receive.load() != 1) return false;
+  if (settings().dcc_receive.load() != 1) return false;
   if (contains(text, DCCSEND)) {
     if (check_ctcp_flood(session) == 0) hand_on_offer(nick, text, true);
     return true;
   }
-  if (dcc_chat.load() != 1) return false;
+  if (settings().dcc_chat.load() != 1) return false;
   if (contains(text, DCCCHAT)) {
     if (check_ctcp_flood(session) == 0) hand_on_offer(nick, text, false);
     return true;
@@ -154,7 +154,7 @@ bool ctcp_display_line(const std::string& nick, const std::string& text, std::st
     line = text::format("* %s%s *\n", nick.c_str(), part.c_str());
     return true;
   }
-  const std::string player = soundplayer.get();
+  const std::string player = settings().sound_player.get();
   if (contains(text, SOUND) && player.size() > 1) {
     std::string shown = close_marker(text);
     std::size_t blank = shown.find(' ');
@@ -184,7 +184,7 @@ PingAnswer handle_ping_answer(Session& session, const std::string& nick, const s
     return PingAnswer::error;
   }
   const double secs = double(now - text::leading_number(sent));
-  print_msg(0, general_or_top(session, default_notice_to_top),
+  print_msg(0, general_or_top(session, settings().notice_to_top),
             text::format("*** %s Ping Response in %.0f secs ***\n", nick.c_str(), secs));
   return PingAnswer::shown;
 }

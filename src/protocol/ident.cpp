@@ -62,12 +62,12 @@ bool publish_listener(int sock, unsigned id) {
 
 void stop_ident_responder() {
   std::lock_guard lock(listener_mutex);
-  stop_id = ident_thread_id.load();
+  stop_id = client().ident_thread_id.load();
   net::shutdown_socket(listener_sock);
 }
 
 void ident_thread() {
-  unsigned mine = ident_thread_id.load();
+  unsigned mine = client().ident_thread_id.load();
   // Servers reached over IPv6 ask over IPv6: listen on both families where
   // the system has IPv6, on IPv4 alone otherwise.
   int listener = net::make_stream_socket(AF_INET6);
@@ -82,10 +82,10 @@ void ident_thread() {
     net::close_socket(listener);
     std::lock_guard lock(listener_mutex);
     if (stop_id == mine) stop_id = 0;
-    ident_thread_id.compare_exchange_strong(mine, 0);
+    client().ident_thread_id.compare_exchange_strong(mine, 0);
   };
   if (listener < 0) net::psock_errno("Socket()");  // the bind reports the rest
-  const auto port = static_cast<std::uint16_t>(ident_port.load());
+  const auto port = static_cast<std::uint16_t>(settings().ident_port.load());
   const int bound =
       dual_stack ? net::bind_port_dual_stack(listener, port) : net::bind_port(listener, port, false);
   if (bound < 0) return finish("Bind()");

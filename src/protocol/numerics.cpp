@@ -21,14 +21,12 @@
 #include "core/front_end.h"
 #include "windows/registry.h"
 
-SharedText ChanSearch(31), TopicSearch(31);
-std::atomic<int> Chmin{0}, Chmax{9999};
 
 void clear_channel_search() {
-  ChanSearch.set("");
-  TopicSearch.set("");
-  Chmin.store(0);
-  Chmax.store(9999);
+  session().channel_search.name.set("");
+  session().channel_search.topic.set("");
+  session().channel_search.min_users.store(0);
+  session().channel_search.max_users.store(9999);
 }
 
 namespace {
@@ -82,8 +80,9 @@ LineEnd list_entry(Session& session, const ParsedLine& p) {
   if (channel.empty() || count.empty()) return LineEnd::notify_check;
   const std::string topic = p.text_from(3);
   const long long users = text::leading_number(count);
-  if (!contains(channel, ChanSearch.get()) || users < Chmin.load() || users > Chmax.load() ||
-      !contains(topic, TopicSearch.get()))
+  const Session::ChannelSearch& search = session.channel_search;
+  if (!contains(channel, search.name.get()) || users < search.min_users.load() ||
+      users > search.max_users.load() || !contains(topic, search.topic.get()))
     return LineEnd::notify_check;
   front_end().channel_list_line(session, text::format("%s %s %.40s", channel.c_str(), count.c_str(), topic.c_str()));
   return LineEnd::notify_check;
@@ -129,7 +128,7 @@ LineEnd whois_user(Session& session, const ParsedLine& p) {
   std::string name = p.param_count() > 4 ? p.text_from(p.param_count() - 1) : std::string();
   if (lacks_any({nick, user, host})) return show_other_line(session, p);
   discover_local_address(session, nick, host);
-  show(general_or_top(session, default_to_top), text::format("<%s> is %s@%s %s\n", nick.c_str(),
+  show(general_or_top(session, settings().default_to_top), text::format("<%s> is %s@%s %s\n", nick.c_str(),
                                                     user.c_str(), host.c_str(), name.c_str()));
   return LineEnd::notify_check;
 }
@@ -138,7 +137,7 @@ LineEnd whois_line(Session& session, const ParsedLine& p, const char* format) {
   std::string nick = str(p.param(1));
   std::string rest = p.colon_text_from(2);
   if (lacks_any({nick, rest})) return show_other_line(session, p);
-  show(general_or_top(session, default_to_top), text::format(format, nick.c_str(), rest.c_str()));
+  show(general_or_top(session, settings().default_to_top), text::format(format, nick.c_str(), rest.c_str()));
   return LineEnd::notify_check;
 }
 
@@ -146,7 +145,7 @@ LineEnd whois_idle(Session& session, const ParsedLine& p) {
   std::string nick = str(p.param(1));
   std::string idle = str(p.param(2));
   if (lacks_any({nick, idle})) return show_other_line(session, p);
-  show(general_or_top(session, default_to_top),
+  show(general_or_top(session, settings().default_to_top),
        text::format("<%s> has been idle %s seconds\n", nick.c_str(), idle.c_str()));
   return LineEnd::notify_check;
 }
@@ -295,7 +294,7 @@ void reset_notify_check(Session& session) {
 void notify_check(Session& session) {
   const long long now = zclock::now();
   session.reader_start_time.store(now);
-  if (now - session.last_ison_time.load() <= interval.load()) return;
+  if (now - session.last_ison_time.load() <= settings().notify_interval.load()) return;
   std::string list;
   // Read at every query, so a changed notify list counts from the next one.
   // Without the setting, last_ison_time stays and a later line looks again; the

@@ -157,19 +157,19 @@ std::string message_line(Said how, const ParsedLine& p, const std::string& said)
 
 LineEnd private_message(Session& session, const ParsedLine& p, const std::string& said) {
   nick_corr* rec = record_of(session, p.nick);
-  if (beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
+  if (settings().beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
   std::string shown = message_line(Said::privately, p, said);
   if (rec && rec->hwnd.load() != 0) {
     print_msg(0, rec, std::move(shown));
     return LineEnd::notify_check;
   }
-  if (autolaunch_private_window.load() == 1) {
+  if (settings().autolaunch_private_window.load() == 1) {
     // The general window opens a private window for the sender and shows
     // the line there.
     front_end().private_line(session, window_of(session, nullptr), std::move(shown));
     return LineEnd::at_once;
   }
-  print_msg(0, general_or_top(session, default_priv_to_top), std::move(shown));
+  print_msg(0, general_or_top(session, settings().private_to_top), std::move(shown));
   return LineEnd::notify_check;
 }
 
@@ -199,9 +199,9 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
     case PingAnswer::none:
       break;
   }
-  if (beep_on_private_msg.load() == 1) front_end().beep(950, 5);
+  if (settings().beep_on_private_msg.load() == 1) front_end().beep(950, 5);
   // The target of a notice plays no part in where it shows.
-  print_msg(0, general_or_top(session, default_notice_to_top),
+  print_msg(0, general_or_top(session, settings().notice_to_top),
             text::format("**%s** %s\n", p.nick_text().c_str(), said.c_str()));
   return LineEnd::notify_check;
 }
@@ -261,7 +261,7 @@ LineEnd on_mode(Session& session, const ParsedLine& p) {
 LineEnd on_invite(Session& session, const ParsedLine& p) {
   // INVITE <nick> <channel>: the channel is the last parameter.
   const std::string channel = p.has_param(1) ? p.text_from(p.param_count() - 1) : std::string();
-  print_msg(0, general_or_top(session, default_to_top),
+  print_msg(0, general_or_top(session, settings().default_to_top),
             text::format("**%s** You are invited to %s\n", p.nick_text().c_str(),
                          channel.c_str()));
   return LineEnd::notify_check;
@@ -277,7 +277,7 @@ LineEnd on_kick(Session& session, const ParsedLine& p) {
   const bool me = !kicked.empty() && text::iequals(kicked, session.nick.get());
   if (!me) {
     print_msg(0, rec, std::move(shown));
-  } else if (kick_rejoin.load() == 1) {
+  } else if (settings().kick_rejoin.load() == 1) {
     print_msg(0, rec, std::move(shown));
     rejoin_channels(session, 0);
   } else {
@@ -304,7 +304,7 @@ LineEnd on_topic(Session& session, const ParsedLine& p) {
 
 LineEnd on_nick(Session& session, const ParsedLine& p) {
   std::string new_nick = str(p.param(0));
-  print_msg(0, general_or_top(session, default_to_top),
+  print_msg(0, general_or_top(session, settings().default_to_top),
             text::format("*** %s changed nickname to %s ***\n", p.nick_text().c_str(),
                          new_nick.c_str()));
   // Without both names there is nothing to follow: an empty name would
@@ -319,7 +319,7 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
 }
 
 LineEnd on_quit(Session& session, const ParsedLine& p) {
-  print_msg(0, general_or_top(session, default_to_top),
+  print_msg(0, general_or_top(session, settings().default_to_top),
             text::format("*** %s has left %s ***\n", p.nick_text().c_str(),
                          p.colon_text_from(0).c_str()));
   if (p.has_nick()) front_end().nick_list_changed_everywhere(NickChange::remove, p.nick_text());
@@ -355,7 +355,7 @@ void parse_msg(Session& session, std::string& line) {
   // Most texts thus end with one blank.
   std::size_t cr = line.rfind('\r');
   if (cr != std::string::npos) line[cr] = ' ';
-  if (debug_stat.load() == 1) write_debug_log(line);
+  if (settings().debug_log.load() == 1) write_debug_log(line);
 
   const bool ends_with_cr = cr != std::string::npos && cr + 1 == line.size();
   const irc::Message message =

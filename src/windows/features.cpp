@@ -6,13 +6,6 @@
 #include "common/text.h"
 #include "config/settings.h"
 
-std::atomic<int> nick_completion{0};
-std::atomic<int> timestamps{0};
-SharedText timestamp_format{63};
-std::atomic<int> unread_marks{0};
-SharedText highlight_words{511};
-std::atomic<int> scrollback_lines{201};
-std::atomic<int> show_colors{0};
 
 namespace {
 
@@ -44,24 +37,24 @@ bool has_word(std::string_view line, std::string_view word) {
 }  // namespace
 
 void read_feature_settings() {
-  nick_completion.store(read_yes("nick_completion"));
-  timestamps.store(read_yes("timestamps"));
-  unread_marks.store(read_yes("unread_marks"));
-  show_colors.store(read_yes("show_colors"));
+  settings().nick_completion.store(read_yes("nick_completion"));
+  settings().timestamps.store(read_yes("timestamps"));
+  settings().unread_marks.store(read_yes("unread_marks"));
+  settings().show_colors.store(read_yes("show_colors"));
   std::string v;
   // An empty value reads as " ": the default format then.
   if (read_ini("timestamp_format", v) == 1 && !text::skip_blanks(v).empty())
-    timestamp_format.set(v);
+    settings().timestamp_format.set(v);
   else
-    timestamp_format.set(default_stamp);
+    settings().timestamp_format.set(default_stamp);
   v.clear();
-  highlight_words.set(read_ini("highlight_words", v) == 1 ? v : std::string());
+  settings().highlight_words.set(read_ini("highlight_words", v) == 1 ? v : std::string());
   int lines = 201;
   if (read_ini("scrollback_lines", v) == 1 && scan_ints(v, &lines, 1) == 1)
     lines = lines < 1 ? 1 : lines > 100000 ? 100000 : lines;
   else
     lines = 201;
-  scrollback_lines.store(lines);
+  settings().scrollback_lines.store(lines);
 }
 
 std::string format_stamp(const std::string& format, std::int64_t t) {

@@ -9,17 +9,9 @@
 
 #include "common/shared_text.h"
 
-extern std::atomic<int> nick_completion;  // "nick_completion=yes"
-extern std::atomic<int> timestamps;       // "timestamps=yes"
-extern SharedText timestamp_format;       // strftime fields, "[%H:%M] " by default
-extern std::atomic<int> unread_marks;     // "unread_marks=yes"
-extern SharedText highlight_words;        // blank-separated words
-// Lines each scrollback keeps: "scrollback_lines", 201 when absent, at
-// least 1 and at most 100000.
-extern std::atomic<int> scrollback_lines;
-extern std::atomic<int> show_colors;  // "show_colors=yes": mIRC codes shown, not stripped
-
-// Reads the keys above from the settings file (start-up).
+// Reads the chat windows' settings (Settings: nick_completion through
+// show_colors) from the settings file at start-up. Lines each scrollback
+// keeps: "scrollback_lines", 201 when absent, at least 1 and at most 100000.
 void read_feature_settings();
 
 // The stamp `format` gives for time t (seconds since the epoch) in local

@@ -39,7 +39,7 @@ void cut_at_last_line_feed(std::string& text) {
 // them here too), and the newest shows at the bottom unless the window
 // stopped scrolling.
 void count_line(nick_corr* rec, ShownLine& line) {
-  const int limit = scrollback_lines.load();
+  const int limit = settings().scrollback_lines.load();
   while (rec->line_count.load() > limit - 1) {
     ++line.drop_oldest;
     rec->line_count.fetch_sub(1);
@@ -89,7 +89,7 @@ void note_names(const nick_corr* rec, std::string_view line) {
 
 // "[HH:MM] " or what timestamp_format gives, always ending in a blank.
 std::string stamp_for(std::int64_t t) {
-  std::string stamp = format_stamp(timestamp_format.get(), t);
+  std::string stamp = format_stamp(settings().timestamp_format.get(), t);
   if (!stamp.empty() && stamp.back() != ' ') stamp += ' ';
   return stamp;
 }
@@ -108,19 +108,19 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   // With show_colors the window gets the line with its formatting codes;
   // everything else (log, URL list, triggers, highlights) reads it plain.
   std::string coded;
-  if (show_colors.load() == 1 && has_format_codes(text)) coded = text;
+  if (settings().show_colors.load() == 1 && has_format_codes(text)) coded = text;
   strip_mirc(text);
   if (front_end().url_list_open()) find_address(text);
   if (!rec) rec = session().windows.head();
   if (!rec) return;
-  if (log_private.load() || log_channel.load()) write_log(rec, text);
+  if (settings().log_private.load() || settings().log_channel.load()) write_log(rec, text);
   WindowId hwnd = rec->hwnd.load();
   if (hwnd == 0) {
     rec = session().windows.head();
     hwnd = rec->hwnd.load();
   }
   if (text.size() <= 2) return;
-  if (filter.load() == 1) {
+  if (settings().language_filter.load() == 1) {
     filter_inbound(text);
     coded.clear();  // the filter's words count more than the colours
   }
@@ -135,12 +135,12 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
     const std::string me = session().nick.get();
     if (!text::iequals(speaker, me)) {
       if (rec->is_channel()) completion::spoke(rec->name, speaker);
-      highlighted = is_highlight(said, me, highlight_words.get());
+      highlighted = is_highlight(said, me, settings().highlight_words.get());
     }
   }
   if (!coded.empty()) text = std::move(coded);
   std::size_t stamp_bytes = 0;
-  if (timestamps.load() == 1) {
+  if (settings().timestamps.load() == 1) {
     const std::string stamp = stamp_for(shown_line_time());
     text.insert(0, stamp);
     stamp_bytes = stamp.size();
@@ -158,7 +158,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   line.emphasis = highlighted;
   // The window marks an unread line or beeps for a highlight while it is
   // not the active one.
-  line.mark_window = unread_marks.load() == 1 || highlighted;
+  line.mark_window = settings().unread_marks.load() == 1 || highlighted;
   count_line(rec, line);
   front_end().show_line(hwnd, std::move(line), delivery == Delivery::sent);
 }
@@ -219,7 +219,7 @@ void print_local_msg(int flag, nick_corr* rec, std::string text) {
 }
 
 void print_chan(std::string line) {
-  if (filter.load() == 1) filter_inbound(line);
+  if (settings().language_filter.load() == 1) filter_inbound(line);
   // While there is no Channel List the line is lost.
   if (!front_end().channel_list_open()) return;
   session().channel_list.put(std::move(line));
@@ -227,7 +227,7 @@ void print_chan(std::string line) {
 
 void print_who(nick_corr* rec, std::string line) {
   cut_at_last_line_feed(line);
-  if (filter.load() == 1) filter_inbound(line);
+  if (settings().language_filter.load() == 1) filter_inbound(line);
   if (WindowId who = rec->who_hwnd.load())
     front_end().who_entry(who, std::move(line));
   else

@@ -94,7 +94,7 @@ std::string chat_title(const nick_corr* rec, std::string_view suffix) {
     title = rec->name;
   if (rec && rec->unseen.load()) title.insert(0, unseen_marker);
   title = text::cut(title, 512);
-  if (filter.load() == 1) filter_inbound(title);
+  if (settings().language_filter.load() == 1) filter_inbound(title);
   return title;
 }
 

@@ -18,11 +18,11 @@ class ConnectionDialogTest : public DialogTest {
     for (SharedText* t : {&session().server_host, &session().server_port, &session().server_password, &session().real_name, &session().user_id, &session().nick}) t->set("");
     // As if connected: OK must then start nothing.
     session().reader_id.store(4242);
-    ident_thread_id.store(4243);
+    client().ident_thread_id.store(4243);
   }
   void TearDown() override {
     session().reader_id.store(0);
-    ident_thread_id.store(0);
+    client().ident_thread_id.store(0);
     DialogTest::TearDown();
   }
   pm::HWND open() { return DialogTest::open(EntSvrProc, ids::dlg_connection); }
@@ -128,10 +128,10 @@ TEST_F(ConnectionDialogTest, OkWhileConnectedStartsNothingAndKeepsTheTitle) {
   press(ids::DID_OK);
   EXPECT_EQ(session().server_host.get(), "new.server");
   EXPECT_EQ(session().reader_id.load(), 4242u);
-  EXPECT_EQ(ident_thread_id.load(), 4243u);
+  EXPECT_EQ(client().ident_thread_id.load(), 4243u);
   EXPECT_EQ(pm::query_window_text(hwndChatDlg), "old.server");
   // Nothing goes into the settings file.
-  EXPECT_EQ(settings(), "nickname=bob\n");
+  EXPECT_EQ(settings_file(), "nickname=bob\n");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class DialogTest : public UiFixture {
   }
   std::vector<std::string> items(int id) { return pm::list_items(pm::window_from_id(dlg_, id)); }
 
-  std::string settings() {
+  std::string settings_file() {
     std::ifstream in(dir_ + "/zolvo.ini");
     std::stringstream all;
     all << in.rdbuf();
@@ -43,7 +43,7 @@ class DialogTest : public UiFixture {
   }
   // The value stored under key ("<absent>" when the key has no line).
   std::string stored(const std::string& key) {
-    std::istringstream in(settings());
+    std::istringstream in(settings_file());
     for (std::string line; std::getline(in, line);)
       if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
     return "<absent>";

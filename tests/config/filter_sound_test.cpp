@@ -6,6 +6,7 @@
 #include "config/hooks.h"
 #include "config_fixture.h"
 #include "support/irc_peer.h"
+#include "config/settings.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ class FilterTest : public ConfigFixture {
  protected:
   void SetUp() override {
     ConfigFixture::SetUp();
-    filter.store(1);
+    settings().language_filter.store(1);
   }
 };
 
@@ -33,9 +34,9 @@ class Inbound : public FilterTest, public ::testing::WithParamInterface<InboundC
 
 TEST_P(Inbound, ShownLines) {
   const InboundCase& c = GetParam();
-  filter.store(0);  // the window's title would pass the filter too
+  settings().language_filter.store(0);  // the window's title would pass the filter too
   nick_corr* chan = open_window("#chan");
-  filter.store(1);
+  settings().language_filter.store(1);
   if (!c.procedure.empty()) write_file("filter.in", c.procedure);
   parse(":bob!u@h PRIVMSG #chan :darn it\r");
   EXPECT_EQ(lines(chan), c.channel);
@@ -100,7 +101,7 @@ class SoundTest : public ConfigFixture {
     // The player writes how many arguments it got, then each on a line.
     write_file("player.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > argv.tmp\nmv argv.tmp argv.txt\n");
     ::chmod("player.sh", 0755);
-    soundplayer.set(dir_ + "/player.sh");
+    settings().sound_player.set(dir_ + "/player.sh");
   }
   // What the player received, once it has run.
   std::string player_argv() {
@@ -122,7 +123,7 @@ class Sounds : public SoundTest, public ::testing::WithParamInterface<SoundCase>
 
 TEST_P(Sounds, ThePlayerGetsOneArgument) {
   const SoundCase& c = GetParam();
-  soundinv.set(c.invocation);
+  settings().sound_argument.set(c.invocation);
   open_window("#chan");
   parse(":bob!u@h PRIVMSG #chan :\x01SOUND " + c.request + "\x01\r");
   if (c.argv.empty()) {

@@ -15,6 +15,7 @@
 #include "resources/ids.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
+#include "config/settings.h"
 
 namespace {
 
@@ -22,13 +23,13 @@ class FontsTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    pfntd = FontRecord{};
-    ulForeColor = ulBackColor = ulFrameColor = 0;
+    settings().font = FontRecord{};
+    settings().foreground_colour = settings().background_colour = settings().frame_colour = 0;
   }
   void TearDown() override {
     set_font_dialog_hook(nullptr);
-    pfntd = FontRecord{};
-    ulForeColor = ulBackColor = ulFrameColor = 0;
+    settings().font = FontRecord{};
+    settings().foreground_colour = settings().background_colour = settings().frame_colour = 0;
     DialogTest::TearDown();
   }
   QWidget* control(nick_corr* rec, int id) {
@@ -58,7 +59,7 @@ TEST_F(FontsTest, ApplyStoresTheChosenColoursAndRecoloursOpenWindows) {
   EXPECT_EQ(stored("foreground_color"), "9");
   EXPECT_EQ(stored("backround_color"), "15");
   EXPECT_EQ(stored("frame_color"), "<absent>");
-  EXPECT_EQ(ulForeColor, 9);
+  EXPECT_EQ(settings().foreground_colour, 9);
   EXPECT_EQ(text_color(chan), QColor(0, 0, 128));
   EXPECT_EQ(text_color(general()), QColor(0, 0, 128));
   EXPECT_EQ(control(chan, ids::ctl_input)->palette().color(QPalette::Base), QColor(204, 204, 204));
@@ -67,7 +68,7 @@ TEST_F(FontsTest, ApplyStoresTheChosenColoursAndRecoloursOpenWindows) {
   type(ids::ctl_color_fore, "Default");
   press(ids::DID_OK);
   EXPECT_EQ(stored("foreground_color"), "0");
-  EXPECT_EQ(ulForeColor, 0);
+  EXPECT_EQ(settings().foreground_colour, 0);
   EXPECT_EQ(text_color(chan), platform_text);
 
   // A window opened later takes the colours too.
@@ -76,9 +77,9 @@ TEST_F(FontsTest, ApplyStoresTheChosenColoursAndRecoloursOpenWindows) {
 }
 
 TEST_F(FontsTest, TheDialogOpensWithTheCurrentColourNames) {
-  ulForeColor = 9;
-  ulBackColor = -2;
-  ulFrameColor = 7;  // not offered: matches no name
+  settings().foreground_colour = 9;
+  settings().background_colour = -2;
+  settings().frame_colour = 7;  // not offered: matches no name
   open_colors();
   EXPECT_EQ(text(ids::ctl_color_fore), "Dark Blue");
   EXPECT_EQ(text(ids::ctl_color_back), "White");
@@ -115,16 +116,16 @@ TEST_F(FontsTest, ChoosingAFontAppliesItStoresItAndRecomputesWidths) {
   write_settings("nickname=me\n");
   change_font(chan->hwnd.load());
   EXPECT_EQ(stored("default_font"), "<absent>");
-  EXPECT_EQ(fixed_to_points(pfntd.fxPointSize), 20);
+  EXPECT_EQ(fixed_to_points(settings().font.fxPointSize), 20);
 }
 
 TEST_F(FontsTest, StartUpReadsTheFontAndColoursAndMeasuresTheRealFont) {
   write_settings("default_font=14.DejaVu Sans Mono.\nAvgCharWidth=3\nforeground_color=2\n");
   load_appearance();
-  EXPECT_EQ(pfntd.szFacename, "DejaVu Sans Mono");
-  EXPECT_EQ(fixed_to_points(pfntd.fxPointSize), 14);
-  EXPECT_EQ(ulForeColor, 2);
-  EXPECT_EQ(ulBackColor, 0);
+  EXPECT_EQ(settings().font.szFacename, "DejaVu Sans Mono");
+  EXPECT_EQ(fixed_to_points(settings().font.fxPointSize), 14);
+  EXPECT_EQ(settings().foreground_colour, 2);
+  EXPECT_EQ(settings().background_colour, 0);
   // The line width follows the font as drawn, not a stored guess.
   EXPECT_EQ(avg_char_width(), real_avg_char_width(current_font()));
   EXPECT_GT(avg_char_width(), 3);

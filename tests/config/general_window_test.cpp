@@ -17,7 +17,7 @@ namespace {
 
 class GeneralWindowTest : public UiFixture {
  protected:
-  std::string settings() {
+  std::string settings_file() {
     std::ifstream in(dir_ + "/zolvo.ini");
     std::stringstream all;
     all << in.rdbuf();
@@ -28,7 +28,7 @@ class GeneralWindowTest : public UiFixture {
 TEST_F(GeneralWindowTest, SavesOnlyTheWindowsThatAreOpen) {
   write_settings("channel_window=1 2 3 4\nnickname=me\n");
   save_win_pos();
-  const std::string saved = settings();
+  const std::string saved = settings_file();
   EXPECT_NE(saved.find("main_window="), std::string::npos);
   EXPECT_NE(saved.find("general_window="), std::string::npos);
   EXPECT_NE(saved.find("channel_window=1 2 3 4\n"), std::string::npos);
@@ -43,7 +43,7 @@ TEST_F(GeneralWindowTest, SavesTheFirstChannelAndTheFirstPrivateWindow) {
   pm::set_window_pos(first->hwnd.load(), {100, 200, 300, 250}, pm::SWP_MOVE | pm::SWP_SIZE);
   pm::set_window_pos(amp->hwnd.load(), {10, 20, 330, 240}, pm::SWP_MOVE | pm::SWP_SIZE);
   save_win_pos();
-  const std::string saved = settings();
+  const std::string saved = settings_file();
   EXPECT_NE(saved.find("channel_window=100 200 300 250\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("private_window=10 20 330 240\n"), std::string::npos) << saved;
   // A saved position comes back unchanged.
@@ -59,14 +59,14 @@ TEST_F(GeneralWindowTest, SavesTheFirstChannelAndTheFirstPrivateWindow) {
 
 // The main frame answers requests from other threads.
 TEST_F(GeneralWindowTest, ALostConnectionIsReportedOnlyWithoutAutomaticConnect) {
-  auto_connect.store(0);
+  settings().auto_connect.store(0);
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
   ASSERT_EQ(shown_message_boxes(), std::vector<std::string>{"Connection to the IRC Server is lost"});
 
-  auto_connect.store(1);
+  settings().auto_connect.store(1);
   write_settings("nickname=me\n");  // no server: one line, no attempt
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
-  auto_connect.store(0);
+  settings().auto_connect.store(0);
   EXPECT_EQ(shown_message_boxes().size(), 1u);
   EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_EQ(lines(general()), std::vector<std::string>{"No server is configured"});
@@ -92,12 +92,12 @@ TEST_F(GeneralWindowTest, ProductInformationClosesOnItsTimer) {
 TEST_F(GeneralWindowTest, AutomaticConnectNeedsExactlyYes) {
   write_settings("auto_connect=YES\nlang_filter=yes\n");
   // A second general window set-up on the same registry head.
-  auto_connect.store(0);
+  settings().auto_connect.store(0);
   init_general(hwndFrame);
-  EXPECT_EQ(auto_connect.load(), 0);
+  EXPECT_EQ(settings().auto_connect.load(), 0);
   EXPECT_EQ(session().reader_id.load(), 0u);
-  EXPECT_EQ(filter.load(), 1);
-  filter.store(0);
+  EXPECT_EQ(settings().language_filter.load(), 1);
+  settings().language_filter.store(0);
   pm::destroy_window(hwndChatDlg);
 }
 

@@ -12,6 +12,7 @@
 #include "config/hooks.h"
 #include "config/logging.h"
 #include "config_fixture.h"
+#include "config/settings.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ class LogFiles : public LoggingTest, public ::testing::WithParamInterface<LogCas
 TEST_P(LogFiles, NameAndLine) {
   const LogCase& c = GetParam();
   ::mkdir("irc_log", 0755);
-  defaultlogpath.set(c.prefix);
-  log_private.store(c.log_private);
-  log_channel.store(c.log_channel);
+  settings().log_folder.set(c.prefix);
+  settings().log_private.store(c.log_private);
+  settings().log_channel.store(c.log_channel);
   nick_corr* rec = c.window.empty() ? general() : add_nick_corr(c.window);
   write_log(rec, "hello there");
   write_log(rec, "second");
@@ -93,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "irc_log/______x.log", "../../x--"}));
 
 TEST_F(LoggingTest, ShownLinesAreLoggedAsShownUnderTheWindowsName) {
-  log_channel.store(1);
+  settings().log_channel.store(1);
   nick_corr* chan = open_window("#chan");
   parse(":bob!u@h PRIVMSG #chan :\x03" "4red\x03 text\r");
   EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red text \n");
@@ -104,7 +105,7 @@ TEST_F(LoggingTest, ShownLinesAreLoggedAsShownUnderTheWindowsName) {
 }
 
 TEST_F(LoggingTest, LinesFromManyThreadsStayWhole) {
-  log_private.store(1);
+  settings().log_private.store(1);
   nick_corr* rec = add_nick_corr("joe");
   const std::string body(300, 'x');
   std::vector<std::thread> writers;
@@ -124,7 +125,7 @@ TEST_F(LoggingTest, LinesFromManyThreadsStayWhole) {
 
 TEST_F(LoggingTest, DebugLogHoldsRawLinesBothWays) {
   connect();
-  debug_stat.store(1);
+  settings().debug_log.store(1);
   open_window("#chan");
   parse(":bob!u@h PRIVMSG #chan :hi\r");
   type(general(), "/JOIN #other");
@@ -134,8 +135,8 @@ TEST_F(LoggingTest, DebugLogHoldsRawLinesBothWays) {
 }
 
 TEST_F(LoggingTest, UnderChannelLoggingRawLinesGoToTheGeneralLogToo) {
-  debug_stat.store(1);
-  log_channel.store(1);
+  settings().debug_log.store(1);
+  settings().log_channel.store(1);
   parse(":irc.test 372 me :- motd\r");
   EXPECT_THAT(read_file("main.log"), HasSubstr("--:irc.test 372 me :- motd \n"));
   EXPECT_THAT(read_file("debug.log"), HasSubstr(":irc.test 372 me :- motd \n"));
@@ -143,8 +144,8 @@ TEST_F(LoggingTest, UnderChannelLoggingRawLinesGoToTheGeneralLogToo) {
 
 TEST_F(LoggingTest, DebugLogNeverHoldsAServerPassword) {
   connect();
-  debug_stat.store(1);
-  log_channel.store(1);
+  settings().debug_log.store(1);
+  settings().log_channel.store(1);
   type(general(), "/PASS s3cret");
   type(general(), "/pass  :s3cret");
   parse(":evil PASS s3cret\r");
@@ -203,7 +204,7 @@ TEST_F(LoggingTest, ReplayFeedsTheParserAndEndsWhileDebugLoggingIsOn) {
       ":bob!u@h PRIVMSG #chan :two \n"
       ":bob!u@h PRIVMSG #chan :" + std::string(300, 'z') + "\n";
   write_file("debug.log", recorded);
-  debug_stat.store(1);
+  settings().debug_log.store(1);
   ASSERT_TRUE(replay_ends());
   const std::vector<std::string> shown = lines(chan);
   ASSERT_GE(shown.size(), 3u);

@@ -62,8 +62,8 @@ class ListFiles : public RexxTest, public ::testing::WithParamInterface<ListCase
 TEST_P(ListFiles, ScriptsAndAliasesReadAlike) {
   const ListCase& c = GetParam();
   ::mkdir("rx", 0755);
-  defaultscrpath.set(c.prefix);
-  defaultalspath.set(c.prefix);
+  settings().script_folder.set(c.prefix);
+  settings().alias_folder.set(c.prefix);
   write_file(c.prefix + "zolvo.scr", c.file);
   write_file(c.prefix + "zolvo.als", c.file);
   read_scr();

@@ -12,6 +12,7 @@
 
 #include "config/settings.h"
 #include "protocol/connection.h"
+#include "core/client.h"
 
 namespace fs = std::filesystem;
 
@@ -200,28 +201,28 @@ TEST_F(SettingsTest, StoreThroughALinkReplacesTheLinkedFile) {
 // ---- start-up ---------------------------------------------------------------
 
 void scramble_globals() {
-  interval = 7;
-  maxctcpcount = maxctcpint = restorectcpint = 9;
-  log_private = log_channel = dcc_chat = 1;
-  kickmsg.set("stale");
-  defaultlogpath.set("stale/");
-  ident_port = 1;
-  ident_thread_id = 5;
+  settings().notify_interval = 7;
+  settings().ctcp_flood_count = settings().ctcp_flood_interval = settings().ctcp_flood_pause = 9;
+  settings().log_private = settings().log_channel = settings().dcc_chat = 1;
+  settings().kick_message.set("stale");
+  settings().log_folder.set("stale/");
+  settings().ident_port = 1;
+  client().ident_thread_id = 5;
 }
 
 TEST_F(SettingsTest, StartupWithoutFileUsesDefaults) {
   scramble_globals();
   init_startup();
-  EXPECT_EQ(interval, 400);
-  EXPECT_EQ(maxctcpcount + maxctcpint + restorectcpint, 0);
-  EXPECT_EQ(log_private + log_channel + dcc_chat, 0);
-  EXPECT_EQ(kickmsg.get(), " ");
-  EXPECT_EQ(discservmsg.get(), " ");
-  EXPECT_EQ(awaymsg.get(), " ");
-  EXPECT_EQ(defaultlogpath.get(), "");
-  EXPECT_EQ(dccdefaultpath.get(), "");
-  EXPECT_EQ(ident_port, 113);
-  EXPECT_EQ(ident_thread_id, 0u);
+  EXPECT_EQ(settings().notify_interval, 400);
+  EXPECT_EQ(settings().ctcp_flood_count + settings().ctcp_flood_interval + settings().ctcp_flood_pause, 0);
+  EXPECT_EQ(settings().log_private + settings().log_channel + settings().dcc_chat, 0);
+  EXPECT_EQ(settings().kick_message.get(), " ");
+  EXPECT_EQ(settings().quit_message.get(), " ");
+  EXPECT_EQ(settings().away_message.get(), " ");
+  EXPECT_EQ(settings().log_folder.get(), "");
+  EXPECT_EQ(settings().dcc_folder.get(), "");
+  EXPECT_EQ(settings().ident_port, 113);
+  EXPECT_EQ(client().ident_thread_id, 0u);
   EXPECT_EQ(PING, "\x01PING");
   EXPECT_EQ(VERSIONL, "\x01version");
   EXPECT_EQ(DCCSEND, "\x01" "DCC SEND");
@@ -243,16 +244,16 @@ TEST_F(SettingsTest, StartupReadsSettings) {
       "dcc_default_path=\n"
       "ident_port=1113\n");
   init_startup();
-  EXPECT_EQ(log_channel, 1);
-  EXPECT_EQ(log_private, 0);
-  EXPECT_EQ(dcc_chat, 1);
-  EXPECT_EQ(beep_on_private_msg, 0);
-  EXPECT_EQ(kickmsg.get(), " ");
-  EXPECT_EQ(awaymsg.get(), std::string(127, 'a'));
-  EXPECT_EQ(soundinv.get(), std::string(31, 's'));
-  EXPECT_EQ(defaultlogpath.get(), "logs/");
-  EXPECT_EQ(dccdefaultpath.get(), "");
-  EXPECT_EQ(ident_port, 1113);
+  EXPECT_EQ(settings().log_channel, 1);
+  EXPECT_EQ(settings().log_private, 0);
+  EXPECT_EQ(settings().dcc_chat, 1);
+  EXPECT_EQ(settings().beep_on_private_msg, 0);
+  EXPECT_EQ(settings().kick_message.get(), " ");
+  EXPECT_EQ(settings().away_message.get(), std::string(127, 'a'));
+  EXPECT_EQ(settings().sound_argument.get(), std::string(31, 's'));
+  EXPECT_EQ(settings().log_folder.get(), "logs/");
+  EXPECT_EQ(settings().dcc_folder.get(), "");
+  EXPECT_EQ(settings().ident_port, 1113);
 }
 
 TEST_F(SettingsTest, StartupNumbers) {
@@ -276,10 +277,10 @@ TEST_F(SettingsTest, StartupNumbers) {
     scramble_globals();
     write_file(row.lines);
     init_startup();
-    EXPECT_EQ(interval, row.interval);
-    EXPECT_EQ(maxctcpcount, row.count);
-    EXPECT_EQ(maxctcpint, row.within);
-    EXPECT_EQ(restorectcpint, row.refuse);
+    EXPECT_EQ(settings().notify_interval, row.interval);
+    EXPECT_EQ(settings().ctcp_flood_count, row.count);
+    EXPECT_EQ(settings().ctcp_flood_interval, row.within);
+    EXPECT_EQ(settings().ctcp_flood_pause, row.refuse);
   }
 }
 

@@ -123,7 +123,7 @@ TEST_F(SetupDialogTest, SetupOkStoresByTheFieldRules) {
 
 TEST_F(SetupDialogTest, SetupOkStoresEveryKeyInOrderAndSetsTheGlobals) {
   write_settings(full_ini);
-  kickmsg.set("old kick");
+  settings().kick_message.set("old kick");
   open_setup();
   type(ids::ctl_setup_kick_msg, "");  // cleared: the old text stays everywhere
   type(ids::ctl_setup_away_msg, "Back soon");
@@ -132,25 +132,25 @@ TEST_F(SetupDialogTest, SetupOkStoresEveryKeyInOrderAndSetsTheGlobals) {
   tick(ids::ctl_setup_auto_connect, false);
   press(ids::DID_OK);
   EXPECT_EQ(stored("kick_msg"), "Out");
-  EXPECT_EQ(kickmsg.get(), "old kick");
+  EXPECT_EQ(settings().kick_message.get(), "old kick");
   EXPECT_EQ(stored("away_msg"), "Back soon");
-  EXPECT_EQ(awaymsg.get(), "Back soon");
-  EXPECT_EQ(discservmsg.get(), "Gone");
-  EXPECT_EQ(interval.load(), 250);
+  EXPECT_EQ(settings().away_message.get(), "Back soon");
+  EXPECT_EQ(settings().quit_message.get(), "Gone");
+  EXPECT_EQ(settings().notify_interval.load(), 250);
   EXPECT_EQ(stored("server"), "irc.a.net:7000 irc.b.net ");
   EXPECT_EQ(stored("notify"), "alice carol ");
   EXPECT_EQ(stored("realname"), "Bob Builder");
   // "Yes" opened unticked, so OK stores "no".
   EXPECT_EQ(stored("default_private_to_top_window"), "no");
-  EXPECT_EQ(default_priv_to_top.load(), 0);
+  EXPECT_EQ(settings().private_to_top.load(), 0);
   EXPECT_EQ(stored("dcc_chat_enable"), "yes");
-  EXPECT_EQ(dcc_chat.load(), 1);
+  EXPECT_EQ(settings().dcc_chat.load(), 1);
   EXPECT_EQ(stored("auto_connect"), "no");
-  EXPECT_EQ(auto_connect.load(), 0);
+  EXPECT_EQ(settings().auto_connect.load(), 0);
   EXPECT_EQ(stored("lang_filter"), "yes");
-  EXPECT_EQ(filter.load(), 1);
-  filter.store(0);
-  dcc_chat.store(0);
+  EXPECT_EQ(settings().language_filter.load(), 1);
+  settings().language_filter.store(0);
+  settings().dcc_chat.store(0);
 }
 
 TEST_F(SetupDialogTest, AddAndDeleteChangeTheListsThatOkStores) {
@@ -190,19 +190,19 @@ TEST_F(SetupDialogTest, WithoutASettingsFileOkStoresNothingButSetsTheGlobals) {
   type(ids::ctl_setup_away_msg, "Out for lunch");
   tick(ids::ctl_setup_beep, true);
   press(ids::DID_OK);
-  EXPECT_EQ(awaymsg.get(), "Out for lunch");
-  EXPECT_EQ(beep_on_private_msg.load(), 1);
+  EXPECT_EQ(settings().away_message.get(), "Out for lunch");
+  EXPECT_EQ(settings().beep_on_private_msg.load(), 1);
   EXPECT_FALSE(std::ifstream(dir_ + "/zolvo.ini").good());
-  beep_on_private_msg.store(0);
+  settings().beep_on_private_msg.store(0);
 }
 
 TEST_F(SetupDialogTest, Setup2ShowsLongValuesAndTheFloodNumbers) {
   write_settings(
       "default_log_path=/var/log/z/\nalias_path=a\nscript_path=/s/\nsound_player=play\n"
       "sound_invocation=/snd/\nlog_channel=yes\nlog_private=YES\n");
-  maxctcpcount.store(5);
-  maxctcpint.store(10);
-  restorectcpint.store(30);
+  settings().ctcp_flood_count.store(5);
+  settings().ctcp_flood_interval.store(10);
+  settings().ctcp_flood_pause.store(30);
   open_setup2();
   EXPECT_EQ(text(ids::ctl_setup2_log_path), "/var/log/z/");
   EXPECT_EQ(text(ids::ctl_setup2_alias_path), "");  // one character is not shown
@@ -220,7 +220,7 @@ TEST_F(SetupDialogTest, Setup2ShowsLongValuesAndTheFloodNumbers) {
 
 TEST_F(SetupDialogTest, Setup2OkStoresPathsPlayerLoggingAndFloodControl) {
   write_settings("default_log_path=/old/logs/\nsound_invocation=/old/snd/\n");
-  defaultlogpath.set("/old/logs/");
+  settings().log_folder.set("/old/logs/");
   open_setup2();
   type(ids::ctl_setup2_log_path, "");  // cleared: no prefix for this run, file keeps it
   type(ids::ctl_setup2_alias_path, "/al/");
@@ -230,26 +230,26 @@ TEST_F(SetupDialogTest, Setup2OkStoresPathsPlayerLoggingAndFloodControl) {
   type(ids::ctl_setup2_flood_count, "123");  // the first two characters count
   type(ids::ctl_setup2_flood_interval, "");  // empty: the global stays
   type(ids::ctl_setup2_flood_restore, "45");
-  maxctcpint.store(9);
+  settings().ctcp_flood_interval.store(9);
   press(ids::DID_OK);
-  EXPECT_EQ(defaultlogpath.get(), "");
+  EXPECT_EQ(settings().log_folder.get(), "");
   EXPECT_EQ(stored("default_log_path"), "/old/logs/");
-  EXPECT_EQ(defaultalspath.get(), "/al/");
+  EXPECT_EQ(settings().alias_folder.get(), "/al/");
   EXPECT_EQ(stored("alias_path"), "/al/");
   EXPECT_EQ(stored("sound_player"), "p");
-  EXPECT_EQ(soundplayer.get(), "");
-  EXPECT_EQ(soundinv.get(), "");
+  EXPECT_EQ(settings().sound_player.get(), "");
+  EXPECT_EQ(settings().sound_argument.get(), "");
   EXPECT_EQ(stored("sound_invocation"), "/old/snd/");
   EXPECT_EQ(stored("log_channel"), "yes");
-  EXPECT_EQ(log_channel.load(), 1);
+  EXPECT_EQ(settings().log_channel.load(), 1);
   EXPECT_EQ(stored("log_private"), "no");
-  EXPECT_EQ(maxctcpcount.load(), 12);
+  EXPECT_EQ(settings().ctcp_flood_count.load(), 12);
   EXPECT_EQ(stored("flood_control"), "12 9 45");
-  log_channel.store(0);
-  maxctcpcount.store(0);
-  maxctcpint.store(0);
-  restorectcpint.store(0);
-  defaultalspath.set("");
+  settings().log_channel.store(0);
+  settings().ctcp_flood_count.store(0);
+  settings().ctcp_flood_interval.store(0);
+  settings().ctcp_flood_pause.store(0);
+  settings().alias_folder.set("");
 }
 
 }  // namespace

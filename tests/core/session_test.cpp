@@ -35,7 +35,7 @@ class SessionTest : public ::testing::Test {
     client().renew_session();
     general_ = fe_->open_general_window(session());
     session().nick.set("me");
-    kick_rejoin.store(0);
+    settings().kick_rejoin.store(0);
   }
   void TearDown() override {
     disconnect_from_server(session());
@@ -90,9 +90,9 @@ TEST_F(SessionTest, ServerLinesReachTheirWindowsAndLists) {
 TEST_F(SessionTest, RemoteEventsReachTheFrontEndAsEvents) {
   server_says(":me!u@h JOIN #chan");
   const WindowId chan = window_of("#chan");
-  dcc_receive.store(1);
+  settings().dcc_receive.store(1);
   server_says(":bob!u@h PRIVMSG me :\x01" "DCC SEND notes.txt 2130706433 5000 10\x01");
-  dcc_receive.store(0);
+  settings().dcc_receive.store(0);
   server_says(":op!u@h KICK #chan me :out");
   server_says(":irc.example 322 me #big 42 :a topic");
 
@@ -109,7 +109,7 @@ TEST_F(SessionTest, RemoteEventsReachTheFrontEndAsEvents) {
 // the driving thread delivers.
 TEST_F(SessionTest, TheReaderFeedsTheFrontEndFromItsOwnThread) {
   ScriptedServer server;
-  ident_thread_id.store(0xFFFFFFF0u);  // no responder for this test
+  client().ident_thread_id.store(0xFFFFFFF0u);  // no responder for this test
   session().server_host.set("127.0.0.1");
   session().server_port.set(server.port_text());
   session().nick.set("n");
@@ -132,7 +132,7 @@ TEST_F(SessionTest, TheReaderFeedsTheFrontEndFromItsOwnThread) {
                                             ::testing::StartsWith("<x> from the wire")));
   disconnect_from_server(session());
   session().join_readers();
-  ident_thread_id.store(0);
+  client().ident_thread_id.store(0);
 }
 
 }  // namespace

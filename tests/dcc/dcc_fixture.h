@@ -64,7 +64,7 @@ class DccFixture : public UiFixture {
     }
     status_log().clear();
     set_dcc_command_sink(capture_command);
-    dcc_listen_loopback_only.store(true);
+    client().dcc_loopback_only.store(true);
     session().dcc_local_addr.store(htonl(INADDR_LOOPBACK));
   }
   void TearDown() override {

@@ -21,8 +21,8 @@ class DccDialogTest : public DccFixture {
   void TearDown() override {
     while (session().dcc_dialogs.head()) delete_dcc_corr(session().dcc_dialogs.head()->hwnd);
     set_file_select_hook(nullptr);
-    dccdefaultpath.set("");
-    defaultscrpath.set("");
+    settings().dcc_folder.set("");
+    settings().script_folder.set("");
     DccFixture::TearDown();
   }
   std::vector<std::string> records() {
@@ -134,10 +134,10 @@ TEST_F(DccDialogTest, OfferedFilesAreProposedInTheDownloadFolder) {
   };
   remote_window_gate().set_limits({100, 100});
   ::mkdir((dir_ + "/scripts").c_str(), 0700);
-  defaultscrpath.set(dir_ + "/scripts/");
+  settings().script_folder.set(dir_ + "/scripts/");
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    dccdefaultpath.set(r.setting);
+    settings().dcc_folder.set(r.setting);
     offer_arrives(DccOffer{"alice", r.offered, 0x7f000001, 5000, 10});
     pm::HWND dlg = last_record();
     ASSERT_NE(dlg, 0u);

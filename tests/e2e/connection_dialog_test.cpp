@@ -26,7 +26,7 @@ class ConnectionDialogE2E : public ClientFixture {
     ASSERT_TRUE(irc_.start()) << irc_.log();
     // No server in the list: nothing connects until the dialog says so.
     start_client("");
-    auto_connect.store(0);
+    settings().auto_connect.store(0);
   }
 
   // Chooses "Connect to server"; while the modal dialog runs, types the

@@ -50,7 +50,7 @@ class DccInteropTest : public ClientFixture, public ::testing::WithParamInterfac
     else
       peer_ = std::make_unique<IrssiPeer>();
     ASSERT_TRUE(peer_->start(irc_.port())) << peer_->log();
-    dcc_listen_loopback_only.store(true);
+    client().dcc_loopback_only.store(true);
     start_client("127.0.0.1:" + std::to_string(irc_.port()),
                  "dcc_receive_enable=yes\ndcc_chat_enable=yes\ndcc_send_ahead=yes\n");
     ASSERT_TRUE(wait_shown(general_, "Local DCC address found", 1, 30)) << scrollback();
@@ -58,7 +58,7 @@ class DccInteropTest : public ClientFixture, public ::testing::WithParamInterfac
   void TearDown() override {
     if (peer_) peer_->stop();
     while (session().dcc_dialogs.head()) delete_dcc_corr(session().dcc_dialogs.head()->hwnd);
-    dcc_listen_loopback_only.store(false);
+    client().dcc_loopback_only.store(false);
     ClientFixture::TearDown();
   }
   // The last DCC dialog opened.

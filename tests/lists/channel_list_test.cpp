@@ -60,8 +60,8 @@ TEST_F(ChannelListTest, CancelledSearchListsNothingAndKeepsTheCriteria) {
   answer_next_dialog([](QWidget* dlg) { QTest::keyClick(dlg->findChild<QLineEdit*>(), Qt::Key_Escape); });
   command(general(), ids::cmd_list_channels);
   EXPECT_EQ(sent(), "");
-  EXPECT_EQ(ChanSearch.get(), "help");
-  EXPECT_EQ(Chmin.load(), 3);
+  EXPECT_EQ(session().channel_search.name.get(), "help");
+  EXPECT_EQ(session().channel_search.min_users.load(), 3);
 }
 
 // The preferred view lists from 0 users; its bare names stay until their

@@ -3,6 +3,7 @@
 #include "windows/features.h"
 #include "windows/output.h"
 #include "windows/ui/chat_windows.h"
+#include "config/settings.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(TaskListTest, UnreadWindowsAreMarkedUntilActivated) {
   nick_corr* behind = open_window("#behind");
   pm::widget_of(front->hwnd.load())->activateWindow();
   QApplication::processEvents();
-  unread_marks.store(1);
+  settings().unread_marks.store(1);
   command(general(), ids::cmd_windows);
   EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
             (std::vector<std::string>{"Zolvo", "#front", "#behind"}));
@@ -57,7 +58,7 @@ TEST_F(TaskListTest, UnreadWindowsAreMarkedUntilActivated) {
   pm::process_posted();
   EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
             (std::vector<std::string>{"Zolvo", "#front", "#behind"}));
-  unread_marks.store(0);
+  settings().unread_marks.store(0);
 }
 
 TEST_F(TaskListTest, DoubleClickRestoresTheChosenWindow) {

@@ -1,4 +1,5 @@
 #include "list_fixture.h"
+#include "config/settings.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ struct WhoCase {
 class WhoCommandTest : public WhoIsHereTest, public ::testing::WithParamInterface<WhoCase> {};
 
 TEST_P(WhoCommandTest, SendsItsLineForTheSelectedUser) {
-  kickmsg.set("bye");
+  settings().kick_message.set("bye");
   pm::HWND list = list_box(who_);
   pm::send(list, pm::LM_DELETEALL);
   pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, GetParam().line);

@@ -200,7 +200,7 @@ TEST_F(CommandTest, RejoinTakesOnInAnyCaseAndAnythingElseAsOff) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.typed);
     type(general(), step.typed);
-    EXPECT_EQ(kick_rejoin.load(), step.rejoin);
+    EXPECT_EQ(settings().kick_rejoin.load(), step.rejoin);
     EXPECT_EQ(last_line(general()), step.shown);
   }
   EXPECT_EQ(sent(), "");
@@ -208,9 +208,9 @@ TEST_F(CommandTest, RejoinTakesOnInAnyCaseAndAnythingElseAsOff) {
 
 TEST_F(CommandTest, SwedishToggles) {
   type(general(), "/SWEDISH");
-  EXPECT_EQ(swedish.load(), 1);
+  EXPECT_EQ(settings().swedish.load(), 1);
   type(general(), "/swedish");
-  EXPECT_EQ(swedish.load(), 0);
+  EXPECT_EQ(settings().swedish.load(), 0);
   EXPECT_THAT(lines(general()), ElementsAre("Enabling Swedish support", "Disabling Swedish support"));
 }
 
@@ -221,11 +221,11 @@ TEST_F(CommandTest, FloodSetsTheLimitsGivenAndSpeaksOnlyWithAllThree) {
             "filter CTCPs for 60 secs");
   const std::size_t shown = lines(general()).size();
   type(general(), "/flood 5 20");
-  EXPECT_EQ(maxctcpcount.load(), 5);
-  EXPECT_EQ(maxctcpint.load(), 20);
-  EXPECT_EQ(restorectcpint.load(), 60);
+  EXPECT_EQ(settings().ctcp_flood_count.load(), 5);
+  EXPECT_EQ(settings().ctcp_flood_interval.load(), 20);
+  EXPECT_EQ(settings().ctcp_flood_pause.load(), 60);
   type(general(), "/FLOOD");
-  EXPECT_EQ(maxctcpcount.load(), 5);
+  EXPECT_EQ(settings().ctcp_flood_count.load(), 5);
   EXPECT_EQ(lines(general()).size(), shown);
 }
 

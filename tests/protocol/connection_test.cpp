@@ -193,7 +193,7 @@ TEST_F(ConnectionTest, NoServerConfiguredSaysSoAndDoesNotConnect) {
 // Without a user id (no key, or blanks) registration still has one.
 TEST_F(ConnectionTest, AbsentUserIdBecomesTheDefault) {
   session().reader_id.store(running);
-  ident_thread_id.store(running);
+  client().ident_thread_id.store(running);
   for (const char* line : {"", "userid=\n", "userid=   \n"}) {
     SCOPED_TRACE(line);
     write_settings(std::string("server=127.0.0.1:6667\nnickname=n\n") + line);
@@ -204,7 +204,7 @@ TEST_F(ConnectionTest, AbsentUserIdBecomesTheDefault) {
   auto_server_connect(session());
   EXPECT_EQ(session().user_id.get(), "mine");
   session().reader_id.store(0);
-  ident_thread_id.store(0);
+  client().ident_thread_id.store(0);
 }
 
 struct RegistrationCase {
@@ -253,7 +253,7 @@ TEST_F(ConnectionTest, LostConnectionWithAutoConnectTakesTheNextServer) {
   ScriptedServer first, second;
   write_settings("server=127.0.0.1:" + first.port_text() + " 127.0.0.1:" + second.port_text() +
                  "\nnickname=n\nuserid=uid\nrealname=Real Name\n");
-  auto_connect.store(1);
+  settings().auto_connect.store(1);
   auto_server_connect(session());
   ASSERT_TRUE(first.wait_for(registration));
   first.close_client();
@@ -350,7 +350,7 @@ TEST_F(ConnectionTest, RejoinJoinsOpenChannelsOnlyThenAsksAboutItself) {
 TEST_F(ConnectionTest, KickWithRejoinOnJoinsEveryOpenChannelAgain) {
   nick_corr* a = open_window("#a");
   open_window("#b");
-  kick_rejoin.store(1);
+  settings().kick_rejoin.store(1);
   ScriptedServer server;
   connect(server);
   server.send(":op!u@h KICK #a N :out\r\n");

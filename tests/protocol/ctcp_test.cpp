@@ -5,6 +5,7 @@
 #include "engine_fixture.h"
 #include "protocol/ctcp.h"
 #include "resources/ids.h"
+#include "config/settings.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ class Version : public CtcpTest, public ::testing::WithParamInterface<VersionCas
 
 TEST_P(Version, AnsweredOnlyWhileDccIsOn) {
   const VersionCase& c = GetParam();
-  dcc_receive.store(c.receive);
-  dcc_chat.store(c.chat);
+  settings().dcc_receive.store(c.receive);
+  settings().dcc_chat.store(c.chat);
   parse(":bob!u@h PRIVMSG me :" + c.request + "\r");
   EXPECT_EQ(sent(), c.answered ? "NOTICE bob :" + std::string(version_answer) + "\r\n" : "");
   // Answered or not, the request shows as bob's private line.
@@ -99,9 +100,9 @@ class Offers : public CtcpTest, public ::testing::WithParamInterface<OfferCase> 
 
 TEST_P(Offers, ReachTheMainFrameWithTheirOwnCopy) {
   const OfferCase& c = GetParam();
-  dcc_receive.store(1);
-  dcc_chat.store(1);
-  dccdefaultpath.set("/home/u/dcc/");
+  settings().dcc_receive.store(1);
+  settings().dcc_chat.store(1);
+  settings().dcc_folder.set("/home/u/dcc/");
   record_frame_messages();
   parse(":bob!u@h PRIVMSG me :\x01" + c.text + "\x01\r");
   const bool is_send = c.text.rfind("DCC SEND", 0) == 0;
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Two offers in a row: the first one's message still says what it said, and
 // nothing of it leaks into the second.
 TEST_F(CtcpTest, EachOfferCarriesItsOwnCopy) {
-  dcc_receive.store(1);
+  settings().dcc_receive.store(1);
   record_frame_messages();
   parse(":bob!u@h PRIVMSG me :\x01" "DCC SEND one.txt 16909060 4000 10\x01\r");
   parse(":carol!u@h PRIVMSG me :\x01" "DCC SEND two.txt\x01\r");
@@ -167,10 +168,10 @@ TEST_F(CtcpTest, EachOfferCarriesItsOwnCopy) {
 
 TEST_F(CtcpTest, OffersAreOrdinaryMessagesWhileTheirKindIsOff) {
   record_frame_messages();
-  dcc_receive.store(0);
+  settings().dcc_receive.store(0);
   parse(":bob!u@h PRIVMSG me :\x01" "DCC SEND a.txt 1 2 3\x01\r");
-  dcc_receive.store(1);
-  dcc_chat.store(0);
+  settings().dcc_receive.store(1);
+  settings().dcc_chat.store(0);
   parse(":bob!u@h PRIVMSG me :\x01" "DCC CHAT chat 1 2\x01\r");
   EXPECT_THAT(frame_texts(ids::msg_dcc_receive_offer), IsEmpty());
   EXPECT_THAT(frame_texts(ids::msg_dcc_chat_accept), IsEmpty());
@@ -182,7 +183,7 @@ TEST_F(CtcpTest, OffersAreOrdinaryMessagesWhileTheirKindIsOff) {
 TEST_F(CtcpTest, SoundShowsAsPlayedOnlyWithAPlayer) {
   nick_corr* chan = open_window("#chan");
   parse(":bob!u@h PRIVMSG #chan :\x01SOUND ding.wav\x01\r");
-  soundplayer.set("/usr/bin/play");
+  settings().sound_player.set("/usr/bin/play");
   parse(":bob!u@h PRIVMSG #chan :\x01SOUND ding.wav\x01\r");
   EXPECT_THAT(lines(chan), ElementsAre("<bob> SOUND ding.wav ", "<bob> plays sound ding.wav   *"));
   EXPECT_EQ(sent(), "");
@@ -209,9 +210,9 @@ TEST_F(CtcpTest, PingAnswerWithoutItsTimeIsAParseError) {
 // ---- flood control ------------------------------------------------------------------------------
 
 TEST_F(CtcpTest, FloodOfPingsIsRefusedForTheRestorePeriod) {
-  maxctcpcount.store(3);
-  maxctcpint.store(10);
-  restorectcpint.store(60);
+  settings().ctcp_flood_count.store(3);
+  settings().ctcp_flood_interval.store(10);
+  settings().ctcp_flood_pause.store(60);
   for (int i = 0; i < 4; ++i) ping_from_bob();
   zclock::advance(9);
   ping_from_bob();
@@ -220,8 +221,8 @@ TEST_F(CtcpTest, FloodOfPingsIsRefusedForTheRestorePeriod) {
   const std::size_t shown = lines(general()).size();
 
   // Everything that sends or starts something is refused silently for 60 s ...
-  dcc_receive.store(1);
-  dcc_chat.store(1);
+  settings().dcc_receive.store(1);
+  settings().dcc_chat.store(1);
   record_frame_messages();
   zclock::advance(59);
   ping_from_bob();
@@ -241,9 +242,9 @@ TEST_F(CtcpTest, FloodOfPingsIsRefusedForTheRestorePeriod) {
 
 // The count is reset only when a flood is declared: bursts add up.
 TEST_F(CtcpTest, CountedRequestsOfSeparateBurstsAddUp) {
-  maxctcpcount.store(3);
-  maxctcpint.store(10);
-  restorectcpint.store(60);
+  settings().ctcp_flood_count.store(3);
+  settings().ctcp_flood_interval.store(10);
+  settings().ctcp_flood_pause.store(60);
   for (int i = 0; i < 3; ++i) ping_from_bob();  // opens a window, counts 2
   zclock::advance(20);
   for (int i = 0; i < 3; ++i) ping_from_bob();  // opens a window, counts 2 more

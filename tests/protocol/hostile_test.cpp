@@ -39,8 +39,8 @@ class HostileTest : public EngineFixture {
     connect();
     chan_ = open_window("#chan");
     // Offers are parsed and handed on, not shown as plain text.
-    dcc_receive.store(1);
-    dcc_chat.store(1);
+    settings().dcc_receive.store(1);
+    settings().dcc_chat.store(1);
     record_frame_messages();
   }
 
@@ -151,7 +151,7 @@ TEST_F(HostileTest, HundredKilobytesWithoutALineFeedAreCutAndTheNextLineIsWhole)
 // one line. Only a few windows open, every line is still shown somewhere,
 // and the client still answers.
 TEST_F(HostileTest, SpamWaveFromNewNicknamesOpensFewWindowsAndLosesNoLine) {
-  autolaunch_private_window.store(1);
+  settings().autolaunch_private_window.store(1);
   remote_window_gate().reset();
   remote_window_gate().set_limits({10, 50});
   std::set<std::string> seen;
@@ -184,7 +184,7 @@ TEST_F(HostileTest, SpamWaveFromNewNicknamesOpensFewWindowsAndLosesNoLine) {
 
   feed(":carol!u@h PRIVMSG me :\x01PING 77\x01\r\n");
   EXPECT_THAT(sent_back(), HasSubstr("NOTICE carol :\x01PING 77"));
-  autolaunch_private_window.store(0);
+  settings().autolaunch_private_window.store(0);
 }
 
 // ---- the same line a thousand times -------------------------------------------------------
@@ -204,9 +204,9 @@ TEST_P(ThousandTimes, ScrollbackStaysBoundedAndNothingExtraIsSent) {
   const RepeatCase& c = GetParam();
   // Flood control as a user would set it: three requests in ten seconds,
   // then a minute of refusals.
-  maxctcpcount.store(3);
-  maxctcpint.store(10);
-  restorectcpint.store(60);
+  settings().ctcp_flood_count.store(3);
+  settings().ctcp_flood_interval.store(10);
+  settings().ctcp_flood_pause.store(60);
   feed(times(1000, c.line));
   const std::vector<std::string> shown = lines(general());
   EXPECT_LE(shown.size(), 201u);

@@ -59,19 +59,19 @@ class IdentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     port_ = ScriptedServer::closed_port();
-    ident_port.store(port_);
+    settings().ident_port.store(port_);
     session().user_id.set("uid");
   }
   void TearDown() override {
     stop_ident_responder();
-    EXPECT_TRUE(eventually([] { return ident_thread_id.load() == 0; }));
+    EXPECT_TRUE(eventually([] { return client().ident_thread_id.load() == 0; }));
     if (thread_.joinable()) thread_.join();
-    ident_port.store(113);
+    settings().ident_port.store(113);
     ident_question_ms.store(10'000);
     session().user_id.set("");
   }
   void run_responder() {
-    ident_thread_id.store(7);
+    client().ident_thread_id.store(7);
     thread_ = std::thread(ident_thread);
   }
 
@@ -137,26 +137,26 @@ TEST_F(IdentTest, EmptyOrSilentPeersDoNotStopTheResponder) {
   char c;
   EXPECT_EQ(net::recv_some(silent, &c, 1), 0) << "the silent peer is closed without an answer";
   net::close_socket(silent);
-  EXPECT_NE(ident_thread_id.load(), 0u);
+  EXPECT_NE(client().ident_thread_id.load(), 0u);
 }
 
 TEST_F(IdentTest, OneResponderAtATimeAndANewOneAfterAStop) {
   start_ident_thread();
-  const unsigned first = ident_thread_id.load();
+  const unsigned first = client().ident_thread_id.load();
   ASSERT_NE(first, 0u);
   start_ident_thread();  // one responder at a time
-  EXPECT_EQ(ident_thread_id.load(), first);
+  EXPECT_EQ(client().ident_thread_id.load(), first);
   EXPECT_EQ(ask(port_, "1, 2\r\n"), "1, 2 : USERID : UNIX : uid\r\n");
 
   stop_ident_responder();
-  ASSERT_TRUE(eventually([] { return ident_thread_id.load() == 0; }));
+  ASSERT_TRUE(eventually([] { return client().ident_thread_id.load() == 0; }));
   // A stop right after the start ends it, whether it listens yet or not.
   start_ident_thread();
   stop_ident_responder();
-  ASSERT_TRUE(eventually([] { return ident_thread_id.load() == 0; }));
+  ASSERT_TRUE(eventually([] { return client().ident_thread_id.load() == 0; }));
 
   start_ident_thread();
-  EXPECT_NE(ident_thread_id.load(), 0u);
+  EXPECT_NE(client().ident_thread_id.load(), 0u);
   EXPECT_EQ(ask(port_, "5, 6\r\n"), "5, 6 : USERID : UNIX : uid\r\n");
 }
 
@@ -165,7 +165,7 @@ TEST_F(IdentTest, PortInUseEndsTheResponder) {
   ASSERT_GE(taken, 0);
   run_responder();
   thread_.join();
-  EXPECT_EQ(ident_thread_id.load(), 0u);
+  EXPECT_EQ(client().ident_thread_id.load(), 0u);
   net::close_socket(taken);
 }
 

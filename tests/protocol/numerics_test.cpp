@@ -206,10 +206,10 @@ class ChannelList : public NumericTest, public ::testing::WithParamInterface<Lis
 TEST_P(ChannelList, Criteria) {
   const ListCase& c = GetParam();
   record_frame_messages();
-  ChanSearch.set(c.chan_search);
-  TopicSearch.set(c.topic_search);
-  Chmin.store(c.chmin);
-  Chmax.store(c.chmax);
+  session().channel_search.name.set(c.chan_search);
+  session().channel_search.topic.set(c.topic_search);
+  session().channel_search.min_users.store(c.chmin);
+  session().channel_search.max_users.store(c.chmax);
   parse(":srv 322 me " + c.line + "\r");
   if (c.shown.empty()) {
     EXPECT_THAT(frame_texts(ids::msg_channel_list_line), IsEmpty());

@@ -26,14 +26,14 @@ using ::testing::Not;
 
 // Settings the parser reads, back to their start-up values around each test.
 void reset_parser_settings() {
-  default_to_top.store(0);
-  default_priv_to_top.store(0);
-  default_notice_to_top.store(0);
-  autolaunch_private_window.store(0);
-  beep_on_private_msg.store(0);
-  kick_rejoin.store(0);
-  dcc_receive.store(0);
-  dcc_chat.store(0);
+  settings().default_to_top.store(0);
+  settings().private_to_top.store(0);
+  settings().notice_to_top.store(0);
+  settings().autolaunch_private_window.store(0);
+  settings().beep_on_private_msg.store(0);
+  settings().kick_rejoin.store(0);
+  settings().dcc_receive.store(0);
+  settings().dcc_chat.store(0);
 }
 
 class ParserTest : public UiFixture {
@@ -263,14 +263,14 @@ TEST_F(ParserTest, EmptyLineIsIgnored) {
 TEST_F(ParserTest, PrivateMessageGoesToTheSendersOpenWindowEvenWithTopWindowOn) {
   nick_corr* bob = open_window("bob");
   open_window("#chan");
-  default_priv_to_top.store(1);
-  autolaunch_private_window.store(1);
+  settings().private_to_top.store(1);
+  settings().autolaunch_private_window.store(1);
   parse(":bob!u@h PRIVMSG ME :psst\r");
   EXPECT_EQ(last_line(bob), "*bob* psst ");
 }
 
 TEST_F(ParserTest, PrivateMessageWithoutWindowOpensOneWhenAutolaunchIsOn) {
-  autolaunch_private_window.store(1);
+  settings().autolaunch_private_window.store(1);
   parse(":bob!u@h PRIVMSG me :psst\r");
   nick_corr* bob = find_nick_corr("bob");
   ASSERT_NE(bob, nullptr);
@@ -289,9 +289,9 @@ TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
   nick_corr* chan = open_window("#chan");
   give_focus(chan);
   ASSERT_EQ(pm::focus_window(), chan->hwnd.load());
-  default_to_top.store(1);
-  default_priv_to_top.store(1);
-  default_notice_to_top.store(1);
+  settings().default_to_top.store(1);
+  settings().private_to_top.store(1);
+  settings().notice_to_top.store(1);
   parse(":bob!u@h PRIVMSG me :one\r");
   parse(":bob!u@h NOTICE me :two\r");
   parse(":bob!u@h NICK :robert\r");

@@ -22,21 +22,21 @@ class ReaderFixture : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     zclock::set_fake(100000);
-    auto_connect.store(0);
-    kick_rejoin.store(0);
-    ident_thread_id.store(running);
+    settings().auto_connect.store(0);
+    settings().kick_rejoin.store(0);
+    client().ident_thread_id.store(running);
   }
   void TearDown() override {
     // A server that closed as the test ended may have reported a loss:
     // with auto_connect off, its delivery starts no further reader.
-    auto_connect.store(0);
-    debug_stat.store(0);
+    settings().auto_connect.store(0);
+    settings().debug_log.store(0);
     disconnect_from_server(session());
     session().join_readers();
     pm::process_posted();
     session().join_readers();
-    ident_thread_id.store(0);
-    kick_rejoin.store(0);
+    client().ident_thread_id.store(0);
+    settings().kick_rejoin.store(0);
     zclock::use_real();
     UiFixture::TearDown();
   }

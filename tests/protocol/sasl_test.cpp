@@ -116,7 +116,7 @@ const std::string payload_line = "AUTHENTICATE bWUAbWUAaHVudGVyMg==\r\n";
 
 TEST_P(SaslLogin, ByteExactExchange) {
   write_settings("sasl_user=me\nsasl_password=hunter2\n");
-  debug_stat.store(1);
+  settings().debug_log.store(1);
   ScriptedServer server;
   use_server(server);
   start_reader_thread(session());
@@ -199,7 +199,7 @@ TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
   write_settings("");
   setenv("TZ", "UTC", 1);
   tzset();
-  timestamps.store(1);
+  settings().timestamps.store(1);
   const struct {
     const char* name;
     std::vector<Step> steps;
@@ -238,7 +238,7 @@ TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
     session().join_readers();
     pm::process_posted();
   }
-  timestamps.store(0);
+  settings().timestamps.store(0);
   unsetenv("TZ");
   tzset();
 }

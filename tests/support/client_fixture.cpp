@@ -129,12 +129,12 @@ void ClientFixture::SetUp() {
 }
 
 void ClientFixture::TearDown() {
-  auto_connect.store(0);
+  settings().auto_connect.store(0);
   disconnect_from_server(session());
   session().join_readers();
   close_all_windows();  // and the session with its records
-  dcc_receive.store(0);
-  dcc_chat.store(0);
+  settings().dcc_receive.store(0);
+  settings().dcc_chat.store(0);
   zclock::use_real();
   pm::set_message_box_hook(nullptr);
   (void)chdir(old_dir_.c_str());

@@ -62,7 +62,7 @@ class NickCommandTest : public ChatCommandTest, public ::testing::WithParamInter
 
 TEST_P(NickCommandTest, SendsItsLineForTheSelectedNickname) {
   connect();
-  kickmsg.set("behave");
+  settings().kick_message.set("behave");
   const NickCase& c = GetParam();
   nick_corr* chan = channel_with_selected("#chan", c.line);
   command(chan, c.command);
@@ -171,7 +171,7 @@ TEST_F(ChatCommandTest, ConnectWhileConnectedEmptiesTheGeneralWindowFirst) {
 
 TEST_F(ChatCommandTest, DisconnectSendsQuitOnlyWhenConfirmed) {
   connect();
-  discservmsg.set("see you");
+  settings().quit_message.set("see you");
   set_message_box_answer(pm::MBID_NO);
   command(general(), ids::cmd_disconnect);
   EXPECT_EQ(sent(), "");
@@ -204,9 +204,9 @@ TEST_F(ChatCommandTest, AwayNeedsAnAwayMessageAndBackAlwaysSends) {
 
 TEST_F(ChatCommandTest, DebugLogTogglesAndSaysSo) {
   command(general(), ids::cmd_debug_log);
-  EXPECT_EQ(debug_stat.load(), 1);
+  EXPECT_EQ(settings().debug_log.load(), 1);
   command(general(), ids::cmd_debug_log);
-  EXPECT_EQ(debug_stat.load(), 0);
+  EXPECT_EQ(settings().debug_log.load(), 0);
   EXPECT_EQ(lines(general()),
             (std::vector<std::string>{"Debug logging to debug.log", "Debug logging disabled"}));
 }

@@ -42,9 +42,9 @@ class ChatFixture : public UiFixture {
       ::close(client_);
       ::close(server_);
     }
-    debug_stat.store(0);
-    discservmsg.set("");
-    kickmsg.set("");
+    settings().debug_log.store(0);
+    settings().quit_message.set("");
+    settings().kick_message.set("");
     command_services = {};
     hwndListDlg.store(0);
     AddressDlg.store(0);

@@ -129,12 +129,12 @@ class ModernWindowTest : public ChatFixture {
     session().nick.set("zed");
   }
   void TearDown() override {
-    nick_completion.store(0);
-    timestamps.store(0);
-    unread_marks.store(0);
-    show_colors.store(0);
-    highlight_words.set("");
-    timestamp_format.set("[%H:%M] ");
+    settings().nick_completion.store(0);
+    settings().timestamps.store(0);
+    settings().unread_marks.store(0);
+    settings().show_colors.store(0);
+    settings().highlight_words.set("");
+    settings().timestamp_format.set("[%H:%M] ");
     session().nick.set("");
     completion::forget_all();
     zclock::use_real();
@@ -160,7 +160,7 @@ TEST_F(ModernWindowTest, TabCompletesFromTheChannelOnlyWhenSwitchedOn) {
   QTest::keyClick(line, Qt::Key_Tab);
   EXPECT_EQ(input_text(chan), "al");  // off: Tab completes nothing
 
-  nick_completion.store(1);
+  settings().nick_completion.store(1);
   QTest::keyClick(line, Qt::Key_Tab);
   EXPECT_EQ(input_text(chan), "albert: ");
   EXPECT_EQ(line->cursorPosition(), 8);
@@ -176,8 +176,8 @@ TEST_F(ModernWindowTest, TimestampsComeFirstAndHighlightsAreBold) {
   tzset();
   zclock::set_fake(1765883100);
   print_user_msg(0, chan, "<bob> plain\n");
-  timestamps.store(1);
-  highlight_words.set("lunch");
+  settings().timestamps.store(1);
+  settings().highlight_words.set("lunch");
   print_user_msg(0, chan, "<bob> zed: lunch?\n");
   print_user_msg(0, chan, "<zed> lunch, bob\n");  // the user's own line
   EXPECT_EQ(lines(chan), (std::vector<std::string>{"<bob> plain", "[11:05] <bob> zed: lunch?",
@@ -198,7 +198,7 @@ TEST_F(ModernWindowTest, WrappedRowsOfAStampedLineStartPastTheStamp) {
   setenv("TZ", "UTC", 1);
   tzset();
   zclock::set_fake(1765883100);
-  timestamps.store(1);
+  settings().timestamps.store(1);
   std::string said = "<bob>";
   for (int i = 0; i < 40; ++i) said += " word" + std::to_string(i);
   print_user_msg(0, chan, said + "\n");
@@ -251,7 +251,7 @@ TEST_F(ModernWindowTest, AWindowBehindIsMarkedUnreadUntilActivated) {
   deliver();
   EXPECT_EQ(pm::query_window_text(behind->hwnd.load()), plain);
 
-  unread_marks.store(1);
+  settings().unread_marks.store(1);
   print_msg(0, behind, "<bob> now marked\n");
   print_msg(0, behind, "<bob> once\n");
   print_msg(0, front, "<bob> the active window stays as it is\n");
@@ -321,9 +321,9 @@ TEST_F(ModernWindowTest, ColoursReachTheWindowOnlyWhenSwitchedOn) {
   nick_corr* chan = open_window("#c");
   const std::string coded = "<bob> \x03" "4,1red\x03 and \x02" "bold";
   print_user_msg(0, chan, coded + "\n");
-  show_colors.store(1);
+  settings().show_colors.store(1);
   print_user_msg(0, chan, coded + "\n");
-  show_colors.store(0);
+  settings().show_colors.store(0);
   EXPECT_EQ(lines(chan), (std::vector<std::string>{"<bob> red and bold", coded}));
   // The view reads the coloured line as plain text and sizes it.
   QAbstractItemView* view = scrollback(chan);

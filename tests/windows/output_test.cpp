@@ -8,6 +8,7 @@
 #include "windows/output.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "config/settings.h"
 
 namespace {
 
@@ -62,16 +63,16 @@ TEST_F(OutputTest, ScrollbackKeeps201LinesUnlessSetOtherwise) {
 
   // The scrollback_lines setting moves the limit; lowering it trims the
   // oldest lines with the next one shown.
-  scrollback_lines.store(203);
+  settings().scrollback_lines.store(203);
   for (int i = 203; i <= 206; ++i) print_msg(0, chan, "line " + std::to_string(i));
   shown = lines(chan);
   ASSERT_EQ(shown.size(), 203u);
   EXPECT_EQ(shown.front(), "line 4");
-  scrollback_lines.store(2);
+  settings().scrollback_lines.store(2);
   print_msg(0, chan, "line 207");
   EXPECT_EQ(lines(chan), (std::vector<std::string>{"line 206", "line 207"}));
   EXPECT_EQ(chan->line_count.load(), 2);
-  scrollback_lines.store(201);
+  settings().scrollback_lines.store(201);
 }
 
 TEST_F(OutputTest, ClosedWindowLinesGoToTheGeneralWindow) {

@@ -14,6 +14,7 @@
 
 #include "chat_fixture.h"
 #include "windows/features.h"
+#include "config/settings.h"
 
 namespace {
 
@@ -21,12 +22,12 @@ class ScrollbackViewTest : public ChatFixture {
  protected:
   void SetUp() override {
     ChatFixture::SetUp();
-    timestamps.store(1);
+    settings().timestamps.store(1);
   }
   void TearDown() override {
-    timestamps.store(0);
-    show_colors.store(0);
-    scrollback_lines.store(201);
+    settings().timestamps.store(0);
+    settings().show_colors.store(0);
+    settings().scrollback_lines.store(201);
     ChatFixture::TearDown();
   }
   // Lets the event loop run long enough for several screen frames.
@@ -96,7 +97,7 @@ TEST_F(ScrollbackViewTest, KeptHeightsFollowTheWidthAndTheFont) {
 // Lines that reach a hidden window are measured when it is shown, and the
 // newest is in view, whatever the scrollback holds.
 TEST_F(ScrollbackViewTest, LinesThatArriveWhileHiddenEndAtTheBottomWhenShown) {
-  scrollback_lines.store(5000);
+  settings().scrollback_lines.store(5000);
   nick_corr* chan = open_window("#hidden");
   show(chan, 500, 300);
   window_of(chan)->hide();
@@ -118,7 +119,7 @@ TEST_F(ScrollbackViewTest, LinesThatArriveWhileHiddenEndAtTheBottomWhenShown) {
 // the new lines' height frame after frame, shows what painting the whole
 // view from scratch shows.
 TEST_F(ScrollbackViewTest, TheMovedScreenIsWhatAFullPaintShows) {
-  show_colors.store(1);
+  settings().show_colors.store(1);
   nick_corr* chan = open_window("#moving");
   show(chan, 520, 300);
   ScrollbackView* view = scrollback(chan);
@@ -149,7 +150,7 @@ TEST_F(ScrollbackViewTest, TheMovedScreenIsWhatAFullPaintShows) {
 // The current line (where a click left it) trimmed from the front of a
 // stopped scrollback: the view stays where the person left it.
 TEST_F(ScrollbackViewTest, TrimmingTheCurrentLineLeavesTheViewWhereItWas) {
-  scrollback_lines.store(60);
+  settings().scrollback_lines.store(60);
   nick_corr* chan = open_window("#trim");
   show(chan, 500, 300);
   for (int i = 0; i < 60; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));

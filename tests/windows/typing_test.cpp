@@ -175,8 +175,8 @@ TEST_F(TypingTest, AWindowWhoseChannelWasLeftSendsNothingAndSaysWhy) {
 
 TEST_F(TypingTest, EndingTheProgramSendsQuitWithThePartingMessage) {
   connect();
-  discservmsg.set("off to bed");
-  quit_server(discservmsg.get());
+  settings().quit_message.set("off to bed");
+  quit_server(settings().quit_message.get());
   EXPECT_EQ(sent(), "QUIT :off to bed\r\n");
   EXPECT_EQ(session().reader_id.load(), 0u);
   // Not connected: nothing.

@@ -129,7 +129,7 @@ TEST_F(WindowOpeningTest, LinesThatWaitForTheirWindowKeepTheirTime) {
   setenv("TZ", "UTC", 1);
   tzset();
   zclock::set_fake(1765883100);  // 2025-12-16 11:05 UTC
-  timestamps.store(1);
+  settings().timestamps.store(1);
   session().nick.set("me");
   for (std::string line : {":me!u@h JOIN #replay\r",
                            "@time=2025-12-16T08:30:59.000Z :op!u@h PRIVMSG #replay :said earlier\r",
@@ -146,7 +146,7 @@ TEST_F(WindowOpeningTest, LinesThatWaitForTheirWindowKeepTheirTime) {
                                                      "[08:30] <op> said earlier ",
                                                      "[11:05] <op> undated ",
                                                      "[12:05] <op> live "}));
-  timestamps.store(0);
+  settings().timestamps.store(0);
   zclock::use_real();
   unsetenv("TZ");
   tzset();

@@ -58,8 +58,8 @@ const std::string* color_name(const ColorEntry& e) { return res::find_string(e.s
 // black on the background colour or white. The sample is the one line in a
 // frame of its own.
 void color_sample(QFontDialog& dialog) {
-  const QColor fore = color_of_index(ulForeColor != 0 ? ulForeColor : -1);
-  const QColor back = color_of_index(ulBackColor != 0 ? ulBackColor : -2);
+  const QColor fore = color_of_index(settings().foreground_colour != 0 ? settings().foreground_colour : -1);
+  const QColor back = color_of_index(settings().background_colour != 0 ? settings().background_colour : -2);
   for (QGroupBox* frame : dialog.findChildren<QGroupBox*>()) {
     const QList<QLineEdit*> lines = frame->findChildren<QLineEdit*>();
     if (lines.size() != 1) continue;
@@ -71,9 +71,9 @@ void color_sample(QFontDialog& dialog) {
 }
 
 int& color_of_combo(int id) {
-  if (id == ids::ctl_color_fore) return ulForeColor;
-  if (id == ids::ctl_color_back) return ulBackColor;
-  return ulFrameColor;
+  if (id == ids::ctl_color_fore) return settings().foreground_colour;
+  if (id == ids::ctl_color_back) return settings().background_colour;
+  return settings().frame_colour;
 }
 
 const char* key_of_combo(int id) {
@@ -88,8 +88,8 @@ constexpr int combos[] = {ids::ctl_color_fore, ids::ctl_color_back, ids::ctl_col
 
 QFont current_font() {
   QFont font = QApplication::font();
-  if (!pfntd.szFacename.empty()) font.setFamily(QString::fromStdString(pfntd.szFacename));
-  const int points = fixed_to_points(pfntd.fxPointSize);
+  if (!settings().font.szFacename.empty()) font.setFamily(QString::fromStdString(settings().font.szFacename));
+  const int points = fixed_to_points(settings().font.fxPointSize);
   if (points > 0) font.setPointSize(points);
   return font;
 }
@@ -133,14 +133,14 @@ void SetFontnColor(pm::HWND control) {
   const QPalette platform = QApplication::palette(w);
   QPalette palette = w->palette();
   for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-    set_role(palette, role, ulForeColor, platform);
-  for (auto role : {QPalette::Base, QPalette::Window}) set_role(palette, role, ulBackColor, platform);
+    set_role(palette, role, settings().foreground_colour, platform);
+  for (auto role : {QPalette::Base, QPalette::Window}) set_role(palette, role, settings().background_colour, platform);
   w->setPalette(palette);
   // The dialog around the control shows as its frame.
   if (QWidget* frame = control_widget(pm::query_parent(control)); frame && frame != w) {
     const QPalette frame_platform = QApplication::palette(frame);
     QPalette fp = frame->palette();
-    set_role(fp, QPalette::Window, ulFrameColor, frame_platform);
+    set_role(fp, QPalette::Window, settings().frame_colour, frame_platform);
     frame->setPalette(fp);
     frame->setAutoFillBackground(true);
   }
@@ -160,9 +160,9 @@ void change_font(pm::HWND owner) {
     chosen = dialog.selectedFont();
   }
   if (!ok) return;
-  pfntd.szFacename = text::cut(chosen.family().toStdString(), 31);
+  settings().font.szFacename = text::cut(chosen.family().toStdString(), 31);
   // A fraction of a point is dropped, as the settings file keeps whole points.
-  pfntd.fxPointSize = points_to_fixed(int(chosen.pointSizeF()));
+  settings().font.fxPointSize = points_to_fixed(int(chosen.pointSizeF()));
   const QFont font = current_font();
   set_avg_char_width(real_avg_char_width(font));
   for_each_chat_control([&font](pm::HWND control, nick_corr* rec, pm::HWND chat) {
@@ -172,7 +172,7 @@ void change_font(pm::HWND owner) {
       if (cx > 70) rec->width.store(width_rule(cx, rec->width.load()));
     }
   });
-  write_ini("default_font", font_setting_text(pfntd));
+  write_ini("default_font", font_setting_text(settings().font));
   write_ini("AvgCharWidth", text::format("%i", avg_char_width()));
 }
 

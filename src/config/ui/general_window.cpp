@@ -68,12 +68,12 @@ void init_general(pm::HWND frame) {
   if (cx > 70) head->width.store(width_rule(cx, head->width.load()));
 
   std::string value;
-  if (read_ini("auto_connect", value) && value == "yes") auto_connect.store(1);
-  filter.store(read_ini("lang_filter", value) && value == "yes" ? 1 : 0);
+  if (read_ini("auto_connect", value) && value == "yes") settings().auto_connect.store(1);
+  settings().language_filter.store(read_ini("lang_filter", value) && value == "yes" ? 1 : 0);
   read_list_position("task_list_window", taskswp);
   read_list_position("url_list_window", addrswp);
   SetSysMenu(frame);
-  if (auto_connect.load() == 1) auto_server_connect(session());
+  if (settings().auto_connect.load() == 1) auto_server_connect(session());
 }
 
 void save_win_pos() {

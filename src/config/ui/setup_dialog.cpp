@@ -19,37 +19,37 @@ namespace {
 struct Switch {
   int id;
   const char* key;
-  std::atomic<int>& flag;
+  std::atomic<int> Settings::*flag;
 };
 
 // In the order they are filled and stored.
 const std::vector<Switch>& switches() {
   static const std::vector<Switch> table = {
-      {ids::ctl_setup_to_top, "default_to_top_window", default_to_top},
-      {ids::ctl_setup_priv_to_top, "default_private_to_top_window", default_priv_to_top},
-      {ids::ctl_setup_notice_to_top, "default_notice_to_top_window", default_notice_to_top},
-      {ids::ctl_setup_autolaunch, "autolaunch_private_window", autolaunch_private_window},
-      {ids::ctl_setup_beep, "beep_on_private_msg", beep_on_private_msg},
-      {ids::ctl_setup_dcc_receive, "dcc_receive_enable", dcc_receive},
-      {ids::ctl_setup_dcc_chat, "dcc_chat_enable", dcc_chat},
-      {ids::ctl_setup_auto_connect, "auto_connect", auto_connect},
+      {ids::ctl_setup_to_top, "default_to_top_window", &Settings::default_to_top},
+      {ids::ctl_setup_priv_to_top, "default_private_to_top_window", &Settings::private_to_top},
+      {ids::ctl_setup_notice_to_top, "default_notice_to_top_window", &Settings::notice_to_top},
+      {ids::ctl_setup_autolaunch, "autolaunch_private_window", &Settings::autolaunch_private_window},
+      {ids::ctl_setup_beep, "beep_on_private_msg", &Settings::beep_on_private_msg},
+      {ids::ctl_setup_dcc_receive, "dcc_receive_enable", &Settings::dcc_receive},
+      {ids::ctl_setup_dcc_chat, "dcc_chat_enable", &Settings::dcc_chat},
+      {ids::ctl_setup_auto_connect, "auto_connect", &Settings::auto_connect},
   };
   return table;
 }
-const Switch lang_switch{ids::ctl_setup_lang_filter, "lang_filter", filter};
+const Switch lang_switch{ids::ctl_setup_lang_filter, "lang_filter", &Settings::language_filter};
 
 // A message field and the global it sets.
 struct Message {
   int id;
   const char* key;
-  SharedText& global;
+  SharedText Settings::*global;
 };
 const std::vector<Message>& messages() {
   static const std::vector<Message> table = {
-      {ids::ctl_setup_disc_msg, "disc_server_msg", discservmsg},
-      {ids::ctl_setup_kick_msg, "kick_msg", kickmsg},
-      {ids::ctl_setup_away_msg, "away_msg", awaymsg},
-      {ids::ctl_setup_dcc_path, "dcc_default_path", dccdefaultpath},
+      {ids::ctl_setup_disc_msg, "disc_server_msg", &Settings::quit_message},
+      {ids::ctl_setup_kick_msg, "kick_msg", &Settings::kick_message},
+      {ids::ctl_setup_away_msg, "away_msg", &Settings::away_message},
+      {ids::ctl_setup_dcc_path, "dcc_default_path", &Settings::dcc_folder},
   };
   return table;
 }
@@ -64,7 +64,7 @@ void fill_switch(pm::HWND hwnd, const Switch& s) {
 void store_switch(pm::HWND hwnd, const Switch& s) {
   const bool on = checked(hwnd, s.id);
   write_ini(s.key, on ? "yes" : "no");
-  s.flag.store(on ? 1 : 0);
+  (settings().*s.flag).store(on ? 1 : 0);
 }
 
 void fill_if_present(pm::HWND hwnd, int id, const char* key) {
@@ -123,7 +123,7 @@ void setup_ok(pm::HWND hwnd) {
   const std::string seconds = field(hwnd, ids::ctl_setup_interval, 3);
   if (seconds.size() >= 2) {
     write_ini("interval", seconds);
-    interval.store(int(text::leading_number(seconds)));
+    settings().notify_interval.store(int(text::leading_number(seconds)));
   }
   const std::string size = field(hwnd, ids::ctl_setup_dcc_size, 4);
   if (size.size() >= 2) write_ini("dcc_send_size", size);
@@ -131,7 +131,7 @@ void setup_ok(pm::HWND hwnd) {
     const std::string value = field(hwnd, m.id, 127);
     if (value.empty()) continue;
     write_ini(m.key, value);
-    m.global.set(value);
+    (settings().*m.global).set(value);
   }
   for (const Switch& s : switches()) store_switch(hwnd, s);
   store_switch(hwnd, lang_switch);
@@ -165,14 +165,14 @@ void close(pm::HWND hwnd, pm::MRESULT result) {
 struct PathField {
   int id;
   const char* key;
-  SharedText& global;
+  SharedText Settings::*global;
   std::size_t cap;
 };
 const std::vector<PathField>& paths() {
   static const std::vector<PathField> table = {
-      {ids::ctl_setup2_log_path, "default_log_path", defaultlogpath, 127},
-      {ids::ctl_setup2_alias_path, "alias_path", defaultalspath, 127},
-      {ids::ctl_setup2_script_path, "script_path", defaultscrpath, 127},
+      {ids::ctl_setup2_log_path, "default_log_path", &Settings::log_folder, 127},
+      {ids::ctl_setup2_alias_path, "alias_path", &Settings::alias_folder, 127},
+      {ids::ctl_setup2_script_path, "script_path", &Settings::script_folder, 127},
   };
   return table;
 }
@@ -197,11 +197,11 @@ void setup2_init(pm::HWND hwnd) {
   fill_long(hwnd, ids::ctl_setup2_script_path, "script_path");
   fill_long(hwnd, ids::ctl_setup2_sound_player, "sound_player");
   fill_long(hwnd, ids::ctl_setup2_sound_path, "sound_invocation");
-  pm::set_dlg_item_text(hwnd, ids::ctl_setup2_flood_count, text::format("%i", maxctcpcount.load()));
+  pm::set_dlg_item_text(hwnd, ids::ctl_setup2_flood_count, text::format("%i", settings().ctcp_flood_count.load()));
   pm::set_dlg_item_text(hwnd, ids::ctl_setup2_flood_interval,
-                        text::format("%i", maxctcpint.load()));
+                        text::format("%i", settings().ctcp_flood_interval.load()));
   pm::set_dlg_item_text(hwnd, ids::ctl_setup2_flood_restore,
-                        text::format("%i", restorectcpint.load()));
+                        text::format("%i", settings().ctcp_flood_pause.load()));
   std::string value;
   read_ini("log_channel", value);
   set_check(hwnd, ids::ctl_setup2_log_channel, value == "yes");
@@ -218,28 +218,28 @@ void store_flood_field(pm::HWND hwnd, int id, std::atomic<int>& global) {
 void setup2_ok(pm::HWND hwnd) {
   for (const PathField& p : paths()) {
     const std::string value = field(hwnd, p.id, p.cap);
-    p.global.set(value);
+    (settings().*p.global).set(value);
     if (!value.empty()) write_ini(p.key, value);
   }
   const std::string player = pm::query_dlg_item_text(hwnd, ids::ctl_setup2_sound_player);
   write_ini("sound_player", player);
-  soundplayer.set(player.size() >= 2 ? player : std::string());
+  settings().sound_player.set(player.size() >= 2 ? player : std::string());
   const std::string sounds = field(hwnd, ids::ctl_setup2_sound_path, 31);
-  soundinv.set(sounds);
+  settings().sound_argument.set(sounds);
   if (!sounds.empty()) write_ini("sound_invocation", sounds);
 
   const bool channels = checked(hwnd, ids::ctl_setup2_log_channel);
   write_ini("log_channel", channels ? "yes" : "no");
-  log_channel.store(channels ? 1 : 0);
+  settings().log_channel.store(channels ? 1 : 0);
   const bool privates = checked(hwnd, ids::ctl_setup2_log_private);
   write_ini("log_private", privates ? "yes" : "no");
-  log_private.store(privates ? 1 : 0);
+  settings().log_private.store(privates ? 1 : 0);
 
-  store_flood_field(hwnd, ids::ctl_setup2_flood_count, maxctcpcount);
-  store_flood_field(hwnd, ids::ctl_setup2_flood_interval, maxctcpint);
-  store_flood_field(hwnd, ids::ctl_setup2_flood_restore, restorectcpint);
-  write_ini("flood_control", text::format("%i %i %i", maxctcpcount.load(), maxctcpint.load(),
-                                          restorectcpint.load()));
+  store_flood_field(hwnd, ids::ctl_setup2_flood_count, settings().ctcp_flood_count);
+  store_flood_field(hwnd, ids::ctl_setup2_flood_interval, settings().ctcp_flood_interval);
+  store_flood_field(hwnd, ids::ctl_setup2_flood_restore, settings().ctcp_flood_pause);
+  write_ini("flood_control", text::format("%i %i %i", settings().ctcp_flood_count.load(), settings().ctcp_flood_interval.load(),
+                                          settings().ctcp_flood_pause.load()));
   // New paths take effect at once.
   read_scr();
   read_als();

@@ -180,7 +180,7 @@ void receive_pressed(pm::HWND hwnd) {
   DccOffer offer = found->second;
   offer.file = path;
   const std::string refusal =
-      dcc::download_refusal(path, defaultalspath.get(), defaultscrpath.get());
+      dcc::download_refusal(path, settings().alias_folder.get(), settings().script_folder.get());
   if (!refusal.empty()) {
     print_user_msg(1, nullptr, "DCC RECEIVE from " + offer.nick + " refused: " + refusal + "\n");
     return;
@@ -224,7 +224,7 @@ pm::MRESULT DccSendProc(pm::HWND hwnd, pm::Msg& msg) {
       SetSysMenu(hwnd);
       DccOffer hand_off = last_offer();
       pm::set_dlg_item_text(hwnd, ids::ctl_dcc_nick, hand_off.nick);
-      hand_off.file = dccdefaultpath.get();
+      hand_off.file = settings().dcc_folder.get();
       set_last_offer(hand_off);
       init_file_field(hwnd, hand_off.file);
       add_dcc_corr(dcc_record_name(hand_off.nick), hwnd);
@@ -305,7 +305,7 @@ static std::string refused_for_too_many_windows(const DccOffer& offer, bool is_s
 // The whole path an offered file is proposed under, shown in the dialog.
 static std::string download_target(const std::string& offered) {
   const std::string folder =
-      dcc::download_folder(dccdefaultpath.get(), defaultalspath.get(), defaultscrpath.get());
+      dcc::download_folder(settings().dcc_folder.get(), settings().alias_folder.get(), settings().script_folder.get());
   return dcc::join_path(folder, dcc::download_name(offered));
 }
 

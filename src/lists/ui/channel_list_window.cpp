@@ -292,7 +292,6 @@ pm::MRESULT EntSearchProc(pm::HWND hwnd, pm::Msg& msg) {
                              pm::query_dlg_item_text(hwnd, ids::ctl_title_field),
                              pm::query_dlg_item_text(hwnd, ids::ctl_search_min),
                              pm::query_dlg_item_text(hwnd, ids::ctl_search_max));
-          list_channels.store(1);
           pm::dismiss_dialog(hwnd, 1);
           return 0;
         case ids::DID_CANCEL:
@@ -307,7 +306,6 @@ pm::MRESULT EntSearchProc(pm::HWND hwnd, pm::Msg& msg) {
 }
 
 bool ask_channel_search() {
-  list_channels.store(0);
-  pm::dialog_box(hwndFrame, EntSearchProc, ids::dlg_channel_search);
-  return list_channels.load() != 0;
+  // Only OK ends the dialog with 1.
+  return pm::dialog_box(hwndFrame, EntSearchProc, ids::dlg_channel_search) == 1;
 }

@@ -58,7 +58,7 @@ pm::MRESULT ChanOptProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case ids::msg_set_item_text: {
       const int id = int(msg.mp1 & 0xFFFF);
-      if (id == ids::ctl_title_field && filter.load() == 1) filter_inbound(msg.text);
+      if (id == ids::ctl_title_field && settings().language_filter.load() == 1) filter_inbound(msg.text);
       pm::set_dlg_item_text(hwnd, id, msg.text);
       return 0;
     }

@@ -52,12 +52,12 @@ pm::HWND open_modeless(pm::WindowProc proc, int template_id) {
 }
 
 std::string filtered_in(std::string text) {
-  if (filter.load() == 1) filter_inbound(text);
+  if (settings().language_filter.load() == 1) filter_inbound(text);
   return text;
 }
 
 std::string filtered_out(std::string text) {
-  if (filter.load() == 1) filter_outbound(text);
+  if (settings().language_filter.load() == 1) filter_outbound(text);
   return text;
 }
 
@@ -115,7 +115,7 @@ void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
       break;
     case ids::cmd_kick:
       write_to_server(0, rec, text::format("/KICK %s %s :%s", here.c_str(), nick.c_str(),
-                                           kickmsg.get().c_str()));
+                                           settings().kick_message.get().c_str()));
       break;
     case ids::cmd_private:
       if (nick[0] == '#')
@@ -278,7 +278,7 @@ void disconnect_command() {
     return;
   }
   if (!confirmed(disconnect_title)) return;
-  write_to_server(0, nullptr, "/QUIT :" + discservmsg.get());
+  write_to_server(0, nullptr, "/QUIT :" + settings().quit_message.get());
   // Ends the reader without a lost-connection report and clears the
   // connected state.
   disconnect_from_server(session());
@@ -311,8 +311,8 @@ void away() {
 }
 
 void debug_log() {
-  const int now_on = debug_stat.load() == 0 ? 1 : 0;
-  debug_stat.store(now_on);
+  const int now_on = settings().debug_log.load() == 0 ? 1 : 0;
+  settings().debug_log.store(now_on);
   show_general(now_on ? "Debug logging to debug.log\n" : "Debug logging disabled\n");
 }
 

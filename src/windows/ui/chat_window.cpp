@@ -73,7 +73,7 @@ void line_shown(pm::HWND hwnd, bool highlight) {
   QWidget* w = pm::widget_of(hwnd);
   if (!w || w->isActiveWindow()) return;
   if (highlight) pm::beep(1000, 80);
-  if (unread_marks.load() != 1) return;
+  if (settings().unread_marks.load() != 1) return;
   nick_corr* rec = find_hwnd_corr(hwnd);
   if (!rec || rec->unseen.exchange(1) == 1) return;
   pm::set_window_text(hwnd, unseen_marker + pm::query_window_text(hwnd));
@@ -136,7 +136,7 @@ pm::MRESULT shortcut(pm::HWND hwnd, pm::Msg& msg) {
   const pm::MPARAM flags = msg.mp1;
   const pm::MPARAM code = msg.mp2;
   const bool pressed = !(flags & pm::KC_KEYUP);
-  if (code == '\t' && !(flags & (pm::KC_CTRL | pm::KC_SHIFT)) && nick_completion.load() == 1) {
+  if (code == '\t' && !(flags & (pm::KC_CTRL | pm::KC_SHIFT)) && settings().nick_completion.load() == 1) {
     if (pressed) complete_nick(hwnd);
     return swallow;
   }

@@ -139,7 +139,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       dcc_offer_arrived(msg.id, msg.text);
       return 0;
     case ids::msg_connection_lost:
-      if (auto_connect.load() == 1)
+      if (settings().auto_connect.load() == 1)
         auto_server_connect(session());
       else
         DisplayMessage("Connection to the IRC Server is lost");
@@ -185,7 +185,7 @@ int zolvo_main(int argc, char** argv) {
   // Others see the person leave with the parting message, not a dropped
   // connection. Worker threads end with the process, so skip the
   // destructors they might still be using.
-  quit_server(discservmsg.get());
+  quit_server(settings().quit_message.get());
   std::fflush(nullptr);
   std::_Exit(0);
 }
