@@ -5,8 +5,6 @@
 #include "config/rexx.h"
 #include "windows/output.h"
 
-const char* const filter_in = "filter.in";
-const char* const filter_out = "filter.out";
 
 namespace {
 

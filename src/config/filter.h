@@ -4,8 +4,8 @@
 // filter_outbound, declared in config/hooks.h, run them.
 #include <string>
 
-extern const char* const filter_in;
-extern const char* const filter_out;
+inline constexpr const char* filter_in = "filter.in";
+inline constexpr const char* filter_out = "filter.out";
 
 // Runs procedure `file` on text and replaces text with its result (cut to
 // 512 characters). A missing or empty result leaves text as it was; a

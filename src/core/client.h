@@ -30,6 +30,9 @@ class Client {
 
   // The ident responder's thread number; 0 while none runs.
   std::atomic<unsigned> ident_thread_id{0};
+  // How long a connection to the responder may take to ask its question
+  // before it is closed and the next one is taken, in milliseconds.
+  std::atomic<int> ident_question_ms{10'000};
   // Listening DCC sockets bind to every address; tests and benchmarks keep
   // them on the loopback interface.
   std::atomic<bool> dcc_loopback_only{false};

@@ -13,7 +13,6 @@
 #include "protocol/connection.h"
 #include "protocol/sockets.h"
 
-std::atomic<int> ident_question_ms{10'000};
 
 namespace {
 
@@ -30,7 +29,7 @@ unsigned stop_id = 0;
 // with the next connection either way, so no one peer can silence it.
 void answer_question(int conn) {
   char buf[request_size + 1] = {};
-  net::set_deadline(conn, std::chrono::milliseconds(ident_question_ms.load()));
+  net::set_deadline(conn, std::chrono::milliseconds(client().ident_question_ms.load()));
   if (net::recv_some(conn, buf, request_size) <= 0) return;
   const std::string request(buf);  // the received text ends at its first NUL
   if (request.size() <= 2) return;

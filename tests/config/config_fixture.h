@@ -16,9 +16,6 @@
 class ConfigFixture : public EngineFixture {
  protected:
   void TearDown() override {
-    for (std::atomic<int>* v : {&settings().debug_log, &settings().log_private, &settings().log_channel, &settings().language_filter}) v->store(0);
-    for (SharedText* t : {&settings().log_folder, &settings().script_folder, &settings().alias_folder, &settings().sound_argument})
-      t->set("");
     read_scr();  // no files: both lists empty again
     read_als();
     EngineFixture::TearDown();

@@ -32,10 +32,10 @@ class SessionTest : public ::testing::Test {
     auto owned = std::make_unique<RecordingFrontEnd>();
     fe_ = owned.get();
     client().set_front_end(std::move(owned));
+    client().renew_settings();
     client().renew_session();
     general_ = fe_->open_general_window(session());
     session().nick.set("me");
-    settings().kick_rejoin.store(0);
   }
   void TearDown() override {
     disconnect_from_server(session());
@@ -92,7 +92,6 @@ TEST_F(SessionTest, RemoteEventsReachTheFrontEndAsEvents) {
   const WindowId chan = window_of("#chan");
   settings().dcc_receive.store(1);
   server_says(":bob!u@h PRIVMSG me :\x01" "DCC SEND notes.txt 2130706433 5000 10\x01");
-  settings().dcc_receive.store(0);
   server_says(":op!u@h KICK #chan me :out");
   server_says(":irc.example 322 me #big 42 :a topic");
 

@@ -21,8 +21,6 @@ class DccDialogTest : public DccFixture {
   void TearDown() override {
     while (session().dcc_dialogs.head()) delete_dcc_corr(session().dcc_dialogs.head()->hwnd);
     set_file_select_hook(nullptr);
-    settings().dcc_folder.set("");
-    settings().script_folder.set("");
     DccFixture::TearDown();
   }
   std::vector<std::string> records() {

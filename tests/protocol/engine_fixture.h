@@ -66,13 +66,6 @@ class EngineFixture : public UiFixture {
     for (int fd : fds_) ::close(fd);
     zclock::use_real();
     clear_ignore_list();
-    clear_channel_search();
-    for (SharedText* t : {&settings().dcc_folder, &settings().sound_player}) t->set("");
-    for (std::atomic<int>* v : {&settings().kick_rejoin, &settings().swedish, &settings().dcc_receive, &settings().dcc_chat, &settings().ctcp_flood_count,
-                                &settings().ctcp_flood_interval, &settings().ctcp_flood_pause, &settings().default_to_top,
-                                &settings().notice_to_top})
-      v->store(0);
-    settings().notify_interval.store(400);
     UiFixture::TearDown();
   }
 

@@ -67,7 +67,7 @@ class IdentTest : public ::testing::Test {
     EXPECT_TRUE(eventually([] { return client().ident_thread_id.load() == 0; }));
     if (thread_.joinable()) thread_.join();
     settings().ident_port.store(113);
-    ident_question_ms.store(10'000);
+    client().ident_question_ms.store(10'000);
     session().user_id.set("");
   }
   void run_responder() {
@@ -124,7 +124,7 @@ TEST_F(IdentTest, ChangedUserIdCountsFromTheNextQuestion) {
 // no answer and holds the responder no longer than the question deadline
 // (shortened here): the next peer's question is answered.
 TEST_F(IdentTest, EmptyOrSilentPeersDoNotStopTheResponder) {
-  ident_question_ms.store(200);
+  client().ident_question_ms.store(200);
   run_responder();
   EXPECT_EQ(ask(port_, ""), "");
   EXPECT_EQ(ask(port_, "1, 2\r\n"), "1, 2 : USERID : UNIX : uid\r\n");

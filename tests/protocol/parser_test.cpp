@@ -24,23 +24,10 @@ namespace {
 using ::testing::Contains;
 using ::testing::Not;
 
-// Settings the parser reads, back to their start-up values around each test.
-void reset_parser_settings() {
-  settings().default_to_top.store(0);
-  settings().private_to_top.store(0);
-  settings().notice_to_top.store(0);
-  settings().autolaunch_private_window.store(0);
-  settings().beep_on_private_msg.store(0);
-  settings().kick_rejoin.store(0);
-  settings().dcc_receive.store(0);
-  settings().dcc_chat.store(0);
-}
-
 class ParserTest : public UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    reset_parser_settings();
     clear_ignore_list();
     zclock::set_fake(50000);
     session().last_ison_time.store(50000);  // no notify query in these tests
@@ -49,7 +36,6 @@ class ParserTest : public UiFixture {
   void TearDown() override {
     pm::process_posted();
     for (pm::HWND who : who_windows_) pm::destroy_window(who);
-    reset_parser_settings();
     clear_ignore_list();
     zclock::use_real();
     session().nick.set("");

@@ -124,6 +124,7 @@ void ClientFixture::SetUp() {
   char cwd[4096];
   old_dir_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
   ASSERT_EQ(chdir(dir_.c_str()), 0);
+  client().renew_settings();
   zclock::set_fake(1'000'000);
   pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_OK; });
 }
@@ -133,8 +134,6 @@ void ClientFixture::TearDown() {
   disconnect_from_server(session());
   session().join_readers();
   close_all_windows();  // and the session with its records
-  settings().dcc_receive.store(0);
-  settings().dcc_chat.store(0);
   zclock::use_real();
   pm::set_message_box_hook(nullptr);
   (void)chdir(old_dir_.c_str());

@@ -34,7 +34,9 @@ void UiFixture::SetUp() {
   char tmpl[] = "/tmp/zolvo-test-XXXXXX";
   dir_ = mkdtemp(tmpl);
   ASSERT_EQ(chdir(dir_.c_str()), 0);
-  // Every case starts on a network of its own, as a new run would.
+  // Every case starts with the settings of a new run, on a network of its
+  // own.
+  client().renew_settings();
   client().renew_session();
   boxes.clear();
   box_answer = pm::MBID_OK;

@@ -42,9 +42,6 @@ class ChatFixture : public UiFixture {
       ::close(client_);
       ::close(server_);
     }
-    settings().debug_log.store(0);
-    settings().quit_message.set("");
-    settings().kick_message.set("");
     command_services = {};
     hwndListDlg.store(0);
     AddressDlg.store(0);

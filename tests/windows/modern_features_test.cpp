@@ -129,12 +129,6 @@ class ModernWindowTest : public ChatFixture {
     session().nick.set("zed");
   }
   void TearDown() override {
-    settings().nick_completion.store(0);
-    settings().timestamps.store(0);
-    settings().unread_marks.store(0);
-    settings().show_colors.store(0);
-    settings().highlight_words.set("");
-    settings().timestamp_format.set("[%H:%M] ");
     session().nick.set("");
     completion::forget_all();
     zclock::use_real();

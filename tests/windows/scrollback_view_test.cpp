@@ -24,12 +24,6 @@ class ScrollbackViewTest : public ChatFixture {
     ChatFixture::SetUp();
     settings().timestamps.store(1);
   }
-  void TearDown() override {
-    settings().timestamps.store(0);
-    settings().show_colors.store(0);
-    settings().scrollback_lines.store(201);
-    ChatFixture::TearDown();
-  }
   // Lets the event loop run long enough for several screen frames.
   static void frames(int ms = 120) {
     QElapsedTimer clock;
