@@ -27,7 +27,6 @@ constexpr std::size_t file_name_cap = 511;
 constexpr std::size_t replay_line_cap = 253;
 
 // Lines from every thread reach their files whole and one after another.
-std::mutex log_mutex;
 
 void append_line(const std::string& file, const std::string& line) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -88,7 +87,7 @@ std::string debug_log_text(const std::string& line) {
 }
 
 void write_log(nick_corr* rec, const std::string& text) {
-  std::lock_guard lock(log_mutex);
+  std::lock_guard lock(client().log_mutex);
   if (rec && !rec->name.empty()) {
     const bool channel = rec->name[0] == '#';
     if ((!channel && settings().log_private.load()) || (channel && settings().log_channel.load()))

@@ -31,12 +31,10 @@ constexpr char marker_stand_in = '\x8E';
 constexpr char separator = '|';
 constexpr char separator_stand_in = '\xDE';
 
-std::mutex lists_mutex;
-std::shared_ptr<const RexxList> scripts = std::make_shared<RexxList>();
-std::shared_ptr<const RexxList> aliases = std::make_shared<RexxList>();
+ScriptLists& lists() { return client().script_lists; }
 
 std::shared_ptr<const RexxList> snapshot(const std::shared_ptr<const RexxList>& list) {
-  std::lock_guard lock(lists_mutex);
+  std::lock_guard lock(lists().mutex);
   return list;
 }
 
@@ -76,7 +74,7 @@ std::shared_ptr<const RexxList> load_list(const std::string& prefix, const char*
 }
 
 void replace_list(std::shared_ptr<const RexxList>& list, std::shared_ptr<const RexxList> fresh) {
-  std::lock_guard lock(lists_mutex);
+  std::lock_guard lock(lists().mutex);
   list.swap(fresh);
   // The old list goes when its last reader lets go of it, outside the lock.
 }
@@ -129,17 +127,17 @@ class KeepProgramSignals {
 
 }  // namespace
 
-std::shared_ptr<const RexxList> script_head() { return snapshot(scripts); }
-std::shared_ptr<const RexxList> alias_head() { return snapshot(aliases); }
+std::shared_ptr<const RexxList> script_head() { return snapshot(lists().scripts); }
+std::shared_ptr<const RexxList> alias_head() { return snapshot(lists().aliases); }
 
 void read_scr() {
   const std::string prefix = settings().script_folder.get();
-  replace_list(scripts, load_list(prefix, "zolvo.scr"));
+  replace_list(lists().scripts, load_list(prefix, "zolvo.scr"));
 }
 
 void read_als() {
   const std::string prefix = settings().alias_folder.get();
-  replace_list(aliases, load_list(prefix, "zolvo.als"));
+  replace_list(lists().aliases, load_list(prefix, "zolvo.als"));
 }
 
 RexxOutcome run_rexx_procedure(const std::string& path, const std::string& argument) {

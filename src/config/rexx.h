@@ -4,6 +4,7 @@
 // entry.
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ struct rexx_corr {
   std::string proc_file;  // folder prefix and the procedure's file, 127 characters
 };
 using RexxList = std::vector<rexx_corr>;
+
+// The trigger and alias lists of the process (the client holds them).
+struct ScriptLists {
+  std::mutex mutex;
+  std::shared_ptr<const RexxList> scripts = std::make_shared<RexxList>();
+  std::shared_ptr<const RexxList> aliases = std::make_shared<RexxList>();
+};
 
 // The lists as they stand. A reload replaces a list whole; a thread that
 // holds a snapshot keeps walking the old one undisturbed.

@@ -5,9 +5,12 @@
 #include <memory>
 #include <vector>
 
+#include "config/rexx.h"
 #include "config/settings.h"
 #include "core/front_end.h"
 #include "core/session.h"
+#include "windows/history.h"
+#include "windows/remote_windows.h"
 
 class Client {
  public:
@@ -39,6 +42,27 @@ class Client {
   // Set by the fuzz targets: every DCC worker ends at once, opening
   // nothing, whatever an input asks for.
   std::atomic<bool> dcc_sockets_off{false};
+
+  // The script triggers and aliases, and the typed-line history.
+  ScriptLists script_lists;
+  History history;
+  // New windows something remote opens, counted over all networks.
+  RemoteWindowGate remote_windows;
+  // The numbers reader threads take (never 0, never reused soon).
+  std::atomic<unsigned> last_thread_number{0};
+  // The ident responder's listening socket (-1: none) and the number of a
+  // responder asked to stop (0: none).
+  std::mutex ident_mutex;
+  int ident_listener = -1;
+  unsigned ident_stop_id = 0;
+  // Where DCC workers' offers go instead of the command interpreter (a
+  // test or benchmark takes them); nullptr: the interpreter.
+  std::atomic<void (*)(const std::string&)> dcc_command_sink{nullptr};
+  // The chat font's average character width in pixels, as the windows
+  // measured it.
+  std::atomic<int> char_width{6};
+  // One conversation-log line is written whole at a time.
+  std::mutex log_mutex;
 
   // The screen the engine reports to: until one is set, nothing is shown.
   FrontEnd& front_end() { return *front_end_; }

@@ -15,8 +15,11 @@
 
 #include "common/shared_text.h"
 #include "core/script_queue.h"
+#include "dcc/offer.h"
 #include "dcc/registry.h"
 #include "lists/channel_list.h"
+#include "protocol/ignore.h"
+#include "windows/completion.h"
 #include "windows/registry.h"
 
 class Transport;
@@ -64,8 +67,14 @@ class Session {
     SharedText name{31}, topic{31};
     std::atomic<int> min_users{0}, max_users{9999};
   } channel_search;
-  // The DCC dialogs opened for this network (user-interface thread).
+  // The DCC dialogs opened for this network (user-interface thread), and
+  // the last offer its server brought.
   DccDialogs dcc_dialogs;
+  std::mutex last_offer_mutex;
+  DccOffer last_offer;
+  // Who is in which channel (nick completion, "Who is here" follows).
+  completion::Book members;
+  IgnoreList ignore_list;
 
   // Every line sent on the connection is sent whole under this lock; the
   // reader adopts and drops its socket and transport under it too.

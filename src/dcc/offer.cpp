@@ -3,11 +3,11 @@
 #include <atomic>
 #include <string_view>
 
+#include "core/client.h"
+
 namespace {
 // Fields are separated by NUL, which no field can hold.
 constexpr char sep = '\0';
-std::mutex offer_mutex;
-DccOffer offer_fields;
 }  // namespace
 
 std::string encode_offer(const DccOffer& o) {
@@ -38,13 +38,13 @@ bool decode_offer(const std::string& text, DccOffer& o) {
 }
 
 DccOffer last_offer() {
-  std::lock_guard lock(offer_mutex);
-  return offer_fields;
+  std::lock_guard lock(session().last_offer_mutex);
+  return session().last_offer;
 }
 
 void set_last_offer(const DccOffer& offer) {
-  std::lock_guard lock(offer_mutex);
-  offer_fields = offer;
+  std::lock_guard lock(session().last_offer_mutex);
+  session().last_offer = offer;
 }
 
 bool offer_acceptable(const DccOffer& o, bool is_send, std::string& why) {

@@ -23,8 +23,6 @@
 
 namespace {
 
-std::atomic<DccCommandSink> command_sink{nullptr};
-
 void status(WindowId stat, int item, std::string text) {
   front_end().dcc_status(stat, item, std::move(text));
 }
@@ -271,10 +269,10 @@ RecvEnd receive_file(const DccRecvJob& job, int conn, int file) {
 
 }  // namespace
 
-void set_dcc_command_sink(DccCommandSink sink) { command_sink.store(sink); }
+void set_dcc_command_sink(DccCommandSink sink) { client().dcc_command_sink.store(sink); }
 
 void dcc_command(const std::string& command) {
-  if (DccCommandSink sink = command_sink.load())
+  if (DccCommandSink sink = client().dcc_command_sink.load())
     sink(command);
   else
     write_to_server(0, session().windows.head(), command);

@@ -38,11 +38,10 @@ constexpr const char* default_userid = "zu2dur";
 
 // Every reader and responder gets a number of its own, never 0 and never
 // reused, so a thread that has been replaced can tell it is stale.
-std::atomic<unsigned> last_thread_number{0};
 
 unsigned next_thread_number() {
   unsigned n;
-  do n = last_thread_number.fetch_add(1) + 1;
+  do n = client().last_thread_number.fetch_add(1) + 1;
   while (n == 0);
   return n;
 }

@@ -18,12 +18,6 @@ namespace {
 
 constexpr std::size_t request_size = 512;
 
-// The running responder's listening socket (-1: none) and the id of the
-// responder asked to stop (0: none), for stop_ident_responder.
-std::mutex listener_mutex;
-int listener_sock = -1;
-unsigned stop_id = 0;
-
 // Answers one question on a connection. A peer that sends nothing within
 // the deadline, or closes at once, gets no answer; the responder goes on
 // with the next connection either way, so no one peer can silence it.
@@ -45,24 +39,24 @@ void answer_question(int conn) {
 }
 
 bool asked_to_stop(unsigned id) {
-  std::lock_guard lock(listener_mutex);
-  return id != 0 && stop_id == id;
+  std::lock_guard lock(client().ident_mutex);
+  return id != 0 && client().ident_stop_id == id;
 }
 
 // Publishes the listening socket of responder `id` (-1 withdraws it);
 // false when that responder was asked to stop before it got this far.
 bool publish_listener(int sock, unsigned id) {
-  std::lock_guard lock(listener_mutex);
-  listener_sock = sock;
-  return id == 0 || stop_id != id;
+  std::lock_guard lock(client().ident_mutex);
+  client().ident_listener = sock;
+  return id == 0 || client().ident_stop_id != id;
 }
 
 }  // namespace
 
 void stop_ident_responder() {
-  std::lock_guard lock(listener_mutex);
-  stop_id = client().ident_thread_id.load();
-  net::shutdown_socket(listener_sock);
+  std::lock_guard lock(client().ident_mutex);
+  client().ident_stop_id = client().ident_thread_id.load();
+  net::shutdown_socket(client().ident_listener);
 }
 
 void ident_thread() {
@@ -79,8 +73,8 @@ void ident_thread() {
     if (failure) net::psock_errno(failure);
     publish_listener(-1, mine);
     net::close_socket(listener);
-    std::lock_guard lock(listener_mutex);
-    if (stop_id == mine) stop_id = 0;
+    std::lock_guard lock(client().ident_mutex);
+    if (client().ident_stop_id == mine) client().ident_stop_id = 0;
     client().ident_thread_id.compare_exchange_strong(mine, 0);
   };
   if (listener < 0) net::psock_errno("Socket()");  // the bind reports the rest

@@ -4,14 +4,22 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "core/client.h"
 #include "windows/output.h"
 
+IgnoreList::~IgnoreList() {
+  while (ignore_corr* gone = head) {
+    head = gone->next;
+    delete gone;
+  }
+}
+
 namespace {
-std::mutex ignore_mutex;
-ignore_corr* ignore_corr_head = nullptr;
+
+IgnoreList& list() { return session().ignore_list; }
 
 ignore_corr** find_link(std::string_view nick) {
-  for (ignore_corr** link = &ignore_corr_head; *link; link = &(*link)->next)
+  for (ignore_corr** link = &list().head; *link; link = &(*link)->next)
     if (text::iequals((*link)->nick, nick)) return link;
   return nullptr;
 }
@@ -27,7 +35,7 @@ int delete_locked(std::string_view nick) {
 }  // namespace
 
 ignore_corr* add_ignore_corr(std::string_view nick, int seconds) {
-  std::lock_guard lock(ignore_mutex);
+  std::lock_guard lock(list().mutex);
   const long long now = zclock::now();
   if (ignore_corr** link = find_link(text::cut(nick, text::name_cap))) {
     (*link)->seconds = seconds;
@@ -35,19 +43,19 @@ ignore_corr* add_ignore_corr(std::string_view nick, int seconds) {
     return *link;
   }
   auto* entry = new ignore_corr{text::cut(nick, text::name_cap), now, seconds, nullptr};
-  ignore_corr** tail = &ignore_corr_head;
+  ignore_corr** tail = &list().head;
   while (*tail) tail = &(*tail)->next;
   *tail = entry;
   return entry;
 }
 
 int delete_ignore_corr(std::string_view nick) {
-  std::lock_guard lock(ignore_mutex);
+  std::lock_guard lock(list().mutex);
   return delete_locked(nick);
 }
 
 int check_ignore(std::string_view nick) {
-  std::lock_guard lock(ignore_mutex);
+  std::lock_guard lock(list().mutex);
   ignore_corr** link = find_link(nick);
   if (!link) return 0;
   if (zclock::now() - (*link)->start_time > (*link)->seconds) {
@@ -60,14 +68,14 @@ int check_ignore(std::string_view nick) {
 void print_ignore_list() {
   std::vector<std::string> lines;
   {
-    std::lock_guard lock(ignore_mutex);
-    for (ignore_corr* e = ignore_corr_head; e; e = e->next)
+    std::lock_guard lock(list().mutex);
+    for (ignore_corr* e = list().head; e; e = e->next)
       lines.push_back(text::format("Ignoring %s for %i seconds\n", e->nick.c_str(), e->seconds));
   }
   for (std::string& line : lines) print_local_msg(1, nullptr, std::move(line));
 }
 
 void clear_ignore_list() {
-  std::lock_guard lock(ignore_mutex);
-  while (ignore_corr_head) delete_locked(ignore_corr_head->nick);
+  std::lock_guard lock(list().mutex);
+  while (list().head) delete_locked(list().head->nick);
 }

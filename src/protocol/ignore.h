@@ -2,6 +2,7 @@
 // The ignore list: nicknames whose lines the parser drops for a number of
 // seconds. Added and listed on the user-interface thread, checked (and
 // expired entries removed) on the reader thread; one lock covers every walk.
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,17 @@ struct ignore_corr {
   long long start_time;    // when made or last renewed
   int seconds;             // how long, from start_time
   ignore_corr* next;
+};
+
+// The ignore list of one session.
+class IgnoreList {
+ public:
+  IgnoreList() = default;
+  ~IgnoreList();
+  IgnoreList(const IgnoreList&) = delete;
+  IgnoreList& operator=(const IgnoreList&) = delete;
+  std::mutex mutex;             // covers every walk
+  ignore_corr* head = nullptr;
 };
 
 ignore_corr* add_ignore_corr(std::string_view nick, int seconds);

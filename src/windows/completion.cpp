@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "common/text.h"
+#include "core/client.h"
 
 namespace completion {
 namespace {
@@ -16,22 +17,7 @@ std::string folded(std::string_view s) {
   return out;
 }
 
-struct Member {
-  std::string nick;          // as last seen
-  std::uint64_t spoke = 0;   // order of the last line said; 0: never
-};
-
-struct Book {
-  std::mutex m;
-  std::uint64_t said = 0;
-  // channel (folded) -> nickname (folded) -> member
-  std::map<std::string, std::map<std::string, Member>> channels;
-};
-
-Book& book() {
-  static Book b;
-  return b;
-}
+Book& book() { return session().members; }
 
 }  // namespace
 

@@ -1,4 +1,7 @@
 #pragma once
+#include <mutex>
+#include <map>
+#include <cstdint>
 // Nick completion: which nicknames a channel knows, in the order Tab offers
 // them, and the editing of the input line. The knowledge comes from joins,
 // parts, quits, nickname changes and who spoke; any thread may feed it.
@@ -8,6 +11,19 @@
 #include <vector>
 
 namespace completion {
+
+// Who is in each channel, as the names reply, joins, parts, renames and
+// quits tell it, with the order in which they last spoke: one per session.
+struct Member {
+  std::string nick;          // as last seen
+  std::uint64_t spoke = 0;   // order of the last line said; 0: never
+};
+struct Book {
+  std::mutex m;
+  std::uint64_t said = 0;
+  // channel (folded) -> nickname (folded) -> member
+  std::map<std::string, std::map<std::string, Member>> channels;
+};
 
 // `channel` names a chat window; nicknames compare ignoring case.
 void joined(std::string_view channel, std::string_view nick);

@@ -4,22 +4,13 @@
 #include <mutex>
 
 #include "common/text.h"
+#include "core/client.h"
 
 namespace {
 
-constexpr int slots = 41;
+constexpr int slots = History::ring_size;
 
-struct History {
-  std::mutex m;
-  std::array<std::string, slots> text;
-  int cmd_buf = 0;  // the slot the next line is written into
-  int tmp_buf = 0;  // the browse cursor
-};
-
-History& history() {
-  static History h;
-  return h;
-}
+History& history() { return client().history; }
 
 }  // namespace
 

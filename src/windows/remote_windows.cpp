@@ -51,10 +51,7 @@ void RemoteWindowGate::reset() {
   told_at_ = INT64_MIN;
 }
 
-RemoteWindowGate& remote_window_gate() {
-  static RemoteWindowGate gate;
-  return gate;
-}
+RemoteWindowGate& remote_window_gate() { return client().remote_windows; }
 
 void init_remote_window_limits() {
   std::string v;
