@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "common/text.h"
 
@@ -25,7 +26,7 @@ struct Book {
   std::mutex m;
   std::uint64_t said = 0;
   // channel (folded) -> nickname (folded) -> member
-  std::map<std::string, std::map<std::string, Member>> channels;
+  std::unordered_map<std::string, std::unordered_map<std::string, Member>> channels;
 };
 
 Book& book() {
@@ -85,6 +86,13 @@ void forget_channel(std::string_view channel) {
   b.channels.erase(folded(channel));
 }
 
+bool is_member(std::string_view channel, std::string_view nick) {
+  Book& b = book();
+  std::lock_guard lock(b.m);
+  auto it = b.channels.find(folded(channel));
+  return it != b.channels.end() && it->second.count(folded(nick)) != 0;
+}
+
 void forget_all() {
   Book& b = book();
   std::lock_guard lock(b.m);
@@ -99,7 +107,7 @@ std::vector<std::string> candidates(std::string_view channel, std::string_view p
     Book& b = book();
     std::lock_guard lock(b.m);
     auto it = b.channels.find(folded(channel));
-    if (it != b.channels.end()) pool = it->second;
+    if (it != b.channels.end()) pool.insert(it->second.begin(), it->second.end());
   }
   for (const std::string& n : more)
     if (!n.empty()) pool.try_emplace(folded(n), Member{n, 0});

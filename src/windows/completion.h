@@ -18,6 +18,10 @@ void renamed(std::string_view old_nick, std::string_view new_nick);
 void forget_channel(std::string_view channel);
 void forget_all();  // tests
 
+// Whether the channel's record names the nickname (ignoring case): one
+// lookup, however many lines the channel's window holds.
+bool is_member(std::string_view channel, std::string_view nick);
+
 // The channel's nicknames starting with `prefix` (ignoring case), with
 // `more` (from a "Who is here" list) added: the most recent speaker first,
 // then the others alphabetically ignoring case.
