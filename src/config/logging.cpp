@@ -7,14 +7,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
 #include "protocol/parser.h"
+#include "windows/output.h"
 #include "windows/registry.h"
 
 namespace {
@@ -28,17 +32,78 @@ constexpr std::size_t replay_line_cap = 253;
 
 // Lines from every thread reach their files whole and one after another.
 
-void append_line(const std::string& file, const std::string& line) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return;  // skipped; the next line tries again
+// "~/" at the start of the log folder setting is the home folder.
+std::string expand_home(const std::string& prefix) {
+  if (prefix.compare(0, 2, "~/") != 0) return prefix;
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) return prefix;
+  return std::string(home) + prefix.substr(1);
+}
+
+// The folder part of a log file's path; empty for the working folder.
+std::string folder_of(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+}
+
+// Makes `folder` and every missing folder above it, private to the user
+// (logs hold private conversations). Answers 0 or the error.
+int make_folders(const std::string& folder) {
+  for (std::size_t at = 0; at != std::string::npos;) {
+    at = folder.find('/', at + 1);
+    const std::string part = folder.substr(0, at);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  return 0;
+}
+
+int open_log(const std::string& file) {
+  return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+// Appends the line whole or not at all: when the disk takes only part of
+// it, the file is cut back to where it ended. Answers 0 or the error.
+int append_whole(int fd, const std::string& line) {
+  struct stat st {};
+  const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
   std::string_view rest = line;
   while (!rest.empty()) {
     const ssize_t n = ::write(fd, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      const int err = n < 0 ? errno : ENOSPC;
+      if (rest.size() != line.size() && before >= 0 && S_ISREG(st.st_mode))
+        (void)::ftruncate(fd, before);
+      return err;
+    }
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  return 0;
+}
+
+// Under the log lock. A failure not told yet adds its line to `tell`.
+void append_line(const std::string& file, const std::string& line,
+                 std::vector<std::string>& tell) {
+  const std::string folder = folder_of(file);
+  int fd = open_log(file);
+  if (fd < 0 && errno == ENOENT && !folder.empty()) {
+    if (const int err = make_folders(folder)) {
+      if (client().logs.failed_folders.insert(folder).second)
+        tell.push_back(text::format("Cannot make the log folder %s: %s\n", folder.c_str(),
+                                    std::strerror(err)));
+      return;
+    }
+    fd = open_log(file);
+  }
+  const int err = fd < 0 ? errno : append_whole(fd, line);
+  if (fd >= 0) ::close(fd);
+  if (err == 0) {
+    client().logs.failed_files.erase(file);
+    client().logs.failed_folders.erase(folder);
+  } else if (client().logs.failed_files.insert(file).second) {
+    tell.push_back(
+        text::format("Cannot write the log file %s: %s\n", file.c_str(), std::strerror(err)));
+  }
 }
 
 void replace_all(std::string& s, char from, char to) {
@@ -49,12 +114,12 @@ void replace_all(std::string& s, char from, char to) {
 }  // namespace
 
 std::string log_file_name(const std::string& prefix, const std::string& window_name) {
-  // A window name comes from the network: it must not name another folder.
+  // A window name comes from the network: it must not name another folder
+  // or file. The folder is the user's and stays as written, dots and all.
   std::string name = window_name;
   replace_all(name, '/', '_');
-  std::string joined = text::cut(prefix + name, file_name_cap);
-  replace_all(joined, '.', '_');
-  return joined + ".log";
+  replace_all(name, '.', '_');
+  return text::cut(prefix + name, file_name_cap) + ".log";
 }
 
 std::string debug_log_text(const std::string& line) {
@@ -87,15 +152,22 @@ std::string debug_log_text(const std::string& line) {
 }
 
 void write_log(nick_corr* rec, const std::string& text) {
-  std::lock_guard lock(client().log_mutex);
-  if (rec && !rec->name.empty()) {
-    const bool channel = rec->name[0] == '#';
-    if ((!channel && settings().log_private.load()) || (channel && settings().log_channel.load()))
-      append_line(log_file_name(settings().log_folder.get(), rec->name), rec->name + "--" + text + "\n");
-  } else if (rec && rec == session().windows.head() && settings().log_channel.load()) {
-    append_line(settings().log_folder.get() + general_log_file, "--" + text + "\n");
+  std::vector<std::string> tell;
+  {
+    std::lock_guard lock(client().logs.mutex);
+    const std::string prefix = expand_home(settings().log_folder.get());
+    if (rec && !rec->name.empty()) {
+      const bool channel = rec->name[0] == '#';
+      if ((!channel && settings().log_private.load()) || (channel && settings().log_channel.load()))
+        append_line(log_file_name(prefix, rec->name), rec->name + "--" + text + "\n", tell);
+    } else if (rec && rec == session().windows.head() && settings().log_channel.load()) {
+      append_line(prefix + general_log_file, "--" + text + "\n", tell);
+    }
+    if (settings().debug_log.load() == 1) append_line(debug_log_file, text + "\n", tell);
   }
-  if (settings().debug_log.load() == 1) append_line(debug_log_file, text + "\n");
+  // Told outside the lock: the line is shown, and so logged, in its turn.
+  // A file that fails again for it has been told already.
+  for (std::string& line : tell) print_local_msg(1, nullptr, std::move(line));
 }
 
 void write_debug_log(const std::string& line) {

@@ -2,11 +2,24 @@
 // Conversation logs (one file per window, "main.log" for the general
 // window) and the debug log of raw protocol lines with its replay.
 // write_log and write_debug_log are declared in config/hooks.h.
+#include <mutex>
+#include <set>
 #include <string>
 
-// The log file of a channel or private window: the log folder prefix and
-// the window name, every "/" of the name and every "." of the joined text
-// turned into "_", then ".log".
+// What the logs share in the process (the client holds it): the lock each
+// line is written under, and the files and folders told as failing (told
+// again only after writing them worked once more).
+struct LogState {
+  std::mutex mutex;
+  std::set<std::string> failed_files, failed_folders;
+};
+
+// The log file of a channel or private window: the log folder prefix as
+// written and the window name with every "/" and "." turned into "_", then
+// ".log". write_log reads a leading "~/" of the prefix as the home folder,
+// makes a missing folder (0700) and creates files 0600; a line the disk
+// cannot take whole is taken back, and a file or folder that cannot be
+// written is told once in the general window.
 std::string log_file_name(const std::string& prefix, const std::string& window_name);
 
 // A protocol line as the debug log keeps it: the argument of PASS is

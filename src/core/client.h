@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "config/logging.h"
 #include "config/rexx.h"
 #include "config/settings.h"
 #include "core/front_end.h"
@@ -61,8 +62,9 @@ class Client {
   // The chat font's average character width in pixels, as the windows
   // measured it.
   std::atomic<int> char_width{6};
-  // One conversation-log line is written whole at a time.
-  std::mutex log_mutex;
+  // The conversation logs: one line written whole at a time, and the files
+  // and folders already told as failing.
+  LogState logs;
 
   // The screen the engine reports to: until one is set, nothing is shown.
   FrontEnd& front_end() { return *front_end_; }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string_view>
 
+#include "common/text.h"
 #include "core/client.h"
 
 namespace {
@@ -59,4 +60,25 @@ bool offer_acceptable(const DccOffer& o, bool is_send, std::string& why) {
   if (reason.empty()) return true;
   why = "DCC " + std::string(kind) + " offer from " + o.nick + " refused: it names " + reason + "\n";
   return false;
+}
+
+std::string offer_endpoint(const DccOffer& o) {
+  return text::format("%u.%u.%u.%u:%d", (o.addr >> 24) & 0xFFu, (o.addr >> 16) & 0xFFu,
+                      (o.addr >> 8) & 0xFFu, o.addr & 0xFFu, o.port);
+}
+
+std::string chat_offer_question(const DccOffer& o) {
+  return text::format("Accept the DCC CHAT offer from %s?\nZolvo would connect to %s.",
+                      o.nick.c_str(), offer_endpoint(o).c_str());
+}
+
+std::string chat_offer_declined(const DccOffer& o) {
+  return text::format("DCC CHAT offer from %s at %s declined\n", o.nick.c_str(),
+                      offer_endpoint(o).c_str());
+}
+
+std::string chat_offer_while_asking(const DccOffer& o) {
+  return text::format("DCC CHAT offer from %s refused: another DCC CHAT offer is waiting for "
+                      "an answer\n",
+                      o.nick.c_str());
 }

@@ -29,3 +29,16 @@ void set_last_offer(const DccOffer& offer);
 // connect wherever the sender chose; it is refused, and `why` receives
 // the line that tells the user so.
 bool offer_acceptable(const DccOffer& offer, bool is_send, std::string& why);
+
+// The address and port an offer names, as "127.0.0.1:5000".
+std::string offer_endpoint(const DccOffer& offer);
+
+// A chat offer has the client connect where the sender chose, which also
+// tells whoever listens there the user's address: the person is asked
+// first. The question, and the line in the general window when the answer
+// is No.
+std::string chat_offer_question(const DccOffer& offer);
+std::string chat_offer_declined(const DccOffer& offer);
+// The line for a chat offer that arrives while another one's question is
+// still open (one question at a time).
+std::string chat_offer_while_asking(const DccOffer& offer);

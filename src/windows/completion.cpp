@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "common/text.h"
 #include "core/client.h"
@@ -71,6 +72,13 @@ void forget_channel(std::string_view channel) {
   b.channels.erase(folded(channel));
 }
 
+bool is_member(std::string_view channel, std::string_view nick) {
+  Book& b = book();
+  std::lock_guard lock(b.m);
+  auto it = b.channels.find(folded(channel));
+  return it != b.channels.end() && it->second.count(folded(nick)) != 0;
+}
+
 void forget_all() {
   Book& b = book();
   std::lock_guard lock(b.m);
@@ -85,7 +93,7 @@ std::vector<std::string> candidates(std::string_view channel, std::string_view p
     Book& b = book();
     std::lock_guard lock(b.m);
     auto it = b.channels.find(folded(channel));
-    if (it != b.channels.end()) pool = it->second;
+    if (it != b.channels.end()) pool.insert(it->second.begin(), it->second.end());
   }
   for (const std::string& n : more)
     if (!n.empty()) pool.try_emplace(folded(n), Member{n, 0});

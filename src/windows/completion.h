@@ -1,6 +1,6 @@
 #pragma once
 #include <mutex>
-#include <map>
+#include <unordered_map>
 #include <cstdint>
 // Nick completion: which nicknames a channel knows, in the order Tab offers
 // them, and the editing of the input line. The knowledge comes from joins,
@@ -22,7 +22,7 @@ struct Book {
   std::mutex m;
   std::uint64_t said = 0;
   // channel (folded) -> nickname (folded) -> member
-  std::map<std::string, std::map<std::string, Member>> channels;
+  std::unordered_map<std::string, std::unordered_map<std::string, Member>> channels;
 };
 
 // `channel` names a chat window; nicknames compare ignoring case.
@@ -33,6 +33,10 @@ void left(std::string_view channel, std::string_view nick);
 void renamed(std::string_view old_nick, std::string_view new_nick);
 void forget_channel(std::string_view channel);
 void forget_all();  // tests
+
+// Whether the channel's record names the nickname (ignoring case): one
+// lookup, however many lines the channel's window holds.
+bool is_member(std::string_view channel, std::string_view nick);
 
 // The channel's nicknames starting with `prefix` (ignoring case), with
 // `more` (from a "Who is here" list) added: the most recent speaker first,

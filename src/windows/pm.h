@@ -189,8 +189,9 @@ void popup_menu(HWND owner, int menu_id, int x, int y, int checked_item);
 bool menu_item_checked(HWND dlg, int item_id);
 
 // Message boxes.
+// MB_DEFBUTTON2: the second button (No) answers Enter.
 enum : unsigned { MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONHAND = 0x40,
-                  MB_ICONQUESTION = 0x20, MB_MOVEABLE = 0x4000 };
+                  MB_ICONQUESTION = 0x20, MB_DEFBUTTON2 = 0x100, MB_MOVEABLE = 0x4000 };
 enum : MRESULT { MBID_OK = 1, MBID_YES = 6, MBID_NO = 7 };
 MRESULT message_box(HWND owner, const std::string& text,
                     const std::string& title, int id, unsigned style);

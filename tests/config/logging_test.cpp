@@ -3,6 +3,11 @@
 #include <gmock/gmock.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
 
 #include <chrono>
 #include <future>
@@ -40,6 +45,17 @@ class LoggingTest : public ConfigFixture {
     }
     return names;
   }
+  // The lines of the general window that tell of a log failure.
+  std::vector<std::string> told() {
+    std::vector<std::string> out;
+    for (const std::string& l : lines(general()))
+      if (l.rfind("Cannot ", 0) == 0) out.push_back(l);
+    return out;
+  }
+  static unsigned mode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777u : 0u;
+  }
 };
 
 // ---- which file, which line ----------------------------------------------------------------
@@ -59,7 +75,15 @@ class LogFiles : public LoggingTest, public ::testing::WithParamInterface<LogCas
 
 TEST_P(LogFiles, NameAndLine) {
   const LogCase& c = GetParam();
-  ::mkdir("irc_log", 0755);
+  // "~/" is the home folder; here the working folder stands in for it.
+  const char* home = std::getenv("HOME");
+  const std::string old_home = home ? home : "";
+  ::setenv("HOME", dir_.c_str(), 1);
+  struct Restore {
+    std::string home;
+    bool had;
+    ~Restore() { had ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME"); }
+  } restore{old_home, home != nullptr};
   settings().log_folder.set(c.prefix);
   settings().log_private.store(c.log_private);
   settings().log_channel.store(c.log_channel);
@@ -80,14 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"PrivateWindow", "", "joe", true, false, "joe.log", "joe--"},
         LogCase{"ChannelDotsBecomeUnderscores", "", "#os2.de", false, true, "#os2_de.log",
                 "#os2.de--"},
-        LogCase{"PrefixWithADotIsAlteredToo", "irc.log/", "#chan", false, true,
-                "irc_log/#chan.log", "#chan--"},
+        LogCase{"FolderWithADotIsKept", "irc.log/", "#chan", false, true, "irc.log/#chan.log",
+                "#chan--"},
+        LogCase{"MissingDottedFoldersAreMade", "a.b/logs.d/", "#os2.de", false, true,
+                "a.b/logs.d/#os2_de.log", "#os2.de--"},
+        LogCase{"HiddenFolderInTheHome", "~/.zolvo/logs/", "joe.b", true, false,
+                ".zolvo/logs/joe_b.log", "joe.b--"},
+        LogCase{"APrefixWithoutASlashStartsTheName", "irc-", "#chan", false, true,
+                "irc-#chan.log", "#chan--"},
         LogCase{"AmpersandChannelFollowsThePrivateRule", "", "&local", true, false,
                 "&local.log", "&local--"},
         LogCase{"AmpersandChannelNotUnderChannelLogging", "", "&local", false, true, "", ""},
         LogCase{"ChannelNotUnderPrivateLogging", "", "#chan", true, false, "", ""},
         LogCase{"GeneralWindowUnderChannelLogging", "", "", false, true, "main.log", "--"},
-        LogCase{"GeneralWindowWithAPrefix", "irc_log/", "", false, true, "irc_log/main.log",
+        LogCase{"GeneralWindowWithAPrefix", "irc.log/", "", false, true, "irc.log/main.log",
                 "--"},
         LogCase{"GeneralWindowNeverUnderPrivateLoggingAlone", "", "", true, false, "", ""},
         LogCase{"SlashesInARemoteNameStayInTheFolder", "irc_log/", "../../x", true, false,
@@ -119,6 +149,93 @@ TEST_F(LoggingTest, LinesFromManyThreadsStayWhole) {
   for (std::string line; std::getline(in, line); ++count)
     ASSERT_THAT(line, ::testing::MatchesRegex("joe--[0-3]x{300}")) << "line " << count;
   EXPECT_EQ(count, 800);
+}
+
+// ---- files, folders and failures ----------------------------------------------------------
+
+// Logs hold private conversations: the files the program creates are the
+// user's alone, and so are the folders it makes for them. A folder that
+// was there keeps its mode.
+TEST_F(LoggingTest, NewLogsAndTheFoldersMadeForThemArePrivate) {
+  const mode_t old_mask = ::umask(022);
+  ::mkdir("open", 0755);
+  settings().log_private.store(1);
+  settings().log_channel.store(1);
+  settings().debug_log.store(1);
+  settings().log_folder.set("made/deeper/");
+  write_log(add_nick_corr("joe"), "just between us");
+  write_log(general(), "general");
+  settings().log_folder.set("open/");
+  write_log(add_nick_corr("#chan"), "hello");
+  ::umask(old_mask);
+  for (const char* folder : {"made", "made/deeper"}) EXPECT_EQ(mode(folder), 0700u) << folder;
+  for (const char* file : {"made/deeper/joe.log", "made/deeper/main.log", "open/#chan.log",
+                           "debug.log"})
+    EXPECT_EQ(mode(file), 0600u) << file;
+  EXPECT_EQ(mode("open"), 0755u);
+  EXPECT_TRUE(told().empty());
+}
+
+// A line the disk takes only part of is taken back, so no half line stays;
+// each file's failure is told once, and again only after writing it has
+// worked in between. (A file size limit stands in for a nearly full disk,
+// /dev/full for a full one.)
+TEST_F(LoggingTest, ALineTheDiskCannotTakeWholeLeavesNothingAndIsToldOnce) {
+  settings().log_private.store(1);
+  nick_corr* joe = add_nick_corr("joe");
+  write_log(joe, "first");
+  const std::string first = read_file("joe.log");
+  ASSERT_EQ(first, "joe--first\n");
+
+  rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit room = old_limit;
+  room.rlim_cur = first.size() + 10;
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &room), 0);
+  write_log(joe, std::string(300, 'x'));
+  write_log(joe, std::string(300, 'y'));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(read_file("joe.log"), first);
+
+  ASSERT_EQ(::symlink("/dev/full", "full.log"), 0);
+  nick_corr* full = add_nick_corr("full");
+  write_log(full, "one");
+  write_log(full, "two");
+  EXPECT_THAT(told(), ElementsAre("Cannot write the log file joe.log: File too large",
+                                  "Cannot write the log file full.log: No space left on device"));
+
+  write_log(joe, "room again");
+  EXPECT_EQ(read_file("joe.log"), first + "joe--room again\n");
+  room.rlim_cur = read_file("joe.log").size();
+  std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &room), 0);
+  write_log(joe, "full again");
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(told().size(), 3u);
+}
+
+// A folder that may not be written: one line for its file and one for a
+// folder that cannot be made in it, however many lines fail.
+TEST_F(LoggingTest, AReadOnlyFolderIsToldOnce) {
+  ASSERT_EQ(::mkdir("ro", 0500), 0);
+  const int probe = ::open("ro/probe", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (probe >= 0) {
+    ::close(probe);
+    GTEST_SKIP() << "this user writes into a read-only folder anyway (root)";
+  }
+  settings().log_private.store(1);
+  nick_corr* joe = add_nick_corr("joe");
+  settings().log_folder.set("ro/");
+  for (int i = 0; i < 3; ++i) write_log(joe, "line");
+  settings().log_folder.set("ro/sub/");
+  for (int i = 0; i < 3; ++i) write_log(joe, "line");
+  ::chmod("ro", 0700);
+  EXPECT_THAT(told(), ElementsAre("Cannot write the log file ro/joe.log: Permission denied",
+                                  "Cannot make the log folder ro/sub: Permission denied"));
+  EXPECT_TRUE(files("ro").empty());
 }
 
 // ---- the debug log -------------------------------------------------------------------------

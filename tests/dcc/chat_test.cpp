@@ -1,5 +1,10 @@
 // DCC chat over real loopback sockets: both directions, the shown lines,
 // and the end of a chat.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <poll.h>
 
 #include <algorithm>
@@ -22,6 +27,17 @@ class ChatTest : public DccFixture {
     });
   }
   std::string title(nick_corr* rec) { return pm::query_window_text(rec->hwnd.load()); }
+  // An offer as the main frame receives it from the parser.
+  static void chat_offer_arrives(const std::string& nick, int port) {
+    pm::post(hwndFrame, ids::msg_dcc_chat_accept, 0, 0,
+             encode_offer(DccOffer{nick, "chat", 0x7f000001, port, 0}));
+    pm::process_posted();
+  }
+  // Whether anything connects to the listening socket within `ms`.
+  static bool connected_to(int listener, int ms) {
+    pollfd p{listener, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+  }
   // Reads from sock until `want` bytes arrived or the peer closed.
   std::string read_exactly(int sock, std::size_t want) {
     std::string got;
@@ -146,6 +162,72 @@ TEST_F(ChatTest, IncomingChatThatCannotConnect) {
   ASSERT_NE(dave, nullptr);
   EXPECT_TRUE(window_shows(dave, "DCC Connection Failed, in normal private message mode"));
   EXPECT_EQ(dave->dcc_sock.load(), 0);
+}
+
+// An offered chat connects only when the person says Yes to the question
+// that names the sender and the address it would connect to; No leaves
+// the listener untouched and says so in the general window.
+TEST_F(ChatTest, AnOfferedChatConnectsOnlyWhenThePersonSaysYes) {
+  const int listener = net::listen_on(0, true, 4);
+  const int port = net::local_port(listener);
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+
+  set_message_box_answer(pm::MBID_NO);
+  chat_offer_arrives("mallory", port);
+  ASSERT_TRUE(wait_until(
+      [&] { return general_shows("DCC CHAT offer from mallory at " + at + " declined"); }));
+  EXPECT_EQ(shown_message_boxes(),
+            std::vector<std::string>{"Accept the DCC CHAT offer from mallory?\n"
+                                     "Zolvo would connect to " + at + "."});
+  EXPECT_FALSE(connected_to(listener, 300));
+  EXPECT_EQ(find_nick_corr("mallory"), nullptr);
+
+  set_message_box_answer(pm::MBID_YES);
+  chat_offer_arrives("bob", port);
+  ASSERT_TRUE(wait_until([&] { return connected_to(listener, 0); }));
+  const int peer = net::accept_one(listener);
+  ASSERT_GE(peer, 0);
+  nick_corr* bob = find_nick_corr("bob");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_TRUE(window_shows(bob, "DCC Connection Established"));
+  EXPECT_EQ(shown_message_boxes().size(), 2u);
+  ::close(peer);
+  ::close(listener);
+}
+
+// The real question: Enter answers No, and an offer arriving while it is up
+// is refused with a line instead of stacking a second question on it.
+TEST_F(ChatTest, TheQuestionDefaultsToNoAndComesOneAtATime) {
+  pm::set_message_box_hook(nullptr);
+  const int listener = net::listen_on(0, true, 4);
+  const int port = net::local_port(listener);
+  bool answered = false;
+  int tries = 500;  // five seconds
+  std::function<void()> answer = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      if (--tries > 0) QTimer::singleShot(10, answer);
+      return;
+    }
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_TRUE(box->text().contains("carol")) << box->text().toStdString();
+    chat_offer_arrives("dave", port);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(general_shows(
+        "DCC CHAT offer from dave refused: another DCC CHAT offer is waiting for an answer"));
+    QTest::keyClick(box, Qt::Key_Return);
+    answered = true;
+  };
+  QTimer::singleShot(10, answer);
+  chat_offer_arrives("carol", port);
+  ASSERT_TRUE(wait_until([&] { return answered; }));
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  EXPECT_TRUE(
+      wait_until([&] { return general_shows("DCC CHAT offer from carol at " + at + " declined"); }));
+  EXPECT_FALSE(connected_to(listener, 300));
+  EXPECT_EQ(find_nick_corr("carol"), nullptr);
+  EXPECT_EQ(find_nick_corr("dave"), nullptr);
+  ::close(listener);
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(find_nick_corr("mallory"), nullptr);
   }
+  // A refused offer asks nothing.
+  EXPECT_TRUE(shown_message_boxes().empty());
 
 }
 

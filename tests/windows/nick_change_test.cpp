@@ -3,9 +3,13 @@
 // show the change.
 #include <QTest>
 
+#include <deque>
+#include <memory>
+
 #include "chat_fixture.h"
 #include "core/client.h"
 #include "protocol/parser.h"
+#include "windows/completion.h"
 
 namespace {
 
@@ -14,6 +18,12 @@ class NickChangeTest : public ChatFixture {
   void SetUp() override {
     ChatFixture::SetUp();
     session().nick.set("me");
+    // Channel membership outlives a test's windows: start with none.
+    completion::forget_all();
+  }
+  void TearDown() override {
+    completion::forget_all();
+    ChatFixture::TearDown();
   }
   static void receive(std::string line) {
     parse_msg(session(), line);
@@ -22,6 +32,51 @@ class NickChangeTest : public ChatFixture {
   static bool shows(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
+  static long count(const std::vector<std::string>& lines, const std::string& line) {
+    return std::count(lines.begin(), lines.end(), line);
+  }
+};
+
+// Every "%s" of `pattern` becomes `nick`.
+std::string with_nick(std::string pattern, const std::string& nick) {
+  for (std::size_t at; (at = pattern.find("%s")) != std::string::npos;)
+    pattern.replace(at, 2, nick);
+  return pattern;
+}
+
+// A channel window's scrollback stood in for by a plain list that holds
+// the lines and counts every read of a line other than the newest.
+struct CountingScrollback {
+  std::deque<std::string> items;
+  int older_reads = 0;
+
+  static std::shared_ptr<CountingScrollback> install(nick_corr* rec) {
+    auto list = std::make_shared<CountingScrollback>();
+    pm::set_list_handler(pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback),
+                         [list](pm::Msg& m) { return list->answer(m); });
+    return list;
+  }
+  pm::MRESULT answer(pm::Msg& m) {
+    const auto size = static_cast<pm::MRESULT>(items.size());
+    switch (m.id) {
+      case pm::LM_INSERTITEM:
+        items.push_back(m.text);
+        return size;
+      case pm::LM_DELETEITEM:
+        if (m.mp1 >= 0 && m.mp1 < size) items.erase(items.begin() + m.mp1);
+        return size - 1;
+      case pm::LM_QUERYITEMCOUNT:
+        return size;
+      case pm::LM_QUERYITEMTEXT:
+        if (m.mp1 < 0 || m.mp1 >= size) return 0;
+        if (m.mp1 != size - 1) ++older_reads;
+        m.text = items[static_cast<std::size_t>(m.mp1)];
+        return static_cast<pm::MRESULT>(m.text.size());
+      default:
+        return 0;
+    }
+  }
+  long count(const std::string& line) const { return std::count(items.begin(), items.end(), line); }
 };
 
 TEST_F(NickChangeTest, ThePrivateWindowFollowsTheNewNicknameAndSendsThere) {
@@ -62,6 +117,77 @@ TEST_F(NickChangeTest, AChangeOfCaseOrToAnOpenWindowKeepsTheWindows) {
   EXPECT_NE(bob->hwnd.load(), 0u);
   EXPECT_NE(rob->hwnd.load(), 0u);
   EXPECT_NE(bob->hwnd.load(), rob->hwnd.load());
+}
+
+// Where the renamed person is, as the channel learned it: the change shows
+// once in each channel window that has them, and in no other.
+TEST_F(NickChangeTest, TheChangeShowsInTheChannelsThatHaveThePerson) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> before;  // "%s" is the person's nickname
+    bool in_a, in_b;
+  };
+  const Row rows[] = {
+      {"NamesReply", {":srv 353 me = #a :me @%s +other"}, true, false},
+      {"Join", {":%s!u@h JOIN #b"}, false, true},
+      {"JoinedBothThenLeftOne", {":%s!u@h JOIN #a", ":%s!u@h JOIN :#b", ":%s!u@h PART #a :bye"},
+       false, true},
+      {"NamesReplyThenLeft", {":srv 353 me = #b :me %s", ":%s!u@h PART #b"}, false, false},
+      {"OnlyALongerNicknameThere", {":srv 353 me = #a :me %sby", ":%sby!u@h JOIN #b"}, false,
+       false},
+      {"InAChannelWithoutAWindow", {":%s!u@h JOIN #c"}, false, false},
+      {"NotThereAtAll", {}, false, false},
+  };
+  nick_corr* a = open_window("#a");
+  nick_corr* b = open_window("#b");
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string nick = "n" + std::to_string(n++);
+    for (const std::string& line : r.before) receive(with_nick(line, nick) + "\r");
+    receive(":" + nick + "!u@h NICK :" + nick + "_new\r");
+    const std::string change = "*** " + nick + " changed nickname to " + nick + "_new ***";
+    EXPECT_EQ(count(lines(a), change), r.in_a ? 1 : 0);
+    EXPECT_EQ(count(lines(b), change), r.in_b ? 1 : 0);
+  }
+  // A change of case only keeps the person where they were.
+  receive(":srv 353 me = #b :me casey\r");
+  receive(":casey!u@h NICK :Casey\r");
+  EXPECT_EQ(count(lines(b), "*** casey changed nickname to Casey ***"), 1);
+  EXPECT_EQ(count(lines(a), "*** casey changed nickname to Casey ***"), 0);
+}
+
+// A rename costs a lookup per channel, not a read of its scrollback: 2,000
+// renames with five channels of 5,000 lines each read no line but the
+// newest (the repeat check), and each lands where the person is.
+TEST_F(NickChangeTest, RenamesNeverReadTheScrollback) {
+  std::vector<std::shared_ptr<CountingScrollback>> lists;
+  for (int c = 0; c < 5; ++c) {
+    nick_corr* rec = open_window("#c" + std::to_string(c));
+    lists.push_back(CountingScrollback::install(rec));
+    for (int i = 0; i < 5000; ++i)
+      lists.back()->items.push_back("<talker" + std::to_string(i % 40) + "> line " +
+                                    std::to_string(i));
+  }
+  receive(":srv 353 me = #c0 :me @p0 talker1\r");
+  receive(":srv 353 me = #c1 :me +p0\r");
+  constexpr int renames = 2000;
+  for (int i = 0; i < renames; ++i) {
+    std::string line =
+        ":p" + std::to_string(i) + "!u@h NICK :p" + std::to_string(i + 1) + "\r";
+    parse_msg(session(), line);
+  }
+  pm::process_posted();
+  for (int c = 0; c < 5; ++c) {
+    SCOPED_TRACE("#c" + std::to_string(c));
+    EXPECT_EQ(lists[c]->older_reads, 0);
+    const bool there = c < 2;
+    EXPECT_EQ(lists[c]->count("*** p0 changed nickname to p1 ***"), there ? 1 : 0);
+    EXPECT_EQ(lists[c]->count("*** p1999 changed nickname to p2000 ***"), there ? 1 : 0);
+    EXPECT_EQ(std::count_if(lists[c]->items.begin(), lists[c]->items.end(),
+                            [](const std::string& l) { return l.find("changed") != l.npos; }),
+              there ? renames : 0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -319,6 +320,28 @@ void accept_dcc_chat(const DccOffer& offer) {
   start_dcc_chat_in(rec, offer.nick, offer.addr, offer.port);
 }
 
+// Whether a chat offer's question is up. A modal question runs a loop of
+// its own, in which further offers arrive; they are not stacked on it.
+static bool chat_question_open = false;
+
+void ask_dcc_chat(const DccOffer& offer) {
+  if (chat_question_open) {
+    print_user_msg(1, nullptr, chat_offer_while_asking(offer));
+    return;
+  }
+  chat_question_open = true;
+  // No is the default button: Enter typed into a chat as the question
+  // appears does not connect anywhere.
+  const bool yes = pm::message_box(hwndFrame, chat_offer_question(offer), "DCC CHAT", 0,
+                                   pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_DEFBUTTON2 |
+                                       pm::MB_MOVEABLE) == pm::MBID_YES;
+  chat_question_open = false;
+  if (yes)
+    accept_dcc_chat(offer);
+  else
+    print_user_msg(1, nullptr, chat_offer_declined(offer));
+}
+
 void dcc_offer_arrived(std::uint32_t msg, const std::string& text) {
   DccOffer offer;
   if (!decode_offer(text, offer) || offer.nick.empty()) return;
@@ -338,7 +361,10 @@ void dcc_offer_arrived(std::uint32_t msg, const std::string& text) {
     }
     remote_window_gate().opened(open_dcc_receive_dialog(offer));
   } else {
-    accept_dcc_chat(offer);
+    // Asked after the posted messages being delivered now: a question's
+    // own loop would deliver later messages ahead of the rest of them.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [offer] { ask_dcc_chat(offer); }, Qt::QueuedConnection);
   }
 }
 

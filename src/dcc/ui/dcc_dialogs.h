@@ -17,7 +17,8 @@ pm::MRESULT DccRecvStatProc(pm::HWND hwnd, pm::Msg& msg);
 void FileSelect(pm::HWND dlg);
 
 // The main frame's handling of msg_dcc_receive_offer and
-// msg_dcc_chat_accept: `text` is the posted offer.
+// msg_dcc_chat_accept: `text` is the posted offer. A file offer opens the
+// receive dialog; a chat offer is asked about (ask_dcc_chat).
 void dcc_offer_arrived(std::uint32_t msg, const std::string& text);
 
 // Opens the receive dialog for a checked offer (the one place where a
@@ -27,6 +28,12 @@ pm::HWND open_dcc_receive_dialog(const DccOffer& offer);
 // Accepts a checked chat offer: opens the private window and connects,
 // unless that window's chat is already connecting or open.
 void accept_dcc_chat(const DccOffer& offer);
+
+// Asks the person about a checked chat offer, naming its sender, address
+// and port; accepts it on Yes, says in the general window that it was
+// declined on No. dcc_offer_arrived asks once the posted messages being
+// delivered are through.
+void ask_dcc_chat(const DccOffer& offer);
 
 // Where a checked offer goes (nullptr: the receive dialog or the chat).
 // The fuzz targets keep every offer from opening anything.

@@ -5,37 +5,21 @@
 #include "common/text.h"
 #include "core/client.h"
 #include "resources/ids.h"
+#include "windows/completion.h"
 #include "windows/output.h"
 #include "windows/registry.h"
-#include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
 
 namespace {
 
-// True when `match` holds for a line of the list box, looking from the
-// newest line back (a recent speaker is found at once). A scrollback may
-// hold thousands of lines: one buffer serves every line read.
-template <typename Match>
-bool any_line(pm::HWND list, Match match) {
-  pm::Msg query{pm::LM_QUERYITEMTEXT, 0, 0, {}};
-  for (pm::MRESULT i = pm::send(list, pm::LM_QUERYITEMCOUNT) - 1; i >= 0; --i) {
-    query.mp1 = i;
-    pm::send(list, query);
-    if (match(query.text)) return true;
-  }
-  return false;
-}
-
-// A channel window knows a person its "Who is here" list names, or whose
-// nickname starts one of its lines.
-bool knows(const nick_corr* rec, const std::string& nick) {
-  if (pm::HWND who = rec->who_hwnd.load())
-    if (any_line(pm::window_from_id(who, ids::ctl_list), [&](const std::string& entry) {
-          return text::iequals(text::cut(entry, entry.find(' ')), nick);
-        }))
-      return true;
-  return any_line(pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback),
-                  [&](const std::string& line) { return text::iequals(line_nickname(line), nick); });
+// A channel window shows the change where the channel's membership (its
+// names reply, joins, parts, quits, renames and speakers, as nick
+// completion keeps them) names the person. The rename itself reaches that
+// record first, since the reader posts it ahead of this change, so the
+// person is looked up under either name. Two lookups, never a read of the
+// scrollback, which may hold thousands of lines.
+bool present(const nick_corr* rec, const std::string& old_nick, const std::string& new_nick) {
+  return completion::is_member(rec->name, new_nick) || completion::is_member(rec->name, old_nick);
 }
 
 // Shows the line unless the window's last line is already it (the parser
@@ -88,5 +72,6 @@ void apply_nick_change(const std::string& old_new) {
     show_once(move_private_window(priv, new_nick), line);
 
   for (nick_corr* r = session().windows.head(); r; r = r->next.load())
-    if (r->is_channel() && r->hwnd.load() != 0 && knows(r, old_nick)) show_once(r, line);
+    if (r->is_channel() && r->hwnd.load() != 0 && present(r, old_nick, new_nick))
+      show_once(r, line);
 }

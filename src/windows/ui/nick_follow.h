@@ -1,7 +1,7 @@
 #pragma once
 // A private window follows its partner's new nickname: its record, title
 // and target change, and the change shows there and in every channel
-// window that shows the person.
+// window whose membership names the person.
 #include <string>
 
 // User-interface thread; `old_new` is "old new".
