@@ -3,6 +3,7 @@
 // holds a DCC chat with WeeChat in both directions.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -121,12 +122,22 @@ TEST_P(DccInteropTest, OffersAChat) {
 }
 
 // The peer offers a chat and Zolvo accepts it on its own.
+// The person answers the chat question with Yes; the question names the peer.
+std::atomic<bool> chat_question_asked{false};
+pm::MRESULT say_yes_to_chats(const std::string& text, unsigned style) {
+  if ((style & pm::MB_YESNO) == 0) return pm::MBID_OK;
+  if (text.find("DCC CHAT") != std::string::npos) chat_question_asked = true;
+  return pm::MBID_YES;
+}
+
 TEST_P(DccInteropTest, AcceptsAChat) {
   const std::string nick = peer_->nick();
+  pm::set_message_box_hook(say_yes_to_chats);
   peer_->command("/dcc chat zolvotest");
   nick_corr* rec = nullptr;
   ASSERT_TRUE(wait_until([&] { return (rec = find_nick_corr(nick)) && rec->hwnd.load() != 0; }, 30));
   ASSERT_TRUE(wait_shown(rec, "DCC Connection Established", 1, 30)) << scrollback(rec);
+  EXPECT_TRUE(chat_question_asked);
   // Opened by the peer, the window carries the unseen marker until the
   // person turns to it.
   EXPECT_TRUE(wait_until([&] {
