@@ -30,7 +30,7 @@
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/numerics.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"

@@ -37,7 +37,7 @@
 #include "core/client.h"
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 
 namespace {
 

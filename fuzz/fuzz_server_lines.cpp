@@ -20,7 +20,7 @@
 #include "core/client.h"
 #include "fuzz_windows.h"
 #include "protocol/connection.h"
-#include "protocol/line_cutter.h"
+#include "net/line_cutter.h"
 #include "protocol/parser.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"

@@ -6,7 +6,7 @@
 #include "core/client.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 
 void quit_server(const std::string& message) {
   Session& session = ::session();

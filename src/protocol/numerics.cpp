@@ -15,7 +15,7 @@
 #include "protocol/connection.h"
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "core/front_end.h"

@@ -9,7 +9,7 @@
 #include "core/client.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 #include "windows/completion.h"
 
 namespace {

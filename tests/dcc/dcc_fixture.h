@@ -18,7 +18,7 @@
 #include "core/client.h"
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 #include "resources/ids.h"
 #include "support/irc_peer.h"
 #include "support/ui_fixture.h"

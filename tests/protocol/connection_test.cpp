@@ -15,7 +15,7 @@
 #include "common/clock.h"
 #include "config/settings.h"
 #include "dcc/offer.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 #include "support/irc_peer.h"
 #include "reader_fixture.h"
 #include "support/scripted_server.h"

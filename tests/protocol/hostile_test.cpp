@@ -12,7 +12,7 @@
 #include "common/text.h"
 #include "core/client.h"
 #include "engine_fixture.h"
-#include "protocol/line_cutter.h"
+#include "net/line_cutter.h"
 #include "resources/ids.h"
 #include "windows/remote_windows.h"
 

@@ -1,5 +1,5 @@
 #include "core/client.h"
-#include "protocol/ident.h"
+#include "net/ident.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "config/settings.h"
 #include "protocol/connection.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 #include "support/scripted_server.h"
 
 namespace {

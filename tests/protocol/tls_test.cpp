@@ -1,5 +1,5 @@
 #include "core/client.h"
-#include "protocol/tls.h"
+#include "net/tls.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -20,7 +20,7 @@
 #include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/connection.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 #include "resources/ids.h"
 #include "support/irc_peer.h"
 #include "support/ui_fixture.h"

@@ -5,7 +5,7 @@
 #include <poll.h>
 #include <thread>
 
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 #include "windows/pm.h"
 
 namespace {

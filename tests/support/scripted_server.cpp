@@ -3,7 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 
 ScriptedServer::ScriptedServer() {
   listener_ = net::listen_on(0, true, 4);

@@ -1,4 +1,4 @@
-#include "protocol/ident.h"
+#include "net/ident.h"
 
 #include <sys/socket.h>
 
@@ -11,7 +11,7 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "protocol/connection.h"
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 
 
 namespace {

@@ -1,4 +1,4 @@
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "protocol/transport.h"
+#include "net/transport.h"
 
 #include <utility>
 
-#include "protocol/sockets.h"
+#include "net/sockets.h"
 
 int Transport::receive(char* buf, std::size_t cap) { return net::recv_some(fd_, buf, cap); }
 

@@ -1,4 +1,4 @@
-#include "protocol/line_cutter.h"
+#include "net/line_cutter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/transport.h"
+#include "net/transport.h"
 
 // True when the port text asks for TLS.
 bool port_wants_tls(const std::string& port);

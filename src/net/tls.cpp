@@ -1,4 +1,4 @@
-#include "protocol/tls.h"
+#include "net/tls.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
