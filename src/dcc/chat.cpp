@@ -9,7 +9,6 @@
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "net/sockets.h"
-#include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 

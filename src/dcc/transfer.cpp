@@ -17,7 +17,6 @@
 #include "dcc/offer.h"
 #include "protocol/commands.h"
 #include "net/sockets.h"
-#include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 

@@ -13,7 +13,6 @@
 #include "protocol/long_lines.h"
 #include "net/sockets.h"
 #include "net/transport.h"
-#include "resources/ids.h"
 #include "windows/history.h"
 #include "windows/output.h"
 #include "core/front_end.h"

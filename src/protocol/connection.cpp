@@ -23,7 +23,6 @@
 #include "protocol/transforms.h"
 #include "net/transport.h"
 #include "core/session.h"
-#include "resources/ids.h"
 #include "windows/features.h"
 #include "windows/output.h"
 #include "windows/registry.h"

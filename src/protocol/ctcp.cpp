@@ -10,7 +10,6 @@
 #include "protocol/connection.h"
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
-#include "resources/ids.h"
 #include "windows/output.h"
 #include "core/front_end.h"
 #include "windows/registry.h"

@@ -16,7 +16,6 @@
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
 #include "net/sockets.h"
-#include "resources/ids.h"
 #include "windows/output.h"
 #include "core/front_end.h"
 #include "windows/registry.h"

@@ -13,7 +13,6 @@
 #include "protocol/parsed_line.h"
 #include "protocol/tags.h"
 #include "protocol/transforms.h"
-#include "resources/ids.h"
 #include "windows/features.h"
 #include "windows/output.h"
 #include "core/front_end.h"

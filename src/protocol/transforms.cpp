@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/text.h"
-#include "resources/ids.h"
 #include "windows/output.h"
 #include "core/front_end.h"
 
