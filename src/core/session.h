@@ -15,6 +15,7 @@
 
 #include "common/shared_text.h"
 #include "core/script_queue.h"
+#include "core/send_pace.h"
 #include "dcc/offer.h"
 #include "dcc/registry.h"
 #include "lists/channel_list.h"
@@ -83,8 +84,12 @@ class Session {
   // send_mutex.
   std::shared_ptr<Transport> transport;
 
+  // The lines those procedures send wait for their turn here, on the
+  // script thread: five at once, then one every two seconds.
+  SendPace trigger_replies{5, 2};
   // The procedures this network's lines trigger, run in order off the
-  // reader. Declared after the records its jobs name, so it ends first.
+  // reader. Declared after the records and the pace its jobs use, so it
+  // ends first.
   ScriptQueue scripts;
 
   // Reader threads: started here, joined when they have ended (reap) or

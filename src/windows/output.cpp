@@ -19,11 +19,16 @@
 namespace {
 
 // Each trigger's procedure runs on the session's script queue, after the
-// line that triggered it is shown and without holding up the reader.
+// line that triggered it is shown and without holding up the reader; what
+// it sends to the server goes at the session's pace for such replies.
 void queue_script_triggers(const std::string& line, nick_corr* rec) {
+  Session& owner = session();
   for (std::string& proc : matching_triggers(line)) {
-    const ScriptQueue::Pushed pushed = session().scripts.push(
-        [proc = std::move(proc), line, rec] { call_rexx_proc(proc, line, rec); });
+    const ScriptQueue::Pushed pushed =
+        owner.scripts.push([proc = std::move(proc), line, rec, &owner] {
+          PacedSends paced(owner.trigger_replies);
+          call_rexx_proc(proc, line, rec);
+        });
     if (pushed == ScriptQueue::Pushed::dropped_first)
       print_msg(1, nullptr, "Too many script triggers waiting; further lines run none\n");
   }
