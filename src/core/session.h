@@ -34,7 +34,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Where to connect: the chosen server entry's parts.
-  SharedText server_host{31}, server_port{31}, server_password{31};
+  SharedText server_host{text::host_cap}, server_port{31}, server_password{text::password_cap};
   // Who the user is: the real name of USER, the user id, the nickname in
   // use and the one asked for by the last NICK.
   SharedText real_name{515}, user_id{31};
