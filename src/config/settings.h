@@ -70,6 +70,9 @@ struct Settings {
   std::atomic<int> unread_marks{0};
   SharedText highlight_words{511};  // blank-separated words
   std::atomic<int> scrollback_lines{201};
+  // Names the membership record keeps per channel ("names_limit"): a
+  // server naming millions would otherwise take memory without end.
+  std::atomic<int> names_limit{10000};
   std::atomic<int> show_colors{0};  // mIRC codes shown, not stripped
 
   // Keys whose value read_ini refused, each told once (any thread).
