@@ -11,6 +11,12 @@ std::atomic<bool> fake_on{false};
 std::atomic<std::int64_t> fake_time{0};
 std::mutex sleep_mutex;
 std::condition_variable sleep_cv;
+
+// Wakes wait_until() callers on a fake clock that moved.
+void clock_moved() {
+  { std::lock_guard lock(sleep_mutex); }
+  sleep_cv.notify_all();
+}
 }  // namespace
 
 std::int64_t now() {
@@ -22,10 +28,18 @@ std::int64_t now() {
 void set_fake(std::int64_t t) {
   fake_time.store(t);
   fake_on.store(true);
+  clock_moved();
 }
 
-void advance(std::int64_t seconds) { fake_time.fetch_add(seconds); }
-void use_real() { fake_on.store(false); }
+void advance(std::int64_t seconds) {
+  fake_time.fetch_add(seconds);
+  clock_moved();
+}
+
+void use_real() {
+  fake_on.store(false);
+  clock_moved();
+}
 bool is_fake() { return fake_on.load(); }
 
 void sleep_seconds(int seconds, const std::function<bool()>& stop) {
@@ -35,6 +49,21 @@ void sleep_seconds(int seconds, const std::function<bool()>& stop) {
   }
   std::unique_lock lock(sleep_mutex);
   sleep_cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return stop(); });
+}
+
+bool wait_until(std::int64_t t, const std::function<bool()>& stop) {
+  std::unique_lock lock(sleep_mutex);
+  while (true) {
+    if (stop()) return false;
+    const std::int64_t left = t - now();
+    if (left <= 0) return true;
+    // A fake clock is moved by the test; a real one needs at most `left`
+    // more seconds (now() counts whole ones).
+    if (fake_on.load())
+      sleep_cv.wait(lock);
+    else
+      sleep_cv.wait_for(lock, std::chrono::seconds(left));
+  }
 }
 
 void wake_sleepers() {

@@ -20,4 +20,10 @@ bool is_fake();
 void sleep_seconds(int seconds, const std::function<bool()>& stop);
 void wake_sleepers();
 
+// Waits until the clock reads `t` or later: true; false as soon as stop()
+// holds (checked now, on wake_sleepers() and as the clock moves). On a
+// fake clock it waits for set_fake() or advance() to get there, so a test
+// decides when the time has come.
+bool wait_until(std::int64_t t, const std::function<bool()>& stop);
+
 }  // namespace zclock

@@ -15,6 +15,12 @@ constexpr std::size_t path_cap = 127;
 constexpr std::size_t file_path_cap = 4095;
 // A posted display line keeps at most this many bytes.
 constexpr std::size_t message_cap = 551;
+// A server's host name keeps what DNS allows (an IPv6 address is shorter),
+// its password what a PASS line can carry.
+constexpr std::size_t host_cap = 255;
+constexpr std::size_t password_cap = 510;
+// A server as typed or listed: "[host]:+port:password".
+constexpr std::size_t server_text_cap = host_cap + 2 + 1 + 6 + 1 + password_cap;
 
 // Cuts s to at most n bytes.
 std::string cut(std::string_view s, std::size_t n);

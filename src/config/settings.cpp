@@ -16,6 +16,7 @@
 #include "protocol/connection.h"
 #include "windows/features.h"
 #include "windows/history.h"
+#include "windows/output.h"
 #include "windows/remote_windows.h"
 #include "core/client.h"
 
@@ -87,10 +88,39 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// Bytes no setting may hold: a line break would end the line it goes into
+// on the server, and a NUL would end it early.
+constexpr std::string_view line_breakers{"\0\r\n", 3};
+
 // One store is one line: a line break inside a value would add lines of
 // its own to the file.
 std::string_view one_line(std::string_view s) {
-  return s.substr(0, s.find_first_of("\r\n"));
+  return s.substr(0, s.find_first_of(line_breakers));
+}
+
+// Names a refused key in the general window, once per key; not before the
+// window is there to say it.
+void tell_refused(const std::string& name) {
+  if (!session().windows.head()) return;
+  {
+    Settings::RefusedKeys& refused = settings().refused_keys;
+    std::lock_guard lock(refused.mutex);
+    if (!refused.told.insert(text::cut(name, text::name_cap)).second) return;
+  }
+  print_local_msg(1, nullptr,
+                  text::format("Setting %s ignored: its value holds a NUL or a line break\n",
+                               text::cut(name, text::name_cap).c_str()));
+}
+
+// A line that holds a login password: sasl_password, or a server entry
+// with one ("host:port:password").
+bool holds_password(std::string_view content) {
+  std::string_view value;
+  if (matches(content, "sasl_password", &value)) return !value.empty();
+  if (!matches(content, "server", &value)) return false;
+  for (std::string_view w = text::next_word(value); !w.empty(); w = text::next_word(value))
+    if (!split_server_entry(std::string(w)).password.empty()) return true;
+  return false;
 }
 
 // Writes `content` to a new file beside `target` and renames it over
@@ -172,6 +202,10 @@ int read_ini(const std::string& name, std::string& dst) {
   for (const Line& line : split_lines(data)) {
     std::string_view value;
     if (matches(line.content, name, &value)) {
+      if (value.find_first_of(line_breakers) != std::string_view::npos) {
+        tell_refused(name);
+        break;
+      }
       dst = value.empty() ? std::string(" ") : std::string(value);
       return 1;
     }
@@ -218,10 +252,8 @@ int write_ini(const std::string& name, const std::string& text) {
   }
   // A file that holds a login password is kept from other users' eyes.
   struct stat mode = st;
-  for (const Line& line : split_lines(out)) {
-    std::string_view value;
-    if (matches(line.content, "sasl_password", &value) && !value.empty()) mode.st_mode &= ~07077u;
-  }
+  for (const Line& line : split_lines(out))
+    if (holds_password(line.content)) mode.st_mode &= ~07077u;
   return replace_file(target, mode, out) ? 0 : 1;
 }
 

@@ -2,6 +2,8 @@
 // The settings file "zolvo.ini" (key=value lines in the working directory)
 // and the globals that carry settings through the run.
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -10,7 +12,9 @@
 
 // Looks `name` up (whole key, case ignored). Returns 1 and the value (" " for
 // an empty value) when found; 0 and " " when absent; 0 with dst unchanged
-// when the file cannot be opened.
+// when the file cannot be opened. A value holding a NUL or a carriage
+// return reads as absent, so it never reaches the server; the general
+// window names the key once.
 int read_ini(const std::string& name, std::string& dst);
 
 // Stores name=text: replaces every line of that key in place or appends one.
@@ -66,7 +70,16 @@ struct Settings {
   std::atomic<int> unread_marks{0};
   SharedText highlight_words{511};  // blank-separated words
   std::atomic<int> scrollback_lines{201};
+  // Names the membership record keeps per channel ("names_limit"): a
+  // server naming millions would otherwise take memory without end.
+  std::atomic<int> names_limit{10000};
   std::atomic<int> show_colors{0};  // mIRC codes shown, not stripped
+
+  // Keys whose value read_ini refused, each told once (any thread).
+  struct RefusedKeys {
+    std::mutex mutex;
+    std::set<std::string> told;
+  } refused_keys;
 
   // The chat font and colours (user-interface thread; colour indices, 0 for
   // none set).

@@ -9,10 +9,10 @@ std::vector<std::string> split_list_value(std::string_view value) {
   return items;
 }
 
-std::string join_list_value(const std::vector<std::string>& items) {
+std::string join_list_value(const std::vector<std::string>& items, std::size_t item_cap) {
   std::string value;
   for (const std::string& item : items) {
-    value += text::cut(item, list_item_cap);
+    value += text::cut(item, item_cap);
     value += ' ';
     if (value.size() >= list_value_cap) break;
   }
@@ -40,7 +40,15 @@ std::string_view next_run(std::string_view& rest, std::string_view delims) {
 
 TypedServer split_typed_server(std::string_view text) {
   TypedServer t;
-  t.host = std::string(next_run(text, ":"));
+  // An IPv6 address stands in brackets, its colons no separators:
+  // "[2001:db8::1]:6667".
+  const std::size_t close = text.find(']');
+  if (!text.empty() && text[0] == '[' && close != std::string_view::npos) {
+    t.host = std::string(text.substr(1, close - 1));
+    text.remove_prefix(close + 1);
+  } else {
+    t.host = std::string(next_run(text, ":"));
+  }
   const std::string_view port = next_run(text, ": ");
   if (port.empty()) return t;
   t.port = std::string(port);

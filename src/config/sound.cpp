@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "core/front_end.h"
 
 extern char** environ;
@@ -25,6 +26,9 @@ std::string sound_argument(std::string_view file) {
 }
 
 void call_sound(const std::string& player, const std::string& argument) {
+  // One player at a time: a request while one plays is skipped, and costs
+  // neither a process nor a thread.
+  if (client().sound_playing.exchange(true)) return;
   std::string program = text::cut(player, text::path_cap);
   std::string arg = text::cut(argument, text::path_cap);
   // The argument is one word of the player's argument vector: no shell
@@ -32,15 +36,18 @@ void call_sound(const std::string& player, const std::string& argument) {
   char* argv[] = {program.data(), arg.data(), nullptr};
   pid_t pid = 0;
   if (::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    client().sound_playing.store(false);
     front_end().beep(750, 250);
     front_end().beep(250, 250);
     return;
   }
   // The sound plays on while the program goes on; a waiter collects the
-  // player when it ends, so no ended player lingers.
+  // player when it ends, so no ended player lingers, and lets the next
+  // request play.
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    client().sound_playing.store(false);
   }).detach();
 }

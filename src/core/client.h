@@ -65,6 +65,10 @@ class Client {
   // The conversation logs: one line written whole at a time, and the files
   // and folders already told as failing.
   LogState logs;
+  // A sound player started by the program is still running: requests
+  // that come meanwhile are skipped, so a flood of sounds starts one
+  // player, not one each.
+  std::atomic<bool> sound_playing{false};
 
   // The screen the engine reports to: until one is set, nothing is shown.
   FrontEnd& front_end() { return *front_end_; }

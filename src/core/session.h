@@ -15,6 +15,7 @@
 
 #include "common/shared_text.h"
 #include "core/script_queue.h"
+#include "core/send_pace.h"
 #include "dcc/offer.h"
 #include "dcc/registry.h"
 #include "lists/channel_list.h"
@@ -33,7 +34,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   // Where to connect: the chosen server entry's parts.
-  SharedText server_host{31}, server_port{31}, server_password{31};
+  SharedText server_host{text::host_cap}, server_port{31}, server_password{text::password_cap};
   // Who the user is: the real name of USER, the user id, the nickname in
   // use and the one asked for by the last NICK.
   SharedText real_name{515}, user_id{31};
@@ -83,8 +84,12 @@ class Session {
   // send_mutex.
   std::shared_ptr<Transport> transport;
 
+  // The lines those procedures send wait for their turn here, on the
+  // script thread: five at once, then one every two seconds.
+  SendPace trigger_replies{5, 2};
   // The procedures this network's lines trigger, run in order off the
-  // reader. Declared after the records its jobs name, so it ends first.
+  // reader. Declared after the records and the pace its jobs use, so it
+  // ends first.
   ScriptQueue scripts;
 
   // Reader threads: started here, joined when they have ended (reap) or

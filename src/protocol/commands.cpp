@@ -409,6 +409,11 @@ void deliver(int flag, nick_corr* win, const Outgoing& out) {
 
 bool send_server_line(Session& session, const std::string& body) {
   const std::string line = finish_line(body);
+  // A paced thread (a trigger's procedure) waits for its turn before it
+  // takes the lock, so other senders never wait behind it; a disconnect
+  // ends the wait and the line is not sent.
+  if (SendPace* pace = PacedSends::current())
+    if (!pace->take_turn([&session] { return session.reader_id.load() == 0; })) return false;
   std::lock_guard lock(session.send_mutex);
   const int sock = session.socket.load();
   if (sock < 0) return false;

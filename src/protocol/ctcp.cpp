@@ -145,7 +145,8 @@ bool handle_ctcp_request(Session& session, const std::string& nick, const std::s
   return false;
 }
 
-bool ctcp_display_line(const std::string& nick, const std::string& text, std::string& line) {
+bool ctcp_display_line(Session& session, const std::string& nick, const std::string& text,
+                       std::string& line) {
   if (contains(text, ACTION)) {
     std::string shown = close_marker(text);
     std::size_t blank = shown.find(' ');
@@ -161,7 +162,9 @@ bool ctcp_display_line(const std::string& nick, const std::string& text, std::st
     line = text::format("<%s> plays sound %s *\n", nick.c_str(), part.c_str());
     std::string_view rest = part;
     const std::string argument = sound_argument(text::next_word(rest));
-    if (!argument.empty()) call_sound(player, argument);
+    // Starting a player is served like an answer: the line still shows
+    // while the flood control refuses.
+    if (!argument.empty() && check_ctcp_flood(session) == 0) call_sound(player, argument);
     return true;
   }
   return false;

@@ -15,8 +15,10 @@ class Session;
 bool handle_ctcp_request(Session& session, const std::string& nick, const std::string& text);
 
 // The display line of an ACTION or SOUND request (starting the sound
-// player for SOUND); false when text is neither.
-bool ctcp_display_line(const std::string& nick, const std::string& text, std::string& line);
+// player for SOUND unless the flood control refuses); false when text is
+// neither.
+bool ctcp_display_line(Session& session, const std::string& nick, const std::string& text,
+                       std::string& line);
 
 // A NOTICE carrying the PING marker: the partner's answer to our PING.
 // `error_text` fills a PARSE ERROR, after which the line ends at once.

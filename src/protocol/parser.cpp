@@ -146,9 +146,10 @@ enum class Said { privately, publicly };
 
 // An ACTION or SOUND request has a form of its own; other text shows as a
 // private or a channel line.
-std::string message_line(Said how, const ParsedLine& p, const std::string& said) {
+std::string message_line(Session& session, Said how, const ParsedLine& p,
+                         const std::string& said) {
   std::string line;
-  if (ctcp_display_line(p.nick_text(), said, line)) return line;
+  if (ctcp_display_line(session, p.nick_text(), said, line)) return line;
   const std::string nick = p.nick_text();
   return how == Said::privately ? text::format("*%s* %s\n", nick.c_str(), said.c_str())
                                 : text::format("<%s> %s\n", nick.c_str(), said.c_str());
@@ -157,7 +158,7 @@ std::string message_line(Said how, const ParsedLine& p, const std::string& said)
 LineEnd private_message(Session& session, const ParsedLine& p, const std::string& said) {
   nick_corr* rec = record_of(session, p.nick);
   if (settings().beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
-  std::string shown = message_line(Said::privately, p, said);
+  std::string shown = message_line(session, Said::privately, p, said);
   if (rec && rec->hwnd.load() != 0) {
     print_msg(0, rec, std::move(shown));
     return LineEnd::notify_check;
@@ -180,7 +181,7 @@ LineEnd on_privmsg(Session& session, const ParsedLine& p) {
   if (handle_ctcp_request(session, p.nick_text(), said)) return LineEnd::at_once;
   if (text::iequals(target, session.nick.get())) return private_message(session, p, said);
   // A channel, or any other target: no beep for these.
-  print_msg(0, record_of(session, target), message_line(Said::publicly, p, said));
+  print_msg(0, record_of(session, target), message_line(session, Said::publicly, p, said));
   return LineEnd::notify_check;
 }
 

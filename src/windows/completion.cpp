@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "common/text.h"
+#include "config/settings.h"
 #include "core/client.h"
 
 namespace completion {
@@ -20,23 +21,52 @@ std::string folded(std::string_view s) {
 
 Book& book() { return session().members; }
 
-}  // namespace
-
-void joined(std::string_view channel, std::string_view nick) {
-  if (channel.empty() || nick.empty()) return;
-  Book& b = book();
-  std::lock_guard lock(b.m);
-  Member& m = b.channels[folded(channel)][folded(nick)];
-  m.nick = std::string(nick);
+std::size_t names_limit() {
+  const int limit = settings().names_limit.load();
+  return limit < 1 ? 1 : static_cast<std::size_t>(limit);
 }
 
-void spoke(std::string_view channel, std::string_view nick) {
-  if (channel.empty() || nick.empty()) return;
+// The channel's member for `nick`, made when new; nullptr when the channel
+// holds its limit already. Under b.m.
+Member* place(Book& b, std::string_view channel, std::string_view nick, bool& first_refusal) {
+  std::string key = folded(channel);
+  auto& members = b.channels[key];
+  std::string who = folded(nick);
+  if (auto it = members.find(who); it != members.end()) return &it->second;
+  if (members.size() >= names_limit()) {
+    first_refusal = b.full.insert(std::move(key)).second;
+    return nullptr;
+  }
+  return &members[std::move(who)];
+}
+
+// A channel that holds fewer names than the limit again is told anew when
+// it next fills. Under b.m.
+void note_removal(Book& b, const std::string& key, std::size_t left) {
+  if (left < names_limit()) b.full.erase(key);
+}
+
+}  // namespace
+
+bool joined(std::string_view channel, std::string_view nick) {
+  if (channel.empty() || nick.empty()) return false;
   Book& b = book();
   std::lock_guard lock(b.m);
-  Member& m = b.channels[folded(channel)][folded(nick)];
-  m.nick = std::string(nick);
-  m.spoke = ++b.said;
+  bool first_refusal = false;
+  if (Member* m = place(b, channel, nick, first_refusal)) m->nick = std::string(nick);
+  return first_refusal;
+}
+
+bool spoke(std::string_view channel, std::string_view nick) {
+  if (channel.empty() || nick.empty()) return false;
+  Book& b = book();
+  std::lock_guard lock(b.m);
+  bool first_refusal = false;
+  if (Member* m = place(b, channel, nick, first_refusal)) {
+    m->nick = std::string(nick);
+    m->spoke = ++b.said;
+  }
+  return first_refusal;
 }
 
 void left(std::string_view channel, std::string_view nick) {
@@ -44,11 +74,13 @@ void left(std::string_view channel, std::string_view nick) {
   std::lock_guard lock(b.m);
   const std::string key = folded(nick);
   if (channel.empty()) {
-    for (auto& [name, members] : b.channels) members.erase(key);
+    for (auto& [name, members] : b.channels)
+      if (members.erase(key) != 0) note_removal(b, name, members.size());
     return;
   }
   auto it = b.channels.find(folded(channel));
-  if (it != b.channels.end()) it->second.erase(key);
+  if (it != b.channels.end() && it->second.erase(key) != 0)
+    note_removal(b, it->first, it->second.size());
 }
 
 void renamed(std::string_view old_nick, std::string_view new_nick) {
@@ -63,13 +95,16 @@ void renamed(std::string_view old_nick, std::string_view new_nick) {
     members.erase(it);
     m.nick = std::string(new_nick);
     members[to] = m;
+    note_removal(b, name, members.size());  // the new name may have been there
   }
 }
 
 void forget_channel(std::string_view channel) {
   Book& b = book();
   std::lock_guard lock(b.m);
-  b.channels.erase(folded(channel));
+  const std::string key = folded(channel);
+  b.channels.erase(key);
+  b.full.erase(key);
 }
 
 bool is_member(std::string_view channel, std::string_view nick) {
@@ -83,6 +118,7 @@ void forget_all() {
   Book& b = book();
   std::lock_guard lock(b.m);
   b.channels.clear();
+  b.full.clear();
   b.said = 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <cstdint>
 // Nick completion: which nicknames a channel knows, in the order Tab offers
 // them, and the editing of the input line. The knowledge comes from joins,
@@ -23,11 +24,16 @@ struct Book {
   std::uint64_t said = 0;
   // channel (folded) -> nickname (folded) -> member
   std::unordered_map<std::string, std::unordered_map<std::string, Member>> channels;
+  // Channels that met `names_limit` and were told so, until they hold
+  // fewer again.
+  std::unordered_set<std::string> full;
 };
 
-// `channel` names a chat window; nicknames compare ignoring case.
-void joined(std::string_view channel, std::string_view nick);
-void spoke(std::string_view channel, std::string_view nick);
+// `channel` names a chat window; nicknames compare ignoring case. A
+// channel holding `names_limit` names takes no new one: true for the first
+// name refused since it last held fewer, so that the caller says so once.
+bool joined(std::string_view channel, std::string_view nick);
+bool spoke(std::string_view channel, std::string_view nick);
 // An empty channel: every channel (a quit).
 void left(std::string_view channel, std::string_view nick);
 void renamed(std::string_view old_nick, std::string_view new_nick);

@@ -55,6 +55,12 @@ void read_feature_settings() {
   else
     lines = 201;
   settings().scrollback_lines.store(lines);
+  int names = 10000;
+  if (read_ini("names_limit", v) == 1 && scan_ints(v, &names, 1) == 1)
+    names = names < 1 ? 1 : names;
+  else
+    names = 10000;
+  settings().names_limit.store(names);
 }
 
 std::string format_stamp(const std::string& format, std::int64_t t) {

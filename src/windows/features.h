@@ -12,6 +12,7 @@
 // Reads the chat windows' settings (Settings: nick_completion through
 // show_colors) from the settings file at start-up. Lines each scrollback
 // keeps: "scrollback_lines", 201 when absent, at least 1 and at most 100000.
+// Names kept per channel: "names_limit", 10000 when absent, at least 1.
 void read_feature_settings();
 
 // The stamp `format` gives for time t (seconds since the epoch) in local

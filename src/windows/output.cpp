@@ -19,14 +19,24 @@
 namespace {
 
 // Each trigger's procedure runs on the session's script queue, after the
-// line that triggered it is shown and without holding up the reader.
+// line that triggered it is shown and without holding up the reader; what
+// it sends to the server goes at the session's pace for such replies.
 void queue_script_triggers(const std::string& line, nick_corr* rec) {
+  Session& owner = session();
   for (std::string& proc : matching_triggers(line)) {
-    const ScriptQueue::Pushed pushed = session().scripts.push(
-        [proc = std::move(proc), line, rec] { call_rexx_proc(proc, line, rec); });
+    const ScriptQueue::Pushed pushed =
+        owner.scripts.push([proc = std::move(proc), line, rec, &owner] {
+          PacedSends paced(owner.trigger_replies);
+          call_rexx_proc(proc, line, rec);
+        });
     if (pushed == ScriptQueue::Pushed::dropped_first)
       print_msg(1, nullptr, "Too many script triggers waiting; further lines run none\n");
   }
+}
+
+std::string names_full_line(const std::string& channel) {
+  return text::format("%s has more than %d names; the others are not kept (names_limit)\n",
+                      channel.c_str(), settings().names_limit.load());
 }
 
 void cut_at_last_line_feed(std::string& text) {
@@ -74,17 +84,20 @@ std::string_view speaker_of(std::string_view line, std::string_view& said) {
 }
 
 // The names reply shown in a channel, "***Users on #chan = @op +voice nick",
-// tells nick completion who is there.
-void note_names(const nick_corr* rec, std::string_view line) {
-  if (!rec->is_channel()) return;
+// tells nick completion who is there. True when the channel's record
+// filled up with it (names_limit), for the first time since it held fewer.
+bool note_names(const nick_corr* rec, std::string_view line) {
+  if (!rec->is_channel()) return false;
   const std::string head = "***Users on " + rec->name + " = ";
-  if (line.size() < head.size() || !text::iequals(line.substr(0, head.size()), head)) return;
+  if (line.size() < head.size() || !text::iequals(line.substr(0, head.size()), head)) return false;
+  bool filled = false;
   std::string_view rest = line.substr(head.size());
   for (std::string_view n = text::next_word(rest); !n.empty(); n = text::next_word(rest)) {
     while (!n.empty() && std::string_view("@+%~&").find(n[0]) != std::string_view::npos)
       n.remove_prefix(1);
-    if (!n.empty()) completion::joined(rec->name, n);
+    if (!n.empty() && completion::joined(rec->name, n)) filled = true;
   }
+  return filled;
 }
 
 // "[HH:MM] " or what timestamp_format gives, always ending in a blank.
@@ -128,13 +141,14 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   // Someone else's line: note the speaker for nick completion, and
   // emphasise it when it names the user or a highlight word.
   bool highlighted = false;
+  bool names_full = false;
   std::string_view said;
   const std::string_view speaker = speaker_of(text, said);
-  if (speaker.empty()) note_names(rec, text);
+  if (speaker.empty()) names_full = note_names(rec, text);
   if (!speaker.empty()) {
     const std::string me = session().nick.get();
     if (!text::iequals(speaker, me)) {
-      if (rec->is_channel()) completion::spoke(rec->name, speaker);
+      if (rec->is_channel()) names_full = completion::spoke(rec->name, speaker);
       highlighted = is_highlight(said, me, settings().highlight_words.get());
     }
   }
@@ -161,6 +175,8 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   line.mark_window = settings().unread_marks.load() == 1 || highlighted;
   count_line(rec, line);
   front_end().show_line(hwnd, std::move(line), delivery == Delivery::sent);
+  // Said after the line that filled the record.
+  if (names_full) show(1, rec, names_full_line(rec->name), delivery);
 }
 
 // The text after the first blank (empty when there is none).
@@ -217,6 +233,8 @@ void print_local_msg(int flag, nick_corr* rec, std::string text) {
   else
     print_msg(flag, rec, std::move(text));
 }
+
+void tell_names_full(nick_corr* rec) { print_local_msg(1, rec, names_full_line(rec->name)); }
 
 void print_chan(std::string line) {
   if (settings().language_filter.load() == 1) filter_inbound(line);

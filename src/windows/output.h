@@ -25,6 +25,11 @@ void show_deferred_line(nick_corr* rec, int flag, std::int64_t arrived, std::str
 // program's own lines, which may come from any thread.
 void print_local_msg(int flag, nick_corr* rec, std::string text);
 
+// Says in rec's channel window that its membership record is full
+// (names_limit): once each time the record fills, when completion::joined
+// or spoke said so.
+void tell_names_full(nick_corr* rec);
+
 // List-window routes of server replies.
 void print_chan(std::string line);  // user-interface thread
 void print_who(nick_corr* rec, std::string line);

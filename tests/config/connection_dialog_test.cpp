@@ -80,7 +80,7 @@ TEST_F(ConnectionDialogTest, WithoutASettingsFileWhatWasTypedLastTimeStays) {
 
 TEST_F(ConnectionDialogTest, LimitsOfTheFields) {
   open();
-  EXPECT_EQ(limit(ids::ctl_conn_server), 32);
+  EXPECT_EQ(limit(ids::ctl_conn_server), int(text::server_text_cap));
   EXPECT_EQ(limit(ids::ctl_conn_port), 4);
   EXPECT_EQ(limit(ids::ctl_conn_nick), 32);
   EXPECT_EQ(limit(ids::ctl_conn_realname), 250);
@@ -93,12 +93,17 @@ TEST_F(ConnectionDialogTest, OkSplitsTheServerTextAndTakesTheIdentity) {
     const char* server, *port_field, *userid;
     const char* serv, *port, *pass, *id;
   };
+  const std::string v6 = "0000:0000:0000:0000:0000:0000:0000:0001";
+  const std::string password(500, 'p');
+  const std::string typed_v6 = "[" + v6 + "]:+6697:" + password;
   const Row rows[] = {
       {"host alone takes the port field", "irc.a.net", "6668", "me", "irc.a.net", "6668", "", "me"},
       {"a port in the text wins", "irc.a.net:7000", "6668", "me", "irc.a.net", "7000", "", "me"},
       {"colon password", "irc.a.net:7000:pw", "6668", "me", "irc.a.net", "7000", "pw", "me"},
       {"blank password", "irc.a.net:7000 pw", "6668", "me", "irc.a.net", "7000", "pw", "me"},
       {"empty user id", "irc.a.net", "6667", "", "irc.a.net", "6667", "", "zu2dur"},
+      {"IPv6 literal and a long password", typed_v6.c_str(), "6668", "me", v6.c_str(), "+6697",
+       password.c_str(), "me"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -1,6 +1,7 @@
 // The language filter on shown and sent text, and the sound player started
 // for CTCP SOUND requests.
 #include <gmock/gmock.h>
+#include <dirent.h>
 
 #include "config/filter.h"
 #include "config/hooks.h"
@@ -102,6 +103,30 @@ class SoundTest : public ConfigFixture {
     write_file("player.sh", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > argv.tmp\nmv argv.tmp argv.txt\n");
     ::chmod("player.sh", 0755);
     settings().sound_player.set(dir_ + "/player.sh");
+    // The player is one per process: an earlier case's must have ended.
+    wait_until([] { return !client().sound_playing.load(); }, 20);
+  }
+  void TearDown() override {
+    wait_until([] { return !client().sound_playing.load(); }, 20);
+    ConfigFixture::TearDown();
+  }
+  // A player that notes each start in starts.txt and plays a while.
+  void use_slow_player() {
+    write_file("slow.sh", "#!/bin/sh\necho \"$1\" >> starts.txt\nsleep 1\n");
+    ::chmod("slow.sh", 0755);
+    settings().sound_player.set(dir_ + "/slow.sh");
+  }
+  void sound(const std::string& file) {
+    parse(":bob!u@h PRIVMSG #chan :\x01SOUND " + file + "\x01\r");
+  }
+  static int thread_count() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+      while (dirent* e = ::readdir(d))
+        if (e->d_name[0] != '.') ++n;
+      ::closedir(d);
+    }
+    return n;
   }
   // What the player received, once it has run.
   std::string player_argv() {
@@ -145,6 +170,41 @@ INSTANTIATE_TEST_SUITE_P(
         SoundCase{"OnlyTheLastPathComponent", "/snd/", "../../etc/passwd", "1\n/snd/passwd\n"},
         SoundCase{"NoOptionFromARemoteName", "", "--output=x", "1\n./--output=x\n"},
         SoundCase{"AFolderNamesNoFile", "/snd/", "../", ""}));
+
+// While a sound plays, further requests start nothing: no player process
+// and no thread each. Once it has ended the next request plays.
+TEST_F(SoundTest, AFloodOfSoundsStartsOnePlayerAtATime) {
+  use_slow_player();
+  open_window("#chan");
+  const int threads = thread_count();
+  for (int i = 0; i < 200; ++i) sound("ding.wav");
+  EXPECT_LE(thread_count(), threads + 1);  // the player's waiter
+  ASSERT_TRUE(wait_until([] { return !client().sound_playing.load(); }, 20));
+  EXPECT_EQ(read_file("starts.txt"), "ding.wav\n");
+
+  sound("dong.wav");
+  EXPECT_TRUE(wait_until([&] { return read_file("starts.txt") == "ding.wav\ndong.wav\n"; }));
+}
+
+// Sound requests count towards the CTCP flood control and are refused,
+// though still shown, while it holds.
+TEST_F(SoundTest, TheFloodControlStopsSounds) {
+  settings().ctcp_flood_count.store(3);
+  settings().ctcp_flood_interval.store(10);
+  settings().ctcp_flood_pause.store(60);
+  use_slow_player();
+  nick_corr* chan = open_window("#chan");
+  for (int i = 0; i < 5; ++i) sound("ding.wav");
+  EXPECT_EQ(last_line(general()), "CTCP flood detected, will allow CTCPs in 60 seconds");
+  ASSERT_TRUE(wait_until([] { return !client().sound_playing.load(); }, 20));
+
+  zclock::advance(59);
+  sound("refused.wav");
+  EXPECT_EQ(last_line(chan), "<bob> plays sound refused.wav   *");
+  zclock::advance(1);
+  sound("dong.wav");
+  EXPECT_TRUE(wait_until([&] { return read_file("starts.txt") == "ding.wav\ndong.wav\n"; }));
+}
 
 TEST_F(SoundTest, AMissingPlayerIsNoFailureOfTheProgram) {
   call_sound(dir_ + "/no-such-player", "x");

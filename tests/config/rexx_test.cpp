@@ -3,12 +3,14 @@
 // carried out as commands of the window.
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <csignal>
 #include <thread>
 
 #include "config/hooks.h"
 #include "config_fixture.h"
 #include "core/client.h"
+#include "support/irc_peer.h"
 
 namespace {
 
@@ -231,6 +233,55 @@ TEST_F(RexxTest, ASlowTriggerDoesNotHoldUpTheReader) {
   EXPECT_EQ(sent(), "PONG :tick\r\n");
   session().scripts.wait_idle();
   EXPECT_EQ(sent(), "DONE\r\n");
+}
+
+// A flood of lines that a trigger answers: the reader takes every line and
+// answers the server's PING at once, while the answers go five at once and
+// then one every two seconds (the test moves the clock).
+TEST_F(RexxTest, TriggerRepliesGoAtTheServersPace) {
+  connect();
+  write_file("echo.rexx", "return 'echo'\n");
+  scripts("echo.rexx !echo\n");
+  open_window("#chan");
+  std::atomic<bool> reader_done{false};
+  std::thread reader([&reader_done] {
+    for (int i = 0; i < 1000; ++i) {
+      std::string line = ":bob!u@h PRIVMSG #chan :!echo\r";
+      parse_msg(session(), line);
+    }
+    std::string ping = "PING :tick\r";
+    parse_msg(session(), ping);
+    reader_done = true;
+  });
+  std::string got;
+  auto replies = [&got, this] {
+    got += sent();
+    std::size_t n = 0;
+    for (std::size_t at = got.find("PRIVMSG #chan :echo\r\n"); at != std::string::npos;
+         at = got.find("PRIVMSG #chan :echo\r\n", at + 1))
+      ++n;
+    return n;
+  };
+  auto settled_at = [&replies](std::size_t n) {
+    wait_until([&] { return replies() >= n; });
+    wait_until([] { return false; }, 0.3);  // room for a line too many
+    return replies();
+  };
+
+  EXPECT_TRUE(wait_until([&] { return reader_done.load(); }));
+  EXPECT_EQ(settled_at(5), 5u);
+  EXPECT_NE(got.find("PONG :tick\r\n"), std::string::npos);
+  zclock::advance(1);
+  EXPECT_EQ(settled_at(5), 5u);
+  zclock::advance(1);
+  EXPECT_EQ(settled_at(6), 6u);
+  zclock::advance(10);  // a quiet spell earns the burst again, no more
+  EXPECT_EQ(settled_at(11), 11u);
+  for (int i = 0; i < 3; ++i) zclock::advance(2);
+  EXPECT_EQ(settled_at(14), 14u);
+  // A disconnect ends the procedure's wait.
+  disconnect_from_server(session());
+  reader.join();
 }
 
 TEST_F(RexxTest, ProceduresRunOnSeveralThreadsWhileTheListsAreReloaded) {

@@ -169,6 +169,33 @@ TEST_F(SettingsTest, StoreOfAFileHoldingALoginPasswordIsForTheOwnerOnly) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
+// Whichever key holds it: a server entry's password counts like the SASL
+// one, a server list without passwords does not.
+TEST_F(SettingsTest, FilesHoldingAPasswordAreStoredForTheOwnerOnly) {
+  struct Row {
+    const char* name;
+    const char* content;
+    unsigned mode;
+  } const rows[] = {
+      {"server entry with a password", "server=irc.example:6667:secret\n", 0600},
+      {"bouncer password after other entries",
+       "server=a.example b.example:+6697:userx/libera:pw\n", 0600},
+      {"IPv6 entry with a password", "server=[::1]:6667:pw\n", 0600},
+      {"entries without passwords", "server=a.example:6667 b.example c.example:\n", 0644},
+      {"empty SASL password", "sasl_password=\n", 0644},
+      {"a comment line names no password", ":server=a:6667:pw\n", 0644},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_file(r.content);
+    ASSERT_EQ(chmod("zolvo.ini", 0644), 0);
+    ASSERT_EQ(write_ini("nickname", "n"), 0);
+    struct stat st {};
+    ASSERT_EQ(stat("zolvo.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, r.mode);
+  }
+}
+
 TEST_F(SettingsTest, FailedStoreKeepsTheOldFile) {
   // A write limit below the file's size fails the copy the way a full disk
   // would.

@@ -75,7 +75,7 @@ TEST_F(SetupDialogTest, SetupLimitsAndTheHiddenLanguageFilter) {
   write_settings(full_ini);
   open_setup();
   const std::pair<int, int> limits[] = {
-      {ids::ctl_setup_servers, 32},   {ids::ctl_setup_port, 4},       {ids::ctl_setup_nick, 32},
+      {ids::ctl_setup_servers, int(text::server_text_cap)},   {ids::ctl_setup_port, 4},       {ids::ctl_setup_nick, 32},
       {ids::ctl_setup_realname, 250}, {ids::ctl_setup_userid, 32},    {ids::ctl_setup_notify, 250},
       {ids::ctl_setup_preferred, 250},{ids::ctl_setup_interval, 4},   {ids::ctl_setup_dcc_size, 4},
       {ids::ctl_setup_disc_msg, 128}, {ids::ctl_setup_kick_msg, 128}, {ids::ctl_setup_away_msg, 128},

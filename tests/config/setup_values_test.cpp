@@ -28,6 +28,9 @@ TEST(SetupValuesTest, TypedServerSplitsIntoHostPortAndPassword) {
       // The first part after the host is always the port.
       {"password without port", "irc.example.net::secret", "irc.example.net", "secret", "", true},
       {"empty", "", "", "", "", false},
+      {"bracketed IPv6", "[0000:0000:0000:0000:0000:0000:0000:0001]:+6697:pw",
+       "0000:0000:0000:0000:0000:0000:0000:0001", "+6697", "pw", true},
+      {"bracketed IPv6 alone", "[::1]", "::1", "", "", false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -158,19 +159,18 @@ class ConnectionTest : public ReaderFixture {
 };
 
 TEST_F(ConnectionTest, ServersAreUsedInTurnWithTheirPortsAndPasswords) {
+  // An IPv6 literal written out whole, and a bouncer's long password.
+  const std::string v6 = "0000:0000:0000:0000:0000:0000:0000:0001";
+  const std::string bouncer = "userx/libera:a-longer-bouncer-password-" + std::string(300, 'p');
   write_settings(
-      "server=one.example:7000:pw  two.example three.example:7001\n"
-      "port=6667\nnickname=n\nuserid=uid\nrealname=Real Name\n");
+      "server=one.example:7000:pw  two.example three.example:7001 [" + v6 + "]:+6697:" +
+      bouncer + "\nport=6667\nnickname=n\nuserid=uid\nrealname=Real Name\n");
   session().reader_id.store(running);
   struct {
-    const char* host;
-    const char* port;
-    const char* pass;
-  } const expected[] = {{"one.example", "7000", "pw"},
-                        {"two.example", "6667", ""},
-                        {"three.example", "7001", ""},
-                        {"one.example", "7000", "pw"},
-                        {"two.example", "6667", ""}};
+    std::string host, port, pass;
+  } const expected[] = {{"one.example", "7000", "pw"},  {"two.example", "6667", ""},
+                        {"three.example", "7001", ""},  {v6, "+6697", bouncer},
+                        {"one.example", "7000", "pw"}};
   for (const auto& e : expected) {
     SCOPED_TRACE(e.host);
     auto_server_connect(session());
@@ -181,6 +181,31 @@ TEST_F(ConnectionTest, ServersAreUsedInTurnWithTheirPortsAndPasswords) {
   EXPECT_EQ(session().nick.get(), "n");
   EXPECT_EQ(session().user_id.get(), "uid");
   EXPECT_EQ(session().real_name.get(), "Real Name");
+}
+
+// A NUL or a line break inside a value never reaches the server: the value
+// reads as absent, and the general window names its key once.
+TEST_F(ConnectionTest, ASettingHoldingANulOrALineBreakIsRefused) {
+  ScriptedServer server;
+  write_settings("server=127.0.0.1:" + server.port_text() + "\nnickname=vic" + std::string(1, '\0') +
+                 "tim\nuserid=uid\nrealname=Real\rQUIT\n");
+  auto_server_connect(session());
+  // The refused real name is an absent one.
+  ASSERT_TRUE(server.wait_for("USER uid host server : \r\n")) << server.received();
+  const std::string sent = server.received();
+  EXPECT_EQ(sent.find('\0'), std::string::npos);
+  EXPECT_EQ(sent.find("tim"), std::string::npos);
+  EXPECT_EQ(sent.find("QUIT"), std::string::npos);
+  std::string value;
+  EXPECT_EQ(read_ini("nickname", value), 0);
+  EXPECT_EQ(value, " ");
+  const std::vector<std::string> shown = lines(general());
+  EXPECT_EQ(std::count(shown.begin(), shown.end(),
+                       "Setting nickname ignored: its value holds a NUL or a line break"),
+            1);
+  EXPECT_EQ(std::count(shown.begin(), shown.end(),
+                       "Setting realname ignored: its value holds a NUL or a line break"),
+            1);
 }
 
 TEST_F(ConnectionTest, NoServerConfiguredSaysSoAndDoesNotConnect) {
@@ -246,7 +271,11 @@ INSTANTIATE_TEST_SUITE_P(
         RegistrationCase{"WithoutPassword", "",
                          "NICK n\r\nUSER uid host server :Real Name\r\n"},
         RegistrationCase{"WithPassword", ":x",
-                         "PASS x\r\nNICK n\r\nUSER uid host server :Real Name\r\n"}),
+                         "PASS x\r\nNICK n\r\nUSER uid host server :Real Name\r\n"},
+        RegistrationCase{"WithABouncersLongPassword",
+                         ":userx/libera:a-longer-bouncer-password-" + std::string(200, 'p'),
+                         "PASS userx/libera:a-longer-bouncer-password-" + std::string(200, 'p') +
+                             "\r\nNICK n\r\nUSER uid host server :Real Name\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConnectionTest, LostConnectionWithAutoConnectTakesTheNextServer) {

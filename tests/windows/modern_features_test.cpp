@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -162,6 +163,50 @@ TEST_F(ModernWindowTest, TabCompletesFromTheChannelOnlyWhenSwitchedOn) {
   EXPECT_EQ(input_text(chan), "alice: ");
   QTest::keyClicks(line, "hi");
   EXPECT_EQ(input_text(chan), "alice: hi");
+}
+
+// A channel whose server names more people than names_limit: the record
+// keeps the limit, the window says so once each time it fills, and closing
+// the window lets go of the channel's names.
+TEST_F(ModernWindowTest, TheMembershipRecordKeepsAtMostTheNamesLimit) {
+  settings().names_limit.store(100);
+  nick_corr* chan = open_window("#c");
+  for (int batch = 0; batch < 5; ++batch) {
+    std::string names = "***Users on #c =";
+    for (int i = 0; i < 50; ++i) names += " n" + std::to_string(batch * 50 + i);
+    print_user_msg(0, chan, names + "\n");
+  }
+  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "joiner");
+  print_user_msg(0, chan, "<speaker> hi\n");
+  EXPECT_EQ(completion::candidates("#c", "").size(), 100u);
+  EXPECT_TRUE(completion::is_member("#c", "n99"));
+  for (const char* late : {"n100", "joiner", "speaker"}) EXPECT_FALSE(completion::is_member("#c", late));
+  const std::string full = "#c has more than 100 names; the others are not kept (names_limit)";
+  auto told = [&] {
+    const std::vector<std::string> shown = lines(chan);
+    return std::count(shown.begin(), shown.end(), full);
+  };
+  EXPECT_EQ(told(), 1);
+  // Said after the names line that filled it.
+  const std::vector<std::string> shown = lines(chan);
+  const auto filling = std::find_if(shown.begin(), shown.end(), [](const std::string& l) {
+    return l.rfind("***Users on #c = n100 ", 0) == 0;
+  });
+  ASSERT_NE(filling, shown.end());
+  ASSERT_NE(filling + 1, shown.end());
+  EXPECT_EQ(filling[1], full);
+
+  // One leaves: room for one, and the next past the limit is told again.
+  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_remove, 0, "n0");
+  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "joiner");
+  EXPECT_TRUE(completion::is_member("#c", "joiner"));
+  EXPECT_EQ(told(), 1);
+  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "another");
+  EXPECT_EQ(told(), 2);
+
+  pm::send(chan->hwnd.load(), pm::WM_CLOSE);
+  EXPECT_TRUE(completion::candidates("#c", "").empty());
+  EXPECT_EQ(session().members.channels.count("#c"), 0u);
 }
 
 TEST_F(ModernWindowTest, TimestampsComeFirstAndHighlightsAreBold) {

@@ -44,7 +44,7 @@ void show_identity(pm::HWND hwnd, const Session& session) {
 
 void init(pm::HWND hwnd) {
   SetSysMenu(hwnd);
-  set_limit(hwnd, ids::ctl_conn_server, field_default_limit);
+  set_limit(hwnd, ids::ctl_conn_server, int(text::server_text_cap));
   set_limit(hwnd, ids::ctl_conn_port, 4);
   set_limit(hwnd, ids::ctl_conn_nick, 32);
   set_limit(hwnd, ids::ctl_conn_realname, 250);
@@ -55,7 +55,7 @@ void init(pm::HWND hwnd) {
 
 void take_server(pm::HWND hwnd) {
   session().server_password.set("");
-  const TypedServer typed = split_typed_server(field(hwnd, ids::ctl_conn_server, 31));
+  const TypedServer typed = split_typed_server(field(hwnd, ids::ctl_conn_server, text::server_text_cap));
   session().server_host.set(typed.host);
   if (typed.has_port) {
     session().server_port.set(typed.port);

@@ -18,13 +18,13 @@ void insert_list_items(pm::HWND list, const std::string& value) {
   }
 }
 
-void string_list_items(pm::HWND list, std::string& dest) {
+void string_list_items(pm::HWND list, std::string& dest, std::size_t item_cap) {
   const pm::MRESULT count = pm::send(list, pm::LM_QUERYITEMCOUNT);
   std::vector<std::string> items;
   for (pm::MRESULT i = 0; i < count; ++i) {
     pm::Msg query{pm::LM_QUERYITEMTEXT, i, 0, {}};
     pm::send(list, query);
-    items.push_back(text::cut(query.text, list_item_cap));
+    items.push_back(text::cut(query.text, item_cap));
   }
-  dest = join_list_value(items);
+  dest = join_list_value(items, item_cap);
 }

@@ -78,9 +78,15 @@ void fill_list(pm::HWND hwnd, int id, const char* key) {
   insert_list_items(pm::window_from_id(hwnd, id), value);
 }
 
+// A server item carries its port and password along: it keeps what the
+// connection takes, other items 49 characters.
+std::size_t item_cap(int list_id) {
+  return list_id == ids::ctl_setup_servers ? text::server_text_cap : list_item_cap;
+}
+
 void store_list(pm::HWND hwnd, int id, const char* key) {
   std::string value;
-  string_list_items(pm::window_from_id(hwnd, id), value);
+  string_list_items(pm::window_from_id(hwnd, id), value, item_cap(id));
   write_ini(key, value);
 }
 
@@ -93,7 +99,7 @@ void setup_init(pm::HWND hwnd) {
                            {ids::ctl_setup_interval, 4}, {ids::ctl_setup_preferred, 250},
                            {ids::ctl_setup_kick_msg, 128}, {ids::ctl_setup_away_msg, 128},
                            {ids::ctl_setup_disc_msg, 128}, {ids::ctl_setup_dcc_size, 4},
-                           {ids::ctl_setup_servers, field_default_limit},
+                           {ids::ctl_setup_servers, int(text::server_text_cap)},
                            {ids::ctl_setup_userid, field_default_limit},
                            {ids::ctl_setup_dcc_path, field_default_limit}})
     set_limit(hwnd, id, limit);
@@ -140,7 +146,7 @@ void setup_ok(pm::HWND hwnd) {
 // Add puts the entry text at the top of the list; Delete removes the
 // selected item. Neither stores anything.
 void add_item(pm::HWND hwnd, int list_id) {
-  const std::string item = field(hwnd, list_id, 49);
+  const std::string item = field(hwnd, list_id, item_cap(list_id));
   if (!item.empty())
     pm::send(pm::window_from_id(hwnd, list_id), pm::LM_INSERTITEM, 0, 0, item);
 }

@@ -9,6 +9,7 @@
 #include "core/client.h"
 #include "resources/ids.h"
 #include "windows/completion.h"
+#include "windows/output.h"
 #include "windows/registry.h"
 
 pm::Swp swp{0, 0, 400, 50};
@@ -99,7 +100,7 @@ void delete_add_nick(nick_corr* rec, int action, std::string_view textv) {
   // Nick completion keeps its own record of who is in each channel.
   switch (action) {
     case ids::nick_add:
-      if (rec) completion::joined(rec->name, first);
+      if (rec && completion::joined(rec->name, first)) tell_names_full(rec);
       break;
     case ids::nick_remove:
       completion::left(rec ? std::string_view(rec->name) : std::string_view(), first);
