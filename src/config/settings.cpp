@@ -1,5 +1,6 @@
 #include "config/settings.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +28,9 @@ constexpr const char* settings_file = "zolvo.ini";
 // A settings line keeps this many characters; the rest of a longer line is
 // read as a line of its own.
 constexpr std::size_t max_line = 511;
+// Settings take a few kilobytes. The file is read whole for every key, so
+// a larger one is refused rather than read again and again.
+constexpr std::size_t max_file_size = 1 << 20;
 
 // One line of the file: `raw` is its bytes as stored (line end included),
 // `content` what the line says (no line feed, no carriage return before it).
@@ -67,7 +71,9 @@ bool matches(std::string_view content, std::string_view name, std::string_view* 
   return true;
 }
 
-bool read_all(int fd, std::string& out) {
+// Reads the rest of fd into out; false on a read error or past `limit`
+// bytes.
+bool read_all(int fd, std::string& out, std::size_t limit) {
   char buf[8192];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
@@ -75,7 +81,32 @@ bool read_all(int fd, std::string& out) {
     if (n < 0) return false;
     if (n == 0) return true;
     out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > limit) return false;
   }
+}
+
+// Says once that the settings file is too large to be read; not before the
+// general window is there to say it.
+void tell_too_large() {
+  if (!session().windows.head()) return;
+  if (settings().file_too_large_told.exchange(true)) return;
+  print_local_msg(1, nullptr,
+                  text::format("%s is larger than 1 MB and is not read: the settings are the "
+                               "defaults until it is smaller\n",
+                               settings_file));
+}
+
+// The whole settings file from fd; false when it cannot be read, and when
+// it is over max_file_size (said in the general window).
+bool read_settings(int fd, std::string& data) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(max_file_size)) {
+    tell_too_large();
+    return false;
+  }
+  if (read_all(fd, data, max_file_size)) return true;
+  if (data.size() > max_file_size) tell_too_large();  // it grew meanwhile
+  return false;
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -123,14 +154,24 @@ bool holds_password(std::string_view content) {
   return false;
 }
 
+// The temporary file beside `target` that replace_file writes: the folder,
+// and the name's pattern ".zolvo.ini.XXXXXX" up to its six last letters.
+struct TemporaryName {
+  std::string dir, prefix;
+};
+TemporaryName temporary_name(const std::string& target) {
+  std::string::size_type slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  return {dir, "." + base + "."};
+}
+
 // Writes `content` to a new file beside `target` and renames it over
 // `target`, with the old file's permission bits and owner. On failure the
 // target is untouched and the new file is gone.
 bool replace_file(const std::string& target, const struct stat& old, std::string_view content) {
-  std::string::size_type slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmp = dir + "/." + base + ".XXXXXX";
+  const auto [dir, prefix] = temporary_name(target);
+  std::string tmp = dir + "/" + prefix + "XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) return false;
   bool ok = write_all(fd, content) && ::fsync(fd) == 0 &&
@@ -196,7 +237,7 @@ int read_ini(const std::string& name, std::string& dst) {
   int fd = ::open(settings_file, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   std::string data;
-  bool ok = read_all(fd, data);
+  bool ok = read_settings(fd, data);
   ::close(fd);
   if (!ok) return 0;
   for (const Line& line : split_lines(data)) {
@@ -221,7 +262,7 @@ int write_ini(const std::string& name, const std::string& text) {
   if (fd < 0) return 1;
   struct stat st {};
   std::string data;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_all(fd, data);
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read_settings(fd, data);
   ::close(fd);
   if (!ok) return 1;
 
@@ -257,7 +298,30 @@ int write_ini(const std::string& name, const std::string& text) {
   return replace_file(target, mode, out) ? 0 : 1;
 }
 
+void remove_stale_temporaries() {
+  // Beside the file itself when "zolvo.ini" is a link, as replace_file
+  // writes them.
+  char* real = ::realpath(settings_file, nullptr);
+  const std::string target = real ? std::string(real) : std::string(settings_file);
+  std::free(real);
+  const auto [dir, prefix] = temporary_name(target);
+  DIR* folder = ::opendir(dir.c_str());
+  if (!folder) return;
+  const uid_t me = ::geteuid();
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string path = dir + "/" + std::string(name);
+    struct stat st {};
+    // Only the program's own leftovers: plain files of this user.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me)
+      ::unlink(path.c_str());
+  }
+  ::closedir(folder);
+}
+
 void init_startup() {
+  remove_stale_temporaries();
   init_cmd_buf();
   client().ident_thread_id.store(0);
 

@@ -12,7 +12,8 @@
 
 // Looks `name` up (whole key, case ignored). Returns 1 and the value (" " for
 // an empty value) when found; 0 and " " when absent; 0 with dst unchanged
-// when the file cannot be opened. A value holding a NUL or a carriage
+// when the file cannot be opened or is over 1 MB (the general window says
+// so once). A value holding a NUL or a carriage
 // return reads as absent, so it never reaches the server; the general
 // window names the key once.
 int read_ini(const std::string& name, std::string& dst);
@@ -20,7 +21,8 @@ int read_ini(const std::string& name, std::string& dst);
 // Stores name=text: replaces every line of that key in place or appends one.
 // Writes a temporary file beside "zolvo.ini" and renames it over, keeping
 // the permission bits, so the file is never left half-written. Returns 0 on
-// success, nonzero when the file is missing or cannot be replaced.
+// success, nonzero when the file is missing, over 1 MB or cannot be
+// replaced.
 int write_ini(const std::string& name, const std::string& text);
 
 // Reads up to n integers from s the way "%i %i ..." values are read: blanks
@@ -29,8 +31,11 @@ int write_ini(const std::string& name, const std::string& text);
 // it read (out keeps the rest).
 int scan_ints(std::string_view s, int* out, int n);
 
-// Start-up: rings, CTCP markers, flood limits, engine settings.
+// Start-up: rings, CTCP markers, flood limits, engine settings. First
+// removes what an interrupted store left: temporary files beside the
+// settings file (remove_stale_temporaries).
 void init_startup();
+void remove_stale_temporaries();
 
 // The settings the program runs with, typed: read from the file at
 // start-up and when Setup changes them, then read by any thread. One per
@@ -75,6 +80,8 @@ struct Settings {
   std::atomic<int> names_limit{10000};
   std::atomic<int> show_colors{0};  // mIRC codes shown, not stripped
 
+  // The settings file was refused for its size and the user told so.
+  std::atomic<bool> file_too_large_told{false};
   // Keys whose value read_ini refused, each told once (any thread).
   struct RefusedKeys {
     std::mutex mutex;

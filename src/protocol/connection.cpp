@@ -164,7 +164,7 @@ void read_thread(Session& session, unsigned id) {
   CapNegotiation negotiation(
       optional_setting("sasl_user"), optional_setting("sasl_password"),
       [&session](const std::string& line) { send_negotiation_line(session, line); }, show,
-      settings().timestamps.load() == 1);
+      settings().timestamps.load() == 1, port_wants_tls(port));
   register_user(session, negotiation);
   LineCutter::run(
       [&session, id, &link](char* buf, std::size_t cap) {

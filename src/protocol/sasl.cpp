@@ -111,12 +111,13 @@ std::vector<std::string> authenticate_lines(const std::string& payload) {
 }
 
 CapNegotiation::CapNegotiation(std::string user, std::string password, Send send, Show show,
-                               bool want_server_time)
+                               bool want_server_time, bool encrypted)
     : user_(std::move(user)),
       password_(std::move(password)),
       send_(std::move(send)),
       show_(std::move(show)),
-      want_server_time_(want_server_time) {}
+      want_server_time_(want_server_time),
+      encrypted_(encrypted) {}
 
 void CapNegotiation::start() {
   if (!wants_login() && !want_server_time_) return;
@@ -187,6 +188,11 @@ bool CapNegotiation::handle(const std::string& line) {
   if (m.command == "AUTHENTICATE") {
     if (state_ == State::authenticating && !m.params.empty() && m.params[0] == "+") {
       state_ = State::waiting_result;
+      // PLAIN is the password itself, only encoded: anyone on the path of
+      // a connection without TLS can read it.
+      if (!encrypted_)
+        show_("Warning: this connection is not encrypted; the SASL password goes to the "
+              "server readable by anyone on the way\n");
       for (const std::string& l : authenticate_lines(sasl_plain_payload(user_, password_)))
         send_(l);
     }

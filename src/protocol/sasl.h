@@ -13,8 +13,10 @@ class CapNegotiation {
   using Send = std::function<void(const std::string& line)>;  // without CR LF
   using Show = std::function<void(const std::string& text)>;  // for the general window
 
+  // `encrypted`: the connection runs over TLS. Without it the user is
+  // warned before the password goes out.
   CapNegotiation(std::string user, std::string password, Send send, Show show,
-                 bool want_server_time = false);
+                 bool want_server_time = false, bool encrypted = false);
 
   // Sends CAP LS 302 when an account is set or server time is wanted;
   // otherwise nothing happens and every line passes.
@@ -37,6 +39,7 @@ class CapNegotiation {
   Send send_;
   Show show_;
   bool want_server_time_;
+  bool encrypted_;
   bool login_ = false;  // a login is under way (set once the list is in)
   State state_ = State::done;
   std::string offered_;  // the CAP LS list, gathered over continuation lines

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "config/settings.h"
 #include "protocol/connection.h"
 #include "core/client.h"
+#include "config_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -257,6 +259,22 @@ TEST_F(SettingsTest, StartupWithoutFileUsesDefaults) {
   EXPECT_EQ(ACTION, "\x01" "ACTION");
 }
 
+// What a store that was killed leaves beside the file goes at the next
+// start; files that only look alike stay.
+TEST_F(SettingsTest, StartupRemovesTemporariesAnInterruptedStoreLeft) {
+  write_file("server=a\n");
+  for (const char* name : {".zolvo.ini.Ab3xYz", ".zolvo.ini.123456", ".zolvo.ini.toolong1",
+                           ".zolvo.ini.short", "zolvo.ini.Ab3xYz", ".other.ini.Ab3xYz"})
+    write_file("half", name);
+  fs::create_directory(".zolvo.ini.folder");
+  init_startup();
+  std::vector<std::string> left = folder();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".other.ini.Ab3xYz", ".zolvo.ini.folder",
+                                            ".zolvo.ini.short", ".zolvo.ini.toolong1",
+                                            "zolvo.ini", "zolvo.ini.Ab3xYz"}));
+}
+
 TEST_F(SettingsTest, StartupReadsSettings) {
   scramble_globals();
   write_file(
@@ -309,6 +327,31 @@ TEST_F(SettingsTest, StartupNumbers) {
     EXPECT_EQ(settings().ctcp_flood_interval, row.within);
     EXPECT_EQ(settings().ctcp_flood_pause, row.refuse);
   }
+}
+
+// ---- with the general window ------------------------------------------------
+
+class SettingsWindowTest : public ConfigFixture {};
+
+// The file is read whole for every key: one over 1 MB is neither read nor
+// rewritten, and the general window says why, once.
+TEST_F(SettingsWindowTest, AFileOverOneMegabyteIsRefused) {
+  const std::string big = "nickname=bob\n" + std::string(1 << 20, '#') + "\n";
+  write_settings(big);
+  std::string value = "unchanged";
+  EXPECT_EQ(read_ini("nickname", value), 0);
+  EXPECT_EQ(value, "unchanged");
+  EXPECT_NE(write_ini("nickname", "eve"), 0);
+  EXPECT_EQ(read_file("zolvo.ini"), big);
+  const std::string told =
+      "zolvo.ini is larger than 1 MB and is not read: the settings are the defaults until it is "
+      "smaller";
+  const std::vector<std::string> shown = lines(general());
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), told), 1);
+
+  write_settings("nickname=bob\n");
+  EXPECT_EQ(read_ini("nickname", value), 1);
+  EXPECT_EQ(value, "bob");
 }
 
 }  // namespace

@@ -162,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {":srv 900 n n!uid@host me :You are now logged in as me\r\n"
                    ":srv 903 n :SASL authentication successful\r\n",
                    "CAP END\r\n"}},
-                 {"SASL: You are now logged in as me", "SASL login succeeded"}},
+                 {"Warning: this connection is not encrypted; the SASL password goes to the "
+                  "server readable by anyone on the way",
+                  "SASL: You are now logged in as me", "SASL login succeeded"}},
         SaslCase{"Failure",
                  {{":srv CAP * LS :sasl\r\n", "CAP REQ :sasl\r\n"},
                   {":srv CAP * ACK :sasl\r\n", "AUTHENTICATE PLAIN\r\n"},
@@ -195,6 +197,29 @@ INSTANTIATE_TEST_SUITE_P(
 // With timestamps on and no account, only server-time is asked for, and a
 // line the server dated is stamped with its time; a server without it is
 // left alone. Nothing about it is shown.
+// Over a connection without TLS the user is told before the password
+// goes out; over TLS nothing is said.
+TEST(SaslNegotiation, APasswordSentInTheClearIsWarnedOfFirst) {
+  for (bool encrypted : {false, true}) {
+    SCOPED_TRACE(encrypted ? "TLS" : "plain");
+    std::vector<std::string> events;
+    CapNegotiation cap(
+        "me", "hunter2", [&](const std::string& l) { events.push_back("sent " + l); },
+        [&](const std::string& t) { events.push_back("shown " + t); }, false, encrypted);
+    cap.start();
+    for (const char* line : {":srv CAP * LS :sasl", ":srv CAP * ACK :sasl", "AUTHENTICATE +"})
+      cap.handle(line);
+    std::vector<std::string> expected = {"sent CAP LS 302", "sent CAP REQ :sasl",
+                                         "sent AUTHENTICATE PLAIN"};
+    if (!encrypted)
+      expected.push_back(
+          "shown Warning: this connection is not encrypted; the SASL password goes to the "
+          "server readable by anyone on the way\n");
+    expected.push_back("sent AUTHENTICATE bWUAbWUAaHVudGVyMg==");
+    EXPECT_EQ(events, expected);
+  }
+}
+
 TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
   write_settings("");
   setenv("TZ", "UTC", 1);
