@@ -129,7 +129,9 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   if (settings().log_private.load() || settings().log_channel.load()) write_log(rec, text);
   WindowId hwnd = rec->hwnd.load();
   if (hwnd == 0) {
+    // A closed window's line goes to the general window, when there is one.
     rec = session().windows.head();
+    if (!rec) return;
     hwnd = rec->hwnd.load();
   }
   if (text.size() <= 2) return;

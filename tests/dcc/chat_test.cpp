@@ -193,6 +193,8 @@ TEST_F(ChatTest, AnOfferedChatConnectsOnlyWhenThePersonSaysYes) {
   EXPECT_EQ(shown_message_boxes().size(), 2u);
   ::close(peer);
   ::close(listener);
+  // The chat's worker is done with the window once it says the chat ended.
+  EXPECT_TRUE(wait_until([&] { return window_shows(bob, "DCC Connection Terminated"); }));
 }
 
 // The real question: Enter answers No, and an offer arriving while it is up
