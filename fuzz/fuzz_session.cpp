@@ -41,28 +41,6 @@ constexpr std::size_t record_limit = 5000;
 RecordingFrontEnd* screen = nullptr;
 std::function<void()> attach_kept;
 
-void reset_settings() {
-  session().nick.set(own_nick);
-  session().wanted_nick.set(own_nick);
-  session().registered.store(1);
-  settings().kick_rejoin.store(0);
-  settings().swedish.store(0);
-  // Each input meets a fresh flood control that a burst of five requests
-  // trips, so both the answers and the refusals are reached.
-  settings().ctcp_flood_count.store(3);
-  settings().ctcp_flood_interval.store(10);
-  settings().ctcp_flood_pause.store(60);
-  session().ctcp_count.store(0);
-  session().ctcp_stopped_at.store(0);
-  session().last_ctcp_time.store(0);
-  clear_channel_search();
-  session().dcc_local_addr.store(0);
-  clear_ignore_list();
-  // Offers and CTCP requests are parsed, not only shown.
-  settings().dcc_receive.store(1);
-  settings().dcc_chat.store(1);
-}
-
 bool is_kept(const nick_corr* r) {
   if (r == session().windows.head()) return true;
   for (const std::string& name : window_names)

@@ -12,6 +12,11 @@
 
 struct nick_corr;
 
+#include "config/settings.h"
+#include "core/client.h"
+#include "protocol/ignore.h"
+#include "protocol/numerics.h"
+
 namespace fuzz {
 
 // Names of the chat windows kept open besides the general window.
@@ -27,7 +32,32 @@ void set_up(int* argc, char*** argv);
 // closed, empties the lists and resets the settings it may have changed.
 void restore();
 
-nick_corr* window(const std::string& name);  // "" is the general window
+nick_corr* window(const std::string& name);
+
+// What an input may change in the session and the settings, as the next
+// input must meet it.
+inline void reset_settings() {
+  session().nick.set(own_nick);
+  session().wanted_nick.set(own_nick);
+  session().registered.store(1);
+  settings().kick_rejoin.store(0);
+  settings().swedish.store(0);
+  // Each input meets a fresh flood control that a burst of five requests
+  // trips, so both the answers and the refusals are reached.
+  settings().ctcp_flood_count.store(3);
+  settings().ctcp_flood_interval.store(10);
+  settings().ctcp_flood_pause.store(60);
+  session().ctcp_count.store(0);
+  session().ctcp_stopped_at.store(0);
+  session().last_ctcp_time.store(0);
+  clear_channel_search();
+  session().dcc_local_addr.store(0);
+  clear_ignore_list();
+  // Offers and CTCP requests are parsed, not only shown.
+  settings().dcc_receive.store(1);
+  settings().dcc_chat.store(1);
+}
+  // "" is the general window
 
 // Called after restore() gave the fuzzing a new session (the records of
 // the names inputs made grew too many), to attach what the target keeps.
