@@ -6,7 +6,7 @@ FUZZBUILD ?= build-fuzz
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 JOBS      ?= $(shell nproc)
 
-.PHONY: all deps build run test tsan bench clean
+.PHONY: all deps build run test tsan bench clean install deb
 
 all: build
 
@@ -24,6 +24,22 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Installs the program, its settings, desktop entry, icon, metainfo and
+# manual page under PREFIX (below DESTDIR when given):
+#   sudo make install            # into /usr/local
+#   make install PREFIX=$HOME/.local   # for you alone
+#   make install DESTDIR=/tmp/stage PREFIX=/usr
+PREFIX  ?= /usr/local
+DESTDIR ?=
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package, from the same install rules: $(BUILD)/zolvo_*.deb.
+# Install it with: sudo apt-get install ./$(BUILD)/zolvo_*.deb
+deb: build
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/zolvo_*.deb
 
 # Tests, and a short flood, built with ThreadSanitizer.
 TSAN_RUN = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/tsan.supp"

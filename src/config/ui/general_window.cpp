@@ -43,7 +43,7 @@ void install_config_dialogs() {
   command_services.change_font = change_font;
 }
 
-void init_general(pm::HWND frame) {
+void init_general(pm::HWND frame, bool connect) {
   install_config_dialogs();
   // The line width follows the real font, whatever "AvgCharWidth" says.
   load_appearance();
@@ -73,7 +73,7 @@ void init_general(pm::HWND frame) {
   read_list_position("task_list_window", taskswp);
   read_list_position("url_list_window", addrswp);
   SetSysMenu(frame);
-  if (settings().auto_connect.load() == 1) auto_server_connect(session());
+  if (connect && settings().auto_connect.load() == 1) auto_server_connect(session());
 }
 
 void save_win_pos() {

@@ -1,12 +1,15 @@
 #include "windows/ui/main_frame.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 #include "core/client.h"
+#include "core/startup.h"
 #include "config/settings.h"
 #include "config/ui/general_window.h"
 #include "dcc/ui/dcc_dialogs.h"
@@ -29,10 +32,28 @@ constexpr int prodinfo_ms = 5000;
 constexpr const char* version_text = "Zolvo 1.2o";
 
 const char* usage =
-    "Usage: zolvo [-d DIR | --home DIR] [--help] [--version]\n"
-    "  -d, --home DIR  work in DIR (settings, logs and scripts live there)\n"
+    "Usage: zolvo [-d DIR | --home DIR] [--help] [--version] [irc://HOST[:PORT][/CHANNEL]]\n"
+    "  -d, --home DIR  work in DIR (settings, logs and scripts live there); without it,\n"
+    "                  in $XDG_CONFIG_HOME/zolvo (~/.config/zolvo), or in the start\n"
+    "                  folder when that holds a zolvo.ini\n"
     "  --help          show this help\n"
-    "  --version       show the version\n";
+    "  --version       show the version\n"
+    "  irc://HOST[:PORT][/CHANNEL], ircs://...\n"
+    "                  connect to HOST (ircs: with TLS) and join CHANNEL\n";
+
+// What the command line asks of start-up.
+struct StartOptions {
+  bool home_given = false;
+  std::optional<startup::IrcUrl> url;
+};
+
+// Options of the toolkit that take the next word as their value.
+bool toolkit_option_with_value(const char* arg) {
+  for (const char* option :
+       {"-platform", "-platformpluginpath", "-platformtheme", "-style", "-stylesheet", "-geometry"})
+    if (!std::strcmp(arg, option)) return true;
+  return false;
+}
 
 bool has_display() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
@@ -43,7 +64,7 @@ bool has_display() {
 }
 
 // Returns -1 to go on, otherwise the exit code.
-int handle_options(int argc, char** argv) {
+int handle_options(int argc, char** argv, StartOptions& options) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help")) {
       std::fputs(usage, stdout);
@@ -62,7 +83,29 @@ int handle_options(int argc, char** argv) {
         std::fprintf(stderr, "zolvo: cannot work in %s: %s\n", argv[i], std::strerror(errno));
         return 1;
       }
+      options.home_given = true;
       continue;
+    }
+    // An irc:// or ircs:// address, as a desktop hands over a link. It
+    // comes from outside: only an address that passes every check is used.
+    if (startup::looks_like_irc_url(argv[i])) {
+      std::string why;
+      std::optional<startup::IrcUrl> url = startup::parse_irc_url(argv[i], &why);
+      if (!url) {
+        std::fprintf(stderr, "zolvo: cannot open that address: %s\n", why.c_str());
+        return 2;
+      }
+      if (options.url) {
+        std::fprintf(stderr, "zolvo: only one irc:// or ircs:// address is taken\n");
+        return 2;
+      }
+      options.url = std::move(url);
+      continue;
+    }
+    if (argv[i][0] != '-') {
+      std::fprintf(stderr, "zolvo: unexpected argument (an irc:// or ircs:// address is taken)\n%s",
+                   usage);
+      return 2;
     }
     // Options of the toolkit itself (-platform, -style ...) pass through.
     if (argv[i][0] == '-' && std::strncmp(argv[i], "-platform", 9) != 0 &&
@@ -70,6 +113,7 @@ int handle_options(int argc, char** argv) {
       std::fprintf(stderr, "zolvo: unknown option %s\n%s", argv[i], usage);
       return 2;
     }
+    if (toolkit_option_with_value(argv[i]) && i + 1 < argc) ++i;
   }
   return -1;
 }
@@ -160,7 +204,8 @@ bool create_main_frame() {
 }
 
 int zolvo_main(int argc, char** argv) {
-  if (int code = handle_options(argc, argv); code >= 0) return code;
+  StartOptions options;
+  if (int code = handle_options(argc, argv, options); code >= 0) return code;
   if (!has_display()) {
     std::fputs(
         "zolvo: no display found. Zolvo is a desktop program; without a desktop run it under\n"
@@ -168,7 +213,16 @@ int zolvo_main(int argc, char** argv) {
         stderr);
     return 1;
   }
+  // Without -d: the user's configuration folder, made on first start.
+  startup::Decision folder;
+  if (std::string why; !startup::enter_folder(options.home_given, &folder, &why)) {
+    std::fprintf(stderr, "zolvo: %s\n", why.c_str());
+    return 1;
+  }
   QApplication app(argc, argv);
+  // The desktop entry and icon an installed program is known by.
+  QGuiApplication::setDesktopFileName(ZOLVO_APP_ID);
+  QApplication::setWindowIcon(QIcon::fromTheme(ZOLVO_APP_ID));
   pm::initialize();
   init_startup();
   pm::dialog_box(pm::HWND_DESKTOP, ProdInfoDlgProc, ids::dlg_prodinfo);
@@ -177,7 +231,12 @@ int zolvo_main(int argc, char** argv) {
     return 1;
   }
   register_list_windows();
-  init_general(hwndFrame);
+  // An address on the command line is connected to instead of the first
+  // server of the settings.
+  init_general(hwndFrame, !options.url);
+  if (std::string notice = startup::folder_notice(folder); !notice.empty())
+    print_msg(0, nullptr, std::move(notice));
+  if (options.url) startup::connect_to_url(session(), *options.url);
   add_to_tasklist(hwndChatDlg, "Zolvo");
   pm::set_window_text(hwndFrame, "Zolvo");
   read_main_position();
