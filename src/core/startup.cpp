@@ -377,8 +377,8 @@ std::string folder_notice(const Decision& decision) {
     case FolderReason::config:
       if (!decision.made_settings) return {};
       return "Zolvo keeps its settings, logs and scripts in " + decision.folder.path +
-             "; the settings file zolvo.ini there was made now from the shipped settings. "
-             "Server Options > Connect to server connects.\n";
+             "; its settings file zolvo.ini was made there now from the shipped settings "
+             "(Options > Setup changes them).\n";
   }
   return {};
 }

@@ -231,12 +231,15 @@ int zolvo_main(int argc, char** argv) {
     return 1;
   }
   register_list_windows();
-  // An address on the command line is connected to instead of the first
-  // server of the settings.
-  init_general(hwndFrame, !options.url);
+  // The word on the folder comes first; then an address on the command
+  // line is connected to instead of the first server of the settings.
+  init_general(hwndFrame, false);
   if (std::string notice = startup::folder_notice(folder); !notice.empty())
     print_msg(0, nullptr, std::move(notice));
-  if (options.url) startup::connect_to_url(session(), *options.url);
+  if (options.url)
+    startup::connect_to_url(session(), *options.url);
+  else if (settings().auto_connect.load() == 1)
+    auto_server_connect(session());
   add_to_tasklist(hwndChatDlg, "Zolvo");
   pm::set_window_text(hwndFrame, "Zolvo");
   read_main_position();
