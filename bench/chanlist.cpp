@@ -185,11 +185,11 @@ int main(int argc, char** argv) {
   register_list_windows();
   chat_window_proc = MainChatProc;
   hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
-  add_nick_corr("")->hwnd.store(hwndChatDlg);
+  session().windows.add("")->hwnd.store(hwndChatDlg);
   session().nick.set("bench");
   session().user_id.set("bench");
   session().real_name.set("Channel List Bench");
-  clear_channel_search();
+  clear_channel_search(session());
 
   // Baseline: the replies reach a plain list box through a frame of its own.
   const pm::HWND real_frame = hwndFrame;

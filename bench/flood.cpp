@@ -661,10 +661,10 @@ int main(int argc, char** argv) {
   const std::string target = opt.talk ? "#talk0" : "#flood";
   if (opt.talk) {
     // The person reads the first channel; the others fill up behind it.
-    for (int c = 9; c >= 1; --c) create_chat_win("#talk" + std::to_string(c));
+    for (int c = 9; c >= 1; --c) create_chat_win(session(), "#talk" + std::to_string(c));
   }
-  create_chat_win(target);
-  nick_corr* chan = find_nick_corr(target);
+  create_chat_win(session(), target);
+  nick_corr* chan = session().windows.find(target);
   const pm::HWND chan_window = chan->hwnd.load();
   pm::HWND list = pm::window_from_id(chan_window, ids::ctl_scrollback);
   pm::HWND who_list = 0;
@@ -672,8 +672,8 @@ int main(int argc, char** argv) {
     // What a user in a busy channel has open: a second channel, a private
     // window, the channel's "Who is here" list and the channel list; CTCP
     // flood control at three requests in ten seconds.
-    create_chat_win("#other");
-    create_chat_win("talker7");
+    create_chat_win(session(), "#other");
+    create_chat_win(session(), "talker7");
     auto plain_dialog = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
     pm::HWND who = pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_who);
     chan->who_hwnd.store(who);
@@ -683,7 +683,7 @@ int main(int argc, char** argv) {
     settings().ctcp_flood_count.store(3);
     settings().ctcp_flood_interval.store(10);
     settings().ctcp_flood_pause.store(60);
-    create_chat_win(target);  // back to the front
+    create_chat_win(session(), target);  // back to the front
   }
   const std::string last_spammer = "*spam" + std::to_string(stream.lines - 2) + "*";
   pm::process_posted();

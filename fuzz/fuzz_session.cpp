@@ -52,7 +52,7 @@ void open_windows() {
   nick_corr* head = session().windows.head();
   if (!head || head->hwnd.load() == 0) screen->open_general_window(session());
   for (const std::string& name : window_names)
-    if (!find_nick_corr(name) || find_nick_corr(name)->hwnd.load() == 0) create_chat_win(name);
+    if (!session().windows.find(name) || session().windows.find(name)->hwnd.load() == 0) create_chat_win(session(), name);
 }
 
 void new_session() {
@@ -64,7 +64,7 @@ void new_session() {
 }  // namespace
 
 nick_corr* window(const std::string& name) {
-  return name.empty() ? session().windows.head() : find_nick_corr(name);
+  return name.empty() ? session().windows.head() : session().windows.find(name);
 }
 
 void on_new_session(std::function<void()> attach) { attach_kept = std::move(attach); }

@@ -71,8 +71,8 @@ void clear_list(pm::HWND dialog) {
 }
 
 void open_kept_window(Kept& k) {
-  create_chat_win(k.name);
-  k.hwnd = find_nick_corr(k.name)->hwnd.load();
+  create_chat_win(session(), k.name);
+  k.hwnd = session().windows.find(k.name)->hwnd.load();
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ void open_kept_window(Kept& k) {
 void on_new_session(std::function<void()>) {}
 
 nick_corr* window(const std::string& name) {
-  return name.empty() ? session().windows.head() : find_nick_corr(name);
+  return name.empty() ? session().windows.head() : session().windows.find(name);
 }
 
 void set_up(int* argc, char*** argv) {
@@ -102,7 +102,7 @@ void set_up(int* argc, char*** argv) {
   client().dcc_sockets_off.store(true);
   chat_window_proc = MainChatProc;
   hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
-  nick_corr* head = add_nick_corr("");
+  nick_corr* head = session().windows.add("");
   head->hwnd.store(hwndChatDlg);
   head->width.store(width_rule(560, 80));
   for (const std::string& name : window_names) {
@@ -112,7 +112,7 @@ void set_up(int* argc, char*** argv) {
   who_dialog = list_dialog();
   url_dialog = list_dialog();
   channel_dialog = list_dialog();
-  find_nick_corr("#chan")->who_hwnd.store(who_dialog);
+  session().windows.find("#chan")->who_hwnd.store(who_dialog);
   AddressDlg.store(url_dialog);
   hwndListDlg.store(channel_dialog);
   reset_settings();
@@ -127,14 +127,14 @@ void restore() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   for (Kept& k : kept) {
-    nick_corr* rec = find_nick_corr(k.name);
+    nick_corr* rec = session().windows.find(k.name);
     if (rec->hwnd.load() != 0) continue;
     if (pm::is_window(k.hwnd))
       rec->hwnd.store(k.hwnd);  // detached by a PART: still on the screen
     else
       open_kept_window(k);
   }
-  nick_corr* chan = find_nick_corr("#chan");
+  nick_corr* chan = session().windows.find("#chan");
   if (!pm::is_window(who_dialog)) who_dialog = list_dialog();
   chan->who_hwnd.store(who_dialog);
 

@@ -50,9 +50,9 @@ inline void reset_settings() {
   session().ctcp_count.store(0);
   session().ctcp_stopped_at.store(0);
   session().last_ctcp_time.store(0);
-  clear_channel_search();
+  clear_channel_search(session());
   session().dcc_local_addr.store(0);
-  clear_ignore_list();
+  clear_ignore_list(session().ignore_list);
   // Offers and CTCP requests are parsed, not only shown.
   settings().dcc_receive.store(1);
   settings().dcc_chat.store(1);

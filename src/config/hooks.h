@@ -23,7 +23,8 @@ void call_sound(const std::string& player, const std::string& argument);
 // and the last path component of the name; empty when it names no file.
 std::string sound_argument(std::string_view file);
 // Offers a file to a nickname over DCC (dcc/transfer.cpp).
-void auto_dcc_send(const std::string& nick, const std::string& file);
+class Session;
+void auto_dcc_send(Session& session, const std::string& nick, const std::string& file);
 // The procedures of every script trigger whose text occurs in line, in
 // the order of the trigger list.
 std::vector<std::string> matching_triggers(const std::string& line);

@@ -151,6 +151,18 @@ std::string debug_log_text(const std::string& line) {
   return line;
 }
 
+namespace {
+
+// Files of a network beside the first are named after that network too, so
+// two networks' "#linux" never share a file; the first network's names are
+// those of a program with one network.
+std::string network_part(const nick_corr* rec) {
+  if (&rec->session == &client().session()) return {};
+  return network_name(rec->session) + "_";
+}
+
+}  // namespace
+
 void write_log(nick_corr* rec, const std::string& text) {
   std::vector<std::string> tell;
   {
@@ -159,19 +171,24 @@ void write_log(nick_corr* rec, const std::string& text) {
     if (rec && !rec->name.empty()) {
       const bool channel = rec->name[0] == '#';
       if ((!channel && settings().log_private.load()) || (channel && settings().log_channel.load()))
-        append_line(log_file_name(prefix, rec->name), rec->name + "--" + text + "\n", tell);
-    } else if (rec && rec == session().windows.head() && settings().log_channel.load()) {
-      append_line(prefix + general_log_file, "--" + text + "\n", tell);
+        append_line(log_file_name(prefix, network_part(rec) + rec->name),
+                    rec->name + "--" + text + "\n", tell);
+    } else if (rec && rec == rec->session.windows.head() && settings().log_channel.load()) {
+      const std::string network = network_part(rec);
+      append_line(network.empty() ? prefix + general_log_file
+                                  : log_file_name(prefix, network + "main"),
+                  "--" + text + "\n", tell);
     }
     if (settings().debug_log.load() == 1) append_line(debug_log_file, text + "\n", tell);
   }
   // Told outside the lock: the line is shown, and so logged, in its turn.
   // A file that fails again for it has been told already.
-  for (std::string& line : tell) print_local_msg(1, nullptr, std::move(line));
+  nick_corr* told = rec ? rec->session.windows.head() : nullptr;
+  for (std::string& line : tell) print_local_msg(1, told, std::move(line));
 }
 
 void write_debug_log(const std::string& line) {
-  write_log(session().windows.head(), debug_log_text(line));
+  write_log(client().session().windows.head(), debug_log_text(line));
 }
 
 void print_tester() {
@@ -195,7 +212,7 @@ void print_tester() {
     std::string test_line(buf, static_cast<std::size_t>(n));
     if (test_line.back() == '\n') test_line.pop_back();
     test_line = text::cut(test_line, replay_line_cap);
-    parse_msg(session(), test_line);
+    parse_msg(client().session(), test_line);
   }
   std::free(buf);
   std::fclose(f);

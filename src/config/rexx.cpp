@@ -165,10 +165,11 @@ RexxOutcome run_rexx_procedure(const std::string& path, const std::string& argum
 }
 
 void call_rexx_proc(const std::string& proc, const std::string& text, nick_corr* rec) {
-  nick_corr* head = session().windows.head();
+  Session& session = rec ? rec->session : client().session();
+  nick_corr* head = session.windows.head();
   if (!rec) rec = head;
   // The general window's procedures learn which server the line is from.
-  const std::string window = (!rec || rec == head) ? session().server_host.get() : rec->name;
+  const std::string window = (!rec || rec == head) ? session.server_host.get() : rec->name;
   std::string argument = text::cut(window + " " + text, argument_cap);
   for (char& c : argument)
     if (c == ctcp_marker) c = marker_stand_in;

@@ -17,7 +17,7 @@ class NoFrontEnd final : public FrontEnd {
   void close_window(WindowId, bool) override {}
   void set_title_suffix(WindowId, std::string) override {}
   void nick_list_changed(WindowId, NickChange, std::string) override {}
-  void nick_list_changed_everywhere(NickChange, std::string) override {}
+  void nick_list_changed_everywhere(Session&, NickChange, std::string) override {}
   void nick_changed(Session&, std::string, std::string) override {}
   void connection_lost(Session&) override {}
   void server_named(Session&, std::string) override {}
@@ -26,7 +26,7 @@ class NoFrontEnd final : public FrontEnd {
   void dcc_status(WindowId, int, std::string) override {}
   bool url_list_open() const override { return false; }
   void url_found(std::string) override {}
-  bool channel_list_open() const override { return false; }
+  bool channel_list_open(const Session&) const override { return false; }
   void who_entry(WindowId, std::string) override {}
   void channel_modes(WindowId, std::string) override {}
   void channel_topic(WindowId, std::string) override {}
@@ -40,14 +40,38 @@ class NoFrontEnd final : public FrontEnd {
   void raise_window(WindowId) override {}
   void chat_window_closed(nick_corr&) override {}
   void window_list_changed() override {}
+  WindowId open_general_window(Session&) override { return 0; }
+  void networks_changed() override {}
   void preferred_channel(std::string) override {}
 };
 
 }  // namespace
 
-Client::Client()
-    : session_(std::make_unique<Session>()), front_end_(std::make_unique<NoFrontEnd>()) {
+Client::Client() : front_end_(std::make_unique<NoFrontEnd>()) {
+  sessions_.push_back(std::make_unique<Session>());
+  first_session_.store(sessions_.front().get());
   renew_settings();
+}
+
+Session& Client::add_session() {
+  std::lock_guard lock(sessions_mutex_);
+  sessions_.push_back(std::make_unique<Session>());
+  return *sessions_.back();
+}
+
+std::vector<Session*> Client::sessions() const {
+  std::lock_guard lock(sessions_mutex_);
+  std::vector<Session*> all;
+  all.reserve(sessions_.size());
+  for (const auto& s : sessions_) all.push_back(s.get());
+  return all;
+}
+
+Session* Client::session_of_window(WindowId hwnd) const {
+  if (hwnd == 0) return nullptr;
+  for (Session* s : sessions())
+    if (s->windows.of_window(hwnd)) return s;
+  return nullptr;
 }
 
 void Client::renew_settings() {
@@ -63,14 +87,24 @@ void Client::set_front_end(std::unique_ptr<FrontEnd> front_end) {
 Client::~Client() = default;
 
 Session& Client::renew_session() {
-  // The old session ends its connection and finishes its procedures while
-  // it is still the one they reach; the new one is in place before the old
-  // one goes.
-  disconnect_from_server(*session_);
-  session_->join_readers();
-  session_->scripts.wait_idle();
-  session_ = std::make_unique<Session>();
-  return *session_;
+  // The old sessions end their connections and finish their procedures
+  // while they are still the ones they reach; the new one is in place
+  // before the old ones go.
+  for (Session* old : sessions()) {
+    disconnect_from_server(*old);
+    old->join_readers();
+    old->scripts.wait_idle();
+  }
+  auto fresh = std::make_unique<Session>();
+  Session& made = *fresh;
+  std::vector<std::unique_ptr<Session>> old;
+  {
+    std::lock_guard lock(sessions_mutex_);
+    old.swap(sessions_);
+    sessions_.push_back(std::move(fresh));
+    first_session_.store(&made);
+  }
+  return made;
 }
 
 Client& client() {
@@ -82,5 +116,12 @@ Client& client() {
 }
 
 FrontEnd& front_end() { return client().front_end(); }
+
+bool several_networks_connected() {
+  int connected = 0;
+  for (Session* s : client().sessions())
+    if (s->reader_id.load() != 0) ++connected;
+  return connected > 1;
+}
 
 Settings& settings() { return client().settings(); }

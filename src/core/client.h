@@ -3,6 +3,7 @@
 // settings, the scripts, the ident responder) and the sessions.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "config/logging.h"
@@ -20,10 +21,19 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // The network the windows belong to. One today; the several-networks
-  // work gives each window its own.
-  Session& session() { return *session_; }
-  // A new, empty session in place of the current one (which ends its
+  // The first network: the one the program starts with, and the one the
+  // program's own lines go to when no network is named.
+  Session& session() { return *first_session_.load(); }
+  // Another network, with a general window of its own once the front end
+  // has opened it. Sessions stay for the rest of the run.
+  Session& add_session();
+  // Every network, the first one first (a snapshot: a session added
+  // meanwhile is not in it).
+  std::vector<Session*> sessions() const;
+  // The network whose general window or chat window is `hwnd`; nullptr when
+  // none is.
+  Session* session_of_window(WindowId hwnd) const;
+  // One new, empty session in place of all of them (each ends its
   // connection first). Tests start each case this way.
   Session& renew_session();
 
@@ -78,7 +88,9 @@ class Client {
   void set_front_end(std::unique_ptr<FrontEnd> front_end);
 
  private:
-  std::unique_ptr<Session> session_;
+  mutable std::mutex sessions_mutex_;
+  std::vector<std::unique_ptr<Session>> sessions_;
+  std::atomic<Session*> first_session_{nullptr};
   std::atomic<Settings*> settings_;
   std::vector<std::unique_ptr<Settings>> all_settings_;
   std::unique_ptr<FrontEnd> front_end_;
@@ -87,5 +99,8 @@ class Client {
 
 // The one client of the process.
 Client& client();
+// Whether more than one network is connected (or connecting) now: the
+// windows then name their network.
+bool several_networks_connected();
 // Shorthand for client().session().
 inline Session& session() { return client().session(); }

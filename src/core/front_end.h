@@ -69,7 +69,8 @@ class FrontEnd {
   // `text` is a nickname, or "old new" for a rename: in one channel's
   // window (none when `window` is 0), or in every channel (a rename, a quit).
   virtual void nick_list_changed(WindowId window, NickChange change, std::string text) = 0;
-  virtual void nick_list_changed_everywhere(NickChange change, std::string text) = 0;
+  virtual void nick_list_changed_everywhere(Session& session, NickChange change,
+                                           std::string text) = 0;
   // Someone's nickname changed; a private window follows it.
   virtual void nick_changed(Session& session, std::string old_nick, std::string new_nick) = 0;
   virtual void connection_lost(Session& session) = 0;
@@ -83,7 +84,8 @@ class FrontEnd {
   // The URL List is open / gets an address.
   virtual bool url_list_open() const = 0;
   virtual void url_found(std::string address) = 0;
-  virtual bool channel_list_open() const = 0;
+  // The Channel List is open on `session`'s channels.
+  virtual bool channel_list_open(const Session& session) const = 0;
   // Replies for a channel's "Who is here" and Channel Options windows.
   virtual void who_entry(WindowId who, std::string entry) = 0;
   virtual void channel_modes(WindowId options, std::string modes) = 0;
@@ -104,6 +106,11 @@ class FrontEnd {
   // A chat window closed: its list windows go with it.
   virtual void chat_window_closed(nick_corr& rec) = 0;
   virtual void window_list_changed() = 0;
+  // A network added while the program runs gets its general window.
+  virtual WindowId open_general_window(Session& session) = 0;
+  // The windows' titles follow a change in how many networks are
+  // connected, or in a network's name.
+  virtual void networks_changed() = 0;
   // The saved channel names the Channel List starts with.
   virtual void preferred_channel(std::string name) = 0;
 };

@@ -35,3 +35,8 @@ void Session::join_readers() {
     for (Reader& r : ending) r.thread.join();
   }
 }
+
+std::string network_name(const Session& session) {
+  std::string name = session.network.get();
+  return name.empty() ? session.server_host.get() : name;
+}

@@ -24,6 +24,10 @@
 #include "windows/registry.h"
 
 class Transport;
+class Session;
+
+// What the windows call the network: its own name, else the server's host.
+std::string network_name(const Session& session);
 
 class Session {
  public:
@@ -57,9 +61,16 @@ class Session {
   // sees the user (network byte order); 0 while unknown.
   std::atomic<std::uint32_t> dcc_local_addr{0};
   SharedText notify_list{515};  // the notify setting as last asked for
+  // The network's name as its server gives it (NETWORK in the 005 reply);
+  // empty until then.
+  SharedText network{63};
+  // The server entry this network always connects to (a network started
+  // from auto_connect_servers or added by the person); empty: the server
+  // list is taken in turn.
+  SharedText own_entry{text::server_text_cap};
 
   // The chat windows of this network, the general window's first.
-  WindowRecords windows;
+  WindowRecords windows{*this};
   // The channels the last LIST reply named (the Channel List shows them),
   // and which of them the channel search lets through: any name and topic
   // (empty), 0 to 9999 users.

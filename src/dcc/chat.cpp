@@ -86,10 +86,10 @@ void dcc_chat_out(nick_corr* rec, std::string nick) {
     net::close_socket(listener);
     return;
   }
-  const std::uint32_t local = session().dcc_local_addr.load();
-  dcc_command(text::format("/NOTICE %s :DCC CHAT %s", nick.c_str(),
+  const std::uint32_t local = rec->session.dcc_local_addr.load();
+  dcc_command(rec->session, text::format("/NOTICE %s :DCC CHAT %s", nick.c_str(),
                            net::addr_to_dotted(local).c_str()));
-  dcc_command(text::format("/PRIVMSG %s :%cDCC CHAT chat %u %d%c", nick.c_str(), 1,
+  dcc_command(rec->session, text::format("/PRIVMSG %s :%cDCC CHAT chat %u %d%c", nick.c_str(), 1,
                            unsigned(ntohl(local)), int(port), 1));
   show(rec, "DCC Connection Pending\n");
   const int conn = net::accept_one(listener);

@@ -38,14 +38,14 @@ bool decode_offer(const std::string& text, DccOffer& o) {
   return true;
 }
 
-DccOffer last_offer() {
-  std::lock_guard lock(session().last_offer_mutex);
-  return session().last_offer;
+DccOffer last_offer(Session& session) {
+  std::lock_guard lock(session.last_offer_mutex);
+  return session.last_offer;
 }
 
-void set_last_offer(const DccOffer& offer) {
-  std::lock_guard lock(session().last_offer_mutex);
-  session().last_offer = offer;
+void set_last_offer(Session& session, const DccOffer& offer) {
+  std::lock_guard lock(session.last_offer_mutex);
+  session.last_offer = offer;
 }
 
 bool offer_acceptable(const DccOffer& o, bool is_send, std::string& why) {

@@ -7,12 +7,17 @@
 #include <mutex>
 #include <string>
 
+class Session;
+
 struct DccOffer {
   std::string nick;        // dccTempNick, 31 characters
   std::string file;        // dccTempFile, 127 characters
   std::uint32_t addr = 0;  // dccTempAddr, host byte order
   int port = 0;            // dccTempPort
   long long size = 0;      // dccTempSize, 0 when the offer has none
+  // The network the offer came on (or goes out on); not part of the
+  // encoded text. nullptr: the first network.
+  Session* network = nullptr;
 };
 
 // Packs an offer into a message text and back.
@@ -21,8 +26,8 @@ bool decode_offer(const std::string& text, DccOffer& offer);
 
 // The hand-off fields: the offer last written (by an incoming offer or a
 // menu command).
-DccOffer last_offer();
-void set_last_offer(const DccOffer& offer);
+DccOffer last_offer(Session& session);
+void set_last_offer(Session& session, const DccOffer& offer);
 
 // Whether an incoming offer may be acted on. An offer naming port 0, a
 // port below 1024 or above 65535, or the address 0 would have the client

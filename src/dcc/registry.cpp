@@ -37,14 +37,17 @@ bool DccDialogs::remove(WindowId hwnd) {
   return false;
 }
 
-dcc_corr* add_dcc_corr(std::string_view name, WindowId hwnd) {
-  dcc_corr* rec = session().dcc_dialogs.add(name, hwnd);
+dcc_corr* add_dcc_corr(Session& session, std::string_view name, WindowId hwnd) {
+  dcc_corr* rec = session.dcc_dialogs.add(name, hwnd);
   refresh_window_list();
   return rec;
 }
 
 int delete_dcc_corr(WindowId hwnd) {
-  if (!session().dcc_dialogs.remove(hwnd)) return 0;
-  refresh_window_list();
-  return 1;
+  for (Session* session : client().sessions())
+    if (session->dcc_dialogs.remove(hwnd)) {
+      refresh_window_list();
+      return 1;
+    }
+  return 0;
 }

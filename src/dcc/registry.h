@@ -32,9 +32,10 @@ class DccDialogs {
   dcc_corr* head_ = nullptr;
 };
 
-// The current session's records, and the Window List told of each change.
-// Appends a record for a dialog; returns it.
-dcc_corr* add_dcc_corr(std::string_view name, WindowId hwnd);
+// The records of each session, and the Window List told of each change.
+// Appends a record for a dialog of `session`; returns it.
+class Session;
+dcc_corr* add_dcc_corr(Session& session, std::string_view name, WindowId hwnd);
 // Removes the first record of hwnd; 1 when one was removed, 0 otherwise.
 int delete_dcc_corr(WindowId hwnd);
 

@@ -99,11 +99,12 @@ std::string offered_name(const std::string& path) {
 }
 
 void send_offer(const DccSendJob& job, std::uint16_t port, long long size) {
-  const std::uint32_t local = session().dcc_local_addr.load();
+  Session& session = job.session ? *job.session : client().session();
+  const std::uint32_t local = session.dcc_local_addr.load();
   const std::string name = offered_name(job.path);
-  dcc_command(text::format("/NOTICE %s :DCC SEND %s %s", job.nick.c_str(),
+  dcc_command(session, text::format("/NOTICE %s :DCC SEND %s %s", job.nick.c_str(),
                            net::addr_to_dotted(local).c_str(), name.c_str()));
-  dcc_command(text::format("/PRIVMSG %s :%cDCC SEND %s %u %d %lld%c", job.nick.c_str(), 1,
+  dcc_command(session, text::format("/PRIVMSG %s :%cDCC SEND %s %u %d %lld%c", job.nick.c_str(), 1,
                            name.c_str(), unsigned(ntohl(local)), int(port), size, 1));
 }
 
@@ -270,11 +271,11 @@ RecvEnd receive_file(const DccRecvJob& job, int conn, int file) {
 
 void set_dcc_command_sink(DccCommandSink sink) { client().dcc_command_sink.store(sink); }
 
-void dcc_command(const std::string& command) {
+void dcc_command(Session& session, const std::string& command) {
   if (DccCommandSink sink = client().dcc_command_sink.load())
     sink(command);
   else
-    write_to_server(0, session().windows.head(), command);
+    write_to_server(0, session.windows.head(), command);
 }
 
 void DccCancel::cancel() {
@@ -462,12 +463,13 @@ void dcc_recv_thread(DccRecvJob job) {
 void start_dcc_send(DccSendJob job) { std::thread(dcc_send_thread, std::move(job)).detach(); }
 void start_dcc_recv(DccRecvJob job) { std::thread(dcc_recv_thread, std::move(job)).detach(); }
 
-void auto_dcc_send(const std::string& nick, const std::string& file) {
+void auto_dcc_send(Session& session, const std::string& nick, const std::string& file) {
   DccSendJob job;
+  job.session = &session;
   job.nick = text::cut(nick, text::name_cap);
   job.path = text::cut(file, text::path_cap);
   const std::string line =
       text::cut(text::format("DCC SEND %s file %s", job.nick.c_str(), job.path.c_str()), 127);
   start_dcc_send(job);
-  print_local_msg(1, nullptr, line + "\n");
+  print_local_msg(1, session.windows.head(), line + "\n");
 }

@@ -49,6 +49,8 @@ class DccCancel {
   int sock_ = -1;  // under mutex_
 };
 
+class Session;
+
 struct DccSendJob {
   WindowId stat = 0;   // status dialog; 0 for a send without one
   std::string path;    // file to send, 127 characters
@@ -59,6 +61,8 @@ struct DccSendJob {
   std::uint64_t resume_at = 0;
   std::shared_ptr<DccCancel> cancel = std::make_shared<DccCancel>();
   std::chrono::milliseconds idle_timeout = dcc_idle_timeout;
+  // The network the offer goes out on (nullptr: the first one).
+  Session* session = nullptr;
 };
 
 struct DccRecvJob {
@@ -72,6 +76,7 @@ struct DccRecvJob {
   long long size = 0;
   std::shared_ptr<DccCancel> cancel = std::make_shared<DccCancel>();
   std::chrono::milliseconds idle_timeout = dcc_idle_timeout;
+  Session* session = nullptr;  // the network the offer came on
 };
 
 // Runs a whole transfer on the calling thread.
@@ -82,7 +87,7 @@ void start_dcc_send(DccSendJob job);
 void start_dcc_recv(DccRecvJob job);
 
 // Starts a send with no dialog ("DCCSEND nick file").
-void auto_dcc_send(const std::string& nick, const std::string& file);
+void auto_dcc_send(Session& session, const std::string& nick, const std::string& file);
 
 // Block size of a send: "dcc_send_size", 1024 when absent, kept within
 // 256..2048.
@@ -105,5 +110,5 @@ std::uint64_t dcc_acked_count(std::uint32_t ack, std::uint64_t sent);
 // the general window unless a test or benchmark takes them.
 using DccCommandSink = void (*)(const std::string& command);
 void set_dcc_command_sink(DccCommandSink sink);
-void dcc_command(const std::string& command);
+void dcc_command(Session& session, const std::string& command);
 

@@ -117,13 +117,13 @@ void RecordingFrontEnd::clear_window(WindowId window) {
   record("clear", window, {});
 }
 
-void RecordingFrontEnd::request_window(Session&, std::string name, Opener by) {
+void RecordingFrontEnd::request_window(Session& session, std::string name, Opener by) {
   record("request", 0, name);
-  on_own_thread([name = std::move(name), by] {
+  on_own_thread([&session, name = std::move(name), by] {
     if (by == Opener::remote)
-      open_requested_window(name);
+      open_requested_window(session, name);
     else
-      create_chat_win(name, Opener::remote);
+      create_chat_win(session, name, Opener::remote);
   });
 }
 
@@ -143,7 +143,8 @@ void RecordingFrontEnd::nick_list_changed(WindowId window, NickChange change, st
   if (window != 0) record("nick", window, change_name(change) + text);
 }
 
-void RecordingFrontEnd::nick_list_changed_everywhere(NickChange change, std::string text) {
+void RecordingFrontEnd::nick_list_changed_everywhere(Session&, NickChange change,
+                                                     std::string text) {
   record("nick_everywhere", 0, change_name(change) + text);
 }
 

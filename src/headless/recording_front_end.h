@@ -28,7 +28,7 @@ class RecordingFrontEnd final : public FrontEnd {
   RecordingFrontEnd();
 
   // Makes the session's general window, as start-up does.
-  WindowId open_general_window(Session& session);
+  WindowId open_general_window(Session& session) override;
   // Runs the work queued by other threads, in order.
   void deliver();
   // Forgets the calls kept so far (the windows and their lines stay).
@@ -54,7 +54,8 @@ class RecordingFrontEnd final : public FrontEnd {
   void close_window(WindowId window, bool at_once) override;
   void set_title_suffix(WindowId window, std::string suffix) override;
   void nick_list_changed(WindowId window, NickChange change, std::string text) override;
-  void nick_list_changed_everywhere(NickChange change, std::string text) override;
+  void nick_list_changed_everywhere(Session& session, NickChange change,
+                                   std::string text) override;
   void nick_changed(Session& session, std::string old_nick, std::string new_nick) override;
   void connection_lost(Session& session) override;
   void server_named(Session& session, std::string host) override;
@@ -63,7 +64,7 @@ class RecordingFrontEnd final : public FrontEnd {
   void dcc_status(WindowId dialog, int item, std::string text) override;
   bool url_list_open() const override { return false; }
   void url_found(std::string address) override;
-  bool channel_list_open() const override { return false; }
+  bool channel_list_open(const Session&) const override { return false; }
   void who_entry(WindowId who, std::string entry) override;
   void channel_modes(WindowId options, std::string modes) override;
   void channel_topic(WindowId options, std::string topic) override;
@@ -77,6 +78,7 @@ class RecordingFrontEnd final : public FrontEnd {
   void raise_window(WindowId window) override;
   void chat_window_closed(nick_corr& rec) override;
   void window_list_changed() override;
+  void networks_changed() override {}
   void preferred_channel(std::string name) override;
 
  private:

@@ -18,10 +18,10 @@ int bound(const std::string& field, int if_empty) {
 
 }  // namespace
 
-void set_channel_search(const std::string& name, const std::string& topic,
+void set_channel_search(Session& session, const std::string& name, const std::string& topic,
                         const std::string& min, const std::string& max) {
-  session().channel_search.name.set(text::cut(name, text::name_cap));
-  session().channel_search.topic.set(text::cut(topic, text::name_cap));
-  session().channel_search.min_users.store(bound(min, 1));
-  session().channel_search.max_users.store(bound(max, 9999));
+  session.channel_search.name.set(text::cut(name, text::name_cap));
+  session.channel_search.topic.set(text::cut(topic, text::name_cap));
+  session.channel_search.min_users.store(bound(min, 1));
+  session.channel_search.max_users.store(bound(max, 9999));
 }

@@ -8,5 +8,7 @@
 
 // Sets the criteria from the dialog's four fields: texts cut to 31
 // characters; an empty Min is 1, an empty Max 9999.
-void set_channel_search(const std::string& name, const std::string& topic,
+class Session;
+
+void set_channel_search(Session& session, const std::string& name, const std::string& topic,
                         const std::string& min, const std::string& max);

@@ -32,7 +32,8 @@ std::string ban_command(const std::string& channel, const std::string& line) {
 
 nick_corr* find_chanopt_corr(WindowId dlg) {
   if (dlg == 0) return nullptr;
-  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
-    if (r->chanopt_hwnd.load() == dlg) return r;
+  for (Session* session : client().sessions())
+    for (nick_corr* r = session->windows.head(); r; r = r->next.load())
+      if (r->chanopt_hwnd.load() == dlg) return r;
   return nullptr;
 }

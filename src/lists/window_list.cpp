@@ -33,3 +33,22 @@ std::vector<WindowListLine> window_list_lines(const Session& session) {
     if (d->hwnd != 0) add_line(lines, d->name, d->hwnd);
   return lines;
 }
+
+std::vector<WindowListLine> window_list_lines(const std::vector<Session*>& sessions) {
+  std::vector<const Session*> open;
+  for (const Session* s : sessions)
+    if (s->windows.head() && s->windows.head()->hwnd.load() != 0) open.push_back(s);
+  if (open.size() <= 1) return open.empty() ? std::vector<WindowListLine>{} : window_list_lines(*open.front());
+  std::vector<WindowListLine> lines;
+  for (const Session* s : open) {
+    std::vector<WindowListLine> group = window_list_lines(*s);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (i == 0)
+        group[i].name += " - " + text::cut(network_name(*s), text::name_cap);
+      else
+        group[i].name.insert(0, "   ");
+      lines.push_back(std::move(group[i]));
+    }
+  }
+  return lines;
+}

@@ -17,3 +17,7 @@ struct WindowListLine {
 // records were created (with the unseen mark while unseen), then the DCC
 // dialogs in the order they were opened; names cut and filtered as shown.
 std::vector<WindowListLine> window_list_lines(const Session& session);
+// Every network's lines, grouped by network. With more than one network
+// open, each group starts with its general window named after the network
+// ("Zolvo - name") and the group's other lines are indented.
+std::vector<WindowListLine> window_list_lines(const std::vector<Session*>& sessions);

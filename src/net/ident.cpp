@@ -34,7 +34,7 @@ void answer_question(int conn) {
   const std::size_t end = request.find('\r', start);
   const std::string ports = request.substr(start, end == std::string::npos ? end : end - start);
   const std::string reply = text::format("%s : USERID : UNIX : %s\r\n", ports.c_str(),
-                                         session().user_id.get().c_str());
+                                         client().session().user_id.get().c_str());
   net::send_all(conn, reply.data(), reply.size());
 }
 

@@ -10,6 +10,7 @@
 #include "core/client.h"
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
+#include "protocol/leaving.h"
 #include "protocol/long_lines.h"
 #include "net/sockets.h"
 #include "net/transport.h"
@@ -78,20 +79,19 @@ int decimal(std::string_view word) {
   return int(std::strtol(std::string(word).c_str(), nullptr, 10));
 }
 
-void open_window(int flag, const std::string& name) {
+void open_window(Session& session, int flag, const std::string& name) {
   // Only the user-interface thread touches windows; from anywhere else the
   // main frame opens it.
   if (flag == 0 && front_end().on_ui_thread())
-    create_chat_win(name);
+    create_chat_win(session, name);
   else
-    front_end().request_window(session(), name, Opener::person);
+    front_end().request_window(session, name, Opener::person);
 }
-
-void show_general(int flag, std::string line) { print_msg(flag, nullptr, std::move(line)); }
 
 struct Command {
   int flag;
   nick_corr* win;
+  Session& session;  // the window's network (the first one without a window)
   std::string word;  // command word, at most 31 characters
   std::string args;  // from the blank after the word
   std::string after_slash;
@@ -120,23 +120,23 @@ bool cmd_clear(const Command& c, Outgoing&) {
   return false;
 }
 
-bool cmd_swedish(const Command&, Outgoing&) {
+bool cmd_swedish(const Command& c, Outgoing&) {
   const int now_on = settings().swedish.load() ? 0 : 1;
   settings().swedish.store(now_on);
-  show_general(1, now_on ? "Enabling Swedish support\n" : "Disabling Swedish support\n");
+  print_msg(1, c.win, now_on ? "Enabling Swedish support\n" : "Disabling Swedish support\n");
   return false;
 }
 
 bool cmd_rejoin(const Command& c, Outgoing&) {
   std::string word = first_word(c.args);
   if (word.empty()) {
-    show_general(1, "Use syntax  /rejoin on|off\n");
+    print_msg(1, c.win, "Use syntax  /rejoin on|off\n");
   } else if (text::iequals(word, "ON")) {
     settings().kick_rejoin.store(1);
-    show_general(1, "/rejoin on :Automatic rejoin on kick is enabled\n");
+    print_msg(1, c.win, "/rejoin on :Automatic rejoin on kick is enabled\n");
   } else {
     settings().kick_rejoin.store(0);
-    show_general(1, "/rejoin off :Automatic rejoin on kick is disabled\n");
+    print_msg(1, c.win, "/rejoin off :Automatic rejoin on kick is disabled\n");
   }
   return false;
 }
@@ -149,7 +149,7 @@ bool cmd_flood(const Command& c, Outgoing&) {
     if (word.empty()) return false;
     limit->store(decimal(word));
   }
-  print_local_msg(1, nullptr,
+  print_local_msg(1, c.win,
                   text::format("CTCP FLOOD control is set. If %i CTCPs are received in less than "
                                "%i secs, then filter CTCPs for %i secs\n",
                                settings().ctcp_flood_count.load(), settings().ctcp_flood_interval.load(), settings().ctcp_flood_pause.load()));
@@ -160,12 +160,12 @@ bool cmd_ignore(const Command& c, Outgoing&) {
   std::string_view rest = c.args;
   std::string nick = text::cut(text::next_word(rest), text::name_cap);
   if (nick.empty()) {
-    print_ignore_list();
+    print_ignore_list(c.session.ignore_list, c.win);
     return false;
   }
   const int seconds = decimal(text::next_word(rest));
-  add_ignore_corr(nick, seconds);
-  print_local_msg(1, nullptr, text::format("Ignoring %s for %i seconds\n", nick.c_str(), seconds));
+  add_ignore_corr(c.session.ignore_list, nick, seconds);
+  print_local_msg(1, c.win, text::format("Ignoring %s for %i seconds\n", nick.c_str(), seconds));
   return false;
 }
 
@@ -173,23 +173,23 @@ bool cmd_dccsend(const Command& c, Outgoing&) {
   std::string_view rest = c.args;
   std::string nick(text::next_word(rest));
   std::string file(text::next_word(rest));
-  if (!nick.empty() && !file.empty()) auto_dcc_send(nick, file);
+  if (!nick.empty() && !file.empty()) auto_dcc_send(c.session, nick, file);
   return false;
 }
 
 bool cmd_ping(const Command& c, Outgoing& out) {
   std::string nick = first_word(c.args);
   if (nick.empty()) return false;
-  session().ping_sent_at.store(zclock::now());
+  c.session.ping_sent_at.store(zclock::now());
   out.route = Route::server;
-  out.body = text::format("PRIVMSG %s :%cPING %lld%c", nick.c_str(), 1, session().ping_sent_at.load(), 1);
+  out.body = text::format("PRIVMSG %s :%cPING %lld%c", nick.c_str(), 1, c.session.ping_sent_at.load(), 1);
   return true;
 }
 
 bool cmd_nick(const Command& c, Outgoing& out) {
   std::string nick = first_word(c.args);
   if (nick.empty()) return false;
-  session().wanted_nick.set(nick);
+  c.session.wanted_nick.set(nick);
   out.route = Route::server;
   out.body = "NICK " + nick;
   return true;
@@ -198,7 +198,7 @@ bool cmd_nick(const Command& c, Outgoing& out) {
 bool cmd_join(const Command& c, Outgoing& out) {
   std::string channel = first_word(c.args, text::name_cap);
   if (channel.empty()) return false;
-  open_window(c.flag, channel);
+  open_window(c.session, c.flag, channel);
   out.route = Route::server;
   out.body = "JOIN " + after_blank(c.args);
   return true;
@@ -214,7 +214,7 @@ bool cmd_me(const Command& c, Outgoing& out) {
     out.route = Route::server;
     out.body = text::format("PRIVMSG %s :%cACTION %s%c", c.win->name.c_str(), 1, action.c_str(), 1);
   }
-  out.echo = text::format("* %s %s *\n", session().nick.get().c_str(), action.c_str());
+  out.echo = text::format("* %s %s *\n", c.session.nick.get().c_str(), action.c_str());
   return true;
 }
 
@@ -258,13 +258,13 @@ bool cmd_part(const Command& c, Outgoing& out) {
   out.route = Route::server;
   out.body = "PART " + channel + (reason.empty() ? std::string() : " :" + reason);
   // The window stays on the screen but no longer receives lines.
-  if (c.win && c.win != session().windows.head() && text::iequals(channel, c.win->name))
+  if (c.win && c.win != c.session.windows.head() && text::iequals(channel, c.win->name))
     c.win->hwnd.store(0);
   return true;
 }
 
 bool cmd_leave(const Command& c, Outgoing&) {
-  if (!c.win || c.win == session().windows.head()) return false;
+  if (!c.win || c.win == c.session.windows.head()) return false;
   const WindowId hwnd = c.win->hwnd.load();
   if (!hwnd) return false;
   front_end().close_window(hwnd, c.flag == 0 && front_end().on_ui_thread());
@@ -273,8 +273,38 @@ bool cmd_leave(const Command& c, Outgoing&) {
 
 bool cmd_query(const Command& c, Outgoing&) {
   std::string nick = first_word(c.args, text::name_cap);
-  if (!nick.empty()) open_window(c.flag, nick);
+  if (!nick.empty()) open_window(c.session, c.flag, nick);
   return false;
+}
+
+// "/SERVER host[:port[:password]]" moves the window's network to that
+// server; "/SERVER -m host..." (and "/NEWSERVER host...") connects another
+// network beside it, in a general window of its own.
+bool connect_elsewhere(const Command& c, const std::string& entry, bool add_network) {
+  if (entry.empty()) {
+    print_local_msg(1, c.win, "Use syntax  /server [-m] host[:port]\n");
+    return false;
+  }
+  // A new general window is made on the user-interface thread only.
+  if (add_network && !front_end().on_ui_thread()) return false;
+  Session& target = add_network ? client().add_session() : c.session;
+  if (add_network) front_end().open_general_window(target);
+  else quit_server(target, settings().quit_message.get());
+  connect_network(target, entry);
+  return false;
+}
+
+bool cmd_server(const Command& c, Outgoing&) {
+  std::string_view rest = c.args;
+  std::string first(text::next_word(rest));
+  const bool add_network = first == "-m" || first == "-M";
+  const std::string entry = text::cut(add_network ? text::next_word(rest) : first,
+                                      text::server_text_cap);
+  return connect_elsewhere(c, entry, add_network);
+}
+
+bool cmd_newserver(const Command& c, Outgoing&) {
+  return connect_elsewhere(c, text::cut(first_word(c.args), text::server_text_cap), true);
 }
 
 struct BuiltIn {
@@ -303,6 +333,8 @@ const BuiltIn built_ins[] = {
     {"PART", nullptr, false, cmd_part, false},
     {"LEAVE", nullptr, false, cmd_leave, false},
     {"QUERY", "Q", false, cmd_query, false},
+    {"SERVER", nullptr, true, cmd_server, false},
+    {"NEWSERVER", nullptr, true, cmd_newserver, false},
 };
 
 const BuiltIn* find_built_in(const std::string& word) {
@@ -311,8 +343,10 @@ const BuiltIn* find_built_in(const std::string& word) {
   return nullptr;
 }
 
+Session& session_of(nick_corr* win) { return win ? win->session : client().session(); }
+
 Command split_command(int flag, nick_corr* win, const std::string& line) {
-  Command c{flag, win, {}, {}, line.substr(1)};
+  Command c{flag, win, session_of(win), {}, {}, line.substr(1)};
   std::size_t blank = c.after_slash.find(' ');
   std::string word = c.after_slash.substr(0, blank);
   c.word = text::cut(word, text::name_cap);
@@ -329,7 +363,7 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
                Remember remember) {
   if (line[0] != '/') {
     if (remember == Remember::yes) save_cmd(line);
-    const std::string echo_head = text::format("<%s> ", session().nick.get().c_str());
+    const std::string echo_head = text::format("<%s> ", session_of(win).nick.get().c_str());
     if (win && win->dcc_sock.load()) {
       out.route = Route::dcc;
       out.body = line;
@@ -358,7 +392,7 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
 
 void refuse_unconnected(nick_corr* win) {
   front_end().message_box("Connect to a server first");
-  print_local_msg(1, win ? win : session().windows.head(), "Connect to a server first\n");
+  print_local_msg(1, win ? win : session_of(win).windows.head(), "Connect to a server first\n");
 }
 
 void echo(int flag, nick_corr* win, std::string line) {
@@ -369,10 +403,11 @@ void echo(int flag, nick_corr* win, std::string line) {
 }
 
 void send_pieces(int flag, nick_corr* win, const Outgoing& out) {
-  const std::size_t room = text_room(out.split_head, session().nick.get());
+  Session& session = session_of(win);
+  const std::size_t room = text_room(out.split_head, session.nick.get());
   for (const std::string& piece : split_at_blanks(out.split_text, room)) {
-    if (!send_server_line(session(), out.split_head + piece)) {
-      print_local_msg(1, nullptr, "Connection to IRC server lost\n");
+    if (!send_server_line(session, out.split_head + piece)) {
+      print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
       return;
     }
     if (win) echo(flag, win, out.echo_head + piece + "\n");
@@ -389,7 +424,8 @@ void deliver(int flag, nick_corr* win, const Outgoing& out) {
       return;
     }
   } else {
-    if (session().reader_id.load() == 0) {
+    Session& session = session_of(win);
+    if (session.reader_id.load() == 0) {
       refuse_unconnected(win);
       return;
     }
@@ -397,8 +433,8 @@ void deliver(int flag, nick_corr* win, const Outgoing& out) {
       send_pieces(flag, win, out);
       return;
     }
-    if (!send_server_line(session(), out.body)) {
-      print_local_msg(1, nullptr, "Connection to IRC server lost\n");
+    if (!send_server_line(session, out.body)) {
+      print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
       return;
     }
   }
@@ -449,16 +485,16 @@ void send_by_program(nick_corr* win, std::string line) {
   write_line(0, win, std::move(line), Remember::no);
 }
 
-void list_preferred_channels() {
+void list_preferred_channels(Session& session) {
   std::string value;
   if (!read_ini("preferred_channels", value)) return;
   std::string_view rest = value;
-  if (front_end().channel_list_open())
+  if (front_end().channel_list_open(session))
     for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))
       front_end().preferred_channel(std::string(w));
   rest = value;
   for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest)) {
     if (w.size() <= 2) break;
-    write_to_server(0, nullptr, "/LIST " + std::string(w));
+    write_to_server(0, session.windows.head(), "/LIST " + std::string(w));
   }
 }

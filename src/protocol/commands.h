@@ -23,7 +23,7 @@ inline constexpr const char* no_target_text =
     "Not sent: this window has no channel or nickname to send to\n";
 
 // Asks the server for the channels of the "preferred_channels" setting.
-void list_preferred_channels();
+void list_preferred_channels(Session& session);
 
 // Sends one protocol line on the session's connection, whole, under its
 // send lock; CR LF is added and the line is cut at any CR or LF inside it.

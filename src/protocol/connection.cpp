@@ -47,7 +47,9 @@ unsigned next_thread_number() {
 
 // ---- the connection of one reader -----------------------------------------------------
 
-void show(std::string line) { print_msg(0, nullptr, std::move(line)); }
+void show(Session& session, std::string line) {
+  print_msg(0, session.windows.head(), std::move(line));
+}
 
 bool is_current(const Session& session, unsigned id) { return session.reader_id.load() == id; }
 
@@ -81,7 +83,7 @@ void close_own_socket(Session& session, int fd) {
 void report_loss(Session& session, unsigned id, int result) {
   unsigned mine = id;
   if (!session.reader_id.compare_exchange_strong(mine, 0)) return;
-  show(text::format("Error %i on socket receive, closing connection\n", result));
+  show(session, text::format("Error %i on socket receive, closing connection\n", result));
   front_end().connection_lost(session);
 }
 
@@ -112,12 +114,12 @@ std::string optional_setting(const char* key) {
 
 // The plain socket, or TLS over it when the port asks for it (nullptr when
 // the TLS handshake failed or the certificate was refused).
-std::shared_ptr<Transport> open_transport(int fd, const std::string& host,
+std::shared_ptr<Transport> open_transport(Session& session, int fd, const std::string& host,
                                           const std::string& port) {
   if (!port_wants_tls(port)) return std::make_shared<Transport>(fd);
   const bool accept_invalid = text::iequals(optional_setting("tls_accept_invalid"), "yes");
   TlsOutcome tls = start_tls(fd, host, accept_invalid);
-  for (std::string& m : tls.messages) show(std::move(m));
+  for (std::string& m : tls.messages) show(session, std::move(m));
   return tls.transport;
 }
 
@@ -149,12 +151,12 @@ void read_thread(Session& session, unsigned id) {
   session.last_connect_time.store(zclock::now());
 
   const std::string host = session.server_host.get(), port = session.server_port.get();
-  const int fd = connect_to_server(host, port);
+  const int fd = connect_to_server(session, host, port);
   if (fd <= 0) {
     report_loss(session, id, -1);
     return;
   }
-  std::shared_ptr<Transport> link = open_transport(fd, host, port);
+  std::shared_ptr<Transport> link = open_transport(session, fd, host, port);
   if (!link) {
     net::close_socket(fd);
     report_loss(session, id, -1);
@@ -163,7 +165,8 @@ void read_thread(Session& session, unsigned id) {
   if (!adopt_socket(session, id, link)) return;
   CapNegotiation negotiation(
       optional_setting("sasl_user"), optional_setting("sasl_password"),
-      [&session](const std::string& line) { send_negotiation_line(session, line); }, show,
+      [&session](const std::string& line) { send_negotiation_line(session, line); },
+      [&session](std::string line) { show(session, std::move(line)); },
       settings().timestamps.load() == 1, port_wants_tls(port));
   register_user(session, negotiation);
   LineCutter::run(
@@ -242,20 +245,50 @@ ServerEntry split_server_entry(const std::string& entry) {
   return e;
 }
 
-void auto_server_connect(Session& session) {
-  session.server_password.set("");
+std::string server_entry_text(const std::string& host, const std::string& port,
+                              const std::string& password) {
+  std::string entry = host.find(':') != std::string::npos ? "[" + host + "]" : host;
+  if (!port.empty()) entry += ":" + port;
+  if (!port.empty() && !password.empty()) entry += ":" + password;
+  return entry;
+}
+
+namespace {
+
+// The server entry the session connects to next: its own, or the next of
+// the server list (after the last the first comes again; at program start,
+// index 0, the first). Empty when there is none.
+std::string next_server_entry(Session& session) {
+  if (std::string own = session.own_entry.get(); !own.empty()) return own;
   const std::vector<std::string> entries = words_of(setting("server"));
-  if (entries.empty()) {
-    show("No server is configured\n");
-    return;
-  }
-  // After the last entry the first comes again; at program start (index 0)
-  // the first is used.
+  if (entries.empty()) return {};
   int index = session.next_server_index.load();
   if (index < 1 || index > static_cast<int>(entries.size())) index = 1;
-  use_server_entry(session, split_server_entry(entries[static_cast<std::size_t>(index - 1)]));
   session.next_server_index.store(index + 1);
+  return entries[static_cast<std::size_t>(index - 1)];
+}
+
+}  // namespace
+
+NamedEntry split_entry_nick(const std::string& entry) {
+  const std::size_t at = entry.find('@');
+  const std::size_t host_start = entry.find_first_of(":[");
+  if (at == 0 || at == std::string::npos || (host_start != std::string::npos && host_start < at))
+    return {{}, entry};
+  return {text::cut(entry.substr(0, at), text::name_cap), entry.substr(at + 1)};
+}
+
+void auto_server_connect(Session& session) {
+  session.server_password.set("");
+  const std::string entry = next_server_entry(session);
+  if (entry.empty()) {
+    show(session, "No server is configured\n");
+    return;
+  }
+  const NamedEntry named = split_entry_nick(entry);
+  use_server_entry(session, split_server_entry(named.entry));
   load_identity(session);
+  if (!named.nick.empty()) session.nick.set(named.nick);
 
   start_ident_thread();
   if (session.reader_id.load() == 0) {
@@ -286,18 +319,18 @@ void start_ident_thread() {
   std::thread(ident_thread).detach();
 }
 
-int connect_to_server(const std::string& host, const std::string& port) {
-  show(text::format("Connecting to server %s %s\n", host.c_str(), port.c_str()));
+int connect_to_server(Session& session, const std::string& host, const std::string& port) {
+  show(session, text::format("Connecting to server %s %s\n", host.c_str(), port.c_str()));
   // "+6697" is port 6697 with TLS.
   const auto port_number = static_cast<std::uint16_t>(std::atoi(port.c_str()));
   std::vector<net::Address> addresses = net::resolve_all(host, port_number);
   if (addresses.empty()) {
-    show(text::format("%s is not a server name, assuming its an address\n", host.c_str()));
+    show(session, text::format("%s is not a server name, assuming its an address\n", host.c_str()));
     addresses.push_back(net::ipv4_endpoint(net::dotted_to_addr(host), port_number));
   }
   const int sock = net::connect_first(addresses);
-  if (sock == net::no_socket) show("Couldn't get socket\n");
-  if (sock == net::no_answer) show("Connect to server failed\n");
+  if (sock == net::no_socket) show(session, "Couldn't get socket\n");
+  if (sock == net::no_answer) show(session, "Connect to server failed\n");
   return sock;
 }
 
@@ -325,4 +358,28 @@ void disconnect_from_server(Session& session) {
     net::shutdown_socket(session.socket.load());
   }
   zclock::wake_sleepers();
+}
+
+void connect_at_start() {
+  const std::vector<std::string> entries = words_of(setting("auto_connect_servers"));
+  if (entries.empty()) {
+    auto_server_connect(client().session());
+    return;
+  }
+  // One network per entry: the first in the first session's general
+  // window, each other one in a general window of its own.
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    Session& session = i == 0 ? client().session() : client().add_session();
+    session.own_entry.set(entries[i]);
+    if (i > 0) front_end().open_general_window(session);
+    auto_server_connect(session);
+  }
+  front_end().networks_changed();
+}
+
+void connect_network(Session& session, const std::string& entry) {
+  session.own_entry.set(entry);
+  session.network.set("");
+  auto_server_connect(session);
+  front_end().networks_changed();
 }

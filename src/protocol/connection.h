@@ -13,11 +13,27 @@ struct ServerEntry {
   bool has_port = false;
 };
 ServerEntry split_server_entry(const std::string& entry);
+// An entry may name the nickname to use on that server first:
+// "nick@host:port". Without one, `nick` is empty.
+struct NamedEntry {
+  std::string nick, entry;
+};
+NamedEntry split_entry_nick(const std::string& entry);
+// The entry that split_server_entry reads back as these parts.
+std::string server_entry_text(const std::string& host, const std::string& port,
+                              const std::string& password);
 
 // User-interface thread: picks the session's next server, loads the
 // identity settings and starts the ident responder and the reader thread
 // when not running.
 void auto_server_connect(Session& session);
+// The connections of program start: one network per entry of
+// "auto_connect_servers", or, without that setting, the first session on
+// the server list.
+void connect_at_start();
+// Connects the session to the server `entry` names ("[nick@]host[:port
+// [:password]]") from now on, rather than to the server list.
+void connect_network(Session& session, const std::string& entry);
 // Starts the session's reader thread for its server and identity as they
 // stand (the connection dialog fills them first). No effect while one runs.
 void start_reader_thread(Session& session);
@@ -25,7 +41,7 @@ void start_reader_thread(Session& session);
 void start_ident_thread();
 
 // Returns the connected socket, -2 without a socket, -3 when connect fails.
-int connect_to_server(const std::string& host, const std::string& port);
+int connect_to_server(Session& session, const std::string& host, const std::string& port);
 // JOINs every channel whose window is open; flag 1 also restarts the
 // discovery of the local DCC address.
 void rejoin_channels(Session& session, int flag);

@@ -30,24 +30,25 @@ void show_request(const Session& session, const std::string& nick, const std::st
 }
 
 void answer_ping(const Session& session, const std::string& nick, const std::string& text) {
-  send_by_program(nullptr, text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
+  send_by_program(session.windows.head(), text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
   show_request(session, nick, text);
 }
 
 void answer_version(const Session& session, const std::string& nick, const std::string& text) {
-  send_by_program(nullptr, text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
+  send_by_program(session.windows.head(), text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
                                            version_reply, 1));
   show_request(session, nick, text);
 }
 
-void hand_on_offer(const std::string& nick, const std::string& text, bool is_send) {
+void hand_on_offer(Session& session, const std::string& nick, const std::string& text,
+                   bool is_send) {
   // An offer needs a sender: one from the server or without any prefix
   // names nobody, and a chat for the empty name would take over the
   // general window.
   if (nick.empty()) return;
   DccOffer offer = parse_dcc_offer(nick, text, is_send);
-  set_last_offer(offer);
-  front_end().dcc_offer(session(), is_send, encode_offer(offer));
+  set_last_offer(session, offer);
+  front_end().dcc_offer(session, is_send, encode_offer(offer));
 }
 
 // An offered address is an unsigned 32-bit number; digits beyond that
@@ -83,7 +84,7 @@ int check_ctcp_flood(Session& session) {
   if (now - session.last_ctcp_time.load() < settings().ctcp_flood_interval.load()) {
     if (session.ctcp_count.fetch_add(1) + 1 > settings().ctcp_flood_count.load()) {
       session.ctcp_count.store(0);
-      print_msg(1, nullptr,
+      print_msg(1, session.windows.head(),
                 text::format("CTCP flood detected, will allow CTCPs in %i seconds\n",
                              settings().ctcp_flood_pause.load()));
       session.ctcp_stopped_at.store(now);
@@ -130,12 +131,12 @@ bool handle_ctcp_request(Session& session, const std::string& nick, const std::s
   }
   if (settings().dcc_receive.load() != 1) return false;
   if (contains(text, DCCSEND)) {
-    if (check_ctcp_flood(session) == 0) hand_on_offer(nick, text, true);
+    if (check_ctcp_flood(session) == 0) hand_on_offer(session, nick, text, true);
     return true;
   }
   if (settings().dcc_chat.load() != 1) return false;
   if (contains(text, DCCCHAT)) {
-    if (check_ctcp_flood(session) == 0) hand_on_offer(nick, text, false);
+    if (check_ctcp_flood(session) == 0) hand_on_offer(session, nick, text, false);
     return true;
   }
   if (contains(text, VERSION) || contains(text, VERSIONL)) {
@@ -177,12 +178,12 @@ PingAnswer handle_ping_answer(Session& session, const std::string& nick, const s
   session.reader_start_time.store(now);
   std::string_view rest = text;
   if (text::next_word(rest).empty()) {
-    print_msg(0, nullptr, text::format("PARSE ERROR11 %s\n", error_text.c_str()));
+    print_msg(0, session.windows.head(), text::format("PARSE ERROR11 %s\n", error_text.c_str()));
     return PingAnswer::error;
   }
   std::string_view sent = text::next_word(rest);
   if (sent.empty()) {
-    print_msg(0, nullptr, text::format("PARSE ERROR12 %s\n", error_text.c_str()));
+    print_msg(0, session.windows.head(), text::format("PARSE ERROR12 %s\n", error_text.c_str()));
     return PingAnswer::error;
   }
   const double secs = double(now - text::leading_number(sent));

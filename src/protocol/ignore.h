@@ -24,9 +24,12 @@ class IgnoreList {
   ignore_corr* head = nullptr;
 };
 
-ignore_corr* add_ignore_corr(std::string_view nick, int seconds);
-int delete_ignore_corr(std::string_view nick);
-int check_ignore(std::string_view nick);
-void print_ignore_list();
+struct nick_corr;
+
+ignore_corr* add_ignore_corr(IgnoreList& list, std::string_view nick, int seconds);
+int delete_ignore_corr(IgnoreList& list, std::string_view nick);
+int check_ignore(IgnoreList& list, std::string_view nick);
+// Lists the entries in `window`.
+void print_ignore_list(IgnoreList& list, nick_corr* window);
 // Tests: empty the list.
-void clear_ignore_list();
+void clear_ignore_list(IgnoreList& list);

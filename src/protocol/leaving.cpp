@@ -8,8 +8,7 @@
 #include "protocol/connection.h"
 #include "net/sockets.h"
 
-void quit_server(const std::string& message) {
-  Session& session = ::session();
+void quit_server(Session& session, const std::string& message) {
   if (session.reader_id.load() == 0) return;
   if (send_server_line(session, "QUIT :" + message)) {
     // Closing a socket with unread input resets the connection and may
@@ -20,4 +19,8 @@ void quit_server(const std::string& message) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   disconnect_from_server(session);
+}
+
+void quit_all_servers(const std::string& message) {
+  for (Session* session : client().sessions()) quit_server(*session, message);
 }

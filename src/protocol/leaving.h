@@ -1,7 +1,11 @@
 #pragma once
-// Leaving the server when the program ends.
+// Leaving servers on request.
 #include <string>
+
+class Session;
 
 // While connected: sends "QUIT :message", waits at most a second for it to
 // leave the machine, then ends the connection. Nothing while not connected.
-void quit_server(const std::string& message);
+void quit_server(Session& session, const std::string& message);
+// The same on every network, as the program ends.
+void quit_all_servers(const std::string& message);

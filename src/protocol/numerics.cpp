@@ -21,11 +21,11 @@
 #include "windows/registry.h"
 
 
-void clear_channel_search() {
-  session().channel_search.name.set("");
-  session().channel_search.topic.set("");
-  session().channel_search.min_users.store(0);
-  session().channel_search.max_users.store(9999);
+void clear_channel_search(Session& session) {
+  session.channel_search.name.set("");
+  session.channel_search.topic.set("");
+  session.channel_search.min_users.store(0);
+  session.channel_search.max_users.store(9999);
 }
 
 namespace {
@@ -55,7 +55,7 @@ LineEnd show_other_line(Session& session, const ParsedLine& p) {
   if ((is_numeric(p.command) && p.param_count() > 1) || first == "*" ||
       (!first.empty() && text::iequals(first, session.nick.get())))
     from = 1;
-  show(nullptr, text::format("<%s> %s\n", p.nick_text().c_str(), p.text_from(from).c_str()));
+  show(session.windows.head(), text::format("<%s> %s\n", p.nick_text().c_str(), p.text_from(from).c_str()));
   return LineEnd::notify_check;
 }
 
@@ -100,7 +100,7 @@ LineEnd names(Session& session, const ParsedLine& p) {
 LineEnd join_refused(Session& session, const ParsedLine& p, const char* format) {
   std::string channel = str(p.param(1));
   if (lacks_any({channel})) return show_other_line(session, p);
-  show(nullptr, text::format(format, channel.c_str()));
+  show(session.windows.head(), text::format(format, channel.c_str()));
   nick_corr* rec = channel.empty() ? nullptr : session.windows.find(channel);
   if (rec) front_end().quit_window(rec->hwnd.load());
   return LineEnd::notify_check;
@@ -113,9 +113,9 @@ void discover_local_address(Session& session, std::string_view nick, std::string
   std::uint32_t addr = 0;
   if (net::resolve(str(host), addr) && addr != 0) {
     session.dcc_local_addr.store(addr);
-    show(nullptr, "Local DCC address found, DCC send/chat available\n");
+    show(session.windows.head(), "Local DCC address found, DCC send/chat available\n");
   } else {
-    show(nullptr, "Local name not found, DCC send/chats may fail\n");
+    show(session.windows.head(), "Local name not found, DCC send/chats may fail\n");
   }
 }
 
@@ -149,18 +149,18 @@ LineEnd whois_idle(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd ison_reply(Session&, const ParsedLine& p) {
+LineEnd ison_reply(Session& session, const ParsedLine& p) {
   std::string online = p.param_count() > 1 ? p.text_from(p.param_count() - 1) : std::string();
-  if (online.size() > 2) show(nullptr, text::format("*** Users online = %s ***\n", online.c_str()));
+  if (online.size() > 2) show(session.windows.head(), text::format("*** Users online = %s ***\n", online.c_str()));
   return LineEnd::notify_check;
 }
 
-LineEnd away_reply(Session&, const ParsedLine& p) {
+LineEnd away_reply(Session& session, const ParsedLine& p) {
   // The nickname is shown with the blank that follows it on the line.
   std::string nick = p.has_param(1) ? str(p.param(1)) + " " : std::string();
   std::string message = p.param_count() > 2 ? p.text_from(p.param_count() - 1) : std::string();
   if (message.size() > 2)
-    show(nullptr, text::format("**%s is away**  %s \n", nick.c_str(), message.c_str()));
+    show(session.windows.head(), text::format("**%s is away**  %s \n", nick.c_str(), message.c_str()));
   return LineEnd::notify_check;
 }
 
@@ -201,7 +201,7 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
   // are missing has its trailing text where the flags belong.
   if (p.param_count() < 8 || user.empty() || host.empty() || nick.empty() || flags.empty() ||
       tail.empty()) {
-    show(nullptr, "Bad whois rsp received\n");
+    show(session.windows.head(), "Bad whois rsp received\n");
     return LineEnd::at_once;
   }
   discover_local_address(session, nick, host);
@@ -218,7 +218,7 @@ LineEnd nick_in_use(Session& session, const ParsedLine& p) {
   wanted += '^';
   session.wanted_nick.set(wanted);
   if (session.registered.load() == 0) session.nick.set(wanted);
-  send_by_program(nullptr, "/NICK " + wanted);
+  send_by_program(session.windows.head(), "/NICK " + wanted);
   return LineEnd::at_once;
 }
 
@@ -226,11 +226,35 @@ LineEnd nick_in_use(Session& session, const ParsedLine& p) {
 LineEnd end_of_motd(Session& session, const ParsedLine&) {
   session.registered.store(1);
   rejoin_channels(session, 1);
-  show(nullptr, "End of MOTD \n");
+  show(session.windows.head(), "End of MOTD \n");
   return LineEnd::at_once;
 }
 
 LineEnd ends_at_once(Session&, const ParsedLine&) { return LineEnd::at_once; }
+
+// The network's name as a window title shows it: printable characters
+// only, at most a name's length.
+std::string shown_network_name(std::string_view value) {
+  std::string name;
+  for (char c : value.substr(0, text::name_cap))
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) name += c;
+  return name;
+}
+
+// 005: what the server supports; NETWORK names the network. The reply is
+// shown as any other.
+LineEnd server_supports(Session& session, const ParsedLine& p) {
+  for (std::size_t i = 1; i + 1 < p.param_count(); ++i) {
+    const std::string_view token = p.param(i);
+    if (token.substr(0, 8) != "NETWORK=") continue;
+    const std::string name = shown_network_name(token.substr(8));
+    if (!name.empty() && name != session.network.get()) {
+      session.network.set(name);
+      front_end().server_named(session, name);
+    }
+  }
+  return show_other_line(session, p);
+}
 
 struct Numeric {
   const char* number;
@@ -271,6 +295,7 @@ const Numeric numerics[] = {
     {"433", nick_in_use},
     {"321", ends_at_once},
     {"376", end_of_motd},
+    {"005", server_supports},
 };
 
 }  // namespace
@@ -303,5 +328,5 @@ void notify_check(Session& session) {
   if (!read_ini("notify", list)) return;
   session.notify_list.set(list);
   session.last_ison_time.store(now);
-  send_by_program(nullptr, "/ISON " + list);
+  send_by_program(session.windows.head(), "/ISON " + list);
 }

@@ -6,5 +6,7 @@
 
 #include "common/shared_text.h"
 
+class Session;
+
 // Any name, any topic, 0 to 9999 users.
-void clear_channel_search();
+void clear_channel_search(Session& session);

@@ -79,8 +79,8 @@ ParsedLine::ParsedLine(const irc::Message& m, std::string_view received, bool en
   first_cut = error_cut(*this);
 }
 
-LineEnd parse_error(int number, const ParsedLine& p) {
-  print_msg(0, nullptr, text::format("PARSE ERROR%i %s\n", number, p.error_text().c_str()));
+LineEnd parse_error(Session& session, int number, const ParsedLine& p) {
+  print_msg(0, session.windows.head(), text::format("PARSE ERROR%i %s\n", number, p.error_text().c_str()));
   return LineEnd::at_once;
 }
 
@@ -116,7 +116,7 @@ std::string str(std::string_view v) { return std::string(v); }
 // The words every line needs: a command, and for a user source a nickname
 // and what follows its "!". False when the line ends here (error shown, or
 // the sender is ignored); `end` then says how.
-bool check_line(const ParsedLine& p, LineEnd& end) {
+bool check_line(Session& session, const ParsedLine& p, LineEnd& end) {
   int error = 0;
   if (p.line.empty() || p.line[0] != ':') {
     if (p.command.empty()) error = 1;
@@ -130,10 +130,10 @@ bool check_line(const ParsedLine& p, LineEnd& end) {
     error = 6;
   }
   if (error != 0) {
-    end = parse_error(error, p);
+    end = parse_error(session, error, p);
     return false;
   }
-  if (p.has_nick() && check_ignore(p.nick)) {
+  if (p.has_nick() && check_ignore(session.ignore_list, p.nick)) {
     end = LineEnd::at_once;
     return false;
   }
@@ -175,8 +175,8 @@ LineEnd private_message(Session& session, const ParsedLine& p, const std::string
 
 LineEnd on_privmsg(Session& session, const ParsedLine& p) {
   std::string_view target = p.param(0);
-  if (target.empty()) return parse_error(7, p);
-  if (!p.has_param(1)) return parse_error(8, p);
+  if (target.empty()) return parse_error(session, 7, p);
+  if (!p.has_param(1)) return parse_error(session, 8, p);
   const std::string said = p.text_from(1);
   if (handle_ctcp_request(session, p.nick_text(), said)) return LineEnd::at_once;
   if (text::iequals(target, session.nick.get())) return private_message(session, p, said);
@@ -187,8 +187,8 @@ LineEnd on_privmsg(Session& session, const ParsedLine& p) {
 
 LineEnd on_notice(Session& session, const ParsedLine& p) {
   std::string_view target = p.param(0);
-  if (target.empty()) return parse_error(9, p);
-  if (!p.has_param(1)) return parse_error(10, p);
+  if (target.empty()) return parse_error(session, 9, p);
+  if (!p.has_param(1)) return parse_error(session, 10, p);
   const std::string said = p.text_from(1);
   // The answer to the user's own CTCP PING.
   switch (handle_ping_answer(session, p.nick_text(), said, p.error_text())) {
@@ -210,13 +210,13 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
 
 LineEnd on_join(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
-  if (channel.empty()) return parse_error(13, p);
+  if (channel.empty()) return parse_error(session, 13, p);
   nick_corr* rec = record_of(session, channel);
   // The user is in a channel without having typed /JOIN there (a bouncer
   // replaying its channels, a forced join, a rejoin by something else): the
   // channel gets its window, and its lines go there from now on.
   if (p.has_nick() && text::iequals(p.nick, session.nick.get()) && !(rec && rec->hwnd.load() != 0)) {
-    request_remote_window(channel);
+    request_remote_window(session, channel);
     rec = record_of(session, channel);
   }
   print_msg(0, rec,
@@ -229,7 +229,7 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
 
 LineEnd on_part(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
-  if (channel.empty()) return parse_error(15, p);
+  if (channel.empty()) return parse_error(session, 15, p);
   nick_corr* rec = record_of(session, channel);
   print_msg(0, rec,
             text::format("*** %s is leaving channel %s ***\n", p.nick_text().c_str(),
@@ -239,11 +239,11 @@ LineEnd on_part(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd on_ping(Session&, const ParsedLine& p) {
-  if (!p.has_param(0)) return parse_error(16, p);
+LineEnd on_ping(Session& session, const ParsedLine& p) {
+  if (!p.has_param(0)) return parse_error(session, 16, p);
   // The token goes back whole, as the trailing parameter: it may hold
   // blanks or start with a colon.
-  send_by_program(nullptr, "/PONG :" + str(p.param(0)));
+  send_by_program(session.windows.head(), "/PONG :" + str(p.param(0)));
   return LineEnd::notify_check;
 }
 
@@ -283,7 +283,7 @@ LineEnd on_kick(Session& session, const ParsedLine& p) {
   } else {
     // Close the channel's window as its own Quit command does.
     if (rec) front_end().quit_window(rec->hwnd.load());
-    print_msg(0, nullptr, std::move(shown));
+    print_msg(0, session.windows.head(), std::move(shown));
   }
   return LineEnd::notify_check;
 }
@@ -312,8 +312,8 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
   if (p.has_nick() && !new_nick.empty()) {
     if (text::iequals(p.nick, session.nick.get())) session.nick.set(new_nick);
     front_end().nick_list_changed_everywhere(
-        NickChange::rename, text::format("%s %s", p.nick_text().c_str(), new_nick.c_str()));
-    follow_nick_change(p.nick_text(), new_nick);
+        session, NickChange::rename, text::format("%s %s", p.nick_text().c_str(), new_nick.c_str()));
+    follow_nick_change(session, p.nick_text(), new_nick);
   }
   return LineEnd::notify_check;
 }
@@ -322,7 +322,8 @@ LineEnd on_quit(Session& session, const ParsedLine& p) {
   print_msg(0, general_or_top(session, settings().default_to_top),
             text::format("*** %s has left %s ***\n", p.nick_text().c_str(),
                          p.colon_text_from(0).c_str()));
-  if (p.has_nick()) front_end().nick_list_changed_everywhere(NickChange::remove, p.nick_text());
+  if (p.has_nick())
+    front_end().nick_list_changed_everywhere(session, NickChange::remove, p.nick_text());
   return LineEnd::notify_check;
 }
 
@@ -366,6 +367,6 @@ void parse_msg(Session& session, std::string& line) {
   std::optional<LineTime> dated;
   if (server_time_seconds(message.tag("time"), tagged)) dated.emplace(tagged);
   LineEnd end = LineEnd::at_once;
-  if (check_line(p, end)) end = dispatch(session, p);
+  if (check_line(session, p, end)) end = dispatch(session, p);
   if (end == LineEnd::notify_check) notify_check(session);
 }

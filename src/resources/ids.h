@@ -8,6 +8,8 @@
 namespace ids {
 
 // ---- custom window messages -------------------------------------------------
+// Those to the main frame that concern one network carry its Session* in
+// the second parameter.
 enum : std::uint32_t {
   msg_nick_list = 621,
   msg_set_item_text = 624,
@@ -22,6 +24,7 @@ enum : std::uint32_t {
   msg_nick_changed = 1608,  // text "old new": a private window follows the nickname
   msg_deferred_line = 1609,  // mp1 a nick_corr*, mp2 from output.cpp: a line that waited for its window
   msg_line_shown = 1640,    // mp1 = 1: the line was a highlight
+  msg_networks_changed = 1641,  // titles follow the networks connected and their names
 };
 
 // action codes carried in the first parameter

@@ -8,7 +8,6 @@
 
 #include "common/text.h"
 #include "config/settings.h"
-#include "core/client.h"
 
 namespace completion {
 namespace {
@@ -18,8 +17,6 @@ std::string folded(std::string_view s) {
   for (char& c : out) c = text::lower(c);
   return out;
 }
-
-Book& book() { return session().members; }
 
 std::size_t names_limit() {
   const int limit = settings().names_limit.load();
@@ -48,18 +45,16 @@ void note_removal(Book& b, const std::string& key, std::size_t left) {
 
 }  // namespace
 
-bool joined(std::string_view channel, std::string_view nick) {
+bool joined(Book& b, std::string_view channel, std::string_view nick) {
   if (channel.empty() || nick.empty()) return false;
-  Book& b = book();
   std::lock_guard lock(b.m);
   bool first_refusal = false;
   if (Member* m = place(b, channel, nick, first_refusal)) m->nick = std::string(nick);
   return first_refusal;
 }
 
-bool spoke(std::string_view channel, std::string_view nick) {
+bool spoke(Book& b, std::string_view channel, std::string_view nick) {
   if (channel.empty() || nick.empty()) return false;
-  Book& b = book();
   std::lock_guard lock(b.m);
   bool first_refusal = false;
   if (Member* m = place(b, channel, nick, first_refusal)) {
@@ -69,8 +64,7 @@ bool spoke(std::string_view channel, std::string_view nick) {
   return first_refusal;
 }
 
-void left(std::string_view channel, std::string_view nick) {
-  Book& b = book();
+void left(Book& b, std::string_view channel, std::string_view nick) {
   std::lock_guard lock(b.m);
   const std::string key = folded(nick);
   if (channel.empty()) {
@@ -83,9 +77,8 @@ void left(std::string_view channel, std::string_view nick) {
     note_removal(b, it->first, it->second.size());
 }
 
-void renamed(std::string_view old_nick, std::string_view new_nick) {
+void renamed(Book& b, std::string_view old_nick, std::string_view new_nick) {
   if (new_nick.empty()) return;
-  Book& b = book();
   std::lock_guard lock(b.m);
   const std::string from = folded(old_nick), to = folded(new_nick);
   for (auto& [name, members] : b.channels) {
@@ -99,35 +92,31 @@ void renamed(std::string_view old_nick, std::string_view new_nick) {
   }
 }
 
-void forget_channel(std::string_view channel) {
-  Book& b = book();
+void forget_channel(Book& b, std::string_view channel) {
   std::lock_guard lock(b.m);
   const std::string key = folded(channel);
   b.channels.erase(key);
   b.full.erase(key);
 }
 
-bool is_member(std::string_view channel, std::string_view nick) {
-  Book& b = book();
+bool is_member(Book& b, std::string_view channel, std::string_view nick) {
   std::lock_guard lock(b.m);
   auto it = b.channels.find(folded(channel));
   return it != b.channels.end() && it->second.count(folded(nick)) != 0;
 }
 
-void forget_all() {
-  Book& b = book();
+void forget_all(Book& b) {
   std::lock_guard lock(b.m);
   b.channels.clear();
   b.full.clear();
   b.said = 0;
 }
 
-std::vector<std::string> candidates(std::string_view channel, std::string_view prefix,
+std::vector<std::string> candidates(Book& b, std::string_view channel, std::string_view prefix,
                                     const std::vector<std::string>& more) {
   std::map<std::string, Member> pool;
   {
-    Book& b = book();
-    std::lock_guard lock(b.m);
+      std::lock_guard lock(b.m);
     auto it = b.channels.find(folded(channel));
     if (it != b.channels.end()) pool.insert(it->second.begin(), it->second.end());
   }

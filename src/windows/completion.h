@@ -32,22 +32,22 @@ struct Book {
 // `channel` names a chat window; nicknames compare ignoring case. A
 // channel holding `names_limit` names takes no new one: true for the first
 // name refused since it last held fewer, so that the caller says so once.
-bool joined(std::string_view channel, std::string_view nick);
-bool spoke(std::string_view channel, std::string_view nick);
+bool joined(Book& b, std::string_view channel, std::string_view nick);
+bool spoke(Book& b, std::string_view channel, std::string_view nick);
 // An empty channel: every channel (a quit).
-void left(std::string_view channel, std::string_view nick);
-void renamed(std::string_view old_nick, std::string_view new_nick);
-void forget_channel(std::string_view channel);
-void forget_all();  // tests
+void left(Book& b, std::string_view channel, std::string_view nick);
+void renamed(Book& b, std::string_view old_nick, std::string_view new_nick);
+void forget_channel(Book& b, std::string_view channel);
+void forget_all(Book& b);  // tests
 
 // Whether the channel's record names the nickname (ignoring case): one
 // lookup, however many lines the channel's window holds.
-bool is_member(std::string_view channel, std::string_view nick);
+bool is_member(Book& b, std::string_view channel, std::string_view nick);
 
 // The channel's nicknames starting with `prefix` (ignoring case), with
 // `more` (from a "Who is here" list) added: the most recent speaker first,
 // then the others alphabetically ignoring case.
-std::vector<std::string> candidates(std::string_view channel, std::string_view prefix,
+std::vector<std::string> candidates(Book& b, std::string_view channel, std::string_view prefix,
                                     const std::vector<std::string>& more = {});
 
 // The state of one input line between Tab presses.

@@ -22,7 +22,7 @@ namespace {
 // line that triggered it is shown and without holding up the reader; what
 // it sends to the server goes at the session's pace for such replies.
 void queue_script_triggers(const std::string& line, nick_corr* rec) {
-  Session& owner = session();
+  Session& owner = rec->session;
   for (std::string& proc : matching_triggers(line)) {
     const ScriptQueue::Pushed pushed =
         owner.scripts.push([proc = std::move(proc), line, rec, &owner] {
@@ -30,7 +30,7 @@ void queue_script_triggers(const std::string& line, nick_corr* rec) {
           call_rexx_proc(proc, line, rec);
         });
     if (pushed == ScriptQueue::Pushed::dropped_first)
-      print_msg(1, nullptr, "Too many script triggers waiting; further lines run none\n");
+      print_msg(1, owner.windows.head(), "Too many script triggers waiting; further lines run none\n");
   }
 }
 
@@ -95,7 +95,7 @@ bool note_names(const nick_corr* rec, std::string_view line) {
   for (std::string_view n = text::next_word(rest); !n.empty(); n = text::next_word(rest)) {
     while (!n.empty() && std::string_view("@+%~&").find(n[0]) != std::string_view::npos)
       n.remove_prefix(1);
-    if (!n.empty() && completion::joined(rec->name, n)) filled = true;
+    if (!n.empty() && completion::joined(rec->session.members, rec->name, n)) filled = true;
   }
   return filled;
 }
@@ -124,13 +124,15 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   if (settings().show_colors.load() == 1 && has_format_codes(text)) coded = text;
   strip_mirc(text);
   if (front_end().url_list_open()) find_address(text);
-  if (!rec) rec = session().windows.head();
+  // No window named: the general window of the first network.
+  if (!rec) rec = client().session().windows.head();
   if (!rec) return;
   if (settings().log_private.load() || settings().log_channel.load()) write_log(rec, text);
   WindowId hwnd = rec->hwnd.load();
   if (hwnd == 0) {
-    // A closed window's line goes to the general window, when there is one.
-    rec = session().windows.head();
+    // A closed window's line goes to its network's general window, when
+    // there is one.
+    rec = rec->session.windows.head();
     if (!rec) return;
     hwnd = rec->hwnd.load();
   }
@@ -148,9 +150,9 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   const std::string_view speaker = speaker_of(text, said);
   if (speaker.empty()) names_full = note_names(rec, text);
   if (!speaker.empty()) {
-    const std::string me = session().nick.get();
+    const std::string me = rec->session.nick.get();
     if (!text::iequals(speaker, me)) {
-      if (rec->is_channel()) names_full = completion::spoke(rec->name, speaker);
+      if (rec->is_channel()) names_full = completion::spoke(rec->session.members, rec->name, speaker);
       highlighted = is_highlight(said, me, settings().highlight_words.get());
     }
   }
@@ -238,11 +240,11 @@ void print_local_msg(int flag, nick_corr* rec, std::string text) {
 
 void tell_names_full(nick_corr* rec) { print_local_msg(1, rec, names_full_line(rec->name)); }
 
-void print_chan(std::string line) {
+void print_chan(Session& session, std::string line) {
   if (settings().language_filter.load() == 1) filter_inbound(line);
-  // While there is no Channel List the line is lost.
-  if (!front_end().channel_list_open()) return;
-  session().channel_list.put(std::move(line));
+  // While there is no Channel List for this network the line is lost.
+  if (!front_end().channel_list_open(session)) return;
+  session.channel_list.put(std::move(line));
 }
 
 void print_who(nick_corr* rec, std::string line) {

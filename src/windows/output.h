@@ -10,6 +10,7 @@
 #include "core/front_end.h"
 
 struct nick_corr;
+class Session;
 
 // Shows text in rec's window (nullptr: the general window). flag 0 runs the
 // script triggers; 1 is for the program's own lines. Any thread.
@@ -31,7 +32,7 @@ void print_local_msg(int flag, nick_corr* rec, std::string text);
 void tell_names_full(nick_corr* rec);
 
 // List-window routes of server replies.
-void print_chan(std::string line);  // user-interface thread
+void print_chan(Session& session, std::string line);
 void print_who(nick_corr* rec, std::string line);
 void print_chanopt(nick_corr* rec, std::string line);
 void print_chantop(nick_corr* rec, std::string line);

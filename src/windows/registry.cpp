@@ -24,7 +24,8 @@ std::string folded(std::string_view name) {
 }
 }  // namespace
 
-nick_corr::nick_corr(std::string_view n) : name(text::cut(n, text::name_cap)) {}
+nick_corr::nick_corr(Session& owner, std::string_view n)
+    : session(owner), name(text::cut(n, text::name_cap)) {}
 
 nick_corr* WindowRecords::find(std::string_view name) const {
   const std::string key = folded(name);
@@ -37,7 +38,7 @@ nick_corr* WindowRecords::add(std::string_view name) {
   std::string key = folded(name);
   std::unique_lock lock(mutex_);
   if (const auto found = by_name_.find(key); found != by_name_.end()) return found->second;
-  auto rec = std::make_unique<nick_corr>(name);
+  auto rec = std::make_unique<nick_corr>(owner_, name);
   nick_corr* added = rec.get();
   owned_.push_back(std::move(rec));
   by_name_.emplace(std::move(key), added);
@@ -53,33 +54,36 @@ std::size_t WindowRecords::size() const {
   return owned_.size();
 }
 
-nick_corr* find_nick_corr(std::string_view name) { return session().windows.find(name); }
-
 nick_corr* WindowRecords::of_window(WindowId hwnd) const {
   for (nick_corr* r = head(); r; r = r->next.load())
     if (r->hwnd.load() == hwnd) return r;
   return nullptr;
 }
 
-nick_corr* find_hwnd_corr(WindowId hwnd) { return session().windows.of_window(hwnd); }
-
-nick_corr* find_whowin_corr(WindowId hwnd) {
-  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
-    if (r->who_hwnd.load() == hwnd || r->chanopt_hwnd.load() == hwnd) return r;
+nick_corr* find_hwnd_corr(WindowId hwnd) {
+  if (hwnd == 0) return nullptr;
+  for (Session* s : client().sessions())
+    if (nick_corr* rec = s->windows.of_window(hwnd)) return rec;
   return nullptr;
 }
 
-nick_corr* add_nick_corr(std::string_view name) { return session().windows.add(name); }
-
-void request_remote_window(std::string_view name) {
-  nick_corr* rec = add_nick_corr(name);
-  if (rec->hwnd.load() != 0 || rec->window_pending.exchange(1) != 0) return;
-  front_end().request_window(session(), std::string(name), Opener::remote);
+nick_corr* find_whowin_corr(WindowId hwnd) {
+  if (hwnd == 0) return nullptr;
+  for (Session* s : client().sessions())
+    for (nick_corr* r = s->windows.head(); r; r = r->next.load())
+      if (r->who_hwnd.load() == hwnd || r->chanopt_hwnd.load() == hwnd) return r;
+  return nullptr;
 }
 
-void follow_nick_change(std::string_view old_nick, std::string_view new_nick) {
+void request_remote_window(Session& session, std::string_view name) {
+  nick_corr* rec = session.windows.add(name);
+  if (rec->hwnd.load() != 0 || rec->window_pending.exchange(1) != 0) return;
+  front_end().request_window(session, std::string(name), Opener::remote);
+}
+
+void follow_nick_change(Session& session, std::string_view old_nick, std::string_view new_nick) {
   if (old_nick.empty() || new_nick.empty()) return;
-  front_end().nick_changed(session(), std::string(old_nick), std::string(new_nick));
+  front_end().nick_changed(session, std::string(old_nick), std::string(new_nick));
 }
 
 void refresh_window_list() { front_end().window_list_changed(); }
@@ -92,14 +96,16 @@ std::string chat_title(const nick_corr* rec, std::string_view suffix) {
     title = text::format("%s - Private Chat", rec->name.c_str());
   else if (rec)
     title = rec->name;
+  if (rec && !rec->name.empty() && several_networks_connected())
+    title += " (" + network_name(rec->session) + ")";
   if (rec && rec->unseen.load()) title.insert(0, unseen_marker);
   title = text::cut(title, 512);
   if (settings().language_filter.load() == 1) filter_inbound(title);
   return title;
 }
 
-int create_chat_win(std::string_view name, Opener by) {
-  nick_corr* rec = add_nick_corr(name);
+int create_chat_win(Session& session, std::string_view name, Opener by) {
+  nick_corr* rec = session.windows.add(name);
   if (WindowId open = rec->hwnd.load()) {
     if (by == Opener::person) front_end().raise_window(open);
     return 0;
@@ -113,14 +119,14 @@ int create_chat_win(std::string_view name, Opener by) {
 
 void win_dismissed(WindowId hwnd) {
   if (nick_corr* rec = find_hwnd_corr(hwnd)) {
-    if (rec->is_channel() && session().reader_id.load() != 0)
+    if (rec->is_channel() && rec->session.reader_id.load() != 0)
       write_to_server(0, rec, "/PART " + rec->name);
     front_end().chat_window_closed(*rec);
     rec->hwnd.store(0);
     rec->who_hwnd.store(0);
     rec->chanopt_hwnd.store(0);
     rec->line_count.store(0);
-    completion::forget_channel(rec->name);
+    completion::forget_channel(rec->session.members, rec->name);
     // The chat's worker closes its own socket; shutting it down wakes the
     // worker's receive, which a close from here would leave blocked.
     if (int sock = rec->dcc_sock.exchange(0)) net::shutdown_socket(sock);

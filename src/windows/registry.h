@@ -15,9 +15,12 @@
 
 #include "core/front_end.h"
 
-struct nick_corr {
-  explicit nick_corr(std::string_view n);
+class Session;
 
+struct nick_corr {
+  nick_corr(Session& owner, std::string_view n);
+
+  Session& session;                       // the network the window belongs to
   const std::string name;                 // at most 31 characters
   std::atomic<WindowId> hwnd{0};          // the chat window; 0 when closed
   std::atomic<int> line_count{0};         // lines in the scrollback, 0..scrollback_lines
@@ -31,6 +34,9 @@ struct nick_corr {
   std::atomic<int> window_pending{0};
   std::atomic<int> unseen{0};             // 1: opened behind, not yet activated
   std::atomic<nick_corr*> next{nullptr};
+  // What the title shows after the name (a topic, a DCC state).
+  // User-interface thread only.
+  std::string title_suffix;
 
   bool is_channel() const { return !name.empty() && name[0] == '#'; }
 };
@@ -41,7 +47,7 @@ struct nick_corr {
 // channels costs no search through all of them for every line.
 class WindowRecords {
  public:
-  WindowRecords() = default;
+  explicit WindowRecords(Session& owner) : owner_(owner) {}
   WindowRecords(const WindowRecords&) = delete;
   WindowRecords& operator=(const WindowRecords&) = delete;
 
@@ -54,6 +60,7 @@ class WindowRecords {
   std::size_t size() const;
 
  private:
+  Session& owner_;
   mutable std::shared_mutex mutex_;  // the index and appends
   std::unordered_map<std::string, nick_corr*> by_name_;
   std::vector<std::unique_ptr<nick_corr>> owned_;
@@ -61,26 +68,24 @@ class WindowRecords {
   nick_corr* tail_ = nullptr;
 };
 
-// Any thread; the records of the current session.
-nick_corr* find_nick_corr(std::string_view name);
+// Any thread: the record whose chat window (or whose "Who is here" or
+// Channel Options window) is `hwnd`, in whichever network it belongs to.
 nick_corr* find_hwnd_corr(WindowId hwnd);
 nick_corr* find_whowin_corr(WindowId hwnd);
-
-// Any thread: the record of `name`, appended when there is none.
-nick_corr* add_nick_corr(std::string_view name);
 
 // Any thread: asks the user interface to open the window of `name` for
 // something remote (the server joined the user to a channel). Lines shown
 // for it meanwhile follow the request and land in the window.
-void request_remote_window(std::string_view name);
+void request_remote_window(Session& session, std::string_view name);
 
 // User-interface thread: opens the chat window of `name` (see Opener);
 // 1 when it was made, 0 when it was open already. Until it is first
 // activated, a window opened behind carries unseen_marker in its title.
-int create_chat_win(std::string_view name, Opener by = Opener::person);
+int create_chat_win(Session& session, std::string_view name, Opener by = Opener::person);
 inline constexpr const char* unseen_marker = "* ";
 // The title of rec's window: "#chan", "bob - Private Chat", or the name and
-// `suffix` (a topic); with the marker while the window is unseen.
+// `suffix` (a topic); with the marker while the window is unseen, and with
+// the network's name while more than one network is connected.
 std::string chat_title(const nick_corr* rec, std::string_view suffix = {});
 void win_dismissed(WindowId hwnd);
 
@@ -88,4 +93,4 @@ void win_dismissed(WindowId hwnd);
 void refresh_window_list();
 // Any thread: someone's nickname changed from old_nick to new_nick; the
 // main frame lets a private window follow it (apply_nick_change).
-void follow_nick_change(std::string_view old_nick, std::string_view new_nick);
+void follow_nick_change(Session& session, std::string_view old_nick, std::string_view new_nick);

@@ -60,27 +60,27 @@ void init_remote_window_limits() {
                                       : RemoteWindowLimits{});
 }
 
-nick_corr* open_remote_window(std::string_view name) {
-  nick_corr* rec = find_nick_corr(name);
+nick_corr* open_remote_window(Session& session, std::string_view name) {
+  nick_corr* rec = session.windows.find(name);
   if (rec && rec->hwnd.load() != 0) return rec;
-  if (!admit_remote_window()) return nullptr;
-  create_chat_win(name, Opener::remote);
-  rec = find_nick_corr(name);
+  if (!admit_remote_window(session)) return nullptr;
+  create_chat_win(session, name, Opener::remote);
+  rec = session.windows.find(name);
   remote_window_gate().opened(rec->hwnd.load());
   return rec;
 }
 
-void open_requested_window(const std::string& name) {
-  nick_corr* rec = add_nick_corr(name);
-  open_remote_window(name);
+void open_requested_window(Session& session, const std::string& name) {
+  nick_corr* rec = session.windows.add(name);
+  open_remote_window(session, name);
   rec->window_pending.store(0);
 }
 
-bool admit_remote_window() {
+bool admit_remote_window(Session& session) {
   RemoteWindowGate& gate = remote_window_gate();
   if (gate.may_open()) return true;
   if (gate.tell_now())
-    print_user_msg(1, session().windows.head(),
+    print_user_msg(1, session.windows.head(),
                    "Too many new windows from the server: showing in the general window\n");
   return false;
 }

@@ -58,13 +58,13 @@ void init_remote_window_limits();
 // User-interface thread. The window of `name` for a remote event: the open
 // one, or a new one behind the active window when the gate admits it;
 // nullptr when it was held back.
-nick_corr* open_remote_window(std::string_view name);
+nick_corr* open_remote_window(Session& session, std::string_view name);
 
 // User-interface thread: answers request_remote_window. The window opens
 // when the gate admits it; either way the lines that waited for it follow.
-void open_requested_window(const std::string& name);
+void open_requested_window(Session& session, const std::string& name);
 
 // Asks the gate for one more remote window. When it refuses, the general
 // window says why (once a minute) and the caller shows its line there
 // instead.
-bool admit_remote_window();
+bool admit_remote_window(Session& session);

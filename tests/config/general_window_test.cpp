@@ -75,7 +75,7 @@ TEST_F(GeneralWindowTest, ALostConnectionIsReportedOnlyWithoutAutomaticConnect) 
 TEST_F(GeneralWindowTest, MainFrameOpensWindowsForOtherThreads) {
   pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, "#asked");
   pm::process_posted();
-  nick_corr* rec = find_nick_corr("#asked");
+  nick_corr* rec = session().windows.find("#asked");
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->hwnd.load(), 0u);
 }

@@ -87,7 +87,7 @@ TEST_P(LogFiles, NameAndLine) {
   settings().log_folder.set(c.prefix);
   settings().log_private.store(c.log_private);
   settings().log_channel.store(c.log_channel);
-  nick_corr* rec = c.window.empty() ? general() : add_nick_corr(c.window);
+  nick_corr* rec = c.window.empty() ? general() : session().windows.add(c.window);
   write_log(rec, "hello there");
   write_log(rec, "second");
   if (c.file.empty()) {
@@ -136,7 +136,7 @@ TEST_F(LoggingTest, ShownLinesAreLoggedAsShownUnderTheWindowsName) {
 
 TEST_F(LoggingTest, LinesFromManyThreadsStayWhole) {
   settings().log_private.store(1);
-  nick_corr* rec = add_nick_corr("joe");
+  nick_corr* rec = session().windows.add("joe");
   const std::string body(300, 'x');
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t)
@@ -163,10 +163,10 @@ TEST_F(LoggingTest, NewLogsAndTheFoldersMadeForThemArePrivate) {
   settings().log_channel.store(1);
   settings().debug_log.store(1);
   settings().log_folder.set("made/deeper/");
-  write_log(add_nick_corr("joe"), "just between us");
+  write_log(session().windows.add("joe"), "just between us");
   write_log(general(), "general");
   settings().log_folder.set("open/");
-  write_log(add_nick_corr("#chan"), "hello");
+  write_log(session().windows.add("#chan"), "hello");
   ::umask(old_mask);
   for (const char* folder : {"made", "made/deeper"}) EXPECT_EQ(mode(folder), 0700u) << folder;
   for (const char* file : {"made/deeper/joe.log", "made/deeper/main.log", "open/#chan.log",
@@ -182,7 +182,7 @@ TEST_F(LoggingTest, NewLogsAndTheFoldersMadeForThemArePrivate) {
 // /dev/full for a full one.)
 TEST_F(LoggingTest, ALineTheDiskCannotTakeWholeLeavesNothingAndIsToldOnce) {
   settings().log_private.store(1);
-  nick_corr* joe = add_nick_corr("joe");
+  nick_corr* joe = session().windows.add("joe");
   write_log(joe, "first");
   const std::string first = read_file("joe.log");
   ASSERT_EQ(first, "joe--first\n");
@@ -200,7 +200,7 @@ TEST_F(LoggingTest, ALineTheDiskCannotTakeWholeLeavesNothingAndIsToldOnce) {
   EXPECT_EQ(read_file("joe.log"), first);
 
   ASSERT_EQ(::symlink("/dev/full", "full.log"), 0);
-  nick_corr* full = add_nick_corr("full");
+  nick_corr* full = session().windows.add("full");
   write_log(full, "one");
   write_log(full, "two");
   EXPECT_THAT(told(), ElementsAre("Cannot write the log file joe.log: File too large",
@@ -227,7 +227,7 @@ TEST_F(LoggingTest, AReadOnlyFolderIsToldOnce) {
     GTEST_SKIP() << "this user writes into a read-only folder anyway (root)";
   }
   settings().log_private.store(1);
-  nick_corr* joe = add_nick_corr("joe");
+  nick_corr* joe = session().windows.add("joe");
   settings().log_folder.set("ro/");
   for (int i = 0; i < 3; ++i) write_log(joe, "line");
   settings().log_folder.set("ro/sub/");

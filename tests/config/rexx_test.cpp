@@ -288,7 +288,7 @@ TEST_F(RexxTest, ProceduresRunOnSeveralThreadsWhileTheListsAreReloaded) {
   connect();
   write_file("p.rexx", "return '/TICK'\n");
   scripts("p.rexx !t\n");
-  nick_corr* chan = add_nick_corr("#chan");
+  nick_corr* chan = session().windows.add("#chan");
   std::vector<std::thread> threads;
   for (int t = 0; t < 3; ++t)
     threads.emplace_back([chan] {

@@ -70,7 +70,7 @@ TEST(DccChatDisplay, LinesAndActions) {
 TEST_F(ChatTest, IncomingChatFromConnectToClose) {
   const int listener = net::listen_on(0, true, 1);
   accept_dcc_chat(DccOffer{"bob", "chat", 0x7f000001, net::local_port(listener), 0});
-  nick_corr* bob = find_nick_corr("bob");
+  nick_corr* bob = session().windows.find("bob");
   ASSERT_NE(bob, nullptr);
   const int peer = net::accept_one(listener);
   ASSERT_GE(peer, 0);
@@ -126,13 +126,13 @@ TEST_F(ChatTest, IncomingChatFromConnectToClose) {
 
 // The user starts a chat: offer, the peer connects, the peer leaves.
 TEST_F(ChatTest, OutgoingChatOffersAndEndsWhenThePeerLeaves) {
-  create_chat_win("carol");
-  nick_corr* carol = find_nick_corr("carol");
+  create_chat_win(session(), "carol");
+  nick_corr* carol = session().windows.find("carol");
   DccOffer hand_off;
   hand_off.nick = "carol";
-  set_last_offer(hand_off);
+  set_last_offer(session(), hand_off);
   ASSERT_NE(command_services.start_dcc_chat_out, nullptr);
-  command_services.start_dcc_chat_out();
+  command_services.start_dcc_chat_out(session());
   const int port = wait_offer();
   ASSERT_NE(port, 0);
   EXPECT_EQ(commands()[0], "/NOTICE carol :DCC CHAT 127.0.0.1");
@@ -158,7 +158,7 @@ TEST_F(ChatTest, IncomingChatThatCannotConnect) {
     return p;
   }();
   accept_dcc_chat(DccOffer{"dave", "chat", 0x7f000001, gone, 0});
-  nick_corr* dave = find_nick_corr("dave");
+  nick_corr* dave = session().windows.find("dave");
   ASSERT_NE(dave, nullptr);
   EXPECT_TRUE(window_shows(dave, "DCC Connection Failed, in normal private message mode"));
   EXPECT_EQ(dave->dcc_sock.load(), 0);
@@ -180,14 +180,14 @@ TEST_F(ChatTest, AnOfferedChatConnectsOnlyWhenThePersonSaysYes) {
             std::vector<std::string>{"Accept the DCC CHAT offer from mallory?\n"
                                      "Zolvo would connect to " + at + "."});
   EXPECT_FALSE(connected_to(listener, 300));
-  EXPECT_EQ(find_nick_corr("mallory"), nullptr);
+  EXPECT_EQ(session().windows.find("mallory"), nullptr);
 
   set_message_box_answer(pm::MBID_YES);
   chat_offer_arrives("bob", port);
   ASSERT_TRUE(wait_until([&] { return connected_to(listener, 0); }));
   const int peer = net::accept_one(listener);
   ASSERT_GE(peer, 0);
-  nick_corr* bob = find_nick_corr("bob");
+  nick_corr* bob = session().windows.find("bob");
   ASSERT_NE(bob, nullptr);
   EXPECT_TRUE(window_shows(bob, "DCC Connection Established"));
   EXPECT_EQ(shown_message_boxes().size(), 2u);
@@ -227,8 +227,8 @@ TEST_F(ChatTest, TheQuestionDefaultsToNoAndComesOneAtATime) {
   EXPECT_TRUE(
       wait_until([&] { return general_shows("DCC CHAT offer from carol at " + at + " declined"); }));
   EXPECT_FALSE(connected_to(listener, 300));
-  EXPECT_EQ(find_nick_corr("carol"), nullptr);
-  EXPECT_EQ(find_nick_corr("dave"), nullptr);
+  EXPECT_EQ(session().windows.find("carol"), nullptr);
+  EXPECT_EQ(session().windows.find("dave"), nullptr);
   ::close(listener);
 }
 

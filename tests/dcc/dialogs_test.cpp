@@ -40,7 +40,7 @@ class DccDialogTest : public DccFixture {
   pm::HWND open_send_dialog(const std::string& nick) {
     DccOffer hand_off;
     hand_off.nick = nick;
-    set_last_offer(hand_off);
+    set_last_offer(session(), hand_off);
     chat_command(hwndChatDlg, ids::cmd_dcc_send);
     return last_record();
   }
@@ -106,7 +106,7 @@ TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), r.line);
     EXPECT_TRUE(records().empty());
-    EXPECT_EQ(find_nick_corr("mallory"), nullptr);
+    EXPECT_EQ(session().windows.find("mallory"), nullptr);
   }
   // A refused offer asks nothing.
   EXPECT_TRUE(shown_message_boxes().empty());

@@ -393,7 +393,7 @@ TEST_F(TransferTest, ReceivedFilePermissions) {
 // DCCSEND: no dialog, no record; the start line at once.
 TEST_F(TransferTest, AutoSendShowsItsLineAndOffers) {
   write_file(dir_ + "/a.txt", "hello");
-  auto_dcc_send("bob", dir_ + "/a.txt");
+  auto_dcc_send(session(), "bob", dir_ + "/a.txt");
   EXPECT_TRUE(general_shows("DCC SEND bob file " + dir_ + "/a.txt"));
   const int port = wait_offer();
   ASSERT_NE(port, 0);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/client.h"
 #include "protocol/commands.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
@@ -76,10 +77,10 @@ TEST_F(BouncerE2eTest, KeptChannelOpensWithItsReplayAndTypedLinesReachEveryone) 
   // The JOIN ZNC sends for the kept channel opens its window, with the join
   // and the replayed line in it.
   ASSERT_TRUE(wait_until([] {
-    const nick_corr* rec = find_nick_corr("#kept");
+    const nick_corr* rec = session().windows.find("#kept");
     return rec && rec->hwnd.load() != 0;
   })) << scrollback();
-  nick_corr* chan = find_nick_corr("#kept");
+  nick_corr* chan = session().windows.find("#kept");
   EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #kept ***")) << scrollback(chan);
   EXPECT_TRUE(wait_shown(chan, this_year() + " <alice> said while nobody was attached"))
       << scrollback(chan);

@@ -5,6 +5,7 @@
 
 
 #include "config/settings.h"
+#include "core/client.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
@@ -63,7 +64,7 @@ TEST_F(ClientTest, ShowsWhatAnotherUserSaysInTheRightWindows) {
   ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
 
   write_to_server(0, general_, "/JOIN #zolvo");
-  nick_corr* chan = find_nick_corr("#zolvo");
+  nick_corr* chan = session().windows.find("#zolvo");
   ASSERT_NE(chan, nullptr);
   ASSERT_NE(chan->hwnd.load(), 0u);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #zolvo"));
@@ -93,8 +94,8 @@ TEST_F(ClientTest, OpensAPrivateWindowForANewPartner) {
   IrcPeer peer(first_.port(), "stranger");
   ASSERT_TRUE(peer.registered());
   peer.send_line("PRIVMSG zolvotest :are you there?");
-  ASSERT_TRUE(wait_until([] { return find_nick_corr("stranger") != nullptr; }));
-  nick_corr* priv = find_nick_corr("stranger");
+  ASSERT_TRUE(wait_until([] { return session().windows.find("stranger") != nullptr; }));
+  nick_corr* priv = session().windows.find("stranger");
   ASSERT_TRUE(wait_shown(priv, "*stranger* are you there?"));
   // Opened by the partner: behind, marked until the person turns to it.
   EXPECT_EQ(pm::query_window_text(priv->hwnd.load()), "* stranger - Private Chat");

@@ -106,12 +106,12 @@ TEST_P(DccInteropTest, ReceivesAFile) {
 // closing the window ends the chat.
 TEST_P(DccInteropTest, OffersAChat) {
   const std::string nick = peer_->nick();
-  create_chat_win(nick);
-  nick_corr* rec = find_nick_corr(nick);
+  create_chat_win(session(), nick);
+  nick_corr* rec = session().windows.find(nick);
   DccOffer hand_off;
   hand_off.nick = nick;
-  set_last_offer(hand_off);
-  command_services.start_dcc_chat_out();
+  set_last_offer(session(), hand_off);
+  command_services.start_dcc_chat_out(session());
   ASSERT_TRUE(wait_shown(rec, "Connection Established", 1, 30)) << scrollback(rec);
   write_to_server(0, rec, "hello from zolvo");
   EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "hello from zolvo"); }, 20));
@@ -135,7 +135,7 @@ TEST_P(DccInteropTest, AcceptsAChat) {
   pm::set_message_box_hook(say_yes_to_chats);
   peer_->command("/dcc chat zolvotest");
   nick_corr* rec = nullptr;
-  ASSERT_TRUE(wait_until([&] { return (rec = find_nick_corr(nick)) && rec->hwnd.load() != 0; }, 30));
+  ASSERT_TRUE(wait_until([&] { return (rec = session().windows.find(nick)) && rec->hwnd.load() != 0; }, 30));
   ASSERT_TRUE(wait_shown(rec, "DCC Connection Established", 1, 30)) << scrollback(rec);
   EXPECT_TRUE(chat_question_asked);
   // Opened by the peer, the window carries the unseen marker until the

@@ -57,8 +57,8 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
   }
   ASSERT_NE(peer.wait_for("TOPIC #other"), "");
 
-  command_services.ask_channel_search = [] {
-    set_channel_search("help", "", "", "");
+  command_services.ask_channel_search = [](Session&) {
+    set_channel_search(session(), "help", "", "", "");
     return true;
   };
   pm::send(general_->hwnd.load(), pm::WM_COMMAND, ids::cmd_list_channels);
@@ -69,7 +69,7 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
       << ::testing::PrintToString(items(hwndListDlg, ids::ctl_list));
 
   write_to_server(0, general_, "/JOIN #help");
-  nick_corr* chan = find_nick_corr("#help");
+  nick_corr* chan = session().windows.find("#help");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #help"));
   pm::send(chan->hwnd.load(), pm::WM_COMMAND, ids::cmd_who_is_here);

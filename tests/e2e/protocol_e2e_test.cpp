@@ -75,10 +75,10 @@ TEST_P(ProtocolE2eTest, RejoinsItsOpenChannelsAfterAReconnect) {
   ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
   write_to_server(0, general_, "/JOIN #zolvo");
   write_to_server(0, general_, "/JOIN #second");
-  nick_corr* zolvo = find_nick_corr("#zolvo");
+  nick_corr* zolvo = session().windows.find("#zolvo");
   ASSERT_NE(zolvo, nullptr);
   ASSERT_TRUE(wait_shown(zolvo, "zolvotest is joining channel #zolvo"));
-  ASSERT_TRUE(wait_shown(find_nick_corr("#second"), "zolvotest is joining channel #second"));
+  ASSERT_TRUE(wait_shown(session().windows.find("#second"), "zolvotest is joining channel #second"));
   // Known already: only the rejoin's fresh look clears it and finds it again.
   session().dcc_local_addr.store(1);
 

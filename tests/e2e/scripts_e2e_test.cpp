@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "core/client.h"
 #include "protocol/commands.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
@@ -31,7 +32,7 @@ TEST_F(ScriptsE2eTest, ATriggerAnswersInTheChannelThroughItsProcedure) {
   ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
 
   write_to_server(0, general_, "/JOIN #zolvo");
-  nick_corr* chan = find_nick_corr("#zolvo");
+  nick_corr* chan = session().windows.find("#zolvo");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #zolvo"));
 

@@ -39,7 +39,7 @@ class ServersE2eTest : public ClientFixture,
   // The client and a peer "alice" both in #zolvo; returns the channel.
   nick_corr* join_with(IrcPeer& alice) {
     type(general_, "/JOIN #zolvo");
-    nick_corr* chan = find_nick_corr("#zolvo");
+    nick_corr* chan = session().windows.find("#zolvo");
     EXPECT_NE(chan, nullptr);
     if (!chan) return nullptr;
     EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #zolvo ***")) << scrollback(chan);

@@ -65,9 +65,9 @@ TEST_F(TlsE2eTest, AcceptInvalidTakesTheCertificateAndSaysSo) {
   EXPECT_TRUE(shows(general_, "TLS connection established (TLSv1.")) << scrollback();
 
   write_to_server(0, general_, "/JOIN #secure");
-  ASSERT_TRUE(wait_until([] { return find_nick_corr("#secure") != nullptr; }, 20)) << scrollback();
-  EXPECT_TRUE(wait_shown(find_nick_corr("#secure"), "zolvotest"))
-      << scrollback(find_nick_corr("#secure"));
+  ASSERT_TRUE(wait_until([] { return session().windows.find("#secure") != nullptr; }, 20)) << scrollback();
+  EXPECT_TRUE(wait_shown(session().windows.find("#secure"), "zolvotest"))
+      << scrollback(session().windows.find("#secure"));
 }
 
 TEST_F(TlsE2eTest, CertificateFromATrustedAuthorityIsTakenWithoutComment) {

@@ -182,7 +182,7 @@ TEST_F(ChannelListTest, JoinOnANameWithoutHashOpensAPrivateWindow) {
   command(general(), ids::cmd_preferred_channels);
   select(hwndListDlg, 0);
   command_id(hwndListDlg, ids::cmd_private);
-  nick_corr* rec = find_nick_corr("someone");
+  nick_corr* rec = session().windows.find("someone");
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->hwnd.load(), 0u);
 }

@@ -16,7 +16,7 @@ TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
   nick_corr* alice = open_window("alice");
   nick_corr* a = open_window("#a");
   const pm::HWND dcc = pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_entry);
-  add_dcc_corr(dcc_record_name("bob"), dcc);
+  add_dcc_corr(session(), dcc_record_name("bob"), dcc);
   command(general(), ids::cmd_windows);
   const pm::HWND list = list_box(TaskLstDlg);
   EXPECT_EQ(pm::list_items(list), (std::vector<std::string>{"Zolvo", "#b", "alice", "#a", "DCC - bob"}));

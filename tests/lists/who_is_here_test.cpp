@@ -77,7 +77,7 @@ TEST_F(WhoIsHereTest, WhoIsHereTwiceGivesOneWindowEmptiedAndRefilled) {
 TEST_F(WhoIsHereTest, PrivateOpensTheUsersWindow) {
   select(who_, 0);
   command_id(who_, ids::cmd_private);
-  nick_corr* rec = find_nick_corr("bob");
+  nick_corr* rec = session().windows.find("bob");
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->hwnd.load(), 0u);
 }

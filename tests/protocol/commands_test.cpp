@@ -124,12 +124,12 @@ TEST_F(CommandTest, JoinOpensTheChannelsWindowHereOrThroughTheMainFrame) {
   connect();
   record_frame_messages();
   type(general(), "/JOIN #now key");
-  nick_corr* now = find_nick_corr("#now");
+  nick_corr* now = session().windows.find("#now");
   ASSERT_NE(now, nullptr);
   EXPECT_NE(now->hwnd.load(), 0u);
   // A line from a script asks the main frame to open it.
   type(general(), "/join #later", 1);
-  EXPECT_EQ(find_nick_corr("#later"), nullptr);
+  EXPECT_EQ(session().windows.find("#later"), nullptr);
   EXPECT_THAT(frame_texts(ids::msg_open_window), ElementsAre("#later"));
   EXPECT_EQ(frame_messages().back().mp1, ids::nick_add);
   EXPECT_EQ(sent(), "JOIN #now key\r\nJOIN #later\r\n");
@@ -236,7 +236,7 @@ TEST_F(CommandTest, IgnoreAddsAndSaysSoAndAloneLists) {
   EXPECT_THAT(lines(general()),
               ElementsAre("Ignoring bob for 60 seconds", "Ignoring carol for 0 seconds",
                           "Ignoring bob for 60 seconds", "Ignoring carol for 0 seconds"));
-  EXPECT_EQ(check_ignore("BOB"), 1);
+  EXPECT_EQ(check_ignore(session().ignore_list, "BOB"), 1);
 }
 
 // ---- not connected ----------------------------------------------------------------------
@@ -337,7 +337,7 @@ TEST_F(CommandTest, PreferredChannelsStopAtTheFirstShortWord) {
   // Any dialog with a list box stands in for the channel list.
   hwndListDlg.store(pm::load_dialog(
       hwndFrame, [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }, ids::dlg_who));
-  list_preferred_channels();
+  list_preferred_channels(session());
   pm::HWND list = pm::window_from_id(hwndListDlg.load(), ids::ctl_list);
   EXPECT_THAT(pm::list_items(list), ElementsAre("#os2", "ab", "#zolvo"));
   pm::destroy_window(hwndListDlg.exchange(0));

@@ -362,7 +362,7 @@ TEST_F(ConnectionTest, AReaderRunsAloneAndANewOneFollowsADisconnect) {
 TEST_F(ConnectionTest, RejoinJoinsOpenChannelsOnlyThenAsksAboutItself) {
   open_window("#a");
   open_window("bob");
-  add_nick_corr("#closed");
+  session().windows.add("#closed");
   open_window("#b");
   ScriptedServer server;
   connect(server);

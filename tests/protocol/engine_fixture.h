@@ -49,9 +49,9 @@ class EngineFixture : public UiFixture {
     session().nick.set("me");
     session().wanted_nick.set("me");
     session().registered.store(1);
-    clear_ignore_list();
-    clear_channel_search();
-    set_last_offer({});
+    clear_ignore_list(session().ignore_list);
+    clear_channel_search(session());
+    set_last_offer(session(), {});
     shown_message_boxes().clear();
   }
 
@@ -65,7 +65,7 @@ class EngineFixture : public UiFixture {
     disconnect_from_server(session());
     for (int fd : fds_) ::close(fd);
     zclock::use_real();
-    clear_ignore_list();
+    clear_ignore_list(session().ignore_list);
     UiFixture::TearDown();
   }
 

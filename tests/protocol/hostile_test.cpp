@@ -94,7 +94,7 @@ class HostileLines : public HostileTest, public ::testing::WithParamInterface<Li
 TEST_P(HostileLines, ShowOneLineAndSendOnlyWhatIsDue) {
   const LineCase& c = GetParam();
   feed(c.stream);
-  EXPECT_EQ(last_line(c.window.empty() ? general() : find_nick_corr(c.window)), c.shown);
+  EXPECT_EQ(last_line(c.window.empty() ? general() : session().windows.find(c.window)), c.shown);
   EXPECT_EQ(sent_back(), c.sent);
 }
 

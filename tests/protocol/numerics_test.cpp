@@ -35,7 +35,7 @@ TEST_P(NumericShows, TextInItsWindow) {
   const ShownCase& c = GetParam();
   nick_corr* chan = open_window("#chan");
   parse(c.line);
-  nick_corr* expected = c.window.empty() ? general() : find_nick_corr(c.window);
+  nick_corr* expected = c.window.empty() ? general() : session().windows.find(c.window);
   nick_corr* other = expected == general() ? chan : general();
   if (c.shown.empty()) {
     EXPECT_THAT(lines(expected), IsEmpty());
@@ -177,7 +177,7 @@ TEST_F(NumericTest, EndOfMotdCompletesRegistrationAndRejoins) {
   open_window("#a");
   open_window("bob");
   open_window("#b");
-  add_nick_corr("#closed");
+  session().windows.add("#closed");
   session().dcc_local_addr.store(0x0100007f);
   // The line ends at once: no notify query follows it.
   write_settings("notify=ann\n");

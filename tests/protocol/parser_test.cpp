@@ -28,7 +28,7 @@ class ParserTest : public UiFixture {
  protected:
   void SetUp() override {
     UiFixture::SetUp();
-    clear_ignore_list();
+    clear_ignore_list(session().ignore_list);
     zclock::set_fake(50000);
     session().last_ison_time.store(50000);  // no notify query in these tests
     session().nick.set("me");
@@ -36,7 +36,7 @@ class ParserTest : public UiFixture {
   void TearDown() override {
     pm::process_posted();
     for (pm::HWND who : who_windows_) pm::destroy_window(who);
-    clear_ignore_list();
+    clear_ignore_list(session().ignore_list);
     zclock::use_real();
     session().nick.set("");
     UiFixture::TearDown();
@@ -91,7 +91,7 @@ TEST_P(ParserShows, LineInItsWindow) {
   const ShownCase& c = GetParam();
   nick_corr* chan = open_window("#chan");
   parse(c.line);
-  nick_corr* expected = c.window.empty() ? general() : find_nick_corr(c.window);
+  nick_corr* expected = c.window.empty() ? general() : session().windows.find(c.window);
   ASSERT_NE(expected, nullptr);
   EXPECT_EQ(last_line(expected), c.shown);
   nick_corr* other = expected == general() ? chan : general();
@@ -258,7 +258,7 @@ TEST_F(ParserTest, PrivateMessageGoesToTheSendersOpenWindowEvenWithTopWindowOn) 
 TEST_F(ParserTest, PrivateMessageWithoutWindowOpensOneWhenAutolaunchIsOn) {
   settings().autolaunch_private_window.store(1);
   parse(":bob!u@h PRIVMSG me :psst\r");
-  nick_corr* bob = find_nick_corr("bob");
+  nick_corr* bob = session().windows.find("bob");
   ASSERT_NE(bob, nullptr);
   ASSERT_NE(bob->hwnd.load(), 0u);
   EXPECT_EQ(last_line(bob), "*bob* psst ");
@@ -268,7 +268,7 @@ TEST_F(ParserTest, PrivateMessageWithoutWindowOpensOneWhenAutolaunchIsOn) {
 TEST_F(ParserTest, PrivateMessageWithoutWindowGoesToTheGeneralWindow) {
   parse(":bob!u@h PRIVMSG me :one\r");
   EXPECT_EQ(last_line(general()), "*bob* one ");
-  EXPECT_EQ(find_nick_corr("bob"), nullptr);
+  EXPECT_EQ(session().windows.find("bob"), nullptr);
 }
 
 TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
@@ -333,7 +333,7 @@ TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {
 TEST_F(ParserTest, IgnoredNicknameChangesNothing) {
   nick_corr* chan = open_window("#chan");
   pm::HWND list = who_list(chan, {"carol"});
-  add_ignore_corr("Carol", 60);
+  add_ignore_corr(session().ignore_list, "Carol", 60);
   const std::size_t general_before = lines(general()).size();
   for (const char* line : {":carol!u@h PRIVMSG #chan :hi\r", ":CAROL!u@h QUIT :bye\r",
                            ":carol!u@h JOIN :#chan\r", ":carol!u@h NICK :x\r"})

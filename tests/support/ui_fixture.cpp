@@ -51,7 +51,7 @@ void UiFixture::SetUp() {
   reset_cascade();
   hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
   pm::set_window_pos(hwndChatDlg, {0, 0, 560, 360}, pm::SWP_SIZE | pm::SWP_MOVE);
-  nick_corr* head = add_nick_corr("");
+  nick_corr* head = session().windows.add("");
   head->hwnd.store(hwndChatDlg);
   head->width.store(width_rule(560, 80));
 }
@@ -79,8 +79,8 @@ void UiFixture::write_settings(const std::string& content) {
 }
 
 nick_corr* UiFixture::open_window(const std::string& name) {
-  create_chat_win(name);
-  return find_nick_corr(name);
+  create_chat_win(session(), name);
+  return session().windows.find(name);
 }
 
 std::vector<std::string> UiFixture::lines(nick_corr* rec) {

@@ -58,7 +58,7 @@ void Znc::write_config() const {
        << "  AltNick = " << user_ << "_\n"
        << "  Ident = zuser\n"
           "  RealName = Zolvo Bouncer User\n"
-          "  MaxNetworks = 1\n"
+       << "  MaxNetworks = " << 1 + extra_networks_.size() << "\n"
           // Buffers survive a replay: every client that attaches gets them.
           "  AutoClearChanBuffer = false\n"
           "  AutoClearQueryBuffer = false\n"
@@ -70,8 +70,18 @@ void Znc::write_config() const {
        << "    Server = 127.0.0.1 " << upstream_port_ << "\n"
        << "    <Chan " << channel_ << ">\n"
        << "    </Chan>\n"
-          "  </Network>\n"
-          "</User>\n";
+          "  </Network>\n";
+  for (const Extra& n : extra_networks_)
+    conf << "  <Network " << n.name << ">\n"
+         << "    Server = 127.0.0.1 " << n.upstream_port << "\n"
+         << "    <Chan " << n.channel << ">\n"
+         << "    </Chan>\n"
+            "  </Network>\n";
+  conf << "</User>\n";
+}
+
+void Znc::add_network(std::string name, int upstream_port, std::string channel) {
+  extra_networks_.push_back({std::move(name), upstream_port, std::move(channel)});
 }
 
 bool Znc::start() {

@@ -11,6 +11,7 @@
 //   ASSERT_TRUE(znc.start()) << znc.log();
 //   ... connect to 127.0.0.1:znc.port(), send "PASS " + znc.login() ...
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 class Znc {
@@ -20,6 +21,14 @@ class Znc {
   ~Znc();
   Znc(const Znc&) = delete;
   Znc& operator=(const Znc&) = delete;
+
+  // Before start(): a further network of the same user, on another
+  // upstream server, keeping `channel`.
+  void add_network(std::string name, int upstream_port, std::string channel);
+  // What a client sends with PASS to attach to network `name`.
+  std::string login(const std::string& name) const {
+    return user_ + "/" + name + ":" + password_;
+  }
 
   // Starts ZNC and waits until its port accepts connections. False when it
   // could not be started (see log()).
@@ -46,6 +55,12 @@ class Znc {
 
   int upstream_port_;
   std::string channel_;
+  struct Extra {
+    std::string name;
+    int upstream_port;
+    std::string channel;
+  };
+  std::vector<Extra> extra_networks_;
   std::string user_ = "zolvotest", network_ = "test", password_ = "bouncer-pass";
   std::string dir_;
   int port_ = 0;

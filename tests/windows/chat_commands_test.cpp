@@ -113,7 +113,7 @@ TEST_F(ChatCommandTest, NicknameCommandsWithoutASelectionDoNothing) {
 TEST_F(ChatCommandTest, PrivateOnANicknameOpensItsWindow) {
   nick_corr* chan = channel_with_selected("#chan", "<bob> hello");
   command(chan, ids::cmd_private);
-  nick_corr* bob = find_nick_corr("bob");
+  nick_corr* bob = session().windows.find("bob");
   ASSERT_NE(bob, nullptr);
   EXPECT_NE(bob->hwnd.load(), 0u);
 }
@@ -155,18 +155,26 @@ TEST_F(ChatCommandTest, QuitInTheGeneralWindowAsksAndSendsNothing) {
 
 // ---- the server connection ------------------------------------------------------------
 
-TEST_F(ChatCommandTest, ConnectWhileConnectedEmptiesTheGeneralWindowFirst) {
+// Connecting while connected keeps what the general window shows, and asks
+// whether to add a network or to leave this one; two No answers do nothing.
+TEST_F(ChatCommandTest, ConnectWhileConnectedKeepsTheGeneralWindowAndAsks) {
   connect();
   print_msg(0, nullptr, "old server text");
   lines(general());
+  set_message_box_answer(pm::MBID_NO);
   command(general(), ids::cmd_connect);
   // The line is wrapped at the window's width; its pieces joined again:
   std::string shown;
   for (const std::string& piece : lines(general())) shown += (shown.empty() ? "" : " ") + piece;
   EXPECT_EQ(shown,
-            "Already connected to a server, select Disconnect if you really want to close "
-            "this conection");
+            "old server text Already connected to a server, select Disconnect if you really "
+            "want to close this connection");
+  EXPECT_EQ(shown_message_boxes(),
+            (std::vector<std::string>{"Connect to another network as well?",
+                                      "Leave " + session().server_host.get() +
+                                          " and connect to another server instead?"}));
   EXPECT_EQ(sent(), "");
+  EXPECT_EQ(client().sessions().size(), 1u);
 }
 
 TEST_F(ChatCommandTest, DisconnectSendsQuitOnlyWhenConfirmed) {
@@ -217,7 +225,7 @@ TEST_F(ChatCommandTest, JoinChannelAsksForTheName) {
   command(general(), ids::cmd_join_channel);
   EXPECT_EQ(sent(), "JOIN #zolvo\r\n");
   EXPECT_EQ(szNick, "#zolvo");
-  EXPECT_NE(find_nick_corr("#zolvo"), nullptr);
+  EXPECT_NE(session().windows.find("#zolvo"), nullptr);
 }
 
 // Cancelling the entry dialog does nothing, whatever an earlier answer
@@ -231,8 +239,8 @@ TEST_F(ChatCommandTest, CancelledEntryDialogsChangeNothing) {
     command(general(), id);
     EXPECT_EQ(szNick, "#earlier");
     EXPECT_EQ(sent(), "");
-    EXPECT_EQ(find_nick_corr("#typed"), nullptr);
-    EXPECT_EQ(find_nick_corr("#earlier"), nullptr);
+    EXPECT_EQ(session().windows.find("#typed"), nullptr);
+    EXPECT_EQ(session().windows.find("#earlier"), nullptr);
   }
 }
 
@@ -244,7 +252,7 @@ TEST_F(ChatCommandTest, EntryDialogShowsThePromptAndKeeps31Characters) {
   });
   command(general(), ids::cmd_private_chat);
   EXPECT_EQ(szNick, std::string(31, 'k'));
-  nick_corr* rec = find_nick_corr(szNick);
+  nick_corr* rec = session().windows.find(szNick);
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->hwnd.load(), 0u);
 }
@@ -252,7 +260,7 @@ TEST_F(ChatCommandTest, EntryDialogShowsThePromptAndKeeps31Characters) {
 TEST_F(ChatCommandTest, ListChannelsSendsListOnlyWhenTheSearchIsConfirmed) {
   connect();
   static bool confirm = false;
-  command_services.ask_channel_search = [] { return confirm; };
+  command_services.ask_channel_search = [](Session&) { return confirm; };
   command(general(), ids::cmd_list_channels);
   EXPECT_EQ(sent(), "");
   confirm = true;
@@ -265,12 +273,12 @@ TEST_F(ChatCommandTest, ListChannelsSendsListOnlyWhenTheSearchIsConfirmed) {
 TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
   static int started = 0;
   started = 0;
-  command_services.start_dcc_chat_out = [] { ++started; };
+  command_services.start_dcc_chat_out = [](Session&) { ++started; };
   nick_corr* chan = channel_with_selected("#chan", "<bob> hello");
   command(chan, ids::cmd_dcc_chat_nick);
   EXPECT_EQ(started, 1);
-  EXPECT_EQ(last_offer().nick, "bob");
-  nick_corr* bob = find_nick_corr("bob");
+  EXPECT_EQ(last_offer(session()).nick, "bob");
+  nick_corr* bob = session().windows.find("bob");
   ASSERT_NE(bob, nullptr);
 
   pm::send(control(chan, ids::ctl_scrollback), pm::LM_SELECTITEM, 1, 1);

@@ -190,7 +190,7 @@ TEST_F(ChatWindowTest, PrivateLinesOpenAWindowOnceAndAllGoThere) {
   pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "*bob* second\n");
   pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "** *\n");
   pm::process_posted();
-  nick_corr* bob = find_nick_corr("bob");
+  nick_corr* bob = session().windows.find("bob");
   ASSERT_NE(bob, nullptr);
   EXPECT_EQ(lines(bob), (std::vector<std::string>{"*bob* first", "*bob* second"}));
   EXPECT_EQ(lines(general()), std::vector<std::string>{});

@@ -22,27 +22,27 @@ namespace {
 
 class CompletionTest : public ::testing::Test {
  protected:
-  void SetUp() override { completion::forget_all(); }
-  void TearDown() override { completion::forget_all(); }
+  void SetUp() override { completion::forget_all(session().members); }
+  void TearDown() override { completion::forget_all(session().members); }
 };
 
 TEST_F(CompletionTest, RecentSpeakersFirstThenAlphabeticalIgnoringCase) {
-  for (const char* n : {"bob", "Alice", "albert", "alfred", "Bea"}) completion::joined("#c", n);
-  completion::spoke("#c", "alfred");
-  completion::spoke("#C", "ALBERT");  // channel and nickname case do not matter
-  completion::joined("#other", "alvin");
+  for (const char* n : {"bob", "Alice", "albert", "alfred", "Bea"}) completion::joined(session().members, "#c", n);
+  completion::spoke(session().members, "#c", "alfred");
+  completion::spoke(session().members, "#C", "ALBERT");  // channel and nickname case do not matter
+  completion::joined(session().members, "#other", "alvin");
   using V = std::vector<std::string>;
-  EXPECT_EQ(completion::candidates("#c", "al"), (V{"ALBERT", "alfred", "Alice"}));
-  EXPECT_EQ(completion::candidates("#c", "B"), (V{"Bea", "bob"}));
-  EXPECT_EQ(completion::candidates("#c", "al", {"Alan", "alice"}), (V{"ALBERT", "alfred", "Alan", "Alice"}));
+  EXPECT_EQ(completion::candidates(session().members, "#c", "al"), (V{"ALBERT", "alfred", "Alice"}));
+  EXPECT_EQ(completion::candidates(session().members, "#c", "B"), (V{"Bea", "bob"}));
+  EXPECT_EQ(completion::candidates(session().members, "#c", "al", {"Alan", "alice"}), (V{"ALBERT", "alfred", "Alan", "Alice"}));
   // Leaving, quitting and renaming change what is offered.
-  completion::left("#c", "alfred");
-  completion::renamed("ALBERT", "zed");
-  completion::joined("#other", "Alice");
-  completion::left("", "alice");
-  EXPECT_EQ(completion::candidates("#c", "al"), V{});
-  EXPECT_EQ(completion::candidates("#c", "z"), V{"zed"});
-  EXPECT_EQ(completion::candidates("#other", "al"), V{"alvin"});
+  completion::left(session().members, "#c", "alfred");
+  completion::renamed(session().members, "ALBERT", "zed");
+  completion::joined(session().members, "#other", "Alice");
+  completion::left(session().members, "", "alice");
+  EXPECT_EQ(completion::candidates(session().members, "#c", "al"), V{});
+  EXPECT_EQ(completion::candidates(session().members, "#c", "z"), V{"zed"});
+  EXPECT_EQ(completion::candidates(session().members, "#other", "al"), V{"alvin"});
 }
 
 TEST_F(CompletionTest, TabCompletesTheWordBeforeTheCursorAndCyclesRound) {
@@ -126,12 +126,12 @@ class ModernWindowTest : public ChatFixture {
  protected:
   void SetUp() override {
     ChatFixture::SetUp();
-    completion::forget_all();
+    completion::forget_all(session().members);
     session().nick.set("zed");
   }
   void TearDown() override {
     session().nick.set("");
-    completion::forget_all();
+    completion::forget_all(session().members);
     zclock::use_real();
     ChatFixture::TearDown();
   }
@@ -178,9 +178,9 @@ TEST_F(ModernWindowTest, TheMembershipRecordKeepsAtMostTheNamesLimit) {
   }
   pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "joiner");
   print_user_msg(0, chan, "<speaker> hi\n");
-  EXPECT_EQ(completion::candidates("#c", "").size(), 100u);
-  EXPECT_TRUE(completion::is_member("#c", "n99"));
-  for (const char* late : {"n100", "joiner", "speaker"}) EXPECT_FALSE(completion::is_member("#c", late));
+  EXPECT_EQ(completion::candidates(session().members, "#c", "").size(), 100u);
+  EXPECT_TRUE(completion::is_member(session().members, "#c", "n99"));
+  for (const char* late : {"n100", "joiner", "speaker"}) EXPECT_FALSE(completion::is_member(session().members, "#c", late));
   const std::string full = "#c has more than 100 names; the others are not kept (names_limit)";
   auto told = [&] {
     const std::vector<std::string> shown = lines(chan);
@@ -199,13 +199,13 @@ TEST_F(ModernWindowTest, TheMembershipRecordKeepsAtMostTheNamesLimit) {
   // One leaves: room for one, and the next past the limit is told again.
   pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_remove, 0, "n0");
   pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "joiner");
-  EXPECT_TRUE(completion::is_member("#c", "joiner"));
+  EXPECT_TRUE(completion::is_member(session().members, "#c", "joiner"));
   EXPECT_EQ(told(), 1);
   pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "another");
   EXPECT_EQ(told(), 2);
 
   pm::send(chan->hwnd.load(), pm::WM_CLOSE);
-  EXPECT_TRUE(completion::candidates("#c", "").empty());
+  EXPECT_TRUE(completion::candidates(session().members, "#c", "").empty());
   EXPECT_EQ(session().members.channels.count("#c"), 0u);
 }
 

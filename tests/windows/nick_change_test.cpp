@@ -19,10 +19,10 @@ class NickChangeTest : public ChatFixture {
     ChatFixture::SetUp();
     session().nick.set("me");
     // Channel membership outlives a test's windows: start with none.
-    completion::forget_all();
+    completion::forget_all(session().members);
   }
   void TearDown() override {
-    completion::forget_all();
+    completion::forget_all(session().members);
     ChatFixture::TearDown();
   }
   static void receive(std::string line) {
@@ -90,7 +90,7 @@ TEST_F(NickChangeTest, ThePrivateWindowFollowsTheNewNicknameAndSendsThere) {
 
   receive(":bob!u@h NICK :robert");
   const std::string change = "*** bob changed nickname to robert ***";
-  nick_corr* robert = find_nick_corr("robert");
+  nick_corr* robert = session().windows.find("robert");
   ASSERT_NE(robert, nullptr);
   EXPECT_EQ(robert->hwnd.load(), hwnd);
   EXPECT_EQ(bob->hwnd.load(), 0u);

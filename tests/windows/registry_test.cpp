@@ -11,11 +11,11 @@ namespace {
 class RegistryTest : public UiFixture {};
 
 TEST_F(RegistryTest, LooksUpByNameIgnoringCase) {
-  EXPECT_EQ(find_nick_corr(""), general());
+  EXPECT_EQ(session().windows.find(""), general());
   nick_corr* os2 = open_window("#Os2");
-  EXPECT_EQ(find_nick_corr("#OS2"), os2);
+  EXPECT_EQ(session().windows.find("#OS2"), os2);
   EXPECT_EQ(find_hwnd_corr(os2->hwnd.load()), os2);
-  EXPECT_EQ(find_nick_corr("#nowhere"), nullptr);
+  EXPECT_EQ(session().windows.find("#nowhere"), nullptr);
   EXPECT_EQ(find_hwnd_corr(999999), nullptr);
 }
 
@@ -24,17 +24,17 @@ TEST_F(RegistryTest, LongNamesAreCutAndFoundAgain) {
   nick_corr* rec = open_window(longname);
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->name.size(), 31u);
-  EXPECT_EQ(find_nick_corr(longname), rec);
+  EXPECT_EQ(session().windows.find(longname), rec);
   EXPECT_EQ(pm::query_window_text(rec->hwnd.load()), rec->name);
 }
 
 TEST_F(RegistryTest, OpeningAnOpenWindowRaisesIt) {
-  EXPECT_EQ(create_chat_win("bob"), 1);
-  nick_corr* bob = find_nick_corr("bob");
+  EXPECT_EQ(create_chat_win(session(), "bob"), 1);
+  nick_corr* bob = session().windows.find("bob");
   const pm::HWND first = bob->hwnd.load();
   EXPECT_EQ(pm::query_window_text(first), "bob - Private Chat");
   pm::set_window_text(first, "changed meanwhile");
-  EXPECT_EQ(create_chat_win("BOB"), 0);
+  EXPECT_EQ(create_chat_win(session(), "BOB"), 0);
   EXPECT_EQ(bob->hwnd.load(), first);
   EXPECT_EQ(pm::query_window_text(first), "changed meanwhile");
 }
@@ -92,32 +92,32 @@ class WhoListTest : public UiFixture {
 };
 
 TEST_F(WhoListTest, AddsOnlyUnlistedNicknamesAtTheTop) {
-  delete_add_nick(chan, ids::nick_add, "carol");
-  delete_add_nick(chan, ids::nick_add, "ALICE");
-  delete_add_nick(chan, ids::nick_add, "bob");  // a prefix of a listed entry is someone else
+  delete_add_nick(session(), chan, ids::nick_add, "carol");
+  delete_add_nick(session(), chan, ids::nick_add, "ALICE");
+  delete_add_nick(session(), chan, ids::nick_add, "bob");  // a prefix of a listed entry is someone else
   EXPECT_EQ(items(), (std::vector<std::string>{"bob", "carol", "alice H  a@host 0 Alice",
                                                "bobby H  b@host 0 Bob"}));
 }
 
 TEST_F(WhoListTest, MatchesWholeNicknamesNeverPrefixes) {
-  delete_add_nick(chan, ids::nick_add, "bob");
+  delete_add_nick(session(), chan, ids::nick_add, "bob");
   // "bob" leaving takes only bob; "bobby" leaving only bobby; "bo" nobody.
-  delete_add_nick(chan, ids::nick_remove, "bo");
-  delete_add_nick(chan, ids::nick_rename, "BOB robert");
+  delete_add_nick(session(), chan, ids::nick_remove, "bo");
+  delete_add_nick(session(), chan, ids::nick_rename, "BOB robert");
   EXPECT_EQ(items(), (std::vector<std::string>{"robert", "alice H  a@host 0 Alice",
                                                "bobby H  b@host 0 Bob"}));
-  delete_add_nick(chan, ids::nick_remove, "bobby");
-  delete_add_nick(chan, ids::nick_remove, "alic");
+  delete_add_nick(session(), chan, ids::nick_remove, "bobby");
+  delete_add_nick(session(), chan, ids::nick_remove, "alic");
   EXPECT_EQ(items(), (std::vector<std::string>{"robert", "alice H  a@host 0 Alice"}));
-  delete_add_nick(chan, ids::nick_remove, "robert");
-  delete_add_nick(chan, ids::nick_add, "alicia");
+  delete_add_nick(session(), chan, ids::nick_remove, "robert");
+  delete_add_nick(session(), chan, ids::nick_add, "alicia");
   EXPECT_EQ(items(), (std::vector<std::string>{"alicia", "alice H  a@host 0 Alice"}));
 }
 
 TEST_F(WhoListTest, RenamesAndRemovesListedNicknames) {
-  delete_add_nick(chan, ids::nick_rename, "alice alicia");
-  delete_add_nick(chan, ids::nick_rename, "nobody somebody");
-  delete_add_nick(chan, ids::nick_remove, "bobby");
+  delete_add_nick(session(), chan, ids::nick_rename, "alice alicia");
+  delete_add_nick(session(), chan, ids::nick_rename, "nobody somebody");
+  delete_add_nick(session(), chan, ids::nick_remove, "bobby");
   EXPECT_EQ(items(), std::vector<std::string>{"alicia"});
 }
 
@@ -127,7 +127,7 @@ TEST_F(WhoListTest, NoRecordMeansEveryChannelWithAList) {
   second->who_hwnd.store(who2);
   pm::HWND list2 = pm::window_from_id(who2, ids::ctl_list);
   pm::send(list2, pm::LM_INSERTITEM, pm::LIT_END, 0, "alice H  a@host 0 Alice");
-  delete_add_nick(nullptr, ids::nick_remove, "alice");
+  delete_add_nick(session(), nullptr, ids::nick_remove, "alice");
   EXPECT_EQ(items(), std::vector<std::string>{"bobby H  b@host 0 Bob"});
   EXPECT_TRUE(pm::list_items(list2).empty());
 }

@@ -176,11 +176,11 @@ TEST_F(TypingTest, AWindowWhoseChannelWasLeftSendsNothingAndSaysWhy) {
 TEST_F(TypingTest, EndingTheProgramSendsQuitWithThePartingMessage) {
   connect();
   settings().quit_message.set("off to bed");
-  quit_server(settings().quit_message.get());
+  quit_server(session(), settings().quit_message.get());
   EXPECT_EQ(sent(), "QUIT :off to bed\r\n");
   EXPECT_EQ(session().reader_id.load(), 0u);
   // Not connected: nothing.
-  quit_server("again");
+  quit_server(session(), "again");
   EXPECT_EQ(sent(), "");
 }
 

@@ -38,7 +38,7 @@ TEST_F(WindowOpeningTest, APrivateMessageOpensBehindAndTheSentenceStaysWhereItIs
   pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "*bob* psst\n");
   pm::process_posted();
   QApplication::processEvents();
-  nick_corr* bob = find_nick_corr("bob");
+  nick_corr* bob = session().windows.find("bob");
   ASSERT_NE(bob, nullptr);
   ASSERT_NE(bob->hwnd.load(), 0u);
   EXPECT_EQ(lines(bob), std::vector<std::string>{"*bob* psst"});
@@ -62,7 +62,7 @@ TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComes
   pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, "#rejoined");
   pm::process_posted();
   QApplication::processEvents();
-  nick_corr* rejoined = find_nick_corr("#rejoined");
+  nick_corr* rejoined = session().windows.find("#rejoined");
   ASSERT_NE(rejoined, nullptr);
   EXPECT_EQ(title(rejoined), std::string(unseen_marker) + "#rejoined");
   EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->hwnd.load()));
@@ -74,7 +74,7 @@ TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComes
   pm::set_window_text(control(chan, ids::ctl_input), "/query carol");
   QTest::keyClick(input(chan), Qt::Key_Return);
   QApplication::processEvents();
-  nick_corr* carol = find_nick_corr("carol");
+  nick_corr* carol = session().windows.find("carol");
   ASSERT_NE(carol, nullptr);
   EXPECT_EQ(title(carol), "carol - Private Chat");
   EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(carol->hwnd.load()));
@@ -91,7 +91,7 @@ TEST_F(WindowOpeningTest, AJoinOfTheUsersOwnNickOpensTheChannelBehindWithItsLine
     parse_msg(session(), line);
   pm::process_posted();
   QApplication::processEvents();
-  nick_corr* forced = find_nick_corr("#forced");
+  nick_corr* forced = session().windows.find("#forced");
   ASSERT_NE(forced, nullptr);
   ASSERT_NE(forced->hwnd.load(), 0u);
   EXPECT_EQ(lines(forced), (std::vector<std::string>{"*** me is joining channel #forced ***",
@@ -113,8 +113,8 @@ TEST_F(WindowOpeningTest, ForcedJoinsPastTheLimitShowInTheGeneralWindow) {
                            ":op!u@h PRIVMSG #two :still shown\r"})
     parse_msg(session(), line);
   pm::process_posted();
-  ASSERT_NE(find_nick_corr("#one")->hwnd.load(), 0u);
-  EXPECT_EQ(find_nick_corr("#two")->hwnd.load(), 0u);
+  ASSERT_NE(session().windows.find("#one")->hwnd.load(), 0u);
+  EXPECT_EQ(session().windows.find("#two")->hwnd.load(), 0u);
   EXPECT_EQ(lines(general()),
             (std::vector<std::string>{
                 "Too many new windows from the server: showing in the general window",
@@ -137,7 +137,7 @@ TEST_F(WindowOpeningTest, LinesThatWaitForTheirWindowKeepTheirTime) {
     parse_msg(session(), line);
   zclock::advance(3600);
   pm::process_posted();
-  nick_corr* replay = find_nick_corr("#replay");
+  nick_corr* replay = session().windows.find("#replay");
   ASSERT_NE(replay->hwnd.load(), 0u);
   std::string live = ":op!u@h PRIVMSG #replay :live\r";
   parse_msg(session(), live);

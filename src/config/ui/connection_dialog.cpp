@@ -7,14 +7,22 @@
 #include "config/ui/list_items.h"
 #include "core/client.h"
 #include "protocol/connection.h"
+#include "protocol/leaving.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/main_frame.h"
 
+ConnectionTarget connection_target;
+
 namespace {
 
 constexpr const char* default_userid = "zu2dur";
+
+// The session the dialog shows: the one it was opened from.
+Session& shown_session() {
+  return connection_target.session ? *connection_target.session : client().session();
+}
 
 // The value `key` proposes for a field that shows `current`. Without a
 // settings file the field keeps what the session holds (what was typed
@@ -50,38 +58,65 @@ void init(pm::HWND hwnd) {
   set_limit(hwnd, ids::ctl_conn_realname, 250);
   set_limit(hwnd, ids::ctl_conn_userid, field_default_limit);
   insert_list_items(pm::window_from_id(hwnd, ids::ctl_conn_server), setting_text("server"));
-  show_identity(hwnd, session());
+  show_identity(hwnd, shown_session());
 }
 
-void take_server(pm::HWND hwnd) {
-  session().server_password.set("");
+void take_server(pm::HWND hwnd, Session& session) {
+  session.server_password.set("");
   const TypedServer typed = split_typed_server(field(hwnd, ids::ctl_conn_server, text::server_text_cap));
-  session().server_host.set(typed.host);
+  session.server_host.set(typed.host);
   if (typed.has_port) {
-    session().server_port.set(typed.port);
-    session().server_password.set(typed.password);
+    session.server_port.set(typed.port);
+    session.server_password.set(typed.password);
   } else {
-    session().server_port.set(field(hwnd, ids::ctl_conn_port, 4));
+    session.server_port.set(field(hwnd, ids::ctl_conn_port, 4));
   }
+  // The server typed is this network's server from now on: a lost
+  // connection comes back to it.
+  session.own_entry.set(server_entry_text(session.server_host.get(), session.server_port.get(),
+                                          session.server_password.get()));
+  session.network.set("");
+}
+
+// The session OK connects: the one shown, a new one beside it, or the one
+// shown once it has left its server.
+Session& session_to_connect() {
+  Session& shown = shown_session();
+  switch (connection_target.way) {
+    case ConnectionTarget::Way::add: {
+      Session& added = client().add_session();
+      front_end().open_general_window(added);
+      return added;
+    }
+    case ConnectionTarget::Way::replace:
+      quit_server(shown, settings().quit_message.get());
+      return shown;
+    case ConnectionTarget::Way::same:
+      break;
+  }
+  return shown;
 }
 
 void ok(pm::HWND hwnd) {
-  take_server(hwnd);
-  session().nick.set(field(hwnd, ids::ctl_conn_nick, 31));
-  session().real_name.set(field(hwnd, ids::ctl_conn_realname, 250));
-  session().user_id.set(field(hwnd, ids::ctl_conn_userid, 31));
-  if (session().user_id.get().empty()) session().user_id.set(default_userid);
-  if (session().server_host.get().empty()) {
+  if (field(hwnd, ids::ctl_conn_server, text::server_text_cap).empty()) {
     // Without a host a connection would go to whatever an empty address
     // means to the system.
-    print_msg(0, nullptr, "No server is configured\n");
-  } else {
-    start_ident_thread();
-    if (session().reader_id.load() == 0) {
-      start_reader_thread(session());
-      if (nick_corr* head = session().windows.head())
-        pm::set_window_text(head->hwnd.load(), session().server_host.get());
-    }
+    print_msg(0, shown_session().windows.head(), "No server is configured\n");
+    pm::dismiss_dialog(hwnd, ids::DID_OK);
+    return;
+  }
+  Session& session = session_to_connect();
+  take_server(hwnd, session);
+  session.nick.set(field(hwnd, ids::ctl_conn_nick, 31));
+  session.real_name.set(field(hwnd, ids::ctl_conn_realname, 250));
+  session.user_id.set(field(hwnd, ids::ctl_conn_userid, 31));
+  if (session.user_id.get().empty()) session.user_id.set(default_userid);
+  start_ident_thread();
+  if (session.reader_id.load() == 0) {
+    start_reader_thread(session);
+    if (nick_corr* head = session.windows.head())
+      pm::set_window_text(head->hwnd.load(), session.server_host.get());
+    front_end().networks_changed();
   }
   pm::dismiss_dialog(hwnd, ids::DID_OK);
 }
@@ -99,6 +134,7 @@ pm::MRESULT EntSvrProc(pm::HWND hwnd, pm::Msg& msg) {
           ok(hwnd);
           return 0;
         case ids::DID_CANCEL:
+          connection_target = {};
           pm::dismiss_dialog(hwnd, ids::DID_CANCEL);
           return 0;
         default:

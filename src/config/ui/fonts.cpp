@@ -42,12 +42,14 @@ void apply_font(pm::HWND hwnd, const QFont& font) {
 // and the channel list.
 template <typename F>
 void for_each_chat_control(F apply) {
-  for (nick_corr* r = session().windows.head(); r; r = r->next.load()) {
-    if (pm::HWND chat = r->hwnd.load()) {
-      apply(pm::window_from_id(chat, ids::ctl_input), r, chat);
-      apply(pm::window_from_id(chat, ids::ctl_scrollback), r, chat);
+  for (Session* session : client().sessions()) {
+    for (nick_corr* r = session->windows.head(); r; r = r->next.load()) {
+      if (pm::HWND chat = r->hwnd.load()) {
+        apply(pm::window_from_id(chat, ids::ctl_input), r, chat);
+        apply(pm::window_from_id(chat, ids::ctl_scrollback), r, chat);
+      }
+      if (pm::HWND who = r->who_hwnd.load()) apply(pm::window_from_id(who, ids::ctl_list), r, 0);
     }
-    if (pm::HWND who = r->who_hwnd.load()) apply(pm::window_from_id(who, ids::ctl_list), r, 0);
   }
   if (pm::HWND list = hwndListDlg.load()) apply(pm::window_from_id(list, ids::ctl_list), nullptr, 0);
 }

@@ -43,6 +43,54 @@ void install_config_dialogs() {
   command_services.change_font = change_font;
 }
 
+pm::HWND make_general_window(Session& session) {
+  const bool first = &session == &client().session();
+  const pm::HWND general = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
+  pm::load_menu_bar(general, ids::menu_main);
+  // A later network's window opens beside the first one's, not on it.
+  const bool placed = read_position("general_window");
+  pm::Swp at = swp;
+  if (placed && !first) {
+    at.x += 24 * int(client().sessions().size() - 1);
+    at.y -= 24 * int(client().sessions().size() - 1);
+  }
+  if (placed)
+    pm::set_window_pos(general, at, pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  else
+    pm::set_window_pos(general, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  pm::send(pm::window_from_id(general, ids::ctl_input), pm::EM_SETTEXTLIMIT, 1 << 20);
+
+  nick_corr* head = session.windows.add("");
+  head->hwnd.store(general);
+  head->stop_scroll.store(0);
+  // Without a saved position the width comes from the window as it is.
+  const int cx = placed ? swp.cx : pm::query_window_pos(general).cx;
+  if (cx > 70) head->width.store(width_rule(cx, head->width.load()));
+  if (!first) pm::set_window_text(general, network_name(session));
+  refresh_window_list();
+  return general;
+}
+
+void retitle_windows() {
+  for (Session* session : client().sessions()) {
+    nick_corr* head = session->windows.head();
+    // With one network its window keeps the server's host as its title.
+    if (head && head->hwnd.load() && !session->server_host.get().empty())
+      pm::set_window_text(head->hwnd.load(), several_networks_open() ? network_name(*session)
+                                                                     : session->server_host.get());
+    for (nick_corr* r = head ? head->next.load() : nullptr; r; r = r->next.load())
+      if (pm::HWND open = r->hwnd.load()) pm::set_window_text(open, chat_title(r, r->title_suffix));
+  }
+  refresh_window_list();
+}
+
+bool several_networks_open() {
+  int open = 0;
+  for (Session* session : client().sessions())
+    if (session->windows.head() && session->windows.head()->hwnd.load()) ++open;
+  return open > 1;
+}
+
 void init_general(pm::HWND frame, bool connect) {
   install_config_dialogs();
   // The line width follows the real font, whatever "AvgCharWidth" says.
@@ -50,22 +98,7 @@ void init_general(pm::HWND frame, bool connect) {
   chat_window_proc = MainChatProc;
   command_services.start_debug_replay = start_print_tester;
   place_new_chat_window = place_new_chat_window_ui;
-  hwndChatDlg = pm::load_dialog(frame, MainChatProc, ids::dlg_general);
-  pm::load_menu_bar(hwndChatDlg, ids::menu_main);
-  const bool placed = read_position("general_window");
-  if (placed)
-    pm::set_window_pos(hwndChatDlg, swp,
-                       pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
-  else
-    pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
-  pm::send(pm::window_from_id(hwndChatDlg, ids::ctl_input), pm::EM_SETTEXTLIMIT, 1 << 20);
-
-  nick_corr* head = add_nick_corr("");
-  head->hwnd.store(hwndChatDlg);
-  head->stop_scroll.store(0);
-  // Without a saved position the width comes from the window as it is.
-  const int cx = placed ? swp.cx : pm::query_window_pos(hwndChatDlg).cx;
-  if (cx > 70) head->width.store(width_rule(cx, head->width.load()));
+  hwndChatDlg = make_general_window(client().session());
 
   std::string value;
   if (read_ini("auto_connect", value) && value == "yes") settings().auto_connect.store(1);
@@ -73,12 +106,12 @@ void init_general(pm::HWND frame, bool connect) {
   read_list_position("task_list_window", taskswp);
   read_list_position("url_list_window", addrswp);
   SetSysMenu(frame);
-  if (connect && settings().auto_connect.load() == 1) auto_server_connect(session());
+  if (connect && settings().auto_connect.load() == 1) connect_at_start();
 }
 
 void save_win_pos() {
   store_position("main_window", pm::query_window_pos(hwndFrame));
-  nick_corr* head = session().windows.head();
+  nick_corr* head = client().session().windows.head();
   if (head && head->hwnd.load()) store_position("general_window", pm::query_window_pos(head->hwnd.load()));
   if (TaskLstDlg) {
     taskswp = pm::query_window_pos(TaskLstDlg);
@@ -106,7 +139,8 @@ void save_win_pos() {
 
 void tile_win() {
   std::vector<pm::HWND> windows;
-  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
-    if (pm::HWND hwnd = r->hwnd.load()) windows.push_back(hwnd);
+  for (Session* session : client().sessions())
+    for (nick_corr* r = session->windows.head(); r; r = r->next.load())
+      if (pm::HWND hwnd = r->hwnd.load()) windows.push_back(hwnd);
   tile_windows(windows);
 }

@@ -2,9 +2,17 @@
 // The general window and saved window positions.
 #include "windows/pm.h"
 
-// connect: connect to the first server when the settings say auto_connect
-// (start-up passes false when the command line names a server).
+class Session;
+
+// connect: connect as the settings say when auto_connect is on (start-up
+// passes false when the command line names a server).
 void init_general(pm::HWND frame, bool connect = true);
+// Opens a network's general window, the head of its window records.
+pm::HWND make_general_window(Session& session);
+// Every window's title follows the networks open and their names.
+void retitle_windows();
+// More than one network has its general window open.
+bool several_networks_open();
 // Hands the connection, Setup, Setup 2 and colour dialogs and the font
 // dialog to the menu commands that open them (init_general does it).
 void install_config_dialogs();

@@ -15,6 +15,7 @@
 
 #include "common/text.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "dcc/chat.h"
 #include "dcc/download.h"
 #include "dcc/registry.h"
@@ -38,6 +39,13 @@ DccOfferHandler offer_handler = nullptr;
 std::map<pm::HWND, DccOffer>& receive_offers() {
   static std::map<pm::HWND, DccOffer> offers;
   return offers;
+}
+
+// The network a Send dialog opened from the menus acts for.
+Session* send_network = nullptr;
+Session& sending_network() { return send_network ? *send_network : client().session(); }
+Session& network_of(const DccOffer& offer) {
+  return offer.network ? *offer.network : client().session();
 }
 
 // The transfer a status dialog starts when it is initialised.
@@ -127,7 +135,8 @@ pm::MRESULT status_proc(pm::HWND hwnd, pm::Msg& msg, void (*start)(pm::HWND)) {
 }
 
 void start_send(pm::HWND hwnd) {
-  add_dcc_corr(dcc_record_name(pending_send.nick), hwnd);
+  add_dcc_corr(pending_send.session ? *pending_send.session : client().session(),
+               dcc_record_name(pending_send.nick), hwnd);
   DccSendJob job = pending_send;
   job.stat = hwnd;
   job.cancel = running_transfers()[hwnd] = std::make_shared<DccCancel>();
@@ -135,7 +144,8 @@ void start_send(pm::HWND hwnd) {
 }
 
 void start_recv(pm::HWND hwnd) {
-  add_dcc_corr(dcc_record_name(pending_recv.nick), hwnd);
+  add_dcc_corr(pending_recv.session ? *pending_recv.session : client().session(),
+               dcc_record_name(pending_recv.nick), hwnd);
   DccRecvJob job = pending_recv;
   job.stat = hwnd;
   job.cancel = running_transfers()[hwnd] = std::make_shared<DccCancel>();
@@ -159,16 +169,18 @@ bool target_confirmed(const std::string& path) {
 void send_pressed(pm::HWND hwnd) {
   const std::string nick = item(hwnd, ids::ctl_dcc_nick, text::name_cap);
   if (nick.empty()) return;
-  DccOffer hand_off = last_offer();
+  Session& session = sending_network();
+  DccOffer hand_off = last_offer(session);
   hand_off.nick = nick;
   const std::string path = item(hwnd, ids::ctl_dcc_file, text::file_path_cap);
   if (path.empty()) {
-    set_last_offer(hand_off);
+    set_last_offer(session, hand_off);
     return;
   }
   hand_off.file = path;
-  set_last_offer(hand_off);
+  set_last_offer(session, hand_off);
   pending_send = DccSendJob{0, path, nick};
+  pending_send.session = &session;
   show_dialog(DccStatProc, ids::dlg_dcc_status);
   close_dialog(hwnd);
 }
@@ -183,19 +195,21 @@ void receive_pressed(pm::HWND hwnd) {
   const std::string refusal =
       dcc::download_refusal(path, settings().alias_folder.get(), settings().script_folder.get());
   if (!refusal.empty()) {
-    print_user_msg(1, nullptr, "DCC RECEIVE from " + offer.nick + " refused: " + refusal + "\n");
+    print_user_msg(1, network_of(offer).windows.head(),
+                   "DCC RECEIVE from " + offer.nick + " refused: " + refusal + "\n");
     return;
   }
   if (!target_confirmed(path)) return;
   pending_recv = DccRecvJob{0, path, offer.nick, offer.addr, offer.port, offer.size};
+  pending_recv.session = &network_of(offer);
   show_dialog(DccRecvStatProc, ids::dlg_dcc_status);
   close_dialog(hwnd);
 }
 
-void start_chat_out_from_hand_off() {
-  const std::string nick = last_offer().nick;
+void start_chat_out_from_hand_off(Session& session) {
+  const std::string nick = last_offer(session).nick;
   if (nick.empty()) return;
-  if (nick_corr* rec = find_nick_corr(nick)) start_dcc_chat_out(rec, nick);
+  if (nick_corr* rec = session.windows.find(nick)) start_dcc_chat_out(rec, nick);
 }
 
 }  // namespace
@@ -223,12 +237,13 @@ pm::MRESULT DccSendProc(pm::HWND hwnd, pm::Msg& msg) {
   switch (msg.id) {
     case pm::WM_INITDLG: {
       SetSysMenu(hwnd);
-      DccOffer hand_off = last_offer();
+      Session& session = sending_network();
+      DccOffer hand_off = last_offer(session);
       pm::set_dlg_item_text(hwnd, ids::ctl_dcc_nick, hand_off.nick);
       hand_off.file = settings().dcc_folder.get();
-      set_last_offer(hand_off);
+      set_last_offer(session, hand_off);
       init_file_field(hwnd, hand_off.file);
-      add_dcc_corr(dcc_record_name(hand_off.nick), hwnd);
+      add_dcc_corr(session, dcc_record_name(hand_off.nick), hwnd);
       return 0;
     }
     case pm::WM_COMMAND:
@@ -264,7 +279,7 @@ pm::MRESULT DccRecvProc(pm::HWND hwnd, pm::Msg& msg) {
     if (auto* nick = dynamic_cast<QLineEdit*>(
             pm::widget_of(pm::window_from_id(hwnd, ids::ctl_dcc_nick))))
       nick->setReadOnly(true);
-    add_dcc_corr(dcc_record_name(offer.nick), hwnd);
+    add_dcc_corr(network_of(offer), dcc_record_name(offer.nick), hwnd);
     return 0;
   }
   if (msg.id == pm::WM_COMMAND && (msg.mp1 & 0xFFFF) == ids::DID_OK) {
@@ -311,9 +326,10 @@ static std::string download_target(const std::string& offered) {
 }
 
 void accept_dcc_chat(const DccOffer& offer) {
-  nick_corr* rec = open_remote_window(offer.nick);
+  Session& session = network_of(offer);
+  nick_corr* rec = open_remote_window(session, offer.nick);
   if (!rec) {
-    print_user_msg(1, nullptr, refused_for_too_many_windows(offer, false));
+    print_user_msg(1, session.windows.head(), refused_for_too_many_windows(offer, false));
     return;
   }
   if (rec->dcc_sock.load() != 0) return;
@@ -326,7 +342,7 @@ static bool chat_question_open = false;
 
 void ask_dcc_chat(const DccOffer& offer) {
   if (chat_question_open) {
-    print_user_msg(1, nullptr, chat_offer_while_asking(offer));
+    print_user_msg(1, network_of(offer).windows.head(), chat_offer_while_asking(offer));
     return;
   }
   chat_question_open = true;
@@ -339,24 +355,25 @@ void ask_dcc_chat(const DccOffer& offer) {
   if (yes)
     accept_dcc_chat(offer);
   else
-    print_user_msg(1, nullptr, chat_offer_declined(offer));
+    print_user_msg(1, network_of(offer).windows.head(), chat_offer_declined(offer));
 }
 
-void dcc_offer_arrived(std::uint32_t msg, const std::string& text) {
+void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& text) {
   DccOffer offer;
   if (!decode_offer(text, offer) || offer.nick.empty()) return;
+  offer.network = &session;
   const bool is_send = msg == ids::msg_dcc_receive_offer;
   std::string why;
   if (!offer_acceptable(offer, is_send, why)) {
-    print_user_msg(1, nullptr, why);
+    print_user_msg(1, session.windows.head(), why);
     return;
   }
   if (is_send) offer.file = download_target(offer.file);
   if (offer_handler) {
     offer_handler(is_send, offer);
   } else if (is_send) {
-    if (!admit_remote_window()) {
-      print_user_msg(1, nullptr, refused_for_too_many_windows(offer, true));
+    if (!admit_remote_window(session)) {
+      print_user_msg(1, session.windows.head(), refused_for_too_many_windows(offer, true));
       return;
     }
     remote_window_gate().opened(open_dcc_receive_dialog(offer));
@@ -368,7 +385,10 @@ void dcc_offer_arrived(std::uint32_t msg, const std::string& text) {
   }
 }
 
+void set_send_network(Session& session) { send_network = &session; }
+
 void register_dcc_services() {
   command_services.dcc_send = DccSendProc;
   command_services.start_dcc_chat_out = start_chat_out_from_hand_off;
+  command_services.dcc_network = set_send_network;
 }

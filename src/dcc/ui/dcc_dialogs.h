@@ -19,7 +19,9 @@ void FileSelect(pm::HWND dlg);
 // The main frame's handling of msg_dcc_receive_offer and
 // msg_dcc_chat_accept: `text` is the posted offer. A file offer opens the
 // receive dialog; a chat offer is asked about (ask_dcc_chat).
-void dcc_offer_arrived(std::uint32_t msg, const std::string& text);
+void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& text);
+// The network the next Send dialog opened from the menus acts for.
+void set_send_network(Session& session);
 
 // Opens the receive dialog for a checked offer (the one place where a
 // remote party opens a DCC dialog). Returns the dialog.

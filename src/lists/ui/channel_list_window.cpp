@@ -33,23 +33,32 @@ constexpr int publish_interval_ms = 40;
 // so that placing a flood never holds the interface for long.
 constexpr int publish_batch = 8192;
 
+// The network whose channels the list shows.
+Session& listed() {
+  Session* network = listed_network.load();
+  return network ? *network : client().session();
+}
+
+// The network the channel search dialog asks for.
+Session* searched_network = nullptr;
+
 // The view of the one Channel List. The lines live in channel_list; this
 // tells the view what changed, keeping the selection on its line while
 // new lines are merged in around it.
 class ChannelListModel : public QAbstractListModel {
  public:
   explicit ChannelListModel(QObject* parent) : QAbstractListModel(parent) {
-    session().channel_list.set_listener(&heard, this);
+    listed().channel_list.set_listener(&heard, this);
   }
-  ~ChannelListModel() override { session().channel_list.drop_listener(this); }
+  ~ChannelListModel() override { listed().channel_list.drop_listener(this); }
 
   int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : session().channel_list.size();
+    return parent.isValid() ? 0 : listed().channel_list.size();
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= session().channel_list.size()) return {};
+    if (!index.isValid() || index.row() >= listed().channel_list.size()) return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-      return decode_for_display(session().channel_list.text(index.row()));
+      return decode_for_display(listed().channel_list.text(index.row()));
     return {};
   }
 
@@ -57,32 +66,32 @@ class ChannelListModel : public QAbstractListModel {
   void publish(int batch = publish_batch) {
     scheduled_ = false;
     since_.start();
-    if (const int n = std::min(session().channel_list.waiting(), batch)) {
-      const int from = session().channel_list.size();
+    if (const int n = std::min(listed().channel_list.waiting(), batch)) {
+      const int from = listed().channel_list.size();
       beginInsertRows({}, from, from + n - 1);
-      session().channel_list.place_at_end(n);
+      listed().channel_list.place_at_end(n);
       endInsertRows();
     }
-    if (session().channel_list.needs_merge()) {
+    if (listed().channel_list.needs_merge()) {
       emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
       const QModelIndexList before = persistentIndexList();
       std::vector<const ChannelList::Entry*> kept;
       for (const QModelIndex& i : before)
-        kept.push_back(i.row() < session().channel_list.size() ? session().channel_list.entry(i.row()) : nullptr);
-      session().channel_list.merge();
+        kept.push_back(i.row() < listed().channel_list.size() ? listed().channel_list.entry(i.row()) : nullptr);
+      listed().channel_list.merge();
       QModelIndexList after;
       for (const ChannelList::Entry* e : kept) after.push_back(e ? index(e->row) : QModelIndex());
       changePersistentIndexList(before, after);
       emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
-    if (session().channel_list.take_text_changes() && session().channel_list.size() > 0)
-      emit dataChanged(index(0), index(session().channel_list.size() - 1));
-    if (session().channel_list.waiting() > 0) schedule(0);
+    if (listed().channel_list.take_text_changes() && listed().channel_list.size() > 0)
+      emit dataChanged(index(0), index(listed().channel_list.size() - 1));
+    if (listed().channel_list.waiting() > 0) schedule(0);
   }
 
   // Everything at once, for a caller that reads the list right away.
   void publish_all() {
-    while (session().channel_list.waiting() > 0 || session().channel_list.needs_merge()) publish(session().channel_list.waiting());
+    while (listed().channel_list.waiting() > 0 || listed().channel_list.needs_merge()) publish(listed().channel_list.waiting());
   }
 
  private:
@@ -118,13 +127,13 @@ class ChannelListModel : public QAbstractListModel {
 pm::MRESULT channel_list_message(ChannelListModel* model, QListView* view, pm::Msg& m) {
   switch (m.id) {
     case pm::LM_DELETEALL:
-      session().channel_list.clear();
+      listed().channel_list.clear();
       return 1;
     case pm::LM_INSERTITEM:
       if (m.mp1 == pm::LIT_END)
-        session().channel_list.append(std::move(m.text));
+        listed().channel_list.append(std::move(m.text));
       else
-        session().channel_list.put(std::move(m.text));
+        listed().channel_list.put(std::move(m.text));
       return 0;
     default:
       break;
@@ -132,14 +141,14 @@ pm::MRESULT channel_list_message(ChannelListModel* model, QListView* view, pm::M
   model->publish_all();
   switch (m.id) {
     case pm::LM_QUERYITEMCOUNT:
-      return session().channel_list.size();
+      return listed().channel_list.size();
     case pm::LM_QUERYITEMTEXT: {
       const int row = int(m.mp1);
-      m.text = row >= 0 && row < session().channel_list.size() ? session().channel_list.text(row) : std::string();
+      m.text = row >= 0 && row < listed().channel_list.size() ? listed().channel_list.text(row) : std::string();
       return pm::MRESULT(m.text.size());
     }
     case pm::LM_SEARCHSTRING: {
-      const int row = session().channel_list.find(word_of(m.text, 1));
+      const int row = listed().channel_list.find(word_of(m.text, 1));
       return row < 0 ? pm::LIT_NONE : row;
     }
     case pm::LM_QUERYSELECTION: {
@@ -158,8 +167,8 @@ pm::MRESULT channel_list_message(ChannelListModel* model, QListView* view, pm::M
                                              : QItemSelectionModel::Deselect);
       return 1;
     case pm::LM_SETTOPINDEX:
-      if (session().channel_list.size() > 0)
-        view->scrollTo(model->index(std::clamp(int(m.mp1), 0, session().channel_list.size() - 1)),
+      if (listed().channel_list.size() > 0)
+        view->scrollTo(model->index(std::clamp(int(m.mp1), 0, listed().channel_list.size() - 1)),
                        QAbstractItemView::PositionAtTop);
       return 1;
     default:
@@ -262,7 +271,7 @@ pm::MRESULT ChLstProc(pm::HWND hwnd, pm::Msg& msg) {
       if (hwnd == hwndListDlg.load()) {
         hwndListDlg.store(0);
         // Nothing more arrives for a closed list; its lines go with it.
-        session().channel_list.clear();
+        listed().channel_list.clear();
       }
       pm::destroy_window(hwnd);
       return 0;
@@ -288,7 +297,8 @@ pm::MRESULT EntSearchProc(pm::HWND hwnd, pm::Msg& msg) {
     case pm::WM_COMMAND:
       switch (int(msg.mp1 & 0xFFFF)) {
         case ids::DID_OK:
-          set_channel_search(pm::query_dlg_item_text(hwnd, ids::ctl_entry_field),
+          set_channel_search(searched_network ? *searched_network : client().session(),
+                             pm::query_dlg_item_text(hwnd, ids::ctl_entry_field),
                              pm::query_dlg_item_text(hwnd, ids::ctl_title_field),
                              pm::query_dlg_item_text(hwnd, ids::ctl_search_min),
                              pm::query_dlg_item_text(hwnd, ids::ctl_search_max));
@@ -305,7 +315,8 @@ pm::MRESULT EntSearchProc(pm::HWND hwnd, pm::Msg& msg) {
   }
 }
 
-bool ask_channel_search() {
+bool ask_channel_search(Session& session) {
+  searched_network = &session;
   // Only OK ends the dialog with 1.
   return pm::dialog_box(hwndFrame, EntSearchProc, ids::dlg_channel_search) == 1;
 }

@@ -12,7 +12,8 @@ pm::MRESULT TaskLstProc(pm::HWND hwnd, pm::Msg& msg);
 pm::MRESULT ChanOptProc(pm::HWND hwnd, pm::Msg& msg);
 
 // Runs the channel search dialog modally; true when the user confirmed it.
-bool ask_channel_search();
+class Session;
+bool ask_channel_search(Session& session);
 
 // Gives the window its entry in the desktop's task switcher, titled
 // `title` (at most 63 characters).

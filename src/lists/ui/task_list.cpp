@@ -72,7 +72,7 @@ void add_tasklst_items(pm::HWND dlg) {
   const pm::HWND list = list_of(dlg);
   if (list == 0) return;
   pm::send(list, pm::LM_DELETEALL);
-  for (WindowListLine& line : window_list_lines(session())) {
+  for (WindowListLine& line : window_list_lines(client().sessions())) {
     const pm::MRESULT at = pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(line.name));
     pm::send(list, pm::LM_SETITEMHANDLE, at, pm::MPARAM(line.window));
   }

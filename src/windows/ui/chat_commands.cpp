@@ -9,6 +9,8 @@
 #include "protocol/commands.h"
 #include "protocol/numerics.h"
 #include "protocol/connection.h"
+#include "protocol/leaving.h"
+#include "config/ui/connection_dialog.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
@@ -26,13 +28,21 @@ namespace {
 constexpr const char* sure_text = "Are you sure?";
 constexpr const char* exit_title = "Exit Zolvo Program";
 constexpr const char* disconnect_title = "Disconnect from Server";
+constexpr const char* connect_title = "Connect to Server";
 constexpr unsigned question_box = pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE;
 
 bool confirmed(const char* title) {
   return pm::message_box(hwndFrame, sure_text, title, 0, question_box) == pm::MBID_YES;
 }
 
-void show_general(const char* line) { print_msg(0, session().windows.head(), line); }
+// The network of the window a command came from: the first one for a
+// window that belongs to none (a list window, a left channel).
+Session& network_of(pm::HWND hwnd) {
+  Session* owner = client().session_of_window(hwnd);
+  return owner ? *owner : client().session();
+}
+
+void show_general(Session& session, const char* line) { print_msg(0, session.windows.head(), line); }
 
 // Shows a freshly loaded window at its saved position, or where the
 // toolkit puts it when none is saved.
@@ -70,9 +80,30 @@ void enter_line(pm::HWND hwnd) {
   send_typed_line(hwnd, std::move(line));
 }
 
+// The general window of a network added later closes that network: its
+// connection (with a QUIT) and its windows.
+void close_network(Session& session) {
+  if (session.reader_id.load() != 0 && !confirmed(disconnect_title)) return;
+  quit_server(session, settings().quit_message.get());
+  for (nick_corr* r = session.windows.head()->next.load(); r; r = r->next.load())
+    if (pm::HWND open = r->hwnd.load()) {
+      win_dismissed(open);
+      pm::destroy_window(open);
+    }
+  nick_corr* head = session.windows.head();
+  const pm::HWND general = head->hwnd.exchange(0);
+  pm::destroy_window(general);
+  front_end().networks_changed();
+  refresh_window_list();
+}
+
 void quit_window(pm::HWND hwnd) {
   nick_corr* rec = find_hwnd_corr(hwnd);
-  if (rec && rec == session().windows.head()) {
+  if (rec && rec == rec->session.windows.head() && &rec->session != &client().session()) {
+    close_network(rec->session);
+    return;
+  }
+  if (rec && rec == rec->session.windows.head()) {
     if (!confirmed(exit_title)) return;
     // The way out sends the QUIT (zolvo_main).
     pm::post(hwndFrame, pm::WM_CLOSE);
@@ -86,25 +117,27 @@ void quit_window(pm::HWND hwnd) {
 
 // ---- commands on the selected line's nickname ------------------------------
 
-void dcc_chat_with(const std::string& name) {
+void dcc_chat_with(Session& session, const std::string& name) {
   const std::string nick = filtered_out(name);
-  DccOffer offer = last_offer();
+  DccOffer offer = last_offer(session);
   offer.nick = text::cut(nick, text::name_cap);
-  set_last_offer(offer);
-  const int opened = create_chat_win(nick);
-  nick_corr* rec = find_nick_corr(nick);
+  set_last_offer(session, offer);
+  const int opened = create_chat_win(session, nick);
+  nick_corr* rec = session.windows.find(nick);
   // A window that already has a DCC chat keeps the one it has.
   if (opened != 1 && (!rec || rec->dcc_sock.load() != 0)) return;
-  if (command_services.start_dcc_chat_out) command_services.start_dcc_chat_out();
+  if (command_services.start_dcc_chat_out) command_services.start_dcc_chat_out(session);
 }
 
-void open_dcc_send() {
+void open_dcc_send(Session& session) {
+  if (command_services.dcc_network) command_services.dcc_network(session);
   if (command_services.dcc_send)
     hwndDccDlg = open_modeless(command_services.dcc_send, ids::dlg_dcc_send);
 }
 
 void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
   nick_corr* rec = find_hwnd_corr(hwnd);
+  Session& session = network_of(hwnd);
   const std::string here = rec ? rec->name : std::string();
   switch (id) {
     case ids::cmd_op:
@@ -119,9 +152,9 @@ void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
       break;
     case ids::cmd_private:
       if (nick[0] == '#')
-        write_to_server(0, session().windows.head(), "/JOIN " + nick);
+        write_to_server(0, session.windows.head(), "/JOIN " + nick);
       else
-        create_chat_win(filtered_out(nick));
+        create_chat_win(session, filtered_out(nick));
       break;
     case ids::cmd_whois:
       write_to_server(0, rec, "/WHOIS " + nick);
@@ -133,14 +166,14 @@ void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
       write_to_server(0, rec, "/VER " + nick);
       break;
     case ids::cmd_dcc_send_nick: {
-      DccOffer offer = last_offer();
+      DccOffer offer = last_offer(session);
       offer.nick = text::cut(nick, text::name_cap);
-      set_last_offer(offer);
-      open_dcc_send();
+      set_last_offer(session, offer);
+      open_dcc_send(session);
       break;
     }
     case ids::cmd_dcc_chat_nick:
-      dcc_chat_with(nick);
+      dcc_chat_with(session, nick);
       break;
     default:
       break;
@@ -205,32 +238,43 @@ void channel_options(nick_corr* rec) {
   write_to_server(0, nullptr, text::format("/TOPIC %s", name));
 }
 
-// The channel list window, opened or raised; 0 while it cannot be opened.
-pm::HWND open_channel_list() {
+// The channel list window, opened or raised for `session`'s list; 0 while
+// it cannot be opened.
+pm::HWND open_channel_list(Session& session) {
   pm::HWND dlg = hwndListDlg.load();
+  // The list of another network starts a list window of its own.
+  if (dlg != 0 && listed_network.load() != &session) {
+    pm::destroy_window(dlg);
+    hwndListDlg.store(0);
+    dlg = 0;
+  }
+  listed_network.store(&session);
   if (dlg != 0) {
+    pm::set_window_text(dlg, channel_list_title(session));
     bring_back(dlg);
     return dlg;
   }
   if (!command_services.channel_list) return 0;
   dlg = pm::load_dialog(hwndFrame, command_services.channel_list, ids::dlg_list);
   hwndListDlg.store(dlg);
+  pm::set_window_text(dlg, channel_list_title(session));
   show_at_saved(dlg, "channel_list_window");
   return dlg;
 }
 
-void preferred_channels() {
-  if (pm::HWND dlg = open_channel_list())
+void preferred_channels(Session& session) {
+  if (pm::HWND dlg = open_channel_list(session))
     pm::send(pm::window_from_id(dlg, ids::ctl_list), pm::LM_DELETEALL);
-  clear_channel_search();
-  list_preferred_channels();
+  clear_channel_search(session);
+  list_preferred_channels(session);
 }
 
-void list_channels() {
-  if (!command_services.ask_channel_search || !command_services.ask_channel_search()) return;
-  if (pm::HWND dlg = open_channel_list())
+void list_channels(Session& session) {
+  if (!command_services.ask_channel_search || !command_services.ask_channel_search(session))
+    return;
+  if (pm::HWND dlg = open_channel_list(session))
     pm::post(pm::window_from_id(dlg, ids::ctl_list), pm::LM_DELETEALL);
-  write_to_server(0, nullptr, "/LIST");
+  write_to_server(0, session.windows.head(), "/LIST");
 }
 
 void window_list() {
@@ -259,61 +303,74 @@ void url_window() {
 
 // ---- the server connection -------------------------------------------------
 
-void connect_command() {
-  nick_corr* head = session().windows.head();
-  if (!head) return;
-  pm::send(pm::window_from_id(head->hwnd.load(), ids::ctl_scrollback), pm::LM_DELETEALL);
-  head->line_count.store(0);
-  if (session().reader_id.load() != 0)
-    show_general(
-        "Already connected to a server, select Disconnect if you really want to close this "
-        "conection\n");
-  else if (command_services.connection)
-    pm::dialog_box(hwndFrame, command_services.connection, ids::dlg_connection);
+bool asked_yes(const std::string& question) {
+  return pm::message_box(hwndFrame, question, connect_title, 0, question_box) == pm::MBID_YES;
 }
 
-void disconnect_command() {
-  if (session().reader_id.load() == 0) {
-    show_general("Not connected to a server\n");
+// While the window's network is connected the person chooses: another
+// network beside it, this one replaced, or nothing.
+ConnectionTarget how_to_connect(Session& session) {
+  if (session.reader_id.load() == 0) return {&session, ConnectionTarget::Way::same};
+  show_general(session,
+               "Already connected to a server, select Disconnect if you really want to close "
+               "this connection\n");
+  if (asked_yes("Connect to another network as well?"))
+    return {&session, ConnectionTarget::Way::add};
+  if (asked_yes("Leave " + network_name(session) + " and connect to another server instead?"))
+    return {&session, ConnectionTarget::Way::replace};
+  return {};
+}
+
+void connect_command(Session& session) {
+  if (!session.windows.head()) return;
+  const ConnectionTarget target = how_to_connect(session);
+  if (!target.session || !command_services.connection) return;
+  connection_target = target;
+  pm::dialog_box(hwndFrame, command_services.connection, ids::dlg_connection);
+}
+
+void disconnect_command(Session& session) {
+  if (session.reader_id.load() == 0) {
+    show_general(session, "Not connected to a server\n");
     return;
   }
   if (!confirmed(disconnect_title)) return;
-  write_to_server(0, nullptr, "/QUIT :" + settings().quit_message.get());
+  write_to_server(0, session.windows.head(), "/QUIT :" + settings().quit_message.get());
   // Ends the reader without a lost-connection report and clears the
   // connected state.
-  disconnect_from_server(session());
-  session().reader_id.store(0);
-  show_general("Disconnected from the server\n");
+  disconnect_from_server(session);
+  session.reader_id.store(0);
+  show_general(session, "Disconnected from the server\n");
 }
 
 // ---- the general window's menu -------------------------------------------------
 
-void ask_private_chat() {
+void ask_private_chat(Session& session) {
   if (!ask_entry("Enter Nickname") || szNick.empty()) return;
-  create_chat_win(filtered_out(szNick));
+  create_chat_win(session, filtered_out(szNick));
 }
 
-void ask_dcc_chat() {
+void ask_dcc_chat(Session& session) {
   // With no name a DCC chat would start on the general window's record.
   if (!ask_entry("Enter Nickname") || szNick.empty()) return;
-  dcc_chat_with(szNick);
+  dcc_chat_with(session, szNick);
 }
 
-void ask_join() {
+void ask_join(Session& session) {
   if (!ask_entry("Enter Channel name") || szNick.empty()) return;
-  write_to_server(0, nullptr, "/JOIN " + szNick);
+  write_to_server(0, session.windows.head(), "/JOIN " + szNick);
 }
 
-void away() {
+void away(Session& session) {
   std::string message;
   if (read_ini("away_msg", message) == 1)
-    write_to_server(0, session().windows.head(), "/AWAY :" + message);
+    write_to_server(0, session.windows.head(), "/AWAY :" + message);
 }
 
-void debug_log() {
+void debug_log(Session& session) {
   const int now_on = settings().debug_log.load() == 0 ? 1 : 0;
   settings().debug_log.store(now_on);
-  show_general(now_on ? "Debug logging to debug.log\n" : "Debug logging disabled\n");
+  show_general(session, now_on ? "Debug logging to debug.log\n" : "Debug logging disabled\n");
 }
 
 void toggle_stop_scroll(nick_corr* rec) {
@@ -349,6 +406,7 @@ std::string line_nickname(const std::string& line) {
 
 void chat_command(pm::HWND hwnd, int id) {
   const CommandServices& svc = command_services;
+  Session& session = network_of(hwnd);
   switch (id) {
     case ids::cmd_send:
       enter_line(hwnd);
@@ -382,16 +440,16 @@ void chat_command(pm::HWND hwnd, int id) {
       save_win_pos();
       break;
     case ids::cmd_preferred_channels:
-      preferred_channels();
+      preferred_channels(session);
       break;
     case ids::cmd_connect:
-      connect_command();
+      connect_command(session);
       break;
     case ids::cmd_list_channels:
-      list_channels();
+      list_channels(session);
       break;
     case ids::cmd_disconnect:
-      disconnect_command();
+      disconnect_command(session);
       break;
     case ids::cmd_tile:
       tile_win();
@@ -412,16 +470,16 @@ void chat_command(pm::HWND hwnd, int id) {
       paste_to_input(hwnd);
       break;
     case ids::cmd_private_chat:
-      ask_private_chat();
+      ask_private_chat(session);
       break;
     case ids::cmd_dcc_chat:
-      ask_dcc_chat();
+      ask_dcc_chat(session);
       break;
     case ids::cmd_join_channel:
-      ask_join();
+      ask_join(session);
       break;
     case ids::cmd_dcc_send:
-      open_dcc_send();
+      open_dcc_send(session);
       break;
     case ids::cmd_windows:
       window_list();
@@ -436,13 +494,13 @@ void chat_command(pm::HWND hwnd, int id) {
       if (svc.colors) pm::dialog_box(hwndFrame, svc.colors, ids::dlg_colors);
       break;
     case ids::cmd_back:
-      write_to_server(0, session().windows.head(), "/AWAY");
+      write_to_server(0, session.windows.head(), "/AWAY");
       break;
     case ids::cmd_away:
-      away();
+      away(session);
       break;
     case ids::cmd_debug_log:
-      debug_log();
+      debug_log(session);
       break;
     default:
       break;

@@ -6,6 +6,8 @@
 
 #include "windows/pm.h"
 
+class Session;
+
 struct nick_corr;
 
 // Carries out command `id` (the low 16 bits of a WM_COMMAND) for the chat
@@ -42,13 +44,15 @@ struct CommandServices {
   pm::WindowProc connection = nullptr;       // modal
   pm::WindowProc colors = nullptr;           // modal
   // Runs the channel search criteria dialog; true when the user confirmed.
-  bool (*ask_channel_search)() = nullptr;
+  bool (*ask_channel_search)(Session& session) = nullptr;
   void (*change_font)(pm::HWND chat) = nullptr;
   // Starts the replay of "debug.log" on a thread of its own.
   void (*start_debug_replay)() = nullptr;
   // Starts an outgoing DCC chat with the nickname in the DCC hand-off
   // fields, on a thread of its own.
-  void (*start_dcc_chat_out)() = nullptr;
+  void (*start_dcc_chat_out)(Session& session) = nullptr;
+  // The network the next DCC Send dialog acts for.
+  void (*dcc_network)(Session& session) = nullptr;
 };
 extern CommandServices command_services;
 

@@ -37,15 +37,18 @@ constexpr pm::MRESULT pass_on = 0;
 // the line there. When a window opened meanwhile (two lines queued before
 // the first was handled) the line joins it; when too many windows came from
 // the server lately, the line shows in the general window.
-void private_line(std::string line) {
+void private_line(pm::HWND general, std::string line) {
   const std::string nick = line_nickname(line);
-  if (nick.empty()) return;
-  nick_corr* rec = open_remote_window(nick);
-  print_user_msg(0, rec ? rec : session().windows.head(), std::move(line));
+  nick_corr* head = find_hwnd_corr(general);
+  if (nick.empty() || !head) return;
+  nick_corr* rec = open_remote_window(head->session, nick);
+  print_user_msg(0, rec ? rec : head, std::move(line));
 }
 
 void set_title_suffix(pm::HWND hwnd, const std::string& suffix) {
-  pm::set_window_text(hwnd, chat_title(find_hwnd_corr(hwnd), suffix));
+  nick_corr* rec = find_hwnd_corr(hwnd);
+  if (rec) rec->title_suffix = suffix;
+  pm::set_window_text(hwnd, chat_title(rec, suffix));
 }
 
 // The first activation of a window opened behind takes its marker away.
@@ -112,8 +115,9 @@ void complete_nick(pm::HWND hwnd) {
         if (!nick.empty()) more.emplace_back(nick);
       }
     }
-    std::vector<std::string> found = completion::candidates(rec->name, prefix, more);
-    const std::string me = session().nick.get();
+    std::vector<std::string> found =
+        completion::candidates(rec->session.members, rec->name, prefix, more);
+    const std::string me = rec->session.nick.get();
     std::erase_if(found, [&](const std::string& n) { return text::iequals(n, me); });
     return found;
   };
@@ -232,13 +236,14 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
       chat_command(hwnd, int(msg.mp1 & 0xFFFF));
       return 0;
     case ids::msg_nick_list:
-      delete_add_nick(find_hwnd_corr(hwnd), int(msg.mp1 & 0xFFFF), msg.text);
+      if (nick_corr* rec = find_hwnd_corr(hwnd))
+        delete_add_nick(rec->session, rec, int(msg.mp1 & 0xFFFF), msg.text);
       return 0;
     case ids::msg_set_item_text:
       pm::set_dlg_item_text(hwnd, int(msg.mp1 & 0xFFFF), msg.text);
       return 0;
     case ids::msg_private_line:
-      private_line(std::move(msg.text));
+      private_line(hwnd, std::move(msg.text));
       return 0;
     case ids::msg_line_shown:
       line_shown(hwnd, msg.mp1 == 1);

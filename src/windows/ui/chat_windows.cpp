@@ -20,6 +20,7 @@ std::atomic<pm::HWND> hwndChatDlg{0};
 std::atomic<pm::HWND> TaskLstDlg{0};
 std::atomic<pm::HWND> AddressDlg{0};
 std::atomic<pm::HWND> hwndListDlg{0};
+std::atomic<Session*> listed_network{nullptr};
 std::atomic<int> chan_sort{1};
 
 namespace {
@@ -92,7 +93,12 @@ pm::MRESULT find_listed_nick(pm::HWND list, const std::string& nick) {
 
 }  // namespace
 
-void delete_add_nick(nick_corr* rec, int action, std::string_view textv) {
+std::string channel_list_title(Session& session) {
+  if (!several_networks_connected()) return "Channel List";
+  return "Channel List - " + network_name(session);
+}
+
+void delete_add_nick(Session& session, nick_corr* rec, int action, std::string_view textv) {
   std::string_view rest = textv;
   std::string first(text::next_word(rest));
   std::string second(text::next_word(rest));
@@ -100,13 +106,14 @@ void delete_add_nick(nick_corr* rec, int action, std::string_view textv) {
   // Nick completion keeps its own record of who is in each channel.
   switch (action) {
     case ids::nick_add:
-      if (rec && completion::joined(rec->name, first)) tell_names_full(rec);
+      if (rec && completion::joined(session.members, rec->name, first)) tell_names_full(rec);
       break;
     case ids::nick_remove:
-      completion::left(rec ? std::string_view(rec->name) : std::string_view(), first);
+      completion::left(session.members, rec ? std::string_view(rec->name) : std::string_view(),
+                       first);
       break;
     case ids::nick_rename:
-      completion::renamed(first, second);
+      completion::renamed(session.members, first, second);
       break;
     default:
       break;
@@ -139,7 +146,7 @@ void delete_add_nick(nick_corr* rec, int action, std::string_view textv) {
     update(rec);
     return;
   }
-  for (nick_corr* r = session().windows.head(); r; r = r->next.load()) update(r);
+  for (nick_corr* r = session.windows.head(); r; r = r->next.load()) update(r);
 }
 
 

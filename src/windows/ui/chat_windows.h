@@ -4,6 +4,7 @@
 // that follow channel membership. Also the handles of the windows the
 // front end reports to (0 while closed).
 #include <atomic>
+#include <string>
 #include <string_view>
 
 #include "core/front_end.h"
@@ -27,7 +28,7 @@ int read_position(const char* key);
 // Membership for rec's "Who is here" list (nullptr: every channel's):
 // `action` is ids::nick_add, nick_remove or nick_rename, `text` a nickname
 // or "old new" for a rename. Nick completion follows it too.
-void delete_add_nick(nick_corr* rec, int action, std::string_view text);
+void delete_add_nick(Session& session, nick_corr* rec, int action, std::string_view text);
 
 // Hooks the windows fill in: the window procedure of chat windows, and
 // the placing of a new chat window that has no saved position.
@@ -40,4 +41,8 @@ extern std::atomic<pm::HWND> hwndChatDlg;  // the general window
 extern std::atomic<pm::HWND> TaskLstDlg;   // Window List
 extern std::atomic<pm::HWND> AddressDlg;   // URL List
 extern std::atomic<pm::HWND> hwndListDlg;  // Channel List
+// The network whose channels the Channel List shows.
+extern std::atomic<Session*> listed_network;
+// "Channel List", with the network's name while several are connected.
+std::string channel_list_title(Session& session);
 extern std::atomic<int> chan_sort;

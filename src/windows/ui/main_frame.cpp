@@ -154,18 +154,21 @@ pm::MRESULT ProdInfoDlgProc(pm::HWND hwnd, pm::Msg& msg) {
 }
 
 pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
+  // Without a network named, the message concerns the first one.
+  Session* named = reinterpret_cast<Session*>(msg.mp2);
+  Session* network = named ? named : &client().session();
   switch (msg.id) {
     case ids::msg_nick_list:
-      delete_add_nick(nullptr, int(msg.mp1 & 0xFFFF), msg.text);
+      delete_add_nick(*network, nullptr, int(msg.mp1 & 0xFFFF), msg.text);
       return 0;
     case ids::msg_open_window:
       // Posted by the reader thread or a script (a rejoin, a remote
       // request): it opens behind the window the person types in. A window
       // the server's own event asks for counts against the remote limit.
       if (msg.mp1 == ids::open_for_remote)
-        open_requested_window(msg.text);
+        open_requested_window(*network, msg.text);
       else
-        create_chat_win(msg.text, Opener::remote);
+        create_chat_win(*network, msg.text, Opener::remote);
       return 0;
     case ids::msg_deferred_line:
       // The second parameter holds the time the line arrived and its flag.
@@ -173,20 +176,26 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
                          std::move(msg.text));
       return 0;
     case ids::msg_nick_changed:
-      apply_nick_change(msg.text);
+      apply_nick_change(*network, msg.text);
       return 0;
     case ids::msg_channel_list_line:
-      print_chan(std::move(msg.text));
+      print_chan(*network, std::move(msg.text));
       return 0;
     case ids::msg_dcc_chat_accept:
     case ids::msg_dcc_receive_offer:
-      dcc_offer_arrived(msg.id, msg.text);
+      dcc_offer_arrived(*network, msg.id, msg.text);
       return 0;
     case ids::msg_connection_lost:
+      retitle_windows();
       if (settings().auto_connect.load() == 1)
-        auto_server_connect(session());
+        auto_server_connect(*network);
       else
-        DisplayMessage("Connection to the IRC Server is lost");
+        DisplayMessage(several_networks_open()
+                           ? "Connection to " + network_name(*network) + " is lost"
+                           : std::string("Connection to the IRC Server is lost"));
+      return 0;
+    case ids::msg_networks_changed:
+      retitle_windows();
       return 0;
     case pm::WM_CLOSE:
       pm::post(hwnd, pm::WM_QUIT);
@@ -237,9 +246,9 @@ int zolvo_main(int argc, char** argv) {
   if (std::string notice = startup::folder_notice(folder); !notice.empty())
     print_msg(0, nullptr, std::move(notice));
   if (options.url)
-    startup::connect_to_url(session(), *options.url);
+    startup::connect_to_url(client().session(), *options.url);
   else if (settings().auto_connect.load() == 1)
-    auto_server_connect(session());
+    connect_at_start();
   add_to_tasklist(hwndChatDlg, "Zolvo");
   pm::set_window_text(hwndFrame, "Zolvo");
   read_main_position();
@@ -247,7 +256,7 @@ int zolvo_main(int argc, char** argv) {
   // Others see the person leave with the parting message, not a dropped
   // connection. Worker threads end with the process, so skip the
   // destructors they might still be using.
-  quit_server(settings().quit_message.get());
+  quit_all_servers(settings().quit_message.get());
   std::fflush(nullptr);
   std::_Exit(0);
 }

@@ -19,7 +19,9 @@ namespace {
 // person is looked up under either name. Two lookups, never a read of the
 // scrollback, which may hold thousands of lines.
 bool present(const nick_corr* rec, const std::string& old_nick, const std::string& new_nick) {
-  return completion::is_member(rec->name, new_nick) || completion::is_member(rec->name, old_nick);
+  completion::Book& book = rec->session.members;
+  return completion::is_member(book, rec->name, new_nick) ||
+         completion::is_member(book, rec->name, old_nick);
 }
 
 // Shows the line unless the window's last line is already it (the parser
@@ -38,10 +40,10 @@ void show_once(nick_corr* rec, const std::string& line) {
 // Moves the open private window of `from` to the record of `to`; answers
 // the record that has the window afterwards.
 nick_corr* move_private_window(nick_corr* from, const std::string& to) {
-  nick_corr* target = find_nick_corr(to);
+  nick_corr* target = from->session.windows.find(to);
   if (target == from) return from;  // only the case changed
   if (target && target->hwnd.load() != 0) return from;  // both open: leave them
-  if (!target) target = add_nick_corr(to);
+  if (!target) target = from->session.windows.add(to);
   target->width.store(from->width.load());
   target->line_count.store(from->line_count.load());
   target->stop_scroll.store(from->stop_scroll.load());
@@ -51,7 +53,8 @@ nick_corr* move_private_window(nick_corr* from, const std::string& to) {
   target->hwnd.store(hwnd);
   from->hwnd.store(0);
   from->line_count.store(0);
-  pm::set_window_text(hwnd, chat_title(target));
+  target->title_suffix = from->title_suffix;
+  pm::set_window_text(hwnd, chat_title(target, target->title_suffix));
   if (TaskLstDlg != 0 && hwndChatDlg != 0)
     pm::send(hwndChatDlg, ids::msg_refresh_window_list, ids::nick_remove, 0);
   return target;
@@ -59,7 +62,7 @@ nick_corr* move_private_window(nick_corr* from, const std::string& to) {
 
 }  // namespace
 
-void apply_nick_change(const std::string& old_new) {
+void apply_nick_change(Session& session, const std::string& old_new) {
   std::string_view rest = old_new;
   const std::string old_nick(text::next_word(rest));
   const std::string new_nick(text::next_word(rest));
@@ -67,11 +70,11 @@ void apply_nick_change(const std::string& old_new) {
   const std::string line =
       text::format("*** %s changed nickname to %s ***\n", old_nick.c_str(), new_nick.c_str());
 
-  nick_corr* priv = find_nick_corr(old_nick);
+  nick_corr* priv = session.windows.find(old_nick);
   if (priv && !priv->name.empty() && !priv->is_channel() && priv->hwnd.load() != 0)
     show_once(move_private_window(priv, new_nick), line);
 
-  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
+  for (nick_corr* r = session.windows.head(); r; r = r->next.load())
     if (r->is_channel() && r->hwnd.load() != 0 && present(r, old_nick, new_nick))
       show_once(r, line);
 }

@@ -5,4 +5,5 @@
 #include <string>
 
 // User-interface thread; `old_new` is "old new".
-void apply_nick_change(const std::string& old_new);
+class Session;
+void apply_nick_change(Session& session, const std::string& old_new);

@@ -8,12 +8,16 @@
 #include "windows/pm.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
+#include "config/ui/general_window.h"
 
 namespace {
 
 // A deferred line carries its flag and the time it arrived in the
 // message's second parameter.
 pm::MPARAM deferred_param(int flag, std::int64_t t) { return (t << 1) | (flag & 1); }
+
+// Messages to the main frame name their network in the second parameter.
+pm::MPARAM network_param(Session& session) { return reinterpret_cast<pm::MPARAM>(&session); }
 
 int nick_action(NickChange change) {
   switch (change) {
@@ -65,9 +69,10 @@ class QtFrontEnd final : public FrontEnd {
     pm::post(pm::window_from_id(window, ids::ctl_scrollback), pm::LM_DELETEALL);
   }
 
-  void request_window(Session&, std::string name, Opener by) override {
+  void request_window(Session& session, std::string name, Opener by) override {
     pm::post(hwndFrame, ids::msg_open_window,
-             by == Opener::remote ? ids::open_for_remote : ids::nick_add, 0, std::move(name));
+             by == Opener::remote ? ids::open_for_remote : ids::nick_add, network_param(session),
+             std::move(name));
   }
 
   void private_line(Session&, WindowId general, std::string shown) override {
@@ -93,29 +98,39 @@ class QtFrontEnd final : public FrontEnd {
     pm::post(window, ids::msg_nick_list, nick_action(change), 0, std::move(text));
   }
 
-  void nick_list_changed_everywhere(NickChange change, std::string text) override {
-    pm::post(hwndFrame, ids::msg_nick_list, nick_action(change), 0, std::move(text));
+  void nick_list_changed_everywhere(Session& session, NickChange change,
+                                   std::string text) override {
+    pm::post(hwndFrame, ids::msg_nick_list, nick_action(change), network_param(session),
+             std::move(text));
   }
 
-  void nick_changed(Session&, std::string old_nick, std::string new_nick) override {
-    pm::post(hwndFrame, ids::msg_nick_changed, 0, 0, old_nick + " " + new_nick);
+  void nick_changed(Session& session, std::string old_nick, std::string new_nick) override {
+    pm::post(hwndFrame, ids::msg_nick_changed, 0, network_param(session),
+             old_nick + " " + new_nick);
   }
 
-  void connection_lost(Session&) override {
-    pm::post(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
+  void connection_lost(Session& session) override {
+    pm::post(hwndFrame, ids::msg_connection_lost, ids::nick_remove, network_param(session));
   }
 
-  void server_named(Session&, std::string host) override {
-    pm::set_window_text(hwndChatDlg, host);
+  void server_named(Session& session, std::string host) override {
+    // Named on connecting (user-interface thread): the general window's
+    // title follows at once; a name the server gives later follows through
+    // the main frame.
+    nick_corr* head = session.windows.head();
+    if (on_ui_thread() && head && !several_networks_open())
+      pm::set_window_text(head->hwnd.load(), host);
+    pm::post(hwndFrame, ids::msg_networks_changed, 0, network_param(session));
   }
 
-  void channel_list_line(Session&, std::string line) override {
-    pm::post(hwndFrame, ids::msg_channel_list_line, ids::nick_add, 0, std::move(line));
+  void channel_list_line(Session& session, std::string line) override {
+    pm::post(hwndFrame, ids::msg_channel_list_line, ids::nick_add, network_param(session),
+             std::move(line));
   }
 
-  void dcc_offer(Session&, bool is_send, std::string encoded) override {
+  void dcc_offer(Session& session, bool is_send, std::string encoded) override {
     pm::post(hwndFrame, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
-             ids::nick_remove, 0, std::move(encoded));
+             ids::nick_remove, network_param(session), std::move(encoded));
   }
 
   void dcc_status(WindowId dialog, int item, std::string text) override {
@@ -131,7 +146,10 @@ class QtFrontEnd final : public FrontEnd {
       pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(address));
   }
 
-  bool channel_list_open() const override { return hwndListDlg.load() != 0; }
+  bool channel_list_open(const Session& session) const override {
+    const Session* listed = listed_network.load();
+    return hwndListDlg.load() != 0 && &session == (listed ? listed : &client().session());
+  }
 
   void who_entry(WindowId who, std::string entry) override {
     pm::post(pm::window_from_id(who, ids::ctl_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
@@ -193,6 +211,10 @@ class QtFrontEnd final : public FrontEnd {
     if (TaskLstDlg != 0 && hwndChatDlg != 0)
       pm::send(hwndChatDlg, ids::msg_refresh_window_list, ids::nick_remove, 0);
   }
+
+  WindowId open_general_window(Session& session) override { return make_general_window(session); }
+
+  void networks_changed() override { pm::post(hwndFrame, ids::msg_networks_changed, 0, 0); }
 
   void preferred_channel(std::string name) override {
     if (pm::HWND dlg = hwndListDlg.load())

@@ -1,5 +1,8 @@
 #include "windows/ui/window_cycle.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/client.h"
 #include "windows/registry.h"
 
@@ -9,19 +12,24 @@ void raise_window(pm::HWND hwnd) {
   pm::set_window_pos(hwnd, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
 }
 
+// Every open chat window in cycling order: each network's general window
+// and then its other windows, network after network.
+std::vector<pm::HWND> windows_in_order() {
+  std::vector<pm::HWND> order;
+  for (Session* session : client().sessions())
+    for (nick_corr* r = session->windows.head(); r; r = r->next.load())
+      if (pm::HWND open = r->hwnd.load()) order.push_back(open);
+  return order;
+}
+
 }  // namespace
 
 void display_next_window(pm::HWND hwnd) {
-  nick_corr* head = session().windows.head();
-  if (!head) return;
+  const std::vector<pm::HWND> order = windows_in_order();
+  if (order.empty()) return;
   // A window that lost its record (a parted channel still on the screen)
-  // has no place in the order; the general window follows it.
-  nick_corr* rec = find_hwnd_corr(hwnd);
-  for (nick_corr* r = rec ? rec->next.load() : nullptr; r; r = r->next.load()) {
-    if (pm::HWND open = r->hwnd.load()) {
-      raise_window(open);
-      return;
-    }
-  }
-  raise_window(head->hwnd.load());
+  // has no place in the order; the first general window follows it.
+  const auto at = std::find(order.begin(), order.end(), hwnd);
+  const bool last = at == order.end() || at + 1 == order.end();
+  raise_window(last ? order.front() : *(at + 1));
 }
