@@ -384,11 +384,13 @@ std::string folder_notice(const Decision& decision) {
 }
 
 void connect_to_url(Session& session, const IrcUrl& url) {
-  if (!url.channel.empty()) create_chat_win(url.channel, Opener::person);
+  if (!url.channel.empty()) create_chat_win(session, url.channel, Opener::person);
   disconnect_from_server(session);
   session.server_password.set("");
   session.server_host.set(url.host);
   session.server_port.set(port_text(url));
+  // A lost connection comes back to the address, not to the server list.
+  session.own_entry.set(server_entry_text(url.host, port_text(url), ""));
   // The identity of the settings file; where it names none, the login's.
   auto setting = [](const char* key) {
     std::string value;
