@@ -134,6 +134,23 @@ TEST_F(LoggingTest, ShownLinesAreLoggedAsShownUnderTheWindowsName) {
   EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red text \n#chan--<bob> later \n");
 }
 
+// Two networks' "#linux" never share a file: the first network's names are
+// those of a single network, a later network's carry its name.
+TEST_F(LoggingTest, ALaterNetworksFilesCarryItsName) {
+  settings().log_channel.store(1);
+  Session& other = client().add_session();
+  other.network.set("Other.Net");
+  nick_corr* their_general = other.windows.add("");
+  write_log(session().windows.add("#linux"), "first");
+  write_log(other.windows.add("#linux"), "second");
+  write_log(their_general, "hello");
+  EXPECT_THAT(files(), ::testing::UnorderedElementsAre("#linux.log", "Other_Net_#linux.log",
+                                                       "Other_Net_main.log"));
+  EXPECT_EQ(read_file("#linux.log"), "#linux--first\n");
+  EXPECT_EQ(read_file("Other_Net_#linux.log"), "#linux--second\n");
+  EXPECT_EQ(read_file("Other_Net_main.log"), "--hello\n");
+}
+
 TEST_F(LoggingTest, LinesFromManyThreadsStayWhole) {
   settings().log_private.store(1);
   nick_corr* rec = session().windows.add("joe");

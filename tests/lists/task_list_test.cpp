@@ -4,6 +4,8 @@
 #include "windows/output.h"
 #include "windows/ui/chat_windows.h"
 #include "config/settings.h"
+#include "core/client.h"
+#include "windows/ui/window_cycle.h"
 
 namespace {
 
@@ -78,6 +80,37 @@ TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
   QTest::keyClick(pm::widget_of(list_box(TaskLstDlg)), Qt::Key_X, Qt::ControlModifier);
   QApplication::processEvents();
   EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), first->hwnd.load());
+}
+
+// With a second network open the list names each network at its general
+// window and groups that network's windows under it; Ctrl+X goes on from
+// one network's windows to the next network's.
+TEST_F(TaskListTest, WithTwoNetworksTheListGroupsWindowsByNetwork) {
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  session().server_host.set("irc.first.example");
+  nick_corr* first_linux = open_window("#linux");
+  Session& other = client().add_session();
+  other.server_host.set("irc.other.example");
+  other.network.set("Other");
+  const pm::HWND other_general = front_end().open_general_window(other);
+  create_chat_win(other, "#linux");
+  nick_corr* other_linux = other.windows.find("#linux");
+  ASSERT_NE(other_linux, nullptr);
+  command(general(), ids::cmd_windows);
+  EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
+            (std::vector<std::string>{"Zolvo - irc.first.example", "   #linux", "Zolvo - Other",
+                                      "   #linux"}));
+
+  display_next_window(first_linux->hwnd.load());
+  QApplication::processEvents();
+  EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), other_general);
+  display_next_window(other_linux->hwnd.load());
+  QApplication::processEvents();
+  EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), hwndChatDlg.load());
+
+  win_dismissed(other_linux->hwnd.load());
+  pm::destroy_window(other_linux->hwnd.exchange(0));
+  pm::destroy_window(other.windows.head()->hwnd.exchange(0));
 }
 
 TEST_F(TaskListTest, UrlListCollectsOnlyWhileOpen) {

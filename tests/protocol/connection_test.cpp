@@ -146,6 +146,38 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"UnclosedBracketIsAName", "[::1", {"[", "", "", false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// An entry may name its own nickname ("nick@host..."); an entry written
+// back from its parts reads as the same parts.
+TEST(ServerEntryForms, NicknameFirstAndPartsWrittenBack) {
+  const struct {
+    std::string entry, nick, rest;
+  } named[] = {
+      {"irc.example.net", "", "irc.example.net"},
+      {"me@irc.example.net:6697", "me", "irc.example.net:6697"},
+      {"me@[::1]:6667", "me", "[::1]:6667"},
+      {"h:7000:pass@word", "", "h:7000:pass@word"},  // an @ in the password names nobody
+      {"[::1]:6667:a@b", "", "[::1]:6667:a@b"},
+      {"@host", "", "@host"},
+  };
+  for (const auto& c : named) {
+    const NamedEntry e = split_entry_nick(c.entry);
+    EXPECT_EQ(e.nick, c.nick) << c.entry;
+    EXPECT_EQ(e.entry, c.rest) << c.entry;
+  }
+  const struct {
+    std::string host, port, password;
+  } parts[] = {{"irc.example.net", "6667", ""},
+               {"h", "+6697", "user/net:pw"},
+               {"2001:db8::1", "6667", "pw"},
+               {"h", "", ""}};
+  for (const auto& p : parts) {
+    const ServerEntry e = split_server_entry(server_entry_text(p.host, p.port, p.password));
+    EXPECT_EQ(e.host, p.host);
+    EXPECT_EQ(e.port, p.port);
+    EXPECT_EQ(e.password, p.password);
+  }
+}
+
 class ConnectionTest : public ReaderFixture {
  protected:
   // Connects to `server` and waits until registration has gone out.
