@@ -18,6 +18,11 @@ ServerEntry split_server_entry(const std::string& entry);
 // identity settings and starts the ident responder and the reader thread
 // when not running.
 void auto_server_connect(Session& session);
+// User-interface thread, after a lost connection with automatic connects
+// on: a server from the list gives way to the next one; a server the person
+// chose (server_chosen) is connected again when it had worked, otherwise
+// the general window says it is left alone.
+void reconnect_after_loss(Session& session);
 // Starts the session's reader thread for its server and identity as they
 // stand (the connection dialog fills them first). No effect while one runs.
 void start_reader_thread(Session& session);

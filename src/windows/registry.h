@@ -15,6 +15,10 @@
 
 #include "core/front_end.h"
 
+// The user's place in a channel: not yet confirmed (the window was opened
+// for a /JOIN), joined, or put out by the server (kicked, a join refused).
+enum class Membership { unknown, joined, put_out };
+
 struct nick_corr {
   explicit nick_corr(std::string_view n);
 
@@ -30,6 +34,9 @@ struct nick_corr {
   // not yet answered: lines for it wait in the queue behind that request.
   std::atomic<int> window_pending{0};
   std::atomic<int> unseen{0};             // 1: opened behind, not yet activated
+  // Whether the user is in this channel, as the server last said: its
+  // window stays open after a kick, and closing it then sends no PART.
+  std::atomic<Membership> membership{Membership::unknown};
   std::atomic<nick_corr*> next{nullptr};
 
   bool is_channel() const { return !name.empty() && name[0] == '#'; }

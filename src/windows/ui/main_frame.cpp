@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/version.h"
 #include "core/client.h"
 #include "config/settings.h"
 #include "config/ui/general_window.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int prodinfo_timer = 1;
 constexpr int prodinfo_ms = 5000;
-constexpr const char* version_text = "Zolvo 1.2o";
 
 const char* usage =
     "Usage: zolvo [-d DIR | --home DIR] [--help] [--version]\n"
@@ -50,7 +50,7 @@ int handle_options(int argc, char** argv) {
       return 0;
     }
     if (!std::strcmp(argv[i], "--version")) {
-      std::printf("%s\n", version_text);
+      std::printf("%s %s\n", product::name, product::version);
       return 0;
     }
     if (!std::strcmp(argv[i], "-d") || !std::strcmp(argv[i], "--home")) {
@@ -140,7 +140,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case ids::msg_connection_lost:
       if (settings().auto_connect.load() == 1)
-        auto_server_connect(session());
+        reconnect_after_loss(session());
       else
         DisplayMessage("Connection to the IRC Server is lost");
       return 0;
