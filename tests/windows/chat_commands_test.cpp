@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "config/ui/general_window.h"
 #include "core/client.h"
 #include "dcc/offer.h"
 #include "windows/ui/window_cycle.h"
@@ -155,7 +156,7 @@ TEST_F(ChatCommandTest, QuitInTheGeneralWindowAsksAndSendsNothing) {
 
 // ---- the server connection ------------------------------------------------------------
 
-TEST_F(ChatCommandTest, ConnectWhileConnectedEmptiesTheGeneralWindowFirst) {
+TEST_F(ChatCommandTest, ConnectWhileConnectedKeepsTheGeneralWindow) {
   connect();
   print_msg(0, nullptr, "old server text");
   lines(general());
@@ -164,8 +165,8 @@ TEST_F(ChatCommandTest, ConnectWhileConnectedEmptiesTheGeneralWindowFirst) {
   std::string shown;
   for (const std::string& piece : lines(general())) shown += (shown.empty() ? "" : " ") + piece;
   EXPECT_EQ(shown,
-            "Already connected to a server, select Disconnect if you really want to close "
-            "this conection");
+            "old server text Already connected to a server, select Disconnect if you really "
+            "want to close this connection");
   EXPECT_EQ(sent(), "");
 }
 
@@ -314,6 +315,8 @@ TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {
 
 TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
   command_services.task_list = plain_list_proc;
+  const pm::Swp kept = taskswp;
+  taskswp = {28, 30, 400, 500};  // roomy enough: kept as saved
   command(general(), ids::cmd_windows);
   const pm::HWND first = TaskLstDlg;
   ASSERT_NE(first, 0u);
@@ -322,7 +325,8 @@ TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
   EXPECT_FALSE(pm::is_window(first));
   EXPECT_EQ(pm::query_window_text(TaskLstDlg), "Window List");
   const pm::Swp at = pm::query_window_pos(TaskLstDlg);
-  EXPECT_EQ((std::vector<int>{at.cx, at.cy}), (std::vector<int>{127, 162}));
+  EXPECT_EQ((std::vector<int>{at.cx, at.cy}), (std::vector<int>{400, 500}));
+  taskswp = kept;
 }
 
 TEST_F(ChatCommandTest, PreferredChannelsAreListedOneByOne) {

@@ -234,7 +234,9 @@ void list_command(pm::HWND hwnd, int id) {
 void fit_list(pm::HWND hwnd, int cx, int cy) {
   const int bx = pm::query_sys_value(pm::SysValue::CxSizeBorder);
   const int by = pm::query_sys_value(pm::SysValue::CySizeBorder);
-  pm::set_control_pos(hwnd, ids::ctl_list, {bx, by, cx - 2 * bx - 5, cy - 2 * by - 25});
+  // The list fills the window inside its borders: the title bar is the
+  // window manager's, outside this area.
+  pm::set_control_pos(hwnd, ids::ctl_list, {bx, by, cx - 2 * bx, cy - 2 * by});
 }
 
 void restore_main_frame() {
