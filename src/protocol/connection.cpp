@@ -266,6 +266,11 @@ void auto_server_connect(Session& session) {
   use_server_entry(session, split_server_entry(entries[static_cast<std::size_t>(index - 1)]));
   session.next_server_index.store(index + 1);
   load_identity(session);
+  // Without a nickname the server would wait for a NICK that never comes.
+  if (text::skip_blanks(session.nick.get()).empty()) {
+    show("No nickname is configured: give one in Setup or the connection dialog\n");
+    return;
+  }
 
   start_ident_thread();
   if (session.reader_id.load() == 0) {

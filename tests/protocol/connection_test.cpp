@@ -184,22 +184,38 @@ TEST_F(ConnectionTest, ServersAreUsedInTurnWithTheirPortsAndPasswords) {
   EXPECT_EQ(session().real_name.get(), "Real Name");
 }
 
+// Without a nickname no connection starts: the server would wait for it.
+TEST_F(ConnectionTest, NoAutomaticConnectWithoutANickname) {
+  for (const char* ini : {"server=127.0.0.1:6667\n", "server=127.0.0.1:6667\nnickname= \n"}) {
+    SCOPED_TRACE(ini);
+    write_settings(ini);
+    auto_server_connect(session());
+    EXPECT_EQ(session().reader_id.load(), 0u);
+    EXPECT_THAT(lines(general()),
+                Contains("No nickname is configured: give one in Setup or the connection dialog"));
+  }
+}
+
 // A NUL or a line break inside a value never reaches the server: the value
 // reads as absent, and the general window names its key once.
 TEST_F(ConnectionTest, ASettingHoldingANulOrALineBreakIsRefused) {
   ScriptedServer server;
-  write_settings("server=127.0.0.1:" + server.port_text() + "\nnickname=vic" + std::string(1, '\0') +
-                 "tim\nuserid=uid\nrealname=Real\rQUIT\n");
+  const std::string server_line = "server=127.0.0.1:" + server.port_text() + "\n";
+  // A refused nickname is an absent one: no connection starts without one.
+  write_settings(server_line + "nickname=vic" + std::string(1, '\0') + "tim\nuserid=uid\n");
   auto_server_connect(session());
+  EXPECT_FALSE(server.wait_for_connections(1, std::chrono::milliseconds(300)));
+  std::string value;
+  EXPECT_EQ(read_ini("nickname", value), 0);
+  EXPECT_EQ(value, " ");
   // The refused real name is an absent one.
+  write_settings(server_line + "nickname=n\nuserid=uid\nrealname=Real\rQUIT\n");
+  auto_server_connect(session());
   ASSERT_TRUE(server.wait_for("USER uid host server : \r\n")) << server.received();
   const std::string sent = server.received();
   EXPECT_EQ(sent.find('\0'), std::string::npos);
   EXPECT_EQ(sent.find("tim"), std::string::npos);
   EXPECT_EQ(sent.find("QUIT"), std::string::npos);
-  std::string value;
-  EXPECT_EQ(read_ini("nickname", value), 0);
-  EXPECT_EQ(value, " ");
   const std::vector<std::string> shown = lines(general());
   EXPECT_EQ(std::count(shown.begin(), shown.end(),
                        "Setting nickname ignored: its value holds a NUL or a line break"),
