@@ -125,4 +125,11 @@ std::string cp1252_to_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string join_path(std::string_view folder, std::string_view name) {
+  std::string joined(folder);
+  if (!joined.empty() && joined.back() != '/') joined += '/';
+  joined += name;
+  return joined;
+}
+
 }  // namespace text

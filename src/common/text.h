@@ -47,6 +47,11 @@ std::string_view skip_blanks(std::string_view s);
 // plain-number settings and commands read them.
 long long leading_number(std::string_view s);
 
+// A folder setting and a file name joined with exactly one "/" between
+// them, whether or not the folder was typed with one; an empty folder is
+// the working folder (the name alone).
+std::string join_path(std::string_view folder, std::string_view name);
+
 // printf-like formatting into a std::string. The format is always one of the
 // program's own literals; remote text only ever travels as an argument.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

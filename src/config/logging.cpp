@@ -32,12 +32,12 @@ constexpr std::size_t replay_line_cap = 253;
 
 // Lines from every thread reach their files whole and one after another.
 
-// "~/" at the start of the log folder setting is the home folder.
-std::string expand_home(const std::string& prefix) {
-  if (prefix.compare(0, 2, "~/") != 0) return prefix;
+// "~" or "~/" at the start of the log folder setting is the home folder.
+std::string expand_home(const std::string& folder) {
+  if (folder != "~" && folder.compare(0, 2, "~/") != 0) return folder;
   const char* home = std::getenv("HOME");
-  if (!home || !*home) return prefix;
-  return std::string(home) + prefix.substr(1);
+  if (!home || !*home) return folder;
+  return std::string(home) + folder.substr(1);
 }
 
 // The folder part of a log file's path; empty for the working folder.
@@ -113,13 +113,13 @@ void replace_all(std::string& s, char from, char to) {
 
 }  // namespace
 
-std::string log_file_name(const std::string& prefix, const std::string& window_name) {
+std::string log_file_name(const std::string& folder, const std::string& window_name) {
   // A window name comes from the network: it must not name another folder
   // or file. The folder is the user's and stays as written, dots and all.
   std::string name = window_name;
   replace_all(name, '/', '_');
   replace_all(name, '.', '_');
-  return text::cut(prefix + name, file_name_cap) + ".log";
+  return text::cut(text::join_path(folder, name), file_name_cap) + ".log";
 }
 
 std::string debug_log_text(const std::string& line) {
@@ -167,16 +167,16 @@ void write_log(nick_corr* rec, const std::string& text) {
   std::vector<std::string> tell;
   {
     std::lock_guard lock(client().logs.mutex);
-    const std::string prefix = expand_home(settings().log_folder.get());
+    const std::string folder = expand_home(settings().log_folder.get());
     if (rec && !rec->name.empty()) {
       const bool channel = rec->name[0] == '#';
       if ((!channel && settings().log_private.load()) || (channel && settings().log_channel.load()))
-        append_line(log_file_name(prefix, network_part(rec) + rec->name),
+        append_line(log_file_name(folder, network_part(rec) + rec->name),
                     rec->name + "--" + text + "\n", tell);
     } else if (rec && rec == rec->session.windows.head() && settings().log_channel.load()) {
       const std::string network = network_part(rec);
-      append_line(network.empty() ? prefix + general_log_file
-                                  : log_file_name(prefix, network + "main"),
+      append_line(network.empty() ? text::join_path(folder, general_log_file)
+                                  : log_file_name(folder, network + "main"),
                   "--" + text + "\n", tell);
     }
     if (settings().debug_log.load() == 1) append_line(debug_log_file, text + "\n", tell);

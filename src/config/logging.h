@@ -14,13 +14,13 @@ struct LogState {
   std::set<std::string> failed_files, failed_folders;
 };
 
-// The log file of a channel or private window: the log folder prefix as
-// written and the window name with every "/" and "." turned into "_", then
-// ".log". write_log reads a leading "~/" of the prefix as the home folder,
+// The log file of a channel or private window: in the log folder (with or
+// without a trailing "/"), the window name with every "/" and "." turned
+// into "_", then ".log". write_log reads a leading "~/" of the folder as the home folder,
 // makes a missing folder (0700) and creates files 0600; a line the disk
 // cannot take whole is taken back, and a file or folder that cannot be
 // written is told once in the general window.
-std::string log_file_name(const std::string& prefix, const std::string& window_name);
+std::string log_file_name(const std::string& folder, const std::string& window_name);
 
 // A protocol line as the debug log keeps it: the argument of PASS is
 // written as "********".

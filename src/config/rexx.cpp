@@ -40,19 +40,19 @@ std::shared_ptr<const RexxList> snapshot(const std::shared_ptr<const RexxList>& 
 
 // One line of the file, "<procedure file> <rest>". False for comments,
 // empty lines and lines without a rest.
-bool parse_list_line(const std::string& prefix, const std::string& line, rexx_corr& out) {
+bool parse_list_line(const std::string& folder, const std::string& line, rexx_corr& out) {
   if (line.empty() || line[0] == ':' || line[0] == ' ' || line[0] == '\r' || line[0] == '\n')
     return false;
   std::size_t blank = line.find(' ');
   if (blank == std::string::npos || blank + 1 == line.size()) return false;
-  out.proc_file = text::cut(prefix + line.substr(0, blank), text::path_cap);
+  out.proc_file = text::cut(text::join_path(folder, line.substr(0, blank)), text::path_cap);
   out.text = text::cut(line.substr(blank + 1), text::path_cap);
   return true;
 }
 
-std::shared_ptr<const RexxList> load_list(const std::string& prefix, const char* file) {
+std::shared_ptr<const RexxList> load_list(const std::string& folder, const char* file) {
   auto list = std::make_shared<RexxList>();
-  std::FILE* f = std::fopen((prefix + file).c_str(), "re");
+  std::FILE* f = std::fopen(text::join_path(folder, file).c_str(), "re");
   if (!f) return list;
   char* buf = nullptr;
   std::size_t cap = 0;
@@ -66,7 +66,7 @@ std::shared_ptr<const RexxList> load_list(const std::string& prefix, const char*
     }
     line = text::cut(line, file_line_cap);
     rexx_corr rec;
-    if (parse_list_line(prefix, line, rec)) list->push_back(std::move(rec));
+    if (parse_list_line(folder, line, rec)) list->push_back(std::move(rec));
   }
   std::free(buf);
   std::fclose(f);
@@ -131,13 +131,11 @@ std::shared_ptr<const RexxList> script_head() { return snapshot(lists().scripts)
 std::shared_ptr<const RexxList> alias_head() { return snapshot(lists().aliases); }
 
 void read_scr() {
-  const std::string prefix = settings().script_folder.get();
-  replace_list(lists().scripts, load_list(prefix, "zolvo.scr"));
+  replace_list(lists().scripts, load_list(settings().script_folder.get(), "zolvo.scr"));
 }
 
 void read_als() {
-  const std::string prefix = settings().alias_folder.get();
-  replace_list(lists().aliases, load_list(prefix, "zolvo.als"));
+  replace_list(lists().aliases, load_list(settings().alias_folder.get(), "zolvo.als"));
 }
 
 RexxOutcome run_rexx_procedure(const std::string& path, const std::string& argument) {

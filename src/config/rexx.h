@@ -13,7 +13,7 @@ struct nick_corr;
 // One line of a script or alias file.
 struct rexx_corr {
   std::string text;       // trigger text or alias command name, 127 characters
-  std::string proc_file;  // folder prefix and the procedure's file, 127 characters
+  std::string proc_file;  // the list's folder joined to the procedure's file, 127 characters
 };
 using RexxList = std::vector<rexx_corr>;
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -217,45 +218,24 @@ void read_switch(const char* name, std::atomic<int>& flag) {
   flag.store(read_ini(name, v) == 1 && text::iequals(v, "yes") ? 1 : 0);
 }
 
-}  // namespace
-
-int scan_ints(std::string_view s, int* out, int n) {
-  std::string buf(s);  // strtol needs a terminated text
-  const char* p = buf.c_str();
-  int count = 0;
-  while (count < n) {
-    char* end = nullptr;
-    long v = std::strtol(p, &end, 0);
-    if (end == p) break;
-    out[count++] = to_int(v);
-    p = end;
-  }
-  return count;
+// A key as the unsaved values keep it: keys are matched ignoring case.
+std::string folded_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = text::lower(c);
+  return key;
 }
 
-int read_ini(const std::string& name, std::string& dst) {
-  int fd = ::open(settings_file, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  std::string data;
-  bool ok = read_settings(fd, data);
-  ::close(fd);
-  if (!ok) return 0;
-  for (const Line& line : split_lines(data)) {
-    std::string_view value;
-    if (matches(line.content, name, &value)) {
-      if (value.find_first_of(line_breakers) != std::string_view::npos) {
-        tell_refused(name);
-        break;
-      }
-      dst = value.empty() ? std::string(" ") : std::string(value);
-      return 1;
-    }
-  }
-  dst = " ";
-  return 0;
+// A value a failed store left for the run, read as read_ini reads one.
+bool unsaved_value(const std::string& name, std::string& dst) {
+  Settings::UnsavedValues& unsaved = settings().unsaved;
+  std::lock_guard lock(unsaved.mutex);
+  auto found = unsaved.by_key.find(folded_key(name));
+  if (found == unsaved.by_key.end()) return false;
+  dst = found->second.empty() ? std::string(" ") : found->second;
+  return true;
 }
 
-int write_ini(const std::string& name, const std::string& text) {
+int store_in_file(const std::string& name, const std::string& text) {
   // Opened for update as a check: a missing or read-only settings file is
   // never replaced, and the program never creates one.
   int fd = ::open(settings_file, O_RDWR | O_CLOEXEC);
@@ -296,6 +276,67 @@ int write_ini(const std::string& name, const std::string& text) {
   for (const Line& line : split_lines(out))
     if (holds_password(line.content)) mode.st_mode &= ~07077u;
   return replace_file(target, mode, out) ? 0 : 1;
+}
+
+}  // namespace
+
+int scan_ints(std::string_view s, int* out, int n) {
+  std::string buf(s);  // strtol needs a terminated text
+  const char* p = buf.c_str();
+  int count = 0;
+  while (count < n) {
+    char* end = nullptr;
+    long v = std::strtol(p, &end, 0);
+    if (end == p) break;
+    out[count++] = to_int(v);
+    p = end;
+  }
+  return count;
+}
+
+int read_ini(const std::string& name, std::string& dst) {
+  if (unsaved_value(name, dst)) return 1;
+  int fd = ::open(settings_file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  std::string data;
+  bool ok = read_settings(fd, data);
+  ::close(fd);
+  if (!ok) return 0;
+  for (const Line& line : split_lines(data)) {
+    std::string_view value;
+    if (matches(line.content, name, &value)) {
+      if (value.find_first_of(line_breakers) != std::string_view::npos) {
+        tell_refused(name);
+        break;
+      }
+      dst = value.empty() ? std::string(" ") : std::string(value);
+      return 1;
+    }
+  }
+  dst = " ";
+  return 0;
+}
+
+int write_ini(const std::string& name, const std::string& text) {
+  const int failed = store_in_file(name, text);
+  const int reason = errno;
+  Settings::UnsavedValues& unsaved = settings().unsaved;
+  std::lock_guard lock(unsaved.mutex);
+  if (failed == 0) {
+    unsaved.by_key.erase(folded_key(name));
+    return 0;
+  }
+  unsaved.by_key[folded_key(name)] = std::string(one_line(text));
+  unsaved.last_error = reason;
+  unsaved.failures.fetch_add(1);
+  return failed;
+}
+
+std::string last_store_failure() {
+  Settings::UnsavedValues& unsaved = settings().unsaved;
+  std::lock_guard lock(unsaved.mutex);
+  return text::format("%s: %s", settings_file,
+                      unsaved.last_error ? std::strerror(unsaved.last_error) : "cannot be written");
 }
 
 void remove_stale_temporaries() {

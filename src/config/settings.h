@@ -2,6 +2,7 @@
 // The settings file "zolvo.ini" (key=value lines in the working directory)
 // and the globals that carry settings through the run.
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,8 +23,12 @@ int read_ini(const std::string& name, std::string& dst);
 // Writes a temporary file beside "zolvo.ini" and renames it over, keeping
 // the permission bits, so the file is never left half-written. Returns 0 on
 // success, nonzero when the file is missing, over 1 MB or cannot be
-// replaced.
+// replaced; the value then holds for the rest of the run (read_ini reads
+// it first) and Settings::unsaved counts the failure.
 int write_ini(const std::string& name, const std::string& text);
+
+// Why the last store failed, for the person: "zolvo.ini: <reason>".
+std::string last_store_failure();
 
 // Reads up to n integers from s the way "%i %i ..." values are read: blanks
 // skipped, an optional sign, "0x" hexadecimal and leading-zero octal
@@ -87,6 +92,16 @@ struct Settings {
     std::mutex mutex;
     std::set<std::string> told;
   } refused_keys;
+
+  // Values that could not be stored in the file, by key folded to lower
+  // case: they hold until the program ends. `failures` counts failed
+  // stores, `last_error` is the reason of the last (any thread).
+  struct UnsavedValues {
+    std::mutex mutex;
+    std::map<std::string, std::string> by_key;
+    int last_error = 0;
+    std::atomic<int> failures{0};
+  } unsaved;
 
   // The chat font and colours (user-interface thread; colour indices, 0 for
   // none set).

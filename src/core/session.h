@@ -52,6 +52,9 @@ class Session {
   std::atomic<long long> notify_looked_at{-1};  // when the notify setting was last read
   std::atomic<int> registered{0};          // 1 once the server welcomed the user
   std::atomic<int> next_server_index{0};   // the server entry the next connect takes (1-based)
+  // The person chose the server (the connection dialog), so it is not
+  // swapped for the list's next; the person asked to quit it.
+  std::atomic<bool> server_chosen{false}, quit_requested{false};
 
   // CTCP flood control: requests within the interval, when the last came,
   // and when answering stopped.

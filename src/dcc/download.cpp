@@ -34,7 +34,7 @@ std::string resolved(const std::string& folder) {
 
 std::string absolute(const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
-  return join_path(current_folder(), path);
+  return text::join_path(current_folder(), path);
 }
 
 // Folders the program reads settings, aliases, scripts and procedures from.
@@ -54,11 +54,6 @@ std::string folder_of(const std::string& path) {
 }
 
 }  // namespace
-
-std::string join_path(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 std::string download_folder(const std::string& setting, const std::string& alias_path,
                             const std::string& script_path) {

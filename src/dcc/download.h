@@ -23,9 +23,6 @@ std::string offered_name(std::string_view offered);
 // start-up files); the names of the program's own files get "_" in front.
 std::string download_name(std::string_view offered);
 
-// Folder and name joined with exactly one "/" between them.
-std::string join_path(const std::string& folder, const std::string& name);
-
 // Why a receive may not write `path` ("" when it may): a symbolic link
 // (dangling or not), a name of the program's own files or a hidden one, or
 // a place in a folder the program reads its own files from.

@@ -445,7 +445,7 @@ void dcc_recv_thread(DccRecvJob job) {
   if (cancel.cancelled()) return report_cancel(job.stat, cancelled);
   if (end == RecvEnd::complete) {
     status(job.stat, dcc_item::button, "Complete");
-    print_msg(0, nullptr,
+    print_msg(0, (job.session ? *job.session : client().session()).windows.head(),
               text::format("DCC RECEIVE from %s file %s is complete\n", nick, name.c_str()));
     return;
   }

@@ -89,15 +89,33 @@ std::string address_text(const Address& a) {
   return out;
 }
 
+std::uint16_t port_number(std::string_view port) {
+  if (!port.empty() && port[0] == '+') port.remove_prefix(1);
+  if (port.empty() || port.size() > 5) return 0;
+  unsigned value = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + unsigned(c - '0');
+  }
+  return value <= 65535 ? static_cast<std::uint16_t>(value) : 0;
+}
+
 int connect_first(const std::vector<Address>& addresses) {
   bool got_socket = false;
+  int last_error = 0;
   for (const Address& a : addresses) {
     const int sock = make_stream_socket(a.family);
-    if (sock < 0) continue;
+    if (sock < 0) {
+      last_error = errno;
+      continue;
+    }
     got_socket = true;
     if (connect_to(sock, a) == 0) return sock;
+    last_error = errno;
     close_socket(sock);
   }
+  // The caller names the reason of the last attempt.
+  errno = last_error;
   return got_socket ? no_answer : no_socket;
 }
 

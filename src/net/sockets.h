@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace net {
@@ -17,6 +18,12 @@ bool resolve(const std::string& host, std::uint32_t& addr);
 // when it is no address).
 std::uint32_t dotted_to_addr(const std::string& text);
 std::string addr_to_dotted(std::uint32_t addr_net);
+
+// A server's port as typed: 1 to 65535, with a "+" in front for TLS. The
+// number, or 0 when the text is no port.
+std::uint16_t port_number(std::string_view port);
+// The longest port text: "+65535".
+inline constexpr int port_text_cap = 6;
 
 // One address to connect to, of either family.
 struct Address {
@@ -33,7 +40,7 @@ std::string address_text(const Address& a);
 // Connects to each address in turn, in the order given (the system's
 // preference: IPv6 first where it has a route), until one answers. The
 // socket, or no_socket when none could be made, no_answer when none
-// answered.
+// answered; errno then holds the last attempt's reason.
 inline constexpr int no_socket = -2;
 inline constexpr int no_answer = -3;
 int connect_first(const std::vector<Address>& addresses);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "common/clock.h"
 #include "common/text.h"
@@ -77,6 +78,19 @@ std::string after_blank(std::string_view args) {
 
 int decimal(std::string_view word) {
   return int(std::strtol(std::string(word).c_str(), nullptr, 10));
+}
+
+// The channels of a comma-separated JOIN list, each cut to a name's length;
+// "0" (leave every channel) names none.
+std::vector<std::string> channel_names(std::string_view list) {
+  std::vector<std::string> names;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view name = list.substr(0, comma);
+    if (!name.empty() && name != "0") names.push_back(text::cut(name, text::name_cap));
+    list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+  }
+  return names;
 }
 
 void open_window(Session& session, int flag, const std::string& name) {
@@ -195,11 +209,19 @@ bool cmd_nick(const Command& c, Outgoing& out) {
   return true;
 }
 
+// "/JOIN #a,#b [keys]" opens a window for each channel; "/JOIN" alone in a
+// channel's window goes back into that channel (after a kick).
 bool cmd_join(const Command& c, Outgoing& out) {
-  std::string channel = first_word(c.args, text::name_cap);
-  if (channel.empty()) return false;
-  open_window(c.session, c.flag, channel);
+  std::string_view rest = c.args;
+  const std::string_view channels = text::next_word(rest);
   out.route = Route::server;
+  if (channels.empty()) {
+    if (!c.win || !c.win->is_channel()) return false;
+    out.body = "JOIN " + c.win->name;
+    return true;
+  }
+  for (const std::string& channel : channel_names(channels))
+    open_window(c.session, c.flag, channel);
   out.body = "JOIN " + after_blank(c.args);
   return true;
 }
@@ -260,6 +282,19 @@ bool cmd_part(const Command& c, Outgoing& out) {
   // The window stays on the screen but no longer receives lines.
   if (c.win && c.win != c.session.windows.head() && text::iequals(channel, c.win->name))
     c.win->hwnd.store(0);
+  return true;
+}
+
+// "/KICK nick [reason]" in a channel's window kicks from that channel;
+// "/KICK #chan nick [reason]" names the channel anywhere.
+bool cmd_kick(const Command& c, Outgoing& out) {
+  std::string_view rest = c.args;
+  const bool names_channel = is_channel_name(text::next_word(rest));
+  const bool in_channel = c.win && c.win->is_channel();
+  out.route = Route::server;
+  out.body = with_trailing_colon(names_channel || !in_channel
+                                     ? c.after_slash
+                                     : c.word + " " + c.win->name + c.args);
   return true;
 }
 
@@ -331,6 +366,7 @@ const BuiltIn built_ins[] = {
     {"MSG", "M", true, cmd_msg, true},
     {"CTCP", nullptr, true, cmd_ctcp, true},
     {"PART", nullptr, false, cmd_part, false},
+    {"KICK", nullptr, false, cmd_kick, false},
     {"LEAVE", nullptr, false, cmd_leave, false},
     {"QUERY", "Q", false, cmd_query, false},
     {"SERVER", nullptr, true, cmd_server, false},
@@ -357,11 +393,13 @@ Command split_command(int flag, nick_corr* win, const std::string& line) {
 // Whether the line being interpreted is one the user entered (or a
 // procedure's result carried out as typed) and so belongs in the history.
 enum class Remember { yes, no };
+// Whether a line starting with "/" is a command, or text all the same.
+enum class Reading { commands, text_only };
 
 // Builds what a line produces; false when it was handled locally.
 bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
-               Remember remember) {
-  if (line[0] != '/') {
+               Remember remember, Reading reading) {
+  if (line[0] != '/' || reading == Reading::text_only) {
     if (remember == Remember::yes) save_cmd(line);
     const std::string echo_head = text::format("<%s> ", session_of(win).nick.get().c_str());
     if (win && win->dcc_sock.load()) {
@@ -379,6 +417,8 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
   Command c = split_command(flag, win, line);
   if (flag == 0 && run_alias(c.word, c.args, win)) return false;
   const BuiltIn* b = find_built_in(c.word);
+  // The server closes the connection after a QUIT: that loss was asked for.
+  if (text::iequals(c.word, "QUIT")) c.session.quit_requested.store(true);
   if (!b) {
     out.route = Route::server;
     out.body = with_trailing_colon(c.after_slash);
@@ -462,7 +502,8 @@ bool send_server_line(Session& session, const std::string& body) {
 
 namespace {
 
-void write_line(int flag, nick_corr* win, std::string line, Remember remember) {
+void write_line(int flag, nick_corr* win, std::string line, Remember remember,
+                Reading reading = Reading::commands) {
   if (settings().debug_log.load() == 1) write_debug_log(line);
   if (line.empty()) return;
   if (settings().language_filter.load() == 1) filter_outbound(line);
@@ -471,7 +512,7 @@ void write_line(int flag, nick_corr* win, std::string line, Remember remember) {
   line.resize(up_to_line_break(line).size());
   if (line.empty()) return;
   Outgoing out;
-  if (!interpret(flag, win, line, out, remember)) return;
+  if (!interpret(flag, win, line, out, remember, reading)) return;
   deliver(flag, win, out);
 }
 
@@ -479,6 +520,10 @@ void write_line(int flag, nick_corr* win, std::string line, Remember remember) {
 
 void write_to_server(int flag, nick_corr* win, std::string line) {
   write_line(flag, win, std::move(line), Remember::yes);
+}
+
+void write_text_to_server(nick_corr* win, std::string text) {
+  write_line(0, win, std::move(text), Remember::yes, Reading::text_only);
 }
 
 void send_by_program(nick_corr* win, std::string line) {

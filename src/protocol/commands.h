@@ -12,6 +12,10 @@ class Session;
 // win: the window the line belongs to (nullptr: no echo).
 void write_to_server(int flag, nick_corr* win, std::string text);
 
+// Text for win's channel or partner, never a command even when it starts
+// with "/" (a pasted line): sent and echoed as plain typed text is.
+void write_text_to_server(nick_corr* win, std::string text);
+
 // A line the program sends by itself (registration, PONG, the nickname
 // retry, ISON, rejoins, the WHO and WHOIS of address discovery, CTCP
 // answers): handled as write_to_server with flag 0, but never remembered in

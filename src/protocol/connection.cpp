@@ -1,6 +1,8 @@
 #include "protocol/connection.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -79,11 +81,16 @@ void close_own_socket(Session& session, int fd) {
 }
 
 // The connection has ended. Unless the user disconnected (who has cleared
-// the session's reader_id already), say so and let the main frame react.
-void report_loss(Session& session, unsigned id, int result) {
+// the session's reader_id already) or quit, say why and let the main frame
+// react; a quit the person asked for ends the connection for good.
+void report_loss(Session& session, unsigned id, const std::string& why) {
   unsigned mine = id;
   if (!session.reader_id.compare_exchange_strong(mine, 0)) return;
-  show(session, text::format("Error %i on socket receive, closing connection\n", result));
+  if (session.quit_requested.load()) {
+    show(session, "Disconnected from the server\n");
+    return;
+  }
+  if (!why.empty()) show(session, why);
   front_end().connection_lost(session);
 }
 
@@ -93,7 +100,8 @@ int recv_from_server(Session& session, unsigned id, Transport& link, char* buf,
   int n = link.receive(buf, cap);
   if (n <= 0) {
     close_own_socket(session, link.fd());
-    report_loss(session, id, n);
+    report_loss(session, id,
+                text::format("Error %i on socket receive, closing connection\n", n));
     return -1;
   }
   return n;
@@ -152,14 +160,15 @@ void read_thread(Session& session, unsigned id) {
 
   const std::string host = session.server_host.get(), port = session.server_port.get();
   const int fd = connect_to_server(session, host, port);
+  // Why an attempt failed has been said already.
   if (fd <= 0) {
-    report_loss(session, id, -1);
+    report_loss(session, id, "");
     return;
   }
   std::shared_ptr<Transport> link = open_transport(session, fd, host, port);
   if (!link) {
     net::close_socket(fd);
-    report_loss(session, id, -1);
+    report_loss(session, id, "");
     return;
   }
   if (!adopt_socket(session, id, link)) return;
@@ -279,6 +288,7 @@ NamedEntry split_entry_nick(const std::string& entry) {
 }
 
 void auto_server_connect(Session& session) {
+  session.server_chosen.store(false);
   session.server_password.set("");
   const std::string entry = next_server_entry(session);
   if (entry.empty()) {
@@ -289,6 +299,11 @@ void auto_server_connect(Session& session) {
   use_server_entry(session, split_server_entry(named.entry));
   load_identity(session);
   if (!named.nick.empty()) session.nick.set(named.nick);
+  // Without a nickname the server would wait for a NICK that never comes.
+  if (text::skip_blanks(session.nick.get()).empty()) {
+    show(session, "No nickname is configured: give one in Setup or the connection dialog\n");
+    return;
+  }
 
   start_ident_thread();
   if (session.reader_id.load() == 0) {
@@ -304,6 +319,7 @@ void start_reader_thread(Session& session) {
   // The id is in place before the thread runs: registration goes out
   // through write_to_server, which refuses while it is 0.
   if (!session.reader_id.compare_exchange_strong(expected, id)) return;
+  session.quit_requested.store(false);
   auto done = std::make_shared<std::atomic<bool>>(false);
   session.add_reader(std::thread([&session, id, done] {
                        read_thread(session, id);
@@ -322,16 +338,39 @@ void start_ident_thread() {
 int connect_to_server(Session& session, const std::string& host, const std::string& port) {
   show(session, text::format("Connecting to server %s %s\n", host.c_str(), port.c_str()));
   // "+6697" is port 6697 with TLS.
-  const auto port_number = static_cast<std::uint16_t>(std::atoi(port.c_str()));
+  const std::uint16_t port_number = net::port_number(port);
+  if (port_number == 0) {
+    show(session, text::format("Connect to server failed: %s is not a port from 1 to 65535\n",
+                      text::cut(port, text::name_cap).c_str()));
+    return net::no_answer;
+  }
   std::vector<net::Address> addresses = net::resolve_all(host, port_number);
   if (addresses.empty()) {
-    show(session, text::format("%s is not a server name, assuming its an address\n", host.c_str()));
+    show(session, text::format("%s is not a server name, assuming it's an address\n", host.c_str()));
     addresses.push_back(net::ipv4_endpoint(net::dotted_to_addr(host), port_number));
   }
   const int sock = net::connect_first(addresses);
-  if (sock == net::no_socket) show(session, "Couldn't get socket\n");
-  if (sock == net::no_answer) show(session, "Connect to server failed\n");
+  if (sock < 0) {
+    const int err = errno;
+    show(session, text::format("%s: %s\n", sock == net::no_socket ? "Couldn't get socket" : "Connect to server failed",
+                      std::strerror(err)));
+  }
   return sock;
+}
+
+void reconnect_after_loss(Session& session) {
+  if (!session.server_chosen.load()) {
+    auto_server_connect(session);
+    return;
+  }
+  // The server the person chose is the one tried again, and only when the
+  // connection had worked: an address that never answered is not hammered,
+  // nor swapped for another server behind the person's back.
+  if (session.registered.load() == 1)
+    start_reader_thread(session);
+  else
+    show(session, text::format("Not connected to %s; choose Connect to try again\n",
+                      session.server_host.get().c_str()));
 }
 
 void rejoin_channels(Session& session, int flag) {

@@ -34,6 +34,11 @@ void connect_at_start();
 // Connects the session to the server `entry` names ("[nick@]host[:port
 // [:password]]") from now on, rather than to the server list.
 void connect_network(Session& session, const std::string& entry);
+// User-interface thread, after a lost connection with automatic connects
+// on: a server from the list gives way to the next one; a server the person
+// chose (server_chosen) is connected again when it had worked, otherwise
+// the general window says it is left alone.
+void reconnect_after_loss(Session& session);
 // Starts the session's reader thread for its server and identity as they
 // stand (the connection dialog fills them first). No effect while one runs.
 void start_reader_thread(Session& session);

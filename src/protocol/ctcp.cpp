@@ -1,7 +1,10 @@
 #include "protocol/ctcp.h"
 
+#include <ctime>
+
 #include "common/clock.h"
 #include "common/text.h"
+#include "common/version.h"
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
@@ -16,7 +19,32 @@
 
 namespace {
 
-constexpr const char* version_reply = "Zolvo Client Version 1.2o 12/26/97 for OS/2";
+// The requests answered, as CLIENTINFO lists them.
+constexpr const char* known_requests = "ACTION CLIENTINFO DCC PING SOUND TIME VERSION";
+
+std::string version_reply() {
+  return text::format("%s Client Version %s for %s", product::name, product::version,
+                      product::platform);
+}
+
+// True when the request's first word (after the marker byte) is `word`,
+// in any case: "\x01TIME\x01", "\x01time something\x01".
+bool is_request(const std::string& text, std::string_view word) {
+  if (text.size() < word.size() + 1 || text[0] != '\x01') return false;
+  if (!text::iequals(std::string_view(text).substr(1, word.size()), word)) return false;
+  const std::size_t after = word.size() + 1;
+  return after == text.size() || text[after] == ' ' || text[after] == '\x01';
+}
+
+// The local time as CTCP TIME answers it: "Thu Dec 17 00:30:00 2026".
+std::string local_time_text() {
+  const std::time_t now = static_cast<std::time_t>(zclock::now());
+  std::tm local{};
+  char buf[64] = {};
+  if (!::localtime_r(&now, &local) || !std::strftime(buf, sizeof buf, "%a %b %d %H:%M:%S %Y", &local))
+    return "unknown";
+  return buf;
+}
 
 bool contains(const std::string& text, std::string_view marker) {
   return !marker.empty() && text.find(marker) != std::string::npos;
@@ -34,9 +62,18 @@ void answer_ping(const Session& session, const std::string& nick, const std::str
   show_request(session, nick, text);
 }
 
+// Answers a request with a notice "\x01WORD answer\x01" and shows it.
+void answer_with(const Session& session, const std::string& nick, const std::string& text,
+                 const char* word, const std::string& answer) {
+  if (nick.empty()) return;  // a server's request names nobody to answer
+  send_by_program(session.windows.head(),
+                  text::format("/NOTICE %s :%c%s %s%c", nick.c_str(), 1, word, answer.c_str(), 1));
+  show_request(session, nick, text);
+}
+
 void answer_version(const Session& session, const std::string& nick, const std::string& text) {
   send_by_program(session.windows.head(), text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
-                                           version_reply, 1));
+                                           version_reply().c_str(), 1));
   show_request(session, nick, text);
 }
 
@@ -127,6 +164,15 @@ DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool 
 bool handle_ctcp_request(Session& session, const std::string& nick, const std::string& text) {
   if (contains(text, PING)) {
     if (check_ctcp_flood(session) == 0) answer_ping(session, nick, text);
+    return true;
+  }
+  if (is_request(text, "TIME")) {
+    if (check_ctcp_flood(session) == 0) answer_with(session, nick, text, "TIME", local_time_text());
+    return true;
+  }
+  if (is_request(text, "CLIENTINFO")) {
+    if (check_ctcp_flood(session) == 0)
+      answer_with(session, nick, text, "CLIENTINFO", known_requests);
     return true;
   }
   if (settings().dcc_receive.load() != 1) return false;

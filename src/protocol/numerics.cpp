@@ -3,6 +3,8 @@
 #include "protocol/numerics.h"
 
 #include <cctype>
+#include <ctime>
+#include <optional>
 #include <initializer_list>
 #include <string_view>
 
@@ -71,6 +73,46 @@ bool contains(const std::string& hay, const std::string& needle) {
   return needle.empty() || hay.find(needle) != std::string::npos;
 }
 
+// A text without the blanks at its ends.
+std::string trimmed(std::string_view s) {
+  s = text::skip_blanks(s);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+// A word that is a plain count of seconds (digits only, at most 12 of them:
+// a server cannot make it overflow); none otherwise.
+std::optional<long long> plain_number(std::string_view word) {
+  if (word.empty() || word.size() > 12) return std::nullopt;
+  for (char c : word)
+    if (c < '0' || c > '9') return std::nullopt;
+  return text::leading_number(word);
+}
+
+// A time as a local date: "2026-12-17 00:30:05".
+std::string local_date(long long seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char buf[32] = {};
+  if (!::localtime_r(&t, &local) || !std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local))
+    return std::to_string(seconds);
+  return buf;
+}
+
+// A span of seconds in words: "42 seconds", "1 hour 2 minutes 5 seconds".
+std::string duration_text(long long seconds) {
+  struct Unit { long long size; const char* name; };
+  constexpr Unit units[] = {{86400, "day"}, {3600, "hour"}, {60, "minute"}, {1, "second"}};
+  std::string out;
+  for (const Unit& u : units) {
+    const long long n = seconds / u.size;
+    seconds %= u.size;
+    if (n == 0 && !(u.size == 1 && out.empty())) continue;
+    out += text::format("%s%lld %s%s", out.empty() ? "" : " ", n, u.name, n == 1 ? "" : "s");
+  }
+  return out;
+}
+
 // 322: one channel of a LIST reply, when it passes the search criteria.
 LineEnd list_entry(Session& session, const ParsedLine& p) {
   if (p.param_count() < 4) return LineEnd::notify_check;
@@ -96,13 +138,23 @@ LineEnd names(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-// 471, 473, 474: the join was refused; its window closes.
+// 471, 473, 474: the join was refused. A window opened for the join
+// closes; one that has been in the channel (a kick, then a refused return)
+// keeps its scrollback and shows the refusal too. The user is in neither,
+// so no PART goes out.
 LineEnd join_refused(Session& session, const ParsedLine& p, const char* format) {
   std::string channel = str(p.param(1));
   if (lacks_any({channel})) return show_other_line(session, p);
-  show(session.windows.head(), text::format(format, channel.c_str()));
+  const std::string refusal = text::format(format, channel.c_str());
+  show(session.windows.head(), refusal);
   nick_corr* rec = channel.empty() ? nullptr : session.windows.find(channel);
-  if (rec) front_end().quit_window(rec->hwnd.load());
+  if (!rec || rec->hwnd.load() == 0) return LineEnd::notify_check;
+  if (rec->membership.load() != Membership::unknown) {
+    show(rec, refusal);
+    return LineEnd::notify_check;
+  }
+  rec->membership.store(Membership::put_out);
+  front_end().quit_window(rec->hwnd.load());
   return LineEnd::notify_check;
 }
 
@@ -132,20 +184,70 @@ LineEnd whois_user(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-LineEnd whois_line(Session& session, const ParsedLine& p, const char* format) {
+// 312 <me> <nick> <server> :<server info>
+LineEnd whois_server(Session& session, const ParsedLine& p) {
   std::string nick = str(p.param(1));
-  std::string rest = p.colon_text_from(2);
-  if (lacks_any({nick, rest})) return show_other_line(session, p);
-  show(general_or_top(session, settings().default_to_top), text::format(format, nick.c_str(), rest.c_str()));
+  std::string server = str(p.param(2));
+  if (lacks_any({nick, server})) return show_other_line(session, p);
+  const std::string info = p.param_count() > 3 ? p.text_from(3) : std::string();
+  const std::string about = text::skip_blanks(info).empty()
+                                ? std::string()
+                                : " (" + trimmed(info) + ")";
+  show(general_or_top(session, settings().default_to_top),
+       text::format("<%s> is on server %s%s\n", nick.c_str(), server.c_str(), about.c_str()));
   return LineEnd::notify_check;
 }
 
+// 319 <me> <nick> :<channels>
+LineEnd whois_channels(Session& session, const ParsedLine& p) {
+  std::string nick = str(p.param(1));
+  std::string channels = p.param_count() > 2 ? trimmed(p.text_from(2)) : std::string();
+  if (lacks_any({nick, channels})) return show_other_line(session, p);
+  show(general_or_top(session, settings().default_to_top),
+       text::format("<%s> is on channels %s\n", nick.c_str(), channels.c_str()));
+  return LineEnd::notify_check;
+}
+
+// 317 <me> <nick> <idle seconds> [<signon time>] :<text>
 LineEnd whois_idle(Session& session, const ParsedLine& p) {
   std::string nick = str(p.param(1));
   std::string idle = str(p.param(2));
   if (lacks_any({nick, idle})) return show_other_line(session, p);
-  show(general_or_top(session, settings().default_to_top),
-       text::format("<%s> has been idle %s seconds\n", nick.c_str(), idle.c_str()));
+  const std::optional<long long> seconds = plain_number(idle);
+  std::string shown = text::format("<%s> has been idle %s", nick.c_str(),
+                                   seconds ? duration_text(*seconds).c_str()
+                                           : (idle + " seconds").c_str());
+  if (const std::optional<long long> signon = plain_number(p.param(3)))
+    shown += ", signed on " + local_date(*signon);
+  show(general_or_top(session, settings().default_to_top), shown + "\n");
+  return LineEnd::notify_check;
+}
+
+// 333 <me> <channel> <who> <time>: who set the topic, and when.
+LineEnd topic_set_by(Session& session, const ParsedLine& p) {
+  std::string channel = str(p.param(1));
+  std::string who = str(p.param(2));
+  const std::optional<long long> when = plain_number(p.param(3));
+  if (lacks_any({channel, who}) || !when) return show_other_line(session, p);
+  show(session.windows.head(), text::format("*** Topic of %s set by %s on %s\n", channel.c_str(),
+                             who.c_str(), local_date(*when).c_str()));
+  return LineEnd::notify_check;
+}
+
+// 250-266, the user and server counts: the server's own sentence when it
+// holds the numbers, else the numbers and then the sentence.
+LineEnd user_counts(Session& session, const ParsedLine& p) {
+  if (p.param_count() < 2) return show_other_line(session, p);
+  const std::string sentence = trimmed(str(p.param(p.param_count() - 1)));
+  std::string numbers;
+  bool all_in_sentence = true;
+  for (std::size_t i = 1; i + 1 < p.param_count(); ++i) {
+    const std::string word = str(p.param(i));
+    numbers += word + " ";
+    if (sentence.find(word) == std::string::npos) all_in_sentence = false;
+  }
+  show(session.windows.head(), text::format("*** %s%s\n", all_in_sentence ? "" : numbers.c_str(),
+                             sentence.c_str()));
   return LineEnd::notify_check;
 }
 
@@ -222,7 +324,13 @@ LineEnd nick_in_use(Session& session, const ParsedLine& p) {
   return LineEnd::at_once;
 }
 
-// 376: registration is complete.
+// 001: the server has taken the registration; the notify checks start.
+LineEnd welcome(Session& session, const ParsedLine& p) {
+  session.registered.store(1);
+  return show_other_line(session, p);
+}
+
+// 376: the message of the day has ended; the channels are joined again.
 LineEnd end_of_motd(Session& session, const ParsedLine&) {
   session.registered.store(1);
   rejoin_channels(session, 1);
@@ -273,17 +381,20 @@ const Numeric numerics[] = {
      }},
     {"474",
      [](Session& session, const ParsedLine& p) {
-       return join_refused(session, p, "Your Banned from channel %s ***\n");
+       return join_refused(session, p, "You are banned from channel %s ***\n");
      }},
     {"311", whois_user},
-    {"312",
-     [](Session& session, const ParsedLine& p) {
-       return whois_line(session, p, "<%s> is on server %s\n");
-     }},
-    {"319",
-     [](Session& session, const ParsedLine& p) {
-       return whois_line(session, p, "<%s> is on channels %s\n");
-     }},
+    {"312", whois_server},
+    {"319", whois_channels},
+    {"333", topic_set_by},
+    {"250", user_counts},
+    {"251", user_counts},
+    {"252", user_counts},
+    {"253", user_counts},
+    {"254", user_counts},
+    {"255", user_counts},
+    {"265", user_counts},
+    {"266", user_counts},
     {"317", whois_idle},
     {"303", ison_reply},
     {"301", away_reply},
@@ -296,6 +407,7 @@ const Numeric numerics[] = {
     {"321", ends_at_once},
     {"376", end_of_motd},
     {"005", server_supports},
+    {"001", welcome},
 };
 
 }  // namespace
@@ -318,6 +430,8 @@ void reset_notify_check(Session& session) {
 void notify_check(Session& session) {
   const long long now = zclock::now();
   session.reader_start_time.store(now);
+  // Before the welcome the server answers any ISON with "not registered".
+  if (session.registered.load() != 1) return;
   if (now - session.last_ison_time.load() <= settings().notify_interval.load()) return;
   std::string list;
   // Read at every query, so a changed notify list counts from the next one.

@@ -215,10 +215,12 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
   // The user is in a channel without having typed /JOIN there (a bouncer
   // replaying its channels, a forced join, a rejoin by something else): the
   // channel gets its window, and its lines go there from now on.
-  if (p.has_nick() && text::iequals(p.nick, session.nick.get()) && !(rec && rec->hwnd.load() != 0)) {
+  const bool me = p.has_nick() && text::iequals(p.nick, session.nick.get());
+  if (me && !(rec && rec->hwnd.load() != 0)) {
     request_remote_window(session, channel);
     rec = record_of(session, channel);
   }
+  if (me && rec) rec->membership.store(Membership::joined);
   print_msg(0, rec,
             text::format("*** %s is joining channel %s ***\n", p.nick_text().c_str(),
                          str(channel).c_str()));
@@ -250,11 +252,12 @@ LineEnd on_ping(Session& session, const ParsedLine& p) {
 // From MODE on, a missing word is shown as empty text: these commands have
 // no error line of their own.
 
+// A mode change reads as an event: "*** alicia sets mode +o zedster".
 LineEnd on_mode(Session& session, const ParsedLine& p) {
   std::string_view target = p.param(0);
+  const std::string who = p.has_nick() ? p.nick_text() : str(p.server);
   print_msg(0, record_of(session, target),
-            text::format("<%s> %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
-                         p.text_from(1).c_str()));
+            text::format("*** %s sets mode %s\n", who.c_str(), p.text_from(1).c_str()));
   return LineEnd::notify_check;
 }
 
@@ -267,6 +270,18 @@ LineEnd on_invite(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
+// The kick of the user: the channel's window stays, with its scrollback,
+// and says who did it; /JOIN typed there goes back in.
+void kicked_out(nick_corr* rec, const ParsedLine& p) {
+  std::string_view channel = p.param(0);
+  std::string reason = p.text_from(2);
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  if (rec) rec->membership.store(Membership::put_out);
+  print_msg(0, rec,
+            text::format("You were kicked from %s by %s (%s)\n", str(channel).c_str(),
+                         p.nick_text().c_str(), reason.c_str()));
+}
+
 LineEnd on_kick(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   std::string_view kicked = p.param(1);
@@ -275,16 +290,12 @@ LineEnd on_kick(Session& session, const ParsedLine& p) {
       text::format("<%s> %s %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
                    str(kicked).c_str(), p.colon_text_from(2).c_str());
   const bool me = !kicked.empty() && text::iequals(kicked, session.nick.get());
-  if (!me) {
-    print_msg(0, rec, std::move(shown));
-  } else if (settings().kick_rejoin.load() == 1) {
-    print_msg(0, rec, std::move(shown));
+  print_msg(0, rec, std::move(shown));
+  if (!me) return LineEnd::notify_check;
+  if (settings().kick_rejoin.load() == 1)
     rejoin_channels(session, 0);
-  } else {
-    // Close the channel's window as its own Quit command does.
-    if (rec) front_end().quit_window(rec->hwnd.load());
-    print_msg(0, session.windows.head(), std::move(shown));
-  }
+  else
+    kicked_out(rec, p);
   return LineEnd::notify_check;
 }
 

@@ -3,35 +3,27 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "windows/colors.h"
 #include "windows/output.h"
 #include "core/front_end.h"
 
 namespace {
-constexpr unsigned char colour_code = 3;
 // An address handed to the URL list keeps this many characters.
 constexpr std::size_t max_address = 515;
 
-bool is_colour_arg(char c) { return (c >= '0' && c <= '9') || c == ','; }
 }  // namespace
 
 void strip_mirc(std::string& text) {
-  std::size_t out = 0;
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == 0) break;  // the text ends at its terminator
-    ++i;
-    if (c >= 31) {
-      text[out++] = static_cast<char>(c);
-    } else if (c == '\n' || c == '\r' || c == '\t') {
-      text[out++] = ' ';
-    } else if (c == colour_code) {
-      while (i < n && is_colour_arg(text[i])) ++i;
-    }
-    // every other control byte (CTCP marker, bold, plain, reverse ...) goes
-  }
-  text.resize(out);
+  // The text ends at its terminator; the codes are read as the screen reads
+  // them, so a log holds exactly the text the window shows.
+  const std::size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  const auto is_control = [](char c) { return static_cast<unsigned char>(c) < 32; };
+  if (std::none_of(text.begin(), text.end(), is_control)) return;
+  std::string plain;
+  plain.reserve(text.size());
+  for (const ColourRun& run : colour_runs(text)) plain += run.text;
+  text = std::move(plain);
 }
 
 void convert_swedish(std::string& text) {
@@ -40,6 +32,32 @@ void convert_swedish(std::string& text) {
   if (!text::valid_utf8(text)) text = text::cp1252_to_utf8(text);
 }
 
+namespace {
+
+// A word without what encloses or follows an address in running text:
+// "<https://x/y>", "(see www.a.b/c)", "https://x/y." give the address
+// alone. A closing bracket the address opened itself stays.
+std::string_view address_of(std::string_view word) {
+  static constexpr std::string_view openers = "<([{\"'", closers = ">)]}\"'";
+  while (!word.empty() && openers.find(word.front()) != std::string_view::npos)
+    word.remove_prefix(1);
+  while (!word.empty()) {
+    const char last = word.back();
+    const std::size_t closer = closers.find(last);
+    // A bracket the address opened itself, as in ".../A_(b)"; quotes never.
+    const bool own_bracket = closer != std::string_view::npos && openers[closer] != last &&
+                             word.substr(0, word.size() - 1).find(openers[closer]) !=
+                                 std::string_view::npos;
+    const bool trailing = std::string_view(".,;:!?").find(last) != std::string_view::npos ||
+                          (closer != std::string_view::npos && !own_bracket);
+    if (!trailing) break;
+    word.remove_suffix(1);
+  }
+  return word;
+}
+
+}  // namespace
+
 std::vector<std::string> find_addresses(const std::string& text) {
   std::vector<std::string> found;
   std::size_t start = 0;
@@ -47,16 +65,16 @@ std::vector<std::string> find_addresses(const std::string& text) {
     const std::size_t blank = text.find(' ', start);
     const bool last = blank == std::string::npos;
     const std::size_t end = last ? text.size() : blank;
-    const auto first = text.begin() + static_cast<std::ptrdiff_t>(start);
-    const auto stop = text.begin() + static_cast<std::ptrdiff_t>(end);
-    const auto dots = std::count(first, stop, '.');
+    const std::string_view word =
+        address_of(std::string_view(text).substr(start, end - start));
+    const auto dots = std::count(word.begin(), word.end(), '.');
     const auto separators =
-        std::count_if(first, stop, [](char c) { return c == ':' || c == '/'; });
+        std::count_if(word.begin(), word.end(), [](char c) { return c == ':' || c == '/'; });
     // Inside a line one dot and two separators make an address; the last
     // word needs two dots and one separator.
     const bool address = last ? (dots >= 2 && separators >= 1)
                               : (dots >= 1 && separators >= 2);
-    if (address) found.push_back(text.substr(start, std::min(end - start, max_address)));
+    if (address) found.emplace_back(word.substr(0, max_address));
     if (last) break;
     start = blank + 1;
   }

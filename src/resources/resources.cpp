@@ -1,5 +1,6 @@
 #include "resources/resources.h"
 
+#include "common/version.h"
 #include "resources/ids.h"
 
 namespace res {
@@ -114,7 +115,7 @@ const std::vector<Dialog>& dialogs() {
         {K::HiddenDefaultButton, ids::DID_OK, ""}}},
       {ids::dlg_list, "Channel List", 420, 320, true,
        {{K::ListBox, ids::ctl_list, ""}}},
-      {ids::dlg_channel_search, "Channel Search Critera", 300, 190, false,
+      {ids::dlg_channel_search, "Channel Search Criteria", 300, 190, false,
        {{K::Label, ids::ctl_search_name_label, "Channel Name"},
         {K::Entry, ids::ctl_entry_field, ""},
         {K::Label, ids::ctl_search_topic_label, "Channel Topic"},
@@ -143,8 +144,8 @@ const std::vector<Dialog>& dialogs() {
        {{K::Bitmap, ids::ctl_prod_bitmap, ""},
         {K::Label, ids::ctl_prod_name, "Zolvo"},
         {K::Label, ids::ctl_prod_line1, "A simple and fully functional"},
-        {K::Label, ids::ctl_prod_line2, "IRC client for OS/2"},
-        {K::Label, ids::ctl_prod_version, "Version 1.2o"},
+        {K::Label, ids::ctl_prod_line2, std::string("IRC client for ") + product::platform},
+        {K::Label, ids::ctl_prod_version, std::string("Version ") + product::version},
         {K::DefaultButton, ids::DID_OK, "~OK"}}},
       {ids::dlg_entry, "Entry window", 260, 110, false,
        {{K::Entry, ids::ctl_entry_field, ""},

@@ -141,7 +141,9 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
     filter_inbound(text);
     coded.clear();  // the filter's words count more than the colours
   }
-  if (flag == 0) queue_script_triggers(text, rec);
+  // The triggers run once the line is on its way to the screen, so that
+  // what their procedures show comes after it.
+  const std::string trigger_text = flag == 0 ? text : std::string();
   // Someone else's line: note the speaker for nick completion, and
   // emphasise it when it names the user or a highlight word.
   bool highlighted = false;
@@ -166,7 +168,10 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   if (text.size() > text::message_cap) text.resize(text::message_cap);
   stamp_bytes = std::min(stamp_bytes, text.size());
 
-  if (hwnd == 0) return;
+  if (hwnd == 0) {
+    if (flag == 0) queue_script_triggers(trigger_text, rec);
+    return;
+  }
   // One received line is one scrollback item, whole: the view wraps it to
   // the window's width as it is now and whenever it changes, so the lines
   // kept are lines as received and no text is ever cut off.
@@ -179,6 +184,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   line.mark_window = settings().unread_marks.load() == 1 || highlighted;
   count_line(rec, line);
   front_end().show_line(hwnd, std::move(line), delivery == Delivery::sent);
+  if (flag == 0) queue_script_triggers(trigger_text, rec);
   // Said after the line that filled the record.
   if (names_full) show(1, rec, names_full_line(rec->name), delivery);
 }

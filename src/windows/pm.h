@@ -177,6 +177,10 @@ Swp query_window_pos(HWND hwnd);
 void set_control_pos(HWND dlg, int id, const Swp& pos);
 Swp query_control_pos(HWND dlg, int id);
 
+// `pos` grown where needed so that the dialog shows its whole title and
+// `rows` lines of its list box `list_id`, by the real font's measures.
+Swp roomy_for_list(HWND dlg, int list_id, int rows, const Swp& pos);
+
 enum class SysValue { CxSizeBorder, CySizeBorder, CxScreen, CyScreen };
 int query_sys_value(SysValue which);
 // Where the shell would put a new program's window.

@@ -119,8 +119,10 @@ int create_chat_win(Session& session, std::string_view name, Opener by) {
 
 void win_dismissed(WindowId hwnd) {
   if (nick_corr* rec = find_hwnd_corr(hwnd)) {
-    if (rec->is_channel() && rec->session.reader_id.load() != 0)
+    if (rec->is_channel() && rec->session.reader_id.load() != 0 &&
+        rec->membership.load() != Membership::put_out)
       write_to_server(0, rec, "/PART " + rec->name);
+    rec->membership.store(Membership::unknown);
     front_end().chat_window_closed(*rec);
     rec->hwnd.store(0);
     rec->who_hwnd.store(0);

@@ -17,6 +17,11 @@
 
 class Session;
 
+// The user's place in a channel: not yet confirmed (the window was opened
+// for a /JOIN), joined, or put out by the server (kicked, a join refused).
+enum class Membership { unknown, joined, put_out };
+
+
 struct nick_corr {
   nick_corr(Session& owner, std::string_view n);
 
@@ -33,6 +38,9 @@ struct nick_corr {
   // not yet answered: lines for it wait in the queue behind that request.
   std::atomic<int> window_pending{0};
   std::atomic<int> unseen{0};             // 1: opened behind, not yet activated
+  // Whether the user is in this channel, as the server last said: its
+  // window stays open after a kick, and closing it then sends no PART.
+  std::atomic<Membership> membership{Membership::unknown};
   std::atomic<nick_corr*> next{nullptr};
   // What the title shows after the name (a topic, a DCC state).
   // User-interface thread only.

@@ -81,7 +81,7 @@ TEST_F(ConnectionDialogTest, WithoutASettingsFileWhatWasTypedLastTimeStays) {
 TEST_F(ConnectionDialogTest, LimitsOfTheFields) {
   open();
   EXPECT_EQ(limit(ids::ctl_conn_server), int(text::server_text_cap));
-  EXPECT_EQ(limit(ids::ctl_conn_port), 4);
+  EXPECT_EQ(limit(ids::ctl_conn_port), 6);  // "+65535"
   EXPECT_EQ(limit(ids::ctl_conn_nick), 32);
   EXPECT_EQ(limit(ids::ctl_conn_realname), 250);
   EXPECT_EQ(limit(ids::ctl_conn_userid), 32);
@@ -121,6 +121,60 @@ TEST_F(ConnectionDialogTest, OkSplitsTheServerTextAndTakesTheIdentity) {
     EXPECT_EQ(session().user_id.get(), r.id);
     EXPECT_EQ(session().nick.get(), "nicky");
     EXPECT_EQ(session().real_name.get(), "Nicky N");
+    pm::destroy_window(dlg_);
+  }
+}
+
+// A five-digit port is shown and used whole.
+TEST_F(ConnectionDialogTest, AFiveDigitPortIsKeptWhole) {
+  session().server_host.set("irc.a.net");
+  session().server_port.set("+16667");
+  open();
+  EXPECT_EQ(text(ids::ctl_conn_port), "+16667");
+  type(ids::ctl_conn_nick, "nicky");
+  press(ids::DID_OK);
+  EXPECT_EQ(session().server_port.get(), "+16667");
+  EXPECT_TRUE(shown_message_boxes().empty());
+}
+
+// OK stays in the dialog, naming the field, for a port that is none or
+// an empty nickname; nothing reaches the session.
+TEST_F(ConnectionDialogTest, OkRefusesAPortOutOfRangeAndAnEmptyNickname) {
+  struct Row {
+    const char* name;
+    const char* server, *port_field, *nick;
+    const char* box;  // "" when accepted
+  };
+  const Row rows[] = {
+      {"lowest port", "irc.a.net", "1", "n", ""},
+      {"highest port", "irc.a.net", "65535", "n", ""},
+      {"TLS port", "irc.a.net", "+6697", "n", ""},
+      {"port zero", "irc.a.net", "0", "n", "Port: \"0\" is no port"},
+      {"port too high", "irc.a.net", "65536", "n", "Port: \"65536\" is no port"},
+      {"empty port", "irc.a.net", "", "n", "Port: \"\" is no port"},
+      {"letters", "irc.a.net", "66a", "n", "Port: \"66a\" is no port"},
+      {"typed port too high", "irc.a.net:99999", "6667", "n", "IRC Server: \"99999\" is no port"},
+      {"empty nickname", "irc.a.net", "6667", "", "Nickname: a nickname is needed"},
+      {"blank nickname", "irc.a.net", "6667", "  ", "Nickname: a nickname is needed"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    session().server_host.set("");
+    shown_message_boxes().clear();
+    open();
+    type(ids::ctl_conn_server, r.server);
+    type(ids::ctl_conn_port, r.port_field);
+    type(ids::ctl_conn_nick, r.nick);
+    press(ids::DID_OK);
+    if (std::string(r.box).empty()) {
+      EXPECT_TRUE(shown_message_boxes().empty());
+      EXPECT_EQ(session().server_host.get(), "irc.a.net");
+    } else {
+      ASSERT_EQ(shown_message_boxes().size(), 1u);
+      EXPECT_EQ(shown_message_boxes()[0].rfind(r.box, 0), 0u) << shown_message_boxes()[0];
+      EXPECT_EQ(session().server_host.get(), "");
+      EXPECT_TRUE(pm::is_window(dlg_));
+    }
     pm::destroy_window(dlg_);
   }
 }

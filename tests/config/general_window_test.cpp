@@ -84,6 +84,7 @@ TEST_F(GeneralWindowTest, ProductInformationClosesOnItsTimer) {
   pm::HWND dlg = pm::load_dialog(hwndFrame, ProdInfoDlgProc, ids::dlg_prodinfo);
   pm::set_window_pos(dlg, {}, pm::SWP_SHOW);
   EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_version), "Version 1.2o");
+  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_line2), "IRC client for Linux");
   pm::send(dlg, pm::WM_TIMER, 1);
   EXPECT_FALSE(pm::widget_of(dlg)->isVisible());
   pm::destroy_window(dlg);

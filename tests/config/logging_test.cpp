@@ -62,7 +62,7 @@ class LoggingTest : public ConfigFixture {
 
 struct LogCase {
   const char* name;
-  std::string prefix;
+  std::string folder;
   std::string window;  // "" is the general window
   bool log_private, log_channel;
   std::string file;  // "" when nothing is logged
@@ -84,7 +84,7 @@ TEST_P(LogFiles, NameAndLine) {
     bool had;
     ~Restore() { had ? ::setenv("HOME", home.c_str(), 1) : ::unsetenv("HOME"); }
   } restore{old_home, home != nullptr};
-  settings().log_folder.set(c.prefix);
+  settings().log_folder.set(c.folder);
   settings().log_private.store(c.log_private);
   settings().log_channel.store(c.log_channel);
   nick_corr* rec = c.window.empty() ? general() : session().windows.add(c.window);
@@ -110,8 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "a.b/logs.d/#os2_de.log", "#os2.de--"},
         LogCase{"HiddenFolderInTheHome", "~/.zolvo/logs/", "joe.b", true, false,
                 ".zolvo/logs/joe_b.log", "joe.b--"},
-        LogCase{"APrefixWithoutASlashStartsTheName", "irc-", "#chan", false, true,
-                "irc-#chan.log", "#chan--"},
+        LogCase{"AFolderWithoutASlashHoldsTheFiles", "irc-logs", "#chan", false, true,
+                "irc-logs/#chan.log", "#chan--"},
+        LogCase{"HomeFolderWithoutASlash", "~/logs", "joe", true, false, "logs/joe.log",
+                "joe--"},
         LogCase{"AmpersandChannelFollowsThePrivateRule", "", "&local", true, false,
                 "&local.log", "&local--"},
         LogCase{"AmpersandChannelNotUnderChannelLogging", "", "&local", false, true, "", ""},
@@ -119,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
         LogCase{"GeneralWindowUnderChannelLogging", "", "", false, true, "main.log", "--"},
         LogCase{"GeneralWindowWithAPrefix", "irc.log/", "", false, true, "irc.log/main.log",
                 "--"},
+        LogCase{"GeneralWindowInAFolderWithoutASlash", "irc.log", "", false, true,
+                "irc.log/main.log", "--"},
         LogCase{"GeneralWindowNeverUnderPrivateLoggingAlone", "", "", true, false, "", ""},
         LogCase{"SlashesInARemoteNameStayInTheFolder", "irc_log/", "../../x", true, false,
                 "irc_log/______x.log", "../../x--"}));
@@ -126,12 +130,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LoggingTest, ShownLinesAreLoggedAsShownUnderTheWindowsName) {
   settings().log_channel.store(1);
   nick_corr* chan = open_window("#chan");
-  parse(":bob!u@h PRIVMSG #chan :\x03" "4red\x03 text\r");
-  EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red text \n");
+  parse(":bob!u@h PRIVMSG #chan :\x03" "4red\x03 \x1funder\x1f \x03" "04100 text\r");
+  EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red under 100 text \n");
   // A line for a closed window is still logged under its name.
   pm::destroy_window(chan->hwnd.exchange(0));
   parse(":bob!u@h PRIVMSG #chan :later\r");
-  EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red text \n#chan--<bob> later \n");
+  EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red under 100 text \n#chan--<bob> later \n");
 }
 
 // Two networks' "#linux" never share a file: the first network's names are

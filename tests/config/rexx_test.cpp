@@ -3,6 +3,7 @@
 // carried out as commands of the window.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <thread>
@@ -52,7 +53,7 @@ class RexxTest : public ConfigFixture {
 
 struct ListCase {
   const char* name;
-  std::string prefix;
+  std::string folder;  // "" or the folder "rx", with or without its "/"
   std::string file;
   std::vector<std::pair<std::string, std::string>> records;  // text, proc_file
 };
@@ -64,10 +65,11 @@ class ListFiles : public RexxTest, public ::testing::WithParamInterface<ListCase
 TEST_P(ListFiles, ScriptsAndAliasesReadAlike) {
   const ListCase& c = GetParam();
   ::mkdir("rx", 0755);
-  settings().script_folder.set(c.prefix);
-  settings().alias_folder.set(c.prefix);
-  write_file(c.prefix + "zolvo.scr", c.file);
-  write_file(c.prefix + "zolvo.als", c.file);
+  settings().script_folder.set(c.folder);
+  settings().alias_folder.set(c.folder);
+  const std::string in = c.folder.empty() ? "" : "rx/";
+  write_file(in + "zolvo.scr", c.file);
+  write_file(in + "zolvo.als", c.file);
   read_scr();
   read_als();
   for (const auto& list : {script_head(), alias_head()}) {
@@ -88,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{" two blanks ", "a.cmd"}}},
         ListCase{"ALineWithoutARestIsSkipped", "", "lonely.cmd\nempty.cmd \na.cmd x\n",
                  {{"x", "a.cmd"}}},
-        ListCase{"TheFolderPrefixLeadsTheProcedure", "rx/", "a.cmd x\n", {{"x", "rx/a.cmd"}}},
+        ListCase{"TheFolderLeadsTheProcedure", "rx/", "a.cmd x\n", {{"x", "rx/a.cmd"}}},
+        ListCase{"AFolderWithoutASlash", "rx", "a.cmd x\n", {{"x", "rx/a.cmd"}}},
         ListCase{"LongTextsAreCut", "", "a.cmd " + std::string(200, 't') + "\n",
                  {{std::string(127, 't'), "a.cmd"}}},
         ListCase{"NoFileNoRecords", "", "", {}}));
@@ -114,6 +117,36 @@ TEST_F(RexxTest, TriggerRunsWithTheWindowNameAndTheWholeLine) {
   parse(":bob!u@h PRIVMSG #chan :a|b !hi\r");
   EXPECT_EQ(sent(), dumped("#chan <bob> say !hi there ") +
                         dumped("#chan <bob> a\xDE" "b !hi "));
+}
+
+// What a trigger's procedure shows follows the line that triggered it, the
+// lines coming from a reader thread as they do from the server.
+TEST_F(RexxTest, ATriggersReplyIsShownAfterItsLine) {
+  connect();
+  write_file("echo.rexx", "return 'pong' arg(1)\n");
+  scripts("echo.rexx !ping\n");
+  nick_corr* chan = open_window("#chan");
+  constexpr int count = 5;  // the replies' burst: none waits for the clock
+  std::thread reader([] {
+    for (int i = 0; i < count; ++i) {
+      std::string line = ":bob!u@h PRIVMSG #chan :!ping " + std::to_string(i) + "\r";
+      parse_msg(session(), line);
+    }
+  });
+  reader.join();
+  session().scripts.wait_idle();
+  pm::process_posted();
+  const std::vector<std::string> shown = lines(chan);
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    const std::string n = std::to_string(i);
+    const auto line = std::find(shown.begin(), shown.end(), "<bob> !ping " + n + " ");
+    const auto reply =
+        std::find(shown.begin(), shown.end(), "<me> pong #chan <bob> !ping " + n + " ");
+    ASSERT_NE(line, shown.end());
+    ASSERT_NE(reply, shown.end());
+    EXPECT_LT(line, reply);
+  }
 }
 
 TEST_F(RexxTest, EveryMatchingTriggerRunsInFileOrder) {

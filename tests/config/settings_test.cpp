@@ -349,6 +349,13 @@ TEST_F(SettingsWindowTest, AFileOverOneMegabyteIsRefused) {
   const std::vector<std::string> shown = lines(general());
   EXPECT_EQ(std::count(shown.begin(), shown.end(), told), 1);
 
+  // The value that could not be stored holds for the run, until a store
+  // of that key works.
+  write_settings("nickname=bob\n");
+  EXPECT_EQ(read_ini("nickname", value), 1);
+  EXPECT_EQ(value, "eve");
+  EXPECT_EQ(write_ini("nickname", "carol"), 0);
+  EXPECT_EQ(read_file("zolvo.ini"), "nickname=carol\n");
   write_settings("nickname=bob\n");
   EXPECT_EQ(read_ini("nickname", value), 1);
   EXPECT_EQ(value, "bob");

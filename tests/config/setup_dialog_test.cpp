@@ -75,7 +75,7 @@ TEST_F(SetupDialogTest, SetupLimitsAndTheHiddenLanguageFilter) {
   write_settings(full_ini);
   open_setup();
   const std::pair<int, int> limits[] = {
-      {ids::ctl_setup_servers, int(text::server_text_cap)},   {ids::ctl_setup_port, 4},       {ids::ctl_setup_nick, 32},
+      {ids::ctl_setup_servers, int(text::server_text_cap)},   {ids::ctl_setup_port, 6},       {ids::ctl_setup_nick, 32},
       {ids::ctl_setup_realname, 250}, {ids::ctl_setup_userid, 32},    {ids::ctl_setup_notify, 250},
       {ids::ctl_setup_preferred, 250},{ids::ctl_setup_interval, 4},   {ids::ctl_setup_dcc_size, 4},
       {ids::ctl_setup_disc_msg, 128}, {ids::ctl_setup_kick_msg, 128}, {ids::ctl_setup_away_msg, 128},
@@ -100,6 +100,8 @@ TEST_F(SetupDialogTest, SetupOkStoresByTheFieldRules) {
   };
   const Row rows[] = {
       {"port", ids::ctl_setup_port, "7000", "port", "7000"},
+      {"five-digit port", ids::ctl_setup_port, "16667", "port", "16667"},
+      {"TLS port", ids::ctl_setup_port, "+65535", "port", "+65535"},
       {"empty port stored", ids::ctl_setup_port, "", "port", ""},
       {"interval of 2", ids::ctl_setup_interval, "30", "interval", "30"},
       {"interval of 1", ids::ctl_setup_interval, "5", "interval", "<absent>"},
@@ -109,15 +111,33 @@ TEST_F(SetupDialogTest, SetupOkStoresByTheFieldRules) {
       {"kick", ids::ctl_setup_kick_msg, "Bye now", "kick_msg", "Bye now"},
       {"empty kick", ids::ctl_setup_kick_msg, "", "kick_msg", "<absent>"},
       {"dcc path", ids::ctl_setup_dcc_path, "/srv/in/", "dcc_default_path", "/srv/in/"},
+      {"dcc path emptied", ids::ctl_setup_dcc_path, "", "dcc_default_path", ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    write_settings("nickname=x\n");
+    write_settings("nickname=x\ndcc_default_path=/old/\n");
     open_setup();
     type(r.id, r.typed);
     press(ids::DID_OK);
     EXPECT_EQ(stored(r.key), r.stored);
     EXPECT_FALSE(pm::is_window(dlg_));
+  }
+}
+
+// A port that is none keeps the dialog open and stores nothing.
+TEST_F(SetupDialogTest, SetupOkRefusesAPortOutOfRange) {
+  for (const char* typed : {"0", "65536", "99999", "6x", "+"}) {
+    SCOPED_TRACE(typed);
+    write_settings("port=6667\n");
+    shown_message_boxes().clear();
+    open_setup();
+    type(ids::ctl_setup_port, typed);
+    press(ids::DID_OK);
+    EXPECT_TRUE(pm::is_window(dlg_));
+    ASSERT_EQ(shown_message_boxes().size(), 1u);
+    EXPECT_EQ(shown_message_boxes()[0].rfind("Port: ", 0), 0u) << shown_message_boxes()[0];
+    EXPECT_EQ(stored("port"), "6667");
+    pm::destroy_window(dlg_);
   }
 }
 
@@ -184,15 +204,30 @@ TEST_F(SetupDialogTest, AddAndDeleteChangeTheListsThatOkStores) {
             (std::vector<std::string>{"irc.c.net", "two", "words"}));
 }
 
-TEST_F(SetupDialogTest, WithoutASettingsFileOkStoresNothingButSetsTheGlobals) {
+// A settings file that cannot be written: OK says so once, and what was
+// set holds for the run (the next opening shows it, the connection reads it).
+TEST_F(SetupDialogTest, WithoutAWritableSettingsFileOkSaysSoAndTheValuesHold) {
   std::remove((dir_ + "/zolvo.ini").c_str());
+  shown_message_boxes().clear();
   open_setup();
   type(ids::ctl_setup_away_msg, "Out for lunch");
+  type(ids::ctl_setup_port, "16667");
+  type(ids::ctl_setup_nick, "later");
   tick(ids::ctl_setup_beep, true);
   press(ids::DID_OK);
   EXPECT_EQ(settings().away_message.get(), "Out for lunch");
   EXPECT_EQ(settings().beep_on_private_msg.load(), 1);
   EXPECT_FALSE(std::ifstream(dir_ + "/zolvo.ini").good());
+  ASSERT_EQ(shown_message_boxes().size(), 1u);
+  EXPECT_EQ(shown_message_boxes()[0],
+            "The settings could not be saved (zolvo.ini: No such file or directory). The "
+            "changes hold until Zolvo ends.");
+  std::string value;
+  EXPECT_EQ(read_ini("port", value), 1);
+  EXPECT_EQ(value, "16667");
+  open_setup();
+  EXPECT_EQ(text(ids::ctl_setup_nick), "later");
+  EXPECT_EQ(text(ids::ctl_setup_port), "16667");
   settings().beep_on_private_msg.store(0);
 }
 
@@ -205,7 +240,7 @@ TEST_F(SetupDialogTest, Setup2ShowsLongValuesAndTheFloodNumbers) {
   settings().ctcp_flood_pause.store(30);
   open_setup2();
   EXPECT_EQ(text(ids::ctl_setup2_log_path), "/var/log/z/");
-  EXPECT_EQ(text(ids::ctl_setup2_alias_path), "");  // one character is not shown
+  EXPECT_EQ(text(ids::ctl_setup2_alias_path), "a");
   EXPECT_EQ(text(ids::ctl_setup2_script_path), "/s/");
   EXPECT_EQ(text(ids::ctl_setup2_sound_player), "play");
   EXPECT_EQ(text(ids::ctl_setup2_sound_path), "/snd/");
@@ -222,7 +257,7 @@ TEST_F(SetupDialogTest, Setup2OkStoresPathsPlayerLoggingAndFloodControl) {
   write_settings("default_log_path=/old/logs/\nsound_invocation=/old/snd/\n");
   settings().log_folder.set("/old/logs/");
   open_setup2();
-  type(ids::ctl_setup2_log_path, "");  // cleared: no prefix for this run, file keeps it
+  type(ids::ctl_setup2_log_path, "");  // cleared: no folder, in this run and the next
   type(ids::ctl_setup2_alias_path, "/al/");
   type(ids::ctl_setup2_sound_player, "p");  // one character: stored, no player
   type(ids::ctl_setup2_sound_path, "");
@@ -233,13 +268,13 @@ TEST_F(SetupDialogTest, Setup2OkStoresPathsPlayerLoggingAndFloodControl) {
   settings().ctcp_flood_interval.store(9);
   press(ids::DID_OK);
   EXPECT_EQ(settings().log_folder.get(), "");
-  EXPECT_EQ(stored("default_log_path"), "/old/logs/");
+  EXPECT_EQ(stored("default_log_path"), "");
   EXPECT_EQ(settings().alias_folder.get(), "/al/");
   EXPECT_EQ(stored("alias_path"), "/al/");
   EXPECT_EQ(stored("sound_player"), "p");
   EXPECT_EQ(settings().sound_player.get(), "");
   EXPECT_EQ(settings().sound_argument.get(), "");
-  EXPECT_EQ(stored("sound_invocation"), "/old/snd/");
+  EXPECT_EQ(stored("sound_invocation"), "");
   EXPECT_EQ(stored("log_channel"), "yes");
   EXPECT_EQ(settings().log_channel.load(), 1);
   EXPECT_EQ(stored("log_private"), "no");

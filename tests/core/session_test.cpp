@@ -97,7 +97,9 @@ TEST_F(SessionTest, RemoteEventsReachTheFrontEndAsEvents) {
 
   ASSERT_EQ(fe_->calls("dcc_send").size(), 1u);
   EXPECT_NE(fe_->calls("dcc_send")[0].text.find("notes.txt"), std::string::npos);
-  EXPECT_THAT(fe_->calls("quit"), ElementsAre(testing::Field(&RecordingFrontEnd::Call::window, chan)));
+  // Being kicked keeps the channel's window.
+  EXPECT_THAT(fe_->calls("quit"), IsEmpty());
+  EXPECT_THAT(fe_->lines(chan), Contains("You were kicked from #chan by op (out)"));
   // No Channel List is open: LIST replies reach nobody.
   EXPECT_THAT(fe_->calls("channel_list"), ::testing::SizeIs(1));
   EXPECT_THAT(fe_->calls("message_box"), IsEmpty());

@@ -65,6 +65,24 @@ TEST_F(DccDialogTest, RegistryFollowsTheDialogs) {
             "DCC - a_very_long_nickname_beyo");
 }
 
+// The send dialog's file field starts as the download folder, ready for a
+// file name typed on, whether or not the folder was set with its "/".
+TEST_F(DccDialogTest, SendFieldStartsAsTheFolder) {
+  struct Row { const char* name; const char* setting; const char* field; };
+  const Row rows[] = {
+      {"with slash", "/home/u/in/", "/home/u/in/"},
+      {"without slash", "/home/u/in", "/home/u/in/"},
+      {"no folder", "", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    settings().dcc_folder.set(r.setting);
+    pm::HWND dlg = open_send_dialog("bob");
+    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), r.field);
+    press(dlg, ids::DID_CANCEL);
+  }
+}
+
 // "Send" needs a nickname and a file; without either nothing starts.
 TEST_F(DccDialogTest, SendNeedsNicknameAndFile) {
   pm::HWND dlg = open_send_dialog("");

@@ -101,4 +101,38 @@ TEST_F(ClientTest, OpensAPrivateWindowForANewPartner) {
   EXPECT_EQ(pm::query_window_text(priv->hwnd.load()), "* stranger - Private Chat");
 }
 
+// A kick keeps the channel's window and its lines; /JOIN typed there goes
+// back in. A JOIN of two channels opens a window for each.
+TEST_F(ClientTest, AKickKeepsTheWindowAndAJoinListOpensAWindowPerChannel) {
+  start_client("autolaunch_private_window=no\n");
+  ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
+  IrcPeer op(first_.port(), "chanop");
+  ASSERT_TRUE(op.registered());
+  op.send_line("JOIN #kick");  // the first to join holds the channel
+  ASSERT_NE(op.wait_for("JOIN"), "");
+
+  write_to_server(0, general_, "/JOIN #kick,#other");
+  nick_corr* kick = session().windows.find("#kick");
+  nick_corr* other = session().windows.find("#other");
+  ASSERT_NE(kick, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(session().windows.find("#kick,#other"), nullptr);
+  ASSERT_TRUE(wait_shown(kick, "zolvotest is joining channel #kick"));
+  ASSERT_TRUE(wait_shown(other, "zolvotest is joining channel #other"));
+
+  op.send_line("PRIVMSG #kick :before the kick");
+  ASSERT_TRUE(wait_shown(kick, "<chanop> before the kick"));
+  op.send_line("KICK #kick zolvotest :behave");
+  ASSERT_TRUE(wait_shown(kick, "You were kicked from #kick by chanop (behave)")) << scrollback(kick);
+  EXPECT_NE(kick->hwnd.load(), 0u);
+  EXPECT_TRUE(shows(kick, "<chanop> before the kick"));
+  EXPECT_FALSE(shows(general_, "not on that channel"));
+
+  pm::HWND input = pm::window_from_id(kick->hwnd.load(), ids::ctl_input);
+  pm::set_window_text(input, "/JOIN");
+  pm::send(kick->hwnd.load(), pm::WM_COMMAND, ids::cmd_send);
+  ASSERT_TRUE(wait_shown(kick, "zolvotest is joining channel #kick", 2)) << scrollback(kick);
+  EXPECT_NE(op.wait_for("JOIN :#kick"), "");
+}
+
 }  // namespace

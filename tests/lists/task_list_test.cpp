@@ -1,9 +1,13 @@
+#include <QApplication>
+#include <QFontMetrics>
+#include <QWidget>
 #include "dcc/registry.h"
 #include "list_fixture.h"
 #include "windows/features.h"
 #include "windows/output.h"
 #include "windows/ui/chat_windows.h"
 #include "config/settings.h"
+#include "config/ui/general_window.h"
 #include "core/client.h"
 #include "windows/ui/window_cycle.h"
 
@@ -34,6 +38,38 @@ TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
   EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
             (std::vector<std::string>{"Zolvo", "#b", "#a", "carol"}));
   pm::destroy_window(dcc);
+}
+
+// However small their saved size, the Window List and URL List open big
+// enough for their title and a dozen lines, the list filling the window.
+TEST_F(TaskListTest, ListWindowsOpenBigEnoughForTheirTitleAndADozenLines) {
+  const pm::Swp saved_tasks = taskswp, saved_urls = addrswp;
+  taskswp = {28, 30, 127, 162};
+  addrswp = {68, 30, 10, 10};
+  struct Row {
+    const char* name;
+    int command;
+    std::atomic<pm::HWND>* dlg;
+  };
+  const Row rows[] = {{"Window List", ids::cmd_windows, &TaskLstDlg},
+                      {"URL List", ids::cmd_url_window, &AddressDlg}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    command(general(), r.command);
+    const pm::HWND dlg = r.dlg->load();
+    ASSERT_NE(dlg, 0u);
+    QWidget* window = pm::widget_of(dlg);
+    QWidget* list = pm::widget_of(list_box(dlg));
+    EXPECT_EQ(window->windowTitle().toStdString(), r.name);
+    EXPECT_GE(list->height(), 12 * QFontMetrics(list->font()).height());
+    EXPECT_LE(list->geometry().top(), pm::query_sys_value(pm::SysValue::CySizeBorder));
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    EXPECT_GT(window->width(), QFontMetrics(bold).horizontalAdvance(window->windowTitle()));
+    pm::send(dlg, pm::WM_CLOSE);
+  }
+  taskswp = saved_tasks;
+  addrswp = saved_urls;
 }
 
 // A window with lines not yet seen carries the title's mark in the list too,
@@ -120,16 +156,16 @@ TEST_F(TaskListTest, UrlListCollectsOnlyWhileOpen) {
   const pm::HWND url = AddressDlg.load();
   ASSERT_NE(url, 0u);
   EXPECT_EQ(pm::query_window_text(url), "URL List");
-  print_msg(0, chan, "<bob> see http://example.com/now and http://example.com/now too\n");
+  print_msg(0, chan, "<bob> see http://example.com/now and <http://example.com/b> too\n");
   pm::process_posted();
   EXPECT_EQ(pm::list_items(list_box(url)),
-            (std::vector<std::string>{"http://example.com/now", "http://example.com/now"}));
+            (std::vector<std::string>{"http://example.com/now", "http://example.com/b"}));
 
-  // Copy puts the selected line and a blank on the clipboard and leaves
-  // nothing selected.
+  // Copy puts the selected address, as it stands, on the clipboard and
+  // leaves nothing selected.
   select(url, 1);
   command_id(url, ids::cmd_copy);
-  EXPECT_EQ(pm::query_clipboard_text(), "http://example.com/now ");
+  EXPECT_EQ(pm::query_clipboard_text(), "http://example.com/b");
   EXPECT_LT(pm::send(list_box(url), pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0);
 
   pm::send(url, pm::WM_CLOSE);

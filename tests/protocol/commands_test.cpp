@@ -11,6 +11,7 @@
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::HasSubstr;
@@ -71,6 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"KickReasonIsTrailing", "#chan", "/KICK #chan bob be nice",
                  "KICK #chan bob :be nice\r\n", {}},
         SendCase{"KickWithoutReason", "#chan", "/KICK #chan bob", "KICK #chan bob\r\n", {}},
+        SendCase{"KickInAChannelWindowTakesItsChannel", "#chan", "/KICK bob be nice",
+                 "KICK #chan bob :be nice\r\n", {}},
+        SendCase{"KickOfANickAloneInAChannelWindow", "#chan", "/kick bob", "kick #chan bob\r\n", {}},
+        SendCase{"KickInAPrivateWindowStaysAsTyped", "bob", "/KICK carol", "KICK carol\r\n", {}},
+        SendCase{"JoinOfTwoChannelsIsOneLine", "", "/JOIN #a,#b k1,k2", "JOIN #a,#b k1,k2\r\n", {}},
+        SendCase{"JoinAloneInAChannelWindowRejoinsIt", "#chan", "/JOIN", "JOIN #chan\r\n", {}},
         SendCase{"AwayTextIsTrailing", "#chan", "/away out to lunch", "away :out to lunch\r\n", {}},
         SendCase{"AwayAloneComesBack", "#chan", "/AWAY", "AWAY\r\n", {}},
         SendCase{"QuitMessageIsTrailing", "#chan", "/QUIT see you all", "QUIT :see you all\r\n", {}},
@@ -82,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"VerWithoutNickname", "#chan", "/VER", "", {}},
         SendCase{"PingWithoutNickname", "#chan", "/PING", "", {}},
         SendCase{"NickWithoutNickname", "#chan", "/NICK", "", {}},
-        SendCase{"JoinWithoutChannel", "#chan", "/JOIN", "", {}},
+        SendCase{"JoinWithoutChannel", "", "/JOIN", "", {}},
         SendCase{"QueryOpensButSendsNothing", "#chan", "/Q bob", "", {}},
         // A line holding a line break is cut there: nobody smuggles in a
         // second command.
@@ -133,6 +140,64 @@ TEST_F(CommandTest, JoinOpensTheChannelsWindowHereOrThroughTheMainFrame) {
   EXPECT_THAT(frame_texts(ids::msg_open_window), ElementsAre("#later"));
   EXPECT_EQ(frame_messages().back().mp1, ids::nick_add);
   EXPECT_EQ(sent(), "JOIN #now key\r\nJOIN #later\r\n");
+}
+
+// A window per channel of a JOIN list; "0" (leave all) opens none.
+TEST_F(CommandTest, JoinOfSeveralChannelsOpensAWindowForEach) {
+  connect();
+  type(general(), "/JOIN #a,#b,,0 key");
+  for (const char* name : {"#a", "#b"}) {
+    SCOPED_TRACE(name);
+    nick_corr* rec = session().windows.find(name);
+    ASSERT_NE(rec, nullptr);
+    EXPECT_NE(rec->hwnd.load(), 0u);
+  }
+  for (const char* none : {"#a,#b", "#a,#b,,0", "0", ""})
+    EXPECT_TRUE(session().windows.find(none) == nullptr || session().windows.find(none) == general()) << none;
+  EXPECT_EQ(sent(), "JOIN #a,#b,,0 key\r\n");
+  // Lines typed in each window go to its own channel.
+  type(session().windows.find("#b"), "hello b");
+  EXPECT_EQ(sent(), "PRIVMSG #b :hello b\r\n");
+}
+
+// Being kicked keeps the channel's window and its lines, says who did it,
+// sends nothing, and /JOIN there goes back in; closing it then sends no PART.
+TEST_F(CommandTest, AKickKeepsTheWindowAndJoinThereRejoins) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  parse(":me!u@h JOIN #chan\r");
+  parse(":bob!u@h PRIVMSG #chan :before\r");
+  parse(":op!u@h KICK #chan me :bye now\r");
+  pm::process_posted();
+  EXPECT_NE(chan->hwnd.load(), 0u);
+  EXPECT_THAT(lines(chan), Contains("<bob> before "));
+  EXPECT_EQ(lines(chan).back(), "You were kicked from #chan by op (bye now)");
+  EXPECT_EQ(sent(), "");
+  type(chan, "/JOIN");
+  EXPECT_EQ(sent(), "JOIN #chan\r\n");
+  // Refused on the way back (a ban): the window stays and says so.
+  parse(":srv 474 me #chan :Cannot join channel (+b)\r");
+  pm::process_posted();
+  EXPECT_NE(chan->hwnd.load(), 0u);
+  EXPECT_EQ(lines(chan).back(), "You are banned from channel #chan ***");
+  pm::send(chan->hwnd.load(), pm::WM_CLOSE);
+  pm::process_posted();
+  EXPECT_EQ(chan->hwnd.load(), 0u);
+  EXPECT_EQ(sent(), "");
+}
+
+// A join refused outright closes the window opened for it, with no PART.
+TEST_F(CommandTest, ARefusedJoinClosesItsWindowWithoutAPart) {
+  connect();
+  type(general(), "/JOIN #closed");
+  nick_corr* rec = session().windows.find("#closed");
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(sent(), "JOIN #closed\r\n");
+  parse(":srv 474 me #closed :Cannot join channel (+b)\r");
+  pm::process_posted();
+  EXPECT_EQ(rec->hwnd.load(), 0u);
+  EXPECT_EQ(sent(), "");
+  EXPECT_THAT(lines(general()), Contains("You are banned from channel #closed ***"));
 }
 
 TEST_F(CommandTest, PartDetachesTheWindowWhichThenGetsNothing) {
@@ -316,8 +381,9 @@ TEST_F(CommandTest, LinesTheProgramSendsByItselfNeverEnterTheHistory) {
   write_settings("notify=ann\n");
   session().last_ison_time.store(0);
   session().registered.store(0);
-  parse("PING :srv\r");                               // PONG and the notify query
+  parse("PING :srv\r");                               // PONG
   parse(":srv 433 * me :Nickname is already in use\r");  // the nickname retry
+  parse(":srv 001 me^ :Welcome\r");                     // the notify query
   parse(":srv 376 me :End of MOTD\r");                  // rejoin, WHO and WHOIS
   parse(":bob!u@h PRIVMSG me :\x01PING 5\x01\r");        // the CTCP answer
   rejoin_channels(session(), 0);                                  // as after a kick

@@ -17,6 +17,7 @@
 #include "config/settings.h"
 #include "dcc/offer.h"
 #include "net/sockets.h"
+#include "protocol/commands.h"
 #include "support/irc_peer.h"
 #include "reader_fixture.h"
 #include "support/scripted_server.h"
@@ -215,22 +216,38 @@ TEST_F(ConnectionTest, ServersAreUsedInTurnWithTheirPortsAndPasswords) {
   EXPECT_EQ(session().real_name.get(), "Real Name");
 }
 
+// Without a nickname no connection starts: the server would wait for it.
+TEST_F(ConnectionTest, NoAutomaticConnectWithoutANickname) {
+  for (const char* ini : {"server=127.0.0.1:6667\n", "server=127.0.0.1:6667\nnickname= \n"}) {
+    SCOPED_TRACE(ini);
+    write_settings(ini);
+    auto_server_connect(session());
+    EXPECT_EQ(session().reader_id.load(), 0u);
+    EXPECT_THAT(lines(general()),
+                Contains("No nickname is configured: give one in Setup or the connection dialog"));
+  }
+}
+
 // A NUL or a line break inside a value never reaches the server: the value
 // reads as absent, and the general window names its key once.
 TEST_F(ConnectionTest, ASettingHoldingANulOrALineBreakIsRefused) {
   ScriptedServer server;
-  write_settings("server=127.0.0.1:" + server.port_text() + "\nnickname=vic" + std::string(1, '\0') +
-                 "tim\nuserid=uid\nrealname=Real\rQUIT\n");
+  const std::string server_line = "server=127.0.0.1:" + server.port_text() + "\n";
+  // A refused nickname is an absent one: no connection starts without one.
+  write_settings(server_line + "nickname=vic" + std::string(1, '\0') + "tim\nuserid=uid\n");
   auto_server_connect(session());
+  EXPECT_FALSE(server.wait_for_connections(1, std::chrono::milliseconds(300)));
+  std::string value;
+  EXPECT_EQ(read_ini("nickname", value), 0);
+  EXPECT_EQ(value, " ");
   // The refused real name is an absent one.
+  write_settings(server_line + "nickname=n\nuserid=uid\nrealname=Real\rQUIT\n");
+  auto_server_connect(session());
   ASSERT_TRUE(server.wait_for("USER uid host server : \r\n")) << server.received();
   const std::string sent = server.received();
   EXPECT_EQ(sent.find('\0'), std::string::npos);
   EXPECT_EQ(sent.find("tim"), std::string::npos);
   EXPECT_EQ(sent.find("QUIT"), std::string::npos);
-  std::string value;
-  EXPECT_EQ(read_ini("nickname", value), 0);
-  EXPECT_EQ(value, " ");
   const std::vector<std::string> shown = lines(general());
   EXPECT_EQ(std::count(shown.begin(), shown.end(),
                        "Setting nickname ignored: its value holds a NUL or a line break"),
@@ -334,8 +351,8 @@ TEST_F(ConnectionTest, FailedAttemptIsReportedAndAttemptsAreTenSecondsApart) {
   EXPECT_EQ(session().reader_id.load(), 0u);
   std::vector<std::string> shown = lines(general());
   EXPECT_THAT(shown, Contains("Connecting to server 127.0.0.1 " + session().server_port.get()));
-  EXPECT_THAT(shown, Contains("Connect to server failed"));
-  EXPECT_THAT(shown, Contains("Error -1 on socket receive, closing connection"));
+  EXPECT_THAT(shown, Contains("Connect to server failed: Connection refused"));
+  EXPECT_THAT(shown, Not(Contains(HasSubstr("on socket receive"))));
   EXPECT_THAT(shown_message_boxes(), Contains(lost_box));
 
   // Straight after, the next one waits out the ten seconds.
@@ -349,6 +366,64 @@ TEST_F(ConnectionTest, FailedAttemptIsReportedAndAttemptsAreTenSecondsApart) {
   session().join_readers();
   EXPECT_EQ(session().last_connect_time.load(), 100020);
   EXPECT_EQ(zclock::now(), 100020);
+}
+
+// After a loss with automatic connects on: the list's servers take turns,
+// but a server the person chose stays the one, tried again only when it
+// had worked; one that never answered is left, with the reason in view.
+TEST_F(ConnectionTest, AChosenServerIsNeverSwappedForTheList) {
+  write_settings("server=elsewhere.invalid:7000\nport=6667\nnickname=n\n");
+  settings().auto_connect.store(1);
+  const std::string closed = std::to_string(ScriptedServer::closed_port());
+  session().server_host.set("127.0.0.1");
+  session().server_port.set(closed);
+  session().server_chosen.store(true);
+  start_reader_thread(session());
+  session().join_readers();
+  pm::process_posted();
+  session().join_readers();
+  EXPECT_EQ(session().server_host.get(), "127.0.0.1");
+  EXPECT_EQ(session().server_port.get(), closed);
+  EXPECT_EQ(session().reader_id.load(), 0u);
+  const std::vector<std::string> shown = lines(general());
+  EXPECT_THAT(shown, Contains("Connect to server failed: Connection refused"));
+  EXPECT_THAT(shown, Contains("Not connected to 127.0.0.1; choose Connect to try again"));
+  EXPECT_THAT(shown, Not(Contains(HasSubstr("elsewhere"))));
+
+  // One that worked and dropped is connected again, the same one.
+  ScriptedServer server;
+  use_server(server);
+  connect(server);
+  server.send(":srv 001 n :Welcome\r\n");
+  ASSERT_TRUE(wait_until([] { return session().registered.load() == 1; }));
+  server.close_client();
+  ASSERT_TRUE(wait_until([] { return session().reader_id.load() == 0; }));
+  pm::process_posted();
+  ASSERT_TRUE(server.wait_for_connections(2)) << server.received();
+  EXPECT_EQ(session().server_host.get(), "127.0.0.1");
+  EXPECT_EQ(session().server_port.get(), server.port_text());
+}
+
+// A QUIT the person typed ends the connection for good: the server's
+// closing it is no loss to recover from.
+TEST_F(ConnectionTest, AQuitAskedForIsNotFollowedByAReconnect) {
+  settings().auto_connect.store(1);
+  ScriptedServer server;
+  connect(server);
+  session().server_chosen.store(true);
+  server.send(":srv 001 n :Welcome\r\n");
+  ASSERT_TRUE(wait_until([] { return session().registered.load() == 1; }));
+  write_to_server(0, general(), "/QUIT see you");
+  ASSERT_TRUE(server.wait_for("QUIT :see you\r\n")) << server.received();
+  server.send("ERROR :Closing link\r\n");
+  server.close_client();
+  ASSERT_TRUE(wait_until([] { return session().reader_id.load() == 0; }));
+  session().join_readers();
+  pm::process_posted();
+  EXPECT_FALSE(server.wait_for_connections(2, std::chrono::milliseconds(300)));
+  EXPECT_EQ(session().reader_id.load(), 0u);
+  EXPECT_THAT(lines(general()), Contains("Disconnected from the server"));
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
 }
 
 TEST_F(ConnectionTest, DisconnectEndsTheReaderWithoutReportingALoss) {
@@ -421,11 +496,14 @@ TEST_F(ConnectionTest, KickWithRejoinOnJoinsEveryOpenChannelAgain) {
   EXPECT_NE(a->hwnd.load(), 0u);
 }
 
-TEST_F(ConnectionTest, FirstLineReceivedSendsTheNotifyQuery) {
+// The notify query waits for the welcome: before it the server refuses it.
+TEST_F(ConnectionTest, TheNotifyQueryFollowsTheWelcome) {
   write_settings("notify=alice bob\n");
   ScriptedServer server;
   connect(server);
   server.send("PING :t\r\n");
+  ASSERT_TRUE(server.wait_for("PONG :t\r\n")) << server.received();
+  server.send(":srv 001 n :Welcome\r\n");
   ASSERT_TRUE(server.wait_for("ISON alice bob\r\n")) << server.received();
   // Within the interval nothing more is asked.
   server.send("PING :u\r\n");

@@ -12,8 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* version_answer =
-    "\x01VERSION Zolvo Client Version 1.2o 12/26/97 for OS/2 \x01";
+constexpr const char* version_answer = "\x01VERSION Zolvo Client Version 1.2o for Linux \x01";
 
 class CtcpTest : public EngineFixture {
  protected:
@@ -85,6 +84,52 @@ INSTANTIATE_TEST_SUITE_P(
                       VersionCase{"WithoutReceive", 0, 1, "\x01VERSION\x01", false},
                       VersionCase{"WithoutBoth", 0, 0, "\x01VERSION\x01", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// TIME and CLIENTINFO are answered to the asker, whatever the DCC switches,
+// and count towards flood control like the others.
+TEST_F(CtcpTest, TimeAndClientinfoAreAnsweredWithinFloodControl) {
+  struct Row {
+    const char* name;
+    const char* request;
+    const char* answer_pattern;  // "" when nothing is answered
+  };
+  const Row rows[] = {
+      {"time", "\x01TIME\x01",
+       "NOTICE bob :\x01TIME [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+       "[0-9]{4}\x01\r\n"},
+      {"time in lower case", "\x01time\x01", "NOTICE bob :\x01TIME .*\x01\r\n"},
+      {"clientinfo", "\x01" "CLIENTINFO\x01",
+       "NOTICE bob :\x01" "CLIENTINFO ACTION CLIENTINFO DCC PING SOUND TIME VERSION\x01\r\n"},
+      {"a longer word is another request", "\x01TIMES\x01", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    zclock::advance(1000);  // out of any flood pause
+    parse(std::string(":bob!u@h PRIVMSG me :") + r.request + "\r");
+    if (*r.answer_pattern)
+      EXPECT_THAT(sent(), ::testing::MatchesRegex(r.answer_pattern));
+    else
+      EXPECT_EQ(sent(), "");
+  }
+  // A flood of them is refused like a flood of pings: past the first,
+  // two more within the interval, then none.
+  settings().ctcp_flood_count.store(2);
+  settings().ctcp_flood_interval.store(10);
+  settings().ctcp_flood_pause.store(60);
+  zclock::advance(1000);
+  for (int i = 0; i < 5; ++i) parse(":bob!u@h PRIVMSG me :\x01TIME\x01\r");
+  const std::string answers = sent();
+  std::size_t n = 0;
+  for (std::size_t at = answers.find("NOTICE"); at != std::string::npos;
+       at = answers.find("NOTICE", at + 1))
+    ++n;
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(last_line(general()), "CTCP flood detected, will allow CTCPs in 60 seconds");
+  // From a server (no nickname) nothing is answered.
+  zclock::advance(1000);
+  parse(":irc.example PRIVMSG me :\x01TIME\x01\r");
+  EXPECT_EQ(sent(), "");
+}
 
 // ---- DCC offers -------------------------------------------------------------------------
 

@@ -397,9 +397,8 @@ TEST_P(NumericWithAWordMissing, ShowsNothingStaleAndSendsNothingExtra) {
       EXPECT_THAT(new_lines, ElementsAre("Bad whois rsp received"));
     }
     // Only the nickname retry answers, whatever words it lacks; a refused
-    // join that names an open channel closes its window, which parts it.
-    const std::string part = chan_->hwnd.load() == 0 ? "PART #chan\r\n" : "";
-    EXPECT_EQ(sent_back(), number == "433" ? "NICK me^\r\n" : part);
+    // join closes its window without a PART (the user is not in it).
+    EXPECT_EQ(sent_back(), number == "433" ? "NICK me^\r\n" : "");
   }
 }
 

@@ -1,6 +1,8 @@
 // Numeric replies: what each shows and where, the nickname retry, the end of
 // the message of the day, the channel list criteria, the notify query and
 // the discovery of the local address.
+#include <cstdlib>
+#include <ctime>
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 
@@ -55,11 +57,25 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"WhoisUser", ":srv 311 me bob bu host.example * :Bob Real\r", "",
                   "<bob> is bu@host.example Bob Real "},
         ShownCase{"WhoisServer", ":srv 312 me bob irc.example :Test server\r", "",
-                  "<bob> is on server irc.example :Test server "},
-        ShownCase{"WhoisChannelsKeepsTheColon", ":srv 319 me bob :@#chan #os2\r", "",
-                  "<bob> is on channels :@#chan #os2 "},
-        ShownCase{"WhoisIdle", ":srv 317 me bob 42 880000000 :seconds idle\r", "",
-                  "<bob> has been idle 42 seconds"},
+                  "<bob> is on server irc.example (Test server)"},
+        ShownCase{"WhoisServerWithoutInfo", ":srv 312 me bob irc.example\r", "",
+                  "<bob> is on server irc.example"},
+        ShownCase{"WhoisChannels", ":srv 319 me bob :@#chan #os2\r", "",
+                  "<bob> is on channels @#chan #os2"},
+        ShownCase{"WhoisIdleInWords", ":srv 317 me bob 3725 :seconds idle\r", "",
+                  "<bob> has been idle 1 hour 2 minutes 5 seconds"},
+        ShownCase{"WhoisIdleNotANumber", ":srv 317 me bob 4x2 :seconds idle\r", "",
+                  "<bob> has been idle 4x2 seconds"},
+        ShownCase{"UserCountsReadAsTheServersSentence",
+                  ":srv 265 me 5 10 :Current local users 5, max 10\r", "",
+                  "*** Current local users 5, max 10"},
+        ShownCase{"UserCountsWithTheNumberFirst", ":srv 252 me 2 :operator(s) online\r", "",
+                  "*** 2 operator(s) online"},
+        ShownCase{"UserCountsSentenceAlone",
+                  ":srv 251 me :There are 3 users and 0 invisible on 1 servers\r", "",
+                  "*** There are 3 users and 0 invisible on 1 servers"},
+        ShownCase{"TopicSetterWithoutATime", ":srv 333 me #chan bob\r", "",
+                  "<> #chan bob "},
         ShownCase{"IsonWithTwoNicknames", ":srv 303 me :ann bob\r", "",
                   "*** Users online = ann bob  ***"},
         ShownCase{"IsonWithATwoCharacterNickname", ":srv 303 me :ab\r", "",
@@ -99,6 +115,33 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"JoinRefusedWithoutChannel", ":srv 471 me\r", "", "<> "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Numbers that are times show as local dates.
+TEST_F(NumericTest, TimesShowAsLocalDates) {
+  const char* tz = std::getenv("TZ");
+  const std::string old_tz = tz ? tz : "";
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  struct Row {
+    const char* name;
+    std::string line, shown;
+  };
+  const Row rows[] = {
+      {"topic set by", ":srv 333 me #chan bob!u@h 1700000000\r",
+       "*** Topic of #chan set by bob!u@h on 2023-11-14 22:13:20"},
+      {"idle and signed on", ":srv 317 me bob 42 880000000 :seconds idle, signon time\r",
+       "<bob> has been idle 42 seconds, signed on 1997-11-20 04:26:40"},
+      {"a time too long to be one", ":srv 333 me #chan bob 99999999999999999999\r",
+       "<> #chan bob 99999999999999999999 "},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    parse(r.line);
+    EXPECT_EQ(lines(general()).back(), r.shown);
+  }
+  if (tz) ::setenv("TZ", old_tz.c_str(), 1); else ::unsetenv("TZ");
+  ::tzset();
+}
+
 TEST_F(NumericTest, ACutShortReplyNeverShowsTheWordsOfAnEarlierOne) {
   parse(":srv 311 me bob bu host.example * :Bob Real\r");
   parse(":srv 311 me carol\r");
@@ -119,7 +162,7 @@ TEST_F(NumericTest, RefusedJoinClosesTheChannelsWindow) {
   } cases[] = {
       {":srv 471 me #chan :Cannot join channel (+l)\r", "Channel #chan is full ***"},
       {":srv 473 me #chan :Cannot join channel (+i)\r", "Channel #chan is invite only ***"},
-      {":srv 474 me #chan :Cannot join channel (+b)\r", "Your Banned from channel #chan ***"},
+      {":srv 474 me #chan :Cannot join channel (+b)\r", "You are banned from channel #chan ***"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

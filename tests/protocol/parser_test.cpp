@@ -118,10 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"Join", ":bob!u@h JOIN :#chan\r", "#chan", "*** bob is joining channel #chan ***"},
         ShownCase{"Part", ":bob!u@h PART #chan :bye\r", "#chan",
                   "*** bob is leaving channel #chan ***"},
-        ShownCase{"Mode", ":op!u@h MODE #chan +o bob\r", "#chan", "<op> MODE +o bob "},
-        ShownCase{"ModeShowsCommandAsReceived", ":op!u@h mode #chan -o bob\r", "#chan",
-                  "<op> mode -o bob "},
-        ShownCase{"ModeForAUser", ":me MODE me :+i\r", "", "<> MODE +i "},
+        ShownCase{"ModeIsAnEvent", ":op!u@h MODE #chan +o bob\r", "#chan",
+                  "*** op sets mode +o bob "},
+        ShownCase{"ModeInLowerCase", ":op!u@h mode #chan -o bob\r", "#chan",
+                  "*** op sets mode -o bob "},
+        ShownCase{"ModeForAUser", ":me MODE me :+i\r", "", "*** me sets mode +i "},
+        ShownCase{"ModeByTheServer", ":irc.x.net MODE #chan +nt\r", "#chan",
+                  "*** irc.x.net sets mode +nt "},
         ShownCase{"Invite", ":bob!u@h INVITE me :#secret\r", "", "**bob** You are invited to #secret "},
         ShownCase{"KickOfSomeoneElse", ":op!u@h KICK #chan bob :flood\r", "#chan",
                   "<op> KICK bob :flood "},
@@ -142,10 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "<> CHANLIMIT=#&+:50 NICKLEN=30 are supported "},
         ShownCase{"OtherMyInfo", ":srv 004 me srv ngircd-26 abBcC biIklmnoOPrRstvz\r", "",
                   "<> srv ngircd-26 abBcC biIklmnoOPrRstvz "},
-        ShownCase{"OtherChannelCount", ":srv 254 me 3 :channels formed\r", "",
-                  "<> 3 channels formed "},
-        ShownCase{"OtherTopicWhoTime", ":srv 333 me #chan bob!u@h 1700000000\r", "",
-                  "<> #chan bob!u@h 1700000000 "},
+        ShownCase{"ChannelCount", ":srv 254 me 3 :channels formed\r", "",
+                  "*** 3 channels formed"},
         ShownCase{"OtherWhoisHost", ":srv 378 me bob :is connecting from *@h 10.0.0.1\r", "",
                   "<> bob is connecting from *@h 10.0.0.1 "},
         ShownCase{"OtherBeforeRegistration", ":srv 451 * :Register first\r", "",
@@ -288,11 +289,12 @@ TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
 
 // ---- further effects ---------------------------------------------------------------------
 
-TEST_F(ParserTest, BeingKickedClosesTheChannelWindowAndShowsTheLineInGeneral) {
+TEST_F(ParserTest, BeingKickedKeepsTheChannelWindowWithTheKickShown) {
   nick_corr* chan = open_window("#chan");
   parse(":op!u@h KICK #chan ME :bye\r");
-  EXPECT_EQ(chan->hwnd.load(), 0u);
-  EXPECT_EQ(last_line(general()), "<op> KICK ME :bye ");
+  EXPECT_NE(chan->hwnd.load(), 0u);
+  EXPECT_THAT(lines(chan), ::testing::ElementsAre("<op> KICK ME :bye ",
+                                                   "You were kicked from #chan by op (bye)"));
 }
 
 TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {

@@ -40,7 +40,8 @@ TEST_F(TlsToAPlainServer, HandshakeFailureIsShownAndNothingIsSentInTheClear) {
   const std::vector<std::string> shown = lines(general());
   EXPECT_THAT(shown, Contains(HasSubstr("TLS handshake with 127.0.0.1 failed: ")));
   EXPECT_THAT(shown, Contains(HasSubstr("(does this port speak TLS?)")));
-  EXPECT_THAT(shown, Contains("Error -1 on socket receive, closing connection"));
+  // The reason is given once; no receive error is made up after it.
+  EXPECT_THAT(shown, ::testing::Not(Contains(HasSubstr("on socket receive"))));
   EXPECT_THAT(server.received(), ::testing::Not(HasSubstr("NICK")));
 }
 

@@ -12,13 +12,14 @@ TEST(StripMirc, RemovesFormattingCodes) {
     const char* name;
     std::string in, out;
   } rows[] = {
-      {"colour run of digits and commas stops at the blank", "\x03" "4,12 5 apples",
-       " 5 apples"},
-      {"colour takes a following number with it", "\x03" "12 people here", " people here"},
-      {"colour run of any length", "\x03" "1,2,3,45,,6x", "x"},
+      {"colour with a background", "\x03" "4,12 5 apples", " 5 apples"},
+      {"colour takes two digits at most", "\x03" "04100 users", "100 users"},
+      {"a background takes two digits at most", "\x03" "1,02345", "345"},
+      {"a comma without a digit is text", "\x03" "4,x", ",x"},
+      {"only the first comma belongs to the code", "\x03" "1,2,3,45,,6x", ",3,45,,6x"},
       {"colour at the end", "end\x03", "end"},
-      {"bold, reverse and plain go, underline stays",
-       "\x02" "b\x02 \x16r\x0f p \x1fu\x1f", "b r p \x1fu\x1f"},
+      {"bold, reverse, italic, underline and plain go",
+       "\x02" "b\x02 \x16r\x0f p \x1fu\x1f \x1di\x1d", "b r p u i"},
       {"CTCP marker goes, a tab becomes a blank", "\x01" "ACTION\twaves\x01", "ACTION waves"},
       {"line feed and carriage return become blanks", "a\r\nb", "a  b"},
       {"bytes from 128 up stay", "\xe5\x80\xff", "\xe5\x80\xff"},
@@ -70,6 +71,12 @@ TEST(FindAddress, PicksAddressesByDotsAndSeparators) {
       {"server line ending in a blank", "<n> ftp://f.org/a http://h.net/ ",
        V{"ftp://f.org/a", "http://h.net/"}},
       {"two blanks make an empty word", "a  b", V{}},
+      {"angle brackets", "see <https://x.org/y> here", V{"https://x.org/y"}},
+      {"brackets at the end of a line", "(https://www.x.org/y)", V{"https://www.x.org/y"}},
+      {"sentence full stop", "read https://x.org/y. then", V{"https://x.org/y"}},
+      {"quoted", "\"https://x.org/y\", he said", V{"https://x.org/y"}},
+      {"a bracket of its own stays", "https://en.wiki.org/A_(b) is it",
+       V{"https://en.wiki.org/A_(b)"}},
       {"long word is cut", long_word + " x", V{long_word.substr(0, 515)}},
       {"empty", "", V{}},
   };

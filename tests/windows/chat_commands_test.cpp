@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "config/ui/general_window.h"
 #include "core/client.h"
 #include "dcc/offer.h"
 #include "windows/ui/window_cycle.h"
@@ -322,6 +323,8 @@ TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {
 
 TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
   command_services.task_list = plain_list_proc;
+  const pm::Swp kept = taskswp;
+  taskswp = {28, 30, 400, 500};  // roomy enough: kept as saved
   command(general(), ids::cmd_windows);
   const pm::HWND first = TaskLstDlg;
   ASSERT_NE(first, 0u);
@@ -330,7 +333,8 @@ TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
   EXPECT_FALSE(pm::is_window(first));
   EXPECT_EQ(pm::query_window_text(TaskLstDlg), "Window List");
   const pm::Swp at = pm::query_window_pos(TaskLstDlg);
-  EXPECT_EQ((std::vector<int>{at.cx, at.cy}), (std::vector<int>{127, 162}));
+  EXPECT_EQ((std::vector<int>{at.cx, at.cy}), (std::vector<int>{400, 500}));
+  taskswp = kept;
 }
 
 TEST_F(ChatCommandTest, PreferredChannelsAreListedOneByOne) {

@@ -153,6 +153,39 @@ TEST_F(TypingTest, AFewPastedLinesGoWithoutAQuestionTheFirstAfterWhatWasTyped) {
   EXPECT_EQ(sent(), "PRIVMSG #chan :look: one\r\nPRIVMSG #chan :two\r\nPRIVMSG #chan :three\r\n");
 }
 
+// Pasted lines are text, whatever they start with; a last line without its
+// line feed waits in the input line to be finished.
+TEST_F(TypingTest, PastedLinesAreTextAndAnUnfinishedLastLineWaits) {
+  struct Row {
+    const char* name;
+    const char* clip;
+    const char* sent;
+    const char* left_in_input;
+  };
+  const Row rows[] = {
+      {"slash lines", "/etc/hosts has the mapping\n/join #x\n",
+       "PRIVMSG #chan :/etc/hosts has the mapping\r\nPRIVMSG #chan :/join #x\r\n", ""},
+      {"last line unfinished", "first\nsecond",
+       "PRIVMSG #chan :first\r\n", "second"},
+      {"unfinished slash line", "done\n/usr/bin is", "PRIVMSG #chan :done\r\n", "/usr/bin is"},
+      {"one line stays", "/etc/hosts\n", "", "/etc/hosts"},
+  };
+  connect();
+  zclock::set_fake(1000);
+  nick_corr* chan = open_window("#chan");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    reset_paced_lines();
+    zclock::advance(60);
+    pm::set_window_text(control(chan, ids::ctl_input), "");
+    pm::set_clipboard_text(r.clip);
+    QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(sent(), r.sent);
+    EXPECT_EQ(pm::query_window_text(control(chan, ids::ctl_input)), r.left_in_input);
+  }
+  EXPECT_TRUE(shown_message_boxes().empty());
+}
+
 // ---- windows with nowhere to send ------------------------------------------------------
 
 TEST_F(TypingTest, AWindowWhoseChannelWasLeftSendsNothingAndSaysWhy) {

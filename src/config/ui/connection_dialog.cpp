@@ -6,6 +6,7 @@
 #include "config/ui/dialog_fields.h"
 #include "config/ui/list_items.h"
 #include "core/client.h"
+#include "net/sockets.h"
 #include "protocol/connection.h"
 #include "protocol/leaving.h"
 #include "resources/ids.h"
@@ -53,7 +54,7 @@ void show_identity(pm::HWND hwnd, const Session& session) {
 void init(pm::HWND hwnd) {
   SetSysMenu(hwnd);
   set_limit(hwnd, ids::ctl_conn_server, int(text::server_text_cap));
-  set_limit(hwnd, ids::ctl_conn_port, 4);
+  set_limit(hwnd, ids::ctl_conn_port, net::port_text_cap);
   set_limit(hwnd, ids::ctl_conn_nick, 32);
   set_limit(hwnd, ids::ctl_conn_realname, 250);
   set_limit(hwnd, ids::ctl_conn_userid, field_default_limit);
@@ -61,15 +62,32 @@ void init(pm::HWND hwnd) {
   show_identity(hwnd, shown_session());
 }
 
+TypedServer typed_server(pm::HWND hwnd) {
+  return split_typed_server(field(hwnd, ids::ctl_conn_server, text::server_text_cap));
+}
+
+// A connection needs a nickname, and a port that is one: the port typed
+// after the host, else the Port field. OK refuses naming the field.
+bool fields_ok(pm::HWND hwnd) {
+  if (text::skip_blanks(field(hwnd, ids::ctl_conn_nick, 31)).empty()) {
+    refuse_ok(hwnd, "Nickname: a nickname is needed to connect.");
+    return false;
+  }
+  const TypedServer typed = typed_server(hwnd);
+  if (typed.host.empty()) return true;  // said in the general window
+  if (typed.has_port) return port_ok(hwnd, typed.port, "IRC Server");
+  return port_ok(hwnd, field(hwnd, ids::ctl_conn_port, net::port_text_cap), "Port");
+}
+
 void take_server(pm::HWND hwnd, Session& session) {
   session.server_password.set("");
-  const TypedServer typed = split_typed_server(field(hwnd, ids::ctl_conn_server, text::server_text_cap));
+  const TypedServer typed = typed_server(hwnd);
   session.server_host.set(typed.host);
   if (typed.has_port) {
     session.server_port.set(typed.port);
     session.server_password.set(typed.password);
   } else {
-    session.server_port.set(field(hwnd, ids::ctl_conn_port, 4));
+    session.server_port.set(field(hwnd, ids::ctl_conn_port, net::port_text_cap));
   }
   // The server typed is this network's server from now on: a lost
   // connection comes back to it.
@@ -98,7 +116,8 @@ Session& session_to_connect() {
 }
 
 void ok(pm::HWND hwnd) {
-  if (field(hwnd, ids::ctl_conn_server, text::server_text_cap).empty()) {
+  if (!fields_ok(hwnd)) return;
+  if (typed_server(hwnd).host.empty()) {
     // Without a host a connection would go to whatever an empty address
     // means to the system.
     print_msg(0, shown_session().windows.head(), "No server is configured\n");
@@ -113,6 +132,7 @@ void ok(pm::HWND hwnd) {
   if (session.user_id.get().empty()) session.user_id.set(default_userid);
   start_ident_thread();
   if (session.reader_id.load() == 0) {
+    session.server_chosen.store(true);
     start_reader_thread(session);
     if (nick_corr* head = session.windows.head())
       pm::set_window_text(head->hwnd.load(), session.server_host.get());

@@ -18,3 +18,12 @@ std::string setting_text(const char* key);
 // True when the key is in the file; `value` then holds its text ("" for
 // an empty value).
 bool setting_present(const char* key, std::string& value);
+
+// Says why OK left the dialog open, naming the field to mend.
+void refuse_ok(pm::HWND dlg, const std::string& why);
+// True when `port` is a server port (1 to 65535, "+" in front for TLS);
+// otherwise refuses OK naming the field.
+bool port_ok(pm::HWND dlg, const std::string& port, const char* field_name);
+// After a dialog's stores: when any failed since `failures_before`, says
+// once that the changes hold only until the program ends.
+void tell_unsaved(int failures_before);

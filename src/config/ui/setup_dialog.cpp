@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "config/ui/dialog_fields.h"
 #include "config/ui/list_items.h"
+#include "net/sockets.h"
 #include "resources/ids.h"
 #include "windows/ui/main_frame.h"
 
@@ -49,7 +50,6 @@ const std::vector<Message>& messages() {
       {ids::ctl_setup_disc_msg, "disc_server_msg", &Settings::quit_message},
       {ids::ctl_setup_kick_msg, "kick_msg", &Settings::kick_message},
       {ids::ctl_setup_away_msg, "away_msg", &Settings::away_message},
-      {ids::ctl_setup_dcc_path, "dcc_default_path", &Settings::dcc_folder},
   };
   return table;
 }
@@ -94,7 +94,7 @@ void setup_init(pm::HWND hwnd) {
   SetSysMenu(hwnd);
   read_scr();
   read_als();
-  for (auto [id, limit] : {std::pair{ids::ctl_setup_port, 4}, {ids::ctl_setup_nick, 32},
+  for (auto [id, limit] : {std::pair{ids::ctl_setup_port, net::port_text_cap}, {ids::ctl_setup_nick, 32},
                            {ids::ctl_setup_realname, 250}, {ids::ctl_setup_notify, 250},
                            {ids::ctl_setup_interval, 4}, {ids::ctl_setup_preferred, 250},
                            {ids::ctl_setup_kick_msg, 128}, {ids::ctl_setup_away_msg, 128},
@@ -112,14 +112,21 @@ void setup_init(pm::HWND hwnd) {
   fill_list(hwnd, ids::ctl_setup_preferred, "preferred_channels");
   fill_if_present(hwnd, ids::ctl_setup_interval, "interval");
   for (const Message& m : messages()) fill_if_present(hwnd, m.id, m.key);
+  fill_if_present(hwnd, ids::ctl_setup_dcc_path, "dcc_default_path");
   for (const Switch& s : switches()) fill_switch(hwnd, s);
   fill_if_present(hwnd, ids::ctl_setup_dcc_size, "dcc_send_size");
   fill_switch(hwnd, lang_switch);
 }
 
+// A port field left empty leaves the port to each server entry.
+bool setup_fields_ok(pm::HWND hwnd) {
+  const std::string port = field(hwnd, ids::ctl_setup_port, net::port_text_cap);
+  return port.empty() || port_ok(hwnd, port, "Port");
+}
+
 void setup_ok(pm::HWND hwnd) {
   store_list(hwnd, ids::ctl_setup_servers, "server");
-  write_ini("port", field(hwnd, ids::ctl_setup_port, 4));
+  write_ini("port", field(hwnd, ids::ctl_setup_port, net::port_text_cap));
   write_ini("nickname", field(hwnd, ids::ctl_setup_nick, 31));
   write_ini("realname", field(hwnd, ids::ctl_setup_realname, 249));
   write_ini("userid", field(hwnd, ids::ctl_setup_userid, 31));
@@ -139,6 +146,11 @@ void setup_ok(pm::HWND hwnd) {
     write_ini(m.key, value);
     (settings().*m.global).set(value);
   }
+  // An emptied download folder is stored empty: received files then go to
+  // the default folder, in this run and the next.
+  const std::string dcc_folder = field(hwnd, ids::ctl_setup_dcc_path, 127);
+  write_ini("dcc_default_path", dcc_folder);
+  settings().dcc_folder.set(dcc_folder);
   for (const Switch& s : switches()) store_switch(hwnd, s);
   store_switch(hwnd, lang_switch);
 }
@@ -166,8 +178,8 @@ void close(pm::HWND hwnd, pm::MRESULT result) {
 
 // ---- Setup 2 ------------------------------------------------------------------
 
-// A path field: stored and set when not empty, otherwise the running
-// program has none and the file keeps what it had.
+// A path field: stored and set as it stands; emptied, the folder is no
+// folder (the working folder), in this run and the next.
 struct PathField {
   int id;
   const char* key;
@@ -183,9 +195,11 @@ const std::vector<PathField>& paths() {
   return table;
 }
 
+// Every stored value shows, even one character ("/"): OK stores what the
+// field holds.
 void fill_long(pm::HWND hwnd, int id, const char* key) {
   const std::string value = setting_text(key);
-  if (value.size() > 1) pm::set_dlg_item_text(hwnd, id, value);
+  if (!value.empty()) pm::set_dlg_item_text(hwnd, id, value);
 }
 
 void setup2_init(pm::HWND hwnd) {
@@ -225,14 +239,14 @@ void setup2_ok(pm::HWND hwnd) {
   for (const PathField& p : paths()) {
     const std::string value = field(hwnd, p.id, p.cap);
     (settings().*p.global).set(value);
-    if (!value.empty()) write_ini(p.key, value);
+    write_ini(p.key, value);
   }
   const std::string player = pm::query_dlg_item_text(hwnd, ids::ctl_setup2_sound_player);
   write_ini("sound_player", player);
   settings().sound_player.set(player.size() >= 2 ? player : std::string());
   const std::string sounds = field(hwnd, ids::ctl_setup2_sound_path, 31);
   settings().sound_argument.set(sounds);
-  if (!sounds.empty()) write_ini("sound_invocation", sounds);
+  write_ini("sound_invocation", sounds);
 
   const bool channels = checked(hwnd, ids::ctl_setup2_log_channel);
   write_ini("log_channel", channels ? "yes" : "no");
@@ -260,10 +274,14 @@ pm::MRESULT ChIniProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case pm::WM_COMMAND:
       switch (msg.mp1 & 0xFFFF) {
-        case ids::DID_OK:
+        case ids::DID_OK: {
+          if (!setup_fields_ok(hwnd)) return 0;
+          const int failures = settings().unsaved.failures.load();
           setup_ok(hwnd);
           close(hwnd, ids::DID_OK);
+          tell_unsaved(failures);
           return 0;
+        }
         case ids::DID_CANCEL:
           close(hwnd, ids::DID_CANCEL);
           return 0;
@@ -300,10 +318,13 @@ pm::MRESULT ChIni2Proc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case pm::WM_COMMAND:
       switch (msg.mp1 & 0xFFFF) {
-        case ids::DID_OK:
+        case ids::DID_OK: {
+          const int failures = settings().unsaved.failures.load();
           setup2_ok(hwnd);
           close(hwnd, ids::DID_OK);
+          tell_unsaved(failures);
           return 0;
+        }
         case ids::DID_CANCEL:
           close(hwnd, ids::DID_CANCEL);
           return 0;

@@ -240,7 +240,8 @@ pm::MRESULT DccSendProc(pm::HWND hwnd, pm::Msg& msg) {
       Session& session = sending_network();
       DccOffer hand_off = last_offer(session);
       pm::set_dlg_item_text(hwnd, ids::ctl_dcc_nick, hand_off.nick);
-      hand_off.file = settings().dcc_folder.get();
+      // The field starts as the folder, ready for a file name to be typed on.
+      hand_off.file = text::join_path(settings().dcc_folder.get(), "");
       set_last_offer(session, hand_off);
       init_file_field(hwnd, hand_off.file);
       add_dcc_corr(session, dcc_record_name(hand_off.nick), hwnd);
@@ -322,7 +323,7 @@ static std::string refused_for_too_many_windows(const DccOffer& offer, bool is_s
 static std::string download_target(const std::string& offered) {
   const std::string folder =
       dcc::download_folder(settings().dcc_folder.get(), settings().alias_folder.get(), settings().script_folder.get());
-  return dcc::join_path(folder, dcc::download_name(offered));
+  return text::join_path(folder, dcc::download_name(offered));
 }
 
 void accept_dcc_chat(const DccOffer& offer) {

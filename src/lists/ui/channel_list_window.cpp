@@ -217,7 +217,7 @@ void list_command(pm::HWND hwnd, int id) {
   nick_corr* chan = find_whowin_corr(hwnd);
   switch (id) {
     case ids::cmd_who_is_here:
-      if (!first.empty()) write_to_server(0, nullptr, "/WHO " + first);
+      if (!first.empty()) write_to_server(0, chan ? chan->session.windows.head() : nullptr, "/WHO " + first);
       return;
     case ids::cmd_private:
     case ids::cmd_dcc_chat_nick:
@@ -243,7 +243,9 @@ void list_command(pm::HWND hwnd, int id) {
 void fit_list(pm::HWND hwnd, int cx, int cy) {
   const int bx = pm::query_sys_value(pm::SysValue::CxSizeBorder);
   const int by = pm::query_sys_value(pm::SysValue::CySizeBorder);
-  pm::set_control_pos(hwnd, ids::ctl_list, {bx, by, cx - 2 * bx - 5, cy - 2 * by - 25});
+  // The list fills the window inside its borders: the title bar is the
+  // window manager's, outside this area.
+  pm::set_control_pos(hwnd, ids::ctl_list, {bx, by, cx - 2 * bx, cy - 2 * by});
 }
 
 void restore_main_frame() {

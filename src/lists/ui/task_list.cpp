@@ -26,8 +26,9 @@ constexpr int cmd_double_click = ids::ctl_list;
 
 pm::HWND list_of(pm::HWND hwnd) { return pm::window_from_id(hwnd, ids::ctl_list); }
 
-// "~Copy": the selected lines, each followed by a blank, as long as the
-// whole stays within 5000 characters; then nothing is selected.
+// "~Copy": the selected lines, a blank between each two (one address is
+// copied as it stands), as long as the whole stays within 5000
+// characters; then nothing is selected.
 void copy_selection(pm::HWND hwnd) {
   const pm::HWND list = list_of(hwnd);
   std::string copystring;
@@ -35,8 +36,11 @@ void copy_selection(pm::HWND hwnd) {
        at = pm::send(list, pm::LM_QUERYSELECTION, at)) {
     pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
     pm::send(list, query);
-    const std::string line = text::cut(query.text, copy_line_cap) + " ";
-    if (copystring.size() + line.size() <= copy_limit) copystring += line;
+    const std::string line = text::cut(query.text, copy_line_cap);
+    const std::size_t blank = copystring.empty() ? 0 : 1;
+    if (copystring.size() + blank + line.size() > copy_limit) continue;
+    if (blank) copystring += ' ';
+    copystring += line;
   }
   if (!copystring.empty()) copy_to_clip(copystring);
   pm::send(list, pm::LM_SELECTITEM, pm::LIT_NONE, 0);

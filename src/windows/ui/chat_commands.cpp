@@ -233,9 +233,9 @@ void channel_options(nick_corr* rec) {
                     ids::ctl_mode_private})
       pm::post(pm::window_from_id(opt, box), pm::BM_SETCHECK, 0);
   const char* name = rec->name.c_str();
-  write_to_server(0, nullptr, text::format("/MODE %s", name));
-  write_to_server(0, nullptr, text::format("/MODE %s b", name));
-  write_to_server(0, nullptr, text::format("/TOPIC %s", name));
+  write_to_server(0, rec, text::format("/MODE %s", name));
+  write_to_server(0, rec, text::format("/MODE %s b", name));
+  write_to_server(0, rec, text::format("/TOPIC %s", name));
 }
 
 // The channel list window, opened or raised for `session`'s list; 0 while
@@ -277,6 +277,14 @@ void list_channels(Session& session) {
   write_to_server(0, session.windows.head(), "/LIST");
 }
 
+// A list window comes where it was, never too small for its title and a
+// dozen lines.
+constexpr int list_window_rows = 12;
+void show_list_window(pm::HWND dlg, const pm::Swp& saved) {
+  pm::set_window_pos(dlg, pm::roomy_for_list(dlg, ids::ctl_list, list_window_rows, saved),
+                     pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
+}
+
 void window_list() {
   if (TaskLstDlg != 0) {
     pm::destroy_window(TaskLstDlg);
@@ -285,9 +293,8 @@ void window_list() {
   if (!command_services.task_list) return;
   TaskLstDlg = pm::load_dialog(hwndFrame, command_services.task_list, ids::dlg_list);
   if (command_services.add_tasklst_items) command_services.add_tasklst_items(TaskLstDlg);
-  pm::set_window_pos(TaskLstDlg, taskswp,
-                     pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
   pm::set_window_text(TaskLstDlg, "Window List");
+  show_list_window(TaskLstDlg, taskswp);
 }
 
 void url_window() {
@@ -298,7 +305,7 @@ void url_window() {
     AddressDlg.store(url);
     pm::set_window_text(url, "URL List");
   }
-  pm::set_window_pos(url, addrswp, pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  show_list_window(url, addrswp);
 }
 
 // ---- the server connection -------------------------------------------------
@@ -321,6 +328,8 @@ ConnectionTarget how_to_connect(Session& session) {
   return {};
 }
 
+// The general window keeps what it holds: the reason the last attempt
+// failed stays readable.
 void connect_command(Session& session) {
   if (!session.windows.head()) return;
   const ConnectionTarget target = how_to_connect(session);
@@ -383,17 +392,31 @@ void run_nick_command(pm::HWND chat, int id, const std::string& nick) {
   if (!nick.empty()) nick_command(chat, id, nick);
 }
 
+// A window without a record has nowhere to send text: it says so itself.
+static void tell_no_target(pm::HWND hwnd) {
+  const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
+  std::string why = no_target_text;
+  why.pop_back();
+  const pm::MRESULT at = pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, why);
+  pm::send(list, pm::LM_SETTOPINDEX, at);
+}
+
 void send_typed_line(pm::HWND hwnd, std::string line) {
   nick_corr* rec = find_hwnd_corr(hwnd);
   if (!rec && !line.empty() && line[0] != '/') {
-    const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
-    std::string why = no_target_text;
-    why.pop_back();
-    const pm::MRESULT at = pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, why);
-    pm::send(list, pm::LM_SETTOPINDEX, at);
+    tell_no_target(hwnd);
     return;
   }
   write_to_server(0, rec, std::move(line));
+}
+
+void send_pasted_line(pm::HWND hwnd, std::string line) {
+  nick_corr* rec = find_hwnd_corr(hwnd);
+  if (!rec) {
+    tell_no_target(hwnd);
+    return;
+  }
+  write_text_to_server(rec, std::move(line));
 }
 
 std::string line_nickname(const std::string& line) {

@@ -18,6 +18,9 @@ void chat_command(pm::HWND hwnd, int id);
 // no longer has a record (its channel was left) only slash commands run;
 // text is not sent and the window says why.
 void send_typed_line(pm::HWND hwnd, std::string line);
+// Sends a pasted line as text to the window's channel or partner, whatever
+// it starts with; a window with nowhere to send says why.
+void send_pasted_line(pm::HWND hwnd, std::string line);
 
 // The nickname of a scrollback line: its first word, framed by any of
 // "<", ">", "*" and blank. Empty when the line has none.

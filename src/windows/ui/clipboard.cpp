@@ -52,12 +52,36 @@ void copy_selected_lines(pm::HWND chat) {
   pm::send(pm::window_from_id(chat, ids::ctl_scrollback), pm::LM_SELECTITEM, pm::LIT_NONE, 0);
 }
 
-void paste_to_input(pm::HWND chat) {
+namespace {
+
+bool ends_with_line_break(const std::string& text) {
+  return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+// The clipboard's lines without their colour codes; empty lines left out.
+std::vector<std::string> clean_lines(const std::string& clip) {
   std::vector<std::string> lines;
-  for (std::string& line : pasted_lines(pm::query_clipboard_text())) {
+  for (std::string& line : pasted_lines(clip)) {
     strip_mirc(line);
     if (!line.empty()) lines.push_back(std::move(line));
   }
+  return lines;
+}
+
+bool confirmed_paste(pm::HWND chat, std::size_t count) {
+  if (count <= ask_above) return true;
+  const nick_corr* rec = find_hwnd_corr(chat);
+  const std::string where = rec && !rec->name.empty() ? rec->name : "this window";
+  const std::string question = text::format("Send %zu lines to %s?", count, where.c_str());
+  return pm::message_box(chat, question, "Paste", 0,
+                         pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) == pm::MBID_YES;
+}
+
+}  // namespace
+
+void paste_to_input(pm::HWND chat) {
+  const std::string clip = pm::query_clipboard_text();
+  std::vector<std::string> lines = clean_lines(clip);
   if (lines.empty()) return;
   const pm::HWND input = pm::window_from_id(chat, ids::ctl_input);
   lines.front().insert(0, pm::query_window_text(input));
@@ -65,20 +89,20 @@ void paste_to_input(pm::HWND chat) {
     pm::set_window_text(input, lines.front());
     return;
   }
-  // Several lines: each is its own message, in order. A window with
-  // nowhere to send them says so once.
+  // Several lines: each ended by a line feed is its own message, in order,
+  // sent as text whatever it starts with. A last line without one is
+  // unfinished and waits in the input line. A window with nowhere to send
+  // them says so once.
   if (!find_hwnd_corr(chat)) {
     send_typed_line(chat, "not sent");
     return;
   }
-  if (lines.size() > ask_above) {
-    const nick_corr* rec = find_hwnd_corr(chat);
-    const std::string where = rec && !rec->name.empty() ? rec->name : "this window";
-    const std::string question = text::format("Send %zu lines to %s?", lines.size(), where.c_str());
-    if (pm::message_box(chat, question, "Paste", 0,
-                        pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) != pm::MBID_YES)
-      return;
+  std::string unfinished;
+  if (!ends_with_line_break(clip)) {
+    unfinished = std::move(lines.back());
+    lines.pop_back();
   }
-  pm::set_window_text(input, "");
+  if (!confirmed_paste(chat, lines.size())) return;
+  pm::set_window_text(input, unfinished);
   queue_pasted_lines(chat, std::move(lines));
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "common/version.h"
 #include "core/client.h"
 #include "core/startup.h"
 #include "config/settings.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr int prodinfo_timer = 1;
 constexpr int prodinfo_ms = 5000;
-constexpr const char* version_text = "Zolvo 1.2o";
 
 const char* usage =
     "Usage: zolvo [-d DIR | --home DIR] [--help] [--version] [irc://HOST[:PORT][/CHANNEL]]\n"
@@ -71,7 +71,7 @@ int handle_options(int argc, char** argv, StartOptions& options) {
       return 0;
     }
     if (!std::strcmp(argv[i], "--version")) {
-      std::printf("%s\n", version_text);
+      std::printf("%s %s\n", product::name, product::version);
       return 0;
     }
     if (!std::strcmp(argv[i], "-d") || !std::strcmp(argv[i], "--home")) {
@@ -188,7 +188,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
     case ids::msg_connection_lost:
       retitle_windows();
       if (settings().auto_connect.load() == 1)
-        auto_server_connect(*network);
+        reconnect_after_loss(*network);
       else
         DisplayMessage(several_networks_open()
                            ? "Connection to " + network_name(*network) + " is lost"

@@ -76,7 +76,7 @@ void send_paced_lines() {
     // A window closed meanwhile takes its lines with it.
     if (!pm::is_window(next.chat)) continue;
     busy_until += seconds_per_line;
-    send_typed_line(next.chat, std::move(next.line));
+    send_pasted_line(next.chat, std::move(next.line));
   }
   if (waiting.empty())
     timer().stop();

@@ -10,7 +10,8 @@
 // Splits pasted text into its lines (CR LF, LF or CR), empty lines left out.
 std::vector<std::string> pasted_lines(const std::string& text);
 
-// Queues lines typed into `chat`; each is sent as if typed there.
+// Queues lines pasted into `chat`; each is sent there as text, never run
+// as a command.
 void queue_pasted_lines(pm::HWND chat, std::vector<std::string> lines);
 // Sends what the allowance permits now (the timer calls it).
 void send_paced_lines();

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QGridLayout>
@@ -285,6 +286,21 @@ void set_control_pos(HWND dlg, int id, const Swp& pos) {
   if (!d || !c) return;
   c->widget->setGeometry(pos.x, d->widget->height() - pos.y - pos.cy, std::max(pos.cx, 0),
                          std::max(pos.cy, 0));
+}
+
+Swp roomy_for_list(HWND dlg, int list_id, int rows, const Swp& pos) {
+  Window* d = find(dlg);
+  Window* list = find(window_from_id(dlg, list_id));
+  if (!d || !list) return pos;
+  const QFontMetrics fm(list->widget->font());
+  // A list row is a line of text with a little room above and below; the
+  // window's own frame and the borders around the list come on top.
+  const int border = query_sys_value(SysValue::CySizeBorder);
+  const int frame = d->widget->frameGeometry().height() - d->widget->height();
+  Swp roomy = pos;
+  roomy.cx = std::max(pos.cx, title_width(d->widget->windowTitle()));
+  roomy.cy = std::max(pos.cy, rows * (fm.height() + 4) + 4 * border + frame);
+  return roomy;
 }
 
 Swp query_control_pos(HWND dlg, int id) {
