@@ -15,9 +15,10 @@
 #include <QElapsedTimer>
 #include <deque>
 
+#include "windows/ui/frame_clock.h"
 #include "windows/ui/top_index.h"
 
-class ScrollbackView : public QAbstractItemView, public TopIndexed {
+class ScrollbackView : public QAbstractItemView, public TopIndexed, public FrameClient {
   Q_OBJECT
  public:
   explicit ScrollbackView(QWidget* parent = nullptr);
@@ -33,6 +34,9 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
 
   // The window was wholly covered by others and is in sight again.
   void uncovered();
+
+  // The clock's tick: the screen catches up with the rows.
+  void frame() override;
 
   QRect visualRect(const QModelIndex& index) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -127,8 +131,8 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
   long long shown_top_ = 0;
   int shown_bottom_ = 0;
   bool frame_due_ = false;
-  QBasicTimer frame_;
-  QElapsedTimer last_frame_;
+  // The scroll bar's turn when lines arriving moved it too lately.
+  QBasicTimer bar_catch_up_;
   QElapsedTimer last_bar_;
   // A drag selects from the row pressed, wherever that row has scrolled.
   int anchor_ = -1;
