@@ -177,6 +177,17 @@ void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
       .layout->draw(painter, QPointF(text_rect.left() + margin, text_rect.top()));
 }
 
+QColor highlight_colour(const QColor& base) {
+  return base.lightness() < 128 ? QColor(255, 120, 100) : QColor(200, 0, 0);
+}
+
+void ColourDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  // A font without a bold face shows no emphasis: the colour does.
+  if (index.data(emphasis_role).toBool())
+    option->palette.setColor(QPalette::Text, highlight_colour(option->palette.color(QPalette::Base)));
+}
+
 QSize ColourDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   QByteArray bytes;
   int stamp_bytes = 0;

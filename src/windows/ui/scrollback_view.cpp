@@ -1,5 +1,6 @@
 #include "windows/ui/scrollback_view.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -76,6 +77,22 @@ class ScrollbackBar : public QScrollBar {
   bool setting_ = false;
   Look painted_{QRect(-1, -1, 0, 0)};
 };
+
+// A key that types or edits text, as opposed to one that moves through
+// the scrollback or a shortcut.
+bool is_typing(const QKeyEvent* e) {
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Backspace:
+      return true;
+    default:
+      break;
+  }
+  const QString text = e->text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
 
 }  // namespace
 
@@ -157,10 +174,20 @@ int ScrollbackView::top() const {
 int ScrollbackView::top_row() const { return rows() == 0 ? -1 : top(); }
 
 void ScrollbackView::set_top(int row) {
-  top_ = std::clamp(row, 0, bottom_top(rows()));
-  at_bottom_ = false;
+  const int last_top = bottom_top(rows());
+  top_ = std::clamp(row, 0, last_top);
+  // Down at the newest line the view follows new lines again.
+  at_bottom_ = top_ == last_top && rows() > 0;
+  if (at_bottom_) bottom_rows_ = rows();
+  set_held(!at_bottom_);
   sync_scroll_bar();
   refresh_screen();
+}
+
+void ScrollbackView::set_held(bool held) {
+  if (held == held_) return;
+  held_ = held;
+  if (!held) emit caught_up();
 }
 
 void ScrollbackView::apply_top() {
@@ -168,8 +195,12 @@ void ScrollbackView::apply_top() {
   const int n = rows();
   if (n == 0) return;
   if (pending_top >= n - 1) {
-    at_bottom_ = true;
-    bottom_rows_ = n;
+    // New lines move the view to the newest only while the person is not
+    // reading back.
+    if (!held_) {
+      at_bottom_ = true;
+      bottom_rows_ = n;
+    }
   } else {
     at_bottom_ = false;
     top_ = pending_top;
@@ -277,6 +308,7 @@ void ScrollbackView::reset() {
   bottom_top_ = -1;
   bottom_rows_ = std::min(bottom_rows_, rows());
   anchor_ = -1;
+  held_ = false;  // an emptied scrollback follows its new lines
   repaint_all();
   schedule_frame();
 }
@@ -465,6 +497,7 @@ void ScrollbackView::scrollContentsBy(int, int) {
     at_bottom_ = false;
     top_ = value;
   }
+  set_held(!at_bottom_);
   refresh_screen();
 }
 
@@ -640,6 +673,11 @@ void ScrollbackView::keyPressEvent(QKeyEvent* e) {
   // toolkit's copy would replace them with the current line alone.
   if (e->matches(QKeySequence::Copy)) {
     e->ignore();
+    return;
+  }
+  if (typing_target_ && is_typing(e)) {
+    typing_target_->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(typing_target_, e);
     return;
   }
   QAbstractItemView::keyPressEvent(e);

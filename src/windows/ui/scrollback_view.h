@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <deque>
 
 #include "windows/ui/frame_clock.h"
@@ -34,6 +35,20 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed, public Frame
 
   // The window was wholly covered by others and is in sight again.
   void uncovered();
+
+  // Keys typed while the scrollback has the focus go to `input` (the
+  // window's input line), as in every chat client; copying stays here.
+  void type_into(QWidget* input) { typing_target_ = input; }
+
+  // The person scrolled up to read back: lines arriving leave the view
+  // where it is until the person scrolls to the bottom again.
+  bool scrolled_back() const { return held_; }
+
+ signals:
+  // The person scrolled back down to the newest line.
+  void caught_up();
+
+ public:
 
   // The clock's tick: the screen catches up with the rows.
   void frame() override;
@@ -140,4 +155,7 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed, public Frame
   // Rows are being removed: the current row moving off them is no reason
   // to scroll.
   bool removing_ = false;
+  bool held_ = false;  // see scrolled_back()
+  void set_held(bool held);
+  QPointer<QWidget> typing_target_;
 };
