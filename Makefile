@@ -49,10 +49,10 @@ tsan: deps
 	cd $(TSAN) && $(TSAN_RUN) ctest --output-on-failure
 	$(TSAN_RUN) $(TSAN)/bench/flood --offscreen --lines 20000
 
-# The flood in a shown window on a private virtual display (Xvfb and
-# openbox), then offscreen.
+# The flood and ten talking channels in shown windows on a private virtual
+# display (Xvfb and openbox), then the flood offscreen.
 bench: build
-	bench/on-display $(BUILD)/bench/flood
+	bench/on-display sh -c '$(BUILD)/bench/flood && $(BUILD)/bench/flood --talk'
 	$(BUILD)/bench/flood --offscreen
 
 # libFuzzer targets, built with clang and the sanitizers in their own build

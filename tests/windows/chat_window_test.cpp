@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "windows/output.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/chat_windows.h"
 
@@ -170,6 +171,97 @@ TEST_F(ChatWindowTest, RealKeysReachTheInputLineUnlessTheyAreShortcuts) {
   QTest::keyClick(line, Qt::Key_Escape);
   EXPECT_NE(chan->hwnd.load(), 0u);
   EXPECT_TRUE(pm::is_window(chan->hwnd.load()));
+}
+
+// ---- the scrollback under the pointer and the keyboard --------------------------------
+
+// A shown channel window with timestamps on, its lines delivered and
+// measured.
+class ScrollbackUseTest : public ChatFixture {
+ protected:
+  void SetUp() override {
+    ChatFixture::SetUp();
+    settings().timestamps.store(1);
+    connect();
+  }
+  nick_corr* shown_channel(const std::string& name, const std::vector<std::string>& lines) {
+    nick_corr* chan = open_window(name);
+    QWidget* window = pm::widget_of(chan->hwnd.load());
+    window->resize(600, 300);
+    window->show();
+    window->activateWindow();
+    for (const std::string& line : lines) print_msg(0, chan, line);
+    pm::process_posted();
+    settle();
+    return chan;
+  }
+  static void settle() {
+    for (int i = 0; i < 20; ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      QTest::qWait(5);
+    }
+  }
+  static QPoint middle_of_row(nick_corr* chan, int row) {
+    ScrollbackView* view = scrollback(chan);
+    return view->visualRect(view->model()->index(row, 0)).center();
+  }
+};
+
+// Nick Options act on the sender of the line right-clicked, whatever line
+// was selected before, and never on the timestamp in front of it.
+TEST_F(ScrollbackUseTest, NickOptionsActOnTheSenderOfTheLineUnderThePointer) {
+  settings().kick_message.set("Bye");
+  const struct {
+    const char* name;
+    int command;
+    int row;  // of the lines below
+    const char* sent;
+  } cases[] = {
+      {"whois on a message", ids::cmd_whois, 1, "WHOIS bob\r\n"},
+      {"kick on a message", ids::cmd_kick, 2, "KICK #nicks carol :Bye\r\n"},
+      {"whois on an action", ids::cmd_whois, 3, "WHOIS dave\r\n"},
+      {"whois on a private line", ids::cmd_whois, 4, "WHOIS erin\r\n"},
+  };
+  nick_corr* chan = shown_channel(
+      "#nicks", {"<zed> selected before", "<bob> hello", "<carol> hi all", "* dave waves", "*erin* psst"});
+  const pm::HWND list = control(chan, ids::ctl_scrollback);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pm::send(list, pm::LM_SELECTITEM, 0, 1);
+    QTest::mouseClick(scrollback(chan)->viewport(), Qt::RightButton, {}, middle_of_row(chan, c.row));
+    EXPECT_EQ(pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST), c.row);
+    command(chan, c.command);
+    EXPECT_EQ(sent(), c.sent);
+  }
+}
+
+// After a click in the scrollback, typed keys edit and send the input
+// line; Ctrl+C still copies the clicked line.
+TEST_F(ScrollbackUseTest, KeysTypedAfterAClickInTheScrollbackReachTheInputLine) {
+  const struct {
+    const char* name;
+    const char* keys;
+    const char* input;
+    const char* sent;
+  } cases[] = {
+      {"letters", "hi there", "hi there", ""},
+      {"backspace edits", "hix\b", "hi", ""},
+      {"enter sends", "hello\r", "", "PRIVMSG #typing :hello\r\n"},
+  };
+  nick_corr* chan = shown_channel("#typing", {"<bob> first line", "<bob> second line"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pm::set_window_text(control(chan, ids::ctl_input), "");
+    QTest::mouseClick(scrollback(chan)->viewport(), Qt::LeftButton, {}, middle_of_row(chan, 1));
+    ASSERT_TRUE(scrollback(chan)->hasFocus());
+    QTest::keyClicks(scrollback(chan), c.keys);
+    EXPECT_EQ(input_text(chan), c.input);
+    EXPECT_EQ(sent(), c.sent);
+  }
+  QTest::mouseClick(scrollback(chan)->viewport(), Qt::LeftButton, {}, middle_of_row(chan, 1));
+  QTest::keyClick(scrollback(chan), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_NE(pm::query_clipboard_text().find("<bob> second line"), std::string::npos);
+  EXPECT_EQ(input_text(chan), "");
 }
 
 // ---- messages from other code --------------------------------------------------------

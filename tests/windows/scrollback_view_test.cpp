@@ -9,10 +9,13 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
+#include <QScrollBar>
 #include <QThread>
 #include <QWindow>
 
 #include "chat_fixture.h"
+#include "windows/registry.h"
+#include "windows/ui/colour_delegate.h"
 #include "windows/features.h"
 #include "config/settings.h"
 
@@ -153,7 +156,9 @@ TEST_F(ScrollbackViewTest, TrimmingTheCurrentLineLeavesTheViewWhereItWas) {
   ScrollbackView* view = scrollback(chan);
   const pm::HWND list = control(chan, ids::ctl_scrollback);
   view->selectionModel()->setCurrentIndex(view->model()->index(0, 0), QItemSelectionModel::NoUpdate);
-  pm::send(list, pm::LM_SETTOPINDEX, 59);
+  // Making the oldest line current scrolled up to it; the person scrolls
+  // back down.
+  view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
   frames(60);
   const pm::MRESULT top = pm::send(list, pm::LM_QUERYTOPINDEX);
   ASSERT_GT(top, 30);
@@ -164,6 +169,95 @@ TEST_F(ScrollbackViewTest, TrimmingTheCurrentLineLeavesTheViewWhereItWas) {
   // Five lines went from the front; the same lines are still in view.
   EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top - 5);
   chan->stop_scroll.store(0);
+}
+
+// New lines follow the newest only while the view is at the bottom: a
+// person reading back keeps the lines in view (the unread marker in the
+// title says more came), and scrolling down again follows once more.
+// Stop Scroll still keeps even a view at the bottom where it is.
+TEST_F(ScrollbackViewTest, NewLinesMoveTheViewOnlyWhileItIsAtTheBottom) {
+  settings().unread_marks.store(1);
+  enum class Reader { at_bottom, scrolled_back, scrolled_back_then_down };
+  const struct {
+    const char* name;
+    Reader reader;
+    bool stop_scroll;
+    bool follows;
+  } cases[] = {
+      {"at the bottom", Reader::at_bottom, false, true},
+      {"reading back", Reader::scrolled_back, false, false},
+      {"back down again", Reader::scrolled_back_then_down, false, true},
+      {"stop scroll at the bottom", Reader::at_bottom, true, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nick_corr* chan = open_window("#back" + std::to_string(n++));
+    show(chan, 500, 300);
+    window_of(chan)->activateWindow();
+    for (int i = 0; i < 80; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
+    pm::process_posted();
+    frames(60);
+    QScrollBar* bar = scrollback(chan)->verticalScrollBar();
+    if (c.reader != Reader::at_bottom) {
+      bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+      bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    }
+    if (c.reader == Reader::scrolled_back_then_down) bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    chan->stop_scroll.store(c.stop_scroll ? 1 : 0);
+    frames(60);
+    const pm::HWND list = control(chan, ids::ctl_scrollback);
+    const pm::MRESULT top = pm::send(list, pm::LM_QUERYTOPINDEX);
+    for (int i = 80; i < 90; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
+    pm::process_posted();
+    frames(60);
+    if (c.follows)
+      EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top + 10);
+    else
+      EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top);
+    if (c.reader == Reader::scrolled_back && window_of(chan)->isActiveWindow())
+      EXPECT_EQ(pm::query_window_text(chan->hwnd.load()).rfind(unseen_marker, 0), 0u);
+    chan->stop_scroll.store(0);
+  }
+}
+
+// A highlight is drawn in the highlight colour as well as bold (a font
+// without a bold face would show no difference otherwise); other lines
+// keep the text colour, and colour codes keep their own colours.
+TEST_F(ScrollbackViewTest, HighlightsAreColouredAsWellAsBold) {
+  settings().show_colors.store(1);
+  const std::string stamp = "[12:00] ";
+  const struct {
+    const char* name;
+    std::string text;
+    pm::MPARAM look;
+    bool in_highlight_colour;
+  } cases[] = {
+      {"plain line", "<bob> nothing for you here", 0, false},
+      {"highlight", "<bob> flooded: look at this", pm::LIF_EMPHASIS, true},
+      {"stamped highlight", stamp + "<bob> flooded: look", pm::LIF_EMPHASIS | pm::lif_stamp(stamp.size()),
+       true},
+      {"stamped plain line", stamp + "<bob> hello all", pm::lif_stamp(stamp.size()), false},
+      {"highlight in colour codes", "\x03" "12<bob> all blue, flooded", pm::LIF_EMPHASIS, false},
+  };
+  nick_corr* chan = open_window("#marks");
+  show(chan, 600, 300);
+  const pm::HWND list = control(chan, ids::ctl_scrollback);
+  for (const auto& c : cases) pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, c.look, c.text);
+  frames(60);
+  ScrollbackView* view = scrollback(chan);
+  const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QColor wanted = highlight_colour(view->palette().color(QPalette::Base));
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QRect rect = view->visualRect(view->model()->index(row++, 0)) & shown.rect();
+    int in_colour = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x)
+        if (QColor(shown.pixel(x, y)) == wanted) ++in_colour;
+    EXPECT_EQ(in_colour > 0, c.in_highlight_colour) << in_colour << " pixels";
+  }
 }
 
 }  // namespace

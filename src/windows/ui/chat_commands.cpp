@@ -1,5 +1,8 @@
 #include "windows/ui/chat_commands.h"
 
+#include <QAbstractItemView>
+#include <algorithm>
+
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
@@ -15,6 +18,8 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/clipboard.h"
+#include "windows/ui/colour_delegate.h"
+#include "windows/ui/pm_qt.h"
 #include "windows/ui/entry_dialog.h"
 #include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
@@ -180,15 +185,24 @@ void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
   }
 }
 
+// A scrollback line as received: its text less the timestamp in front.
+std::string line_without_stamp(pm::HWND list, pm::MRESULT at) {
+  pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
+  pm::send(list, query);
+  std::size_t stamp = 0;
+  if (auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(list)))
+    stamp = std::size_t(std::max(0, view->model()->index(int(at), 0).data(stamp_bytes_role).toInt()));
+  return query.text.substr(std::min(stamp, query.text.size()));
+}
+
 // Runs a nickname command on the first selected scrollback line, then
-// clears the selection whatever happened.
+// clears the selection whatever happened. The nickname is the line's
+// sender, never its timestamp.
 void with_selected_nick(pm::HWND hwnd, int id) {
   const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
   const pm::MRESULT at = list ? pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST) : pm::LIT_NONE;
   if (at >= 0) {
-    pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
-    pm::send(list, query);
-    const std::string nick = line_nickname(text::cut(query.text, text::name_cap));
+    const std::string nick = line_nickname(text::cut(line_without_stamp(list, at), text::name_cap));
     if (!nick.empty()) nick_command(hwnd, id, nick);
   }
   pm::send(list, pm::LM_SELECTITEM, pm::LIT_NONE, 0);

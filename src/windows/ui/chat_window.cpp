@@ -1,5 +1,6 @@
 #include "windows/ui/chat_window.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <map>
@@ -21,6 +22,7 @@
 #include "windows/ui/clipboard.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/scrollback_view.h"
 #include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
 
@@ -51,6 +53,10 @@ void set_title_suffix(pm::HWND hwnd, const std::string& suffix) {
   pm::set_window_text(hwnd, chat_title(rec, suffix));
 }
 
+ScrollbackView* scrollback_of(pm::HWND hwnd) {
+  return qobject_cast<ScrollbackView*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_scrollback)));
+}
+
 // The first activation of a window opened behind takes its marker away.
 void activated(pm::HWND hwnd) {
   nick_corr* rec = find_hwnd_corr(hwnd);
@@ -61,21 +67,39 @@ void activated(pm::HWND hwnd) {
   refresh_window_list();  // the Window List shows the mark too
 }
 
+// A right click on a scrollback line selects it alone: the menu's
+// nickname commands act on the line under the pointer. (x, y) is on the
+// screen.
+void select_line_under(pm::HWND hwnd, int x, int y) {
+  auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_scrollback)));
+  if (!view || !view->selectionModel()) return;
+  const QPoint at = view->viewport()->mapFromGlobal(QPoint(x, y));
+  if (!view->viewport()->rect().contains(at)) return;
+  const QModelIndex line = view->indexAt(at);
+  if (!line.isValid()) return;
+  view->selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect);
+}
+
 // A fresh pop-up menu on every click; the channel menu adds the channel's
 // own list windows.
 void popup(pm::HWND hwnd, int x, int y) {
+  select_line_under(hwnd, x, y);
   nick_corr* rec = find_hwnd_corr(hwnd);
   const int menu = rec && rec->is_channel() ? ids::menu_chan_popup : ids::menu_popup;
   const int checked = rec && rec->stop_scroll.load() == 1 ? ids::cmd_stop_scroll : 0;
   pm::popup_menu(hwnd, menu, x, y, checked);
 }
 
-// A line arrived: while the window is not the active one it gets the
-// unread marker in its title, and a highlight beeps.
+// A line arrived: while the window is not the active one, or the person
+// is reading back in it, it gets the unread marker in its title; a
+// highlight beeps while it is not active.
 void line_shown(pm::HWND hwnd, bool highlight) {
   QWidget* w = pm::widget_of(hwnd);
-  if (!w || w->isActiveWindow()) return;
-  if (highlight) pm::beep(1000, 80);
+  if (!w) return;
+  const ScrollbackView* view = scrollback_of(hwnd);
+  const bool reading_back = view && view->scrolled_back();
+  if (w->isActiveWindow() && !reading_back) return;
+  if (highlight && !w->isActiveWindow()) pm::beep(1000, 80);
   if (settings().unread_marks.load() != 1) return;
   nick_corr* rec = find_hwnd_corr(hwnd);
   if (!rec || rec->unseen.exchange(1) == 1) return;
@@ -189,6 +213,18 @@ pm::MRESULT shortcut(pm::HWND hwnd, pm::Msg& msg) {
   return pm::def_dlg_proc(hwnd, msg);
 }
 
+// Typing in the scrollback reaches the input line; scrolling back down
+// to the newest line in the active window takes the unread marker away.
+void follow_scrollback(pm::HWND hwnd) {
+  ScrollbackView* view = scrollback_of(hwnd);
+  if (!view) return;
+  view->type_into(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)));
+  QObject::connect(view, &ScrollbackView::caught_up, view, [hwnd] {
+    QWidget* w = pm::widget_of(hwnd);
+    if (w && w->isActiveWindow()) activated(hwnd);
+  });
+}
+
 }  // namespace
 
 void layout_chat_window(pm::HWND hwnd, int cx, int cy) {
@@ -214,6 +250,7 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
       SetSysMenu(hwnd);
       SetFontnColor(pm::window_from_id(hwnd, ids::ctl_scrollback));
       SetFontnColor(pm::window_from_id(hwnd, ids::ctl_input));
+      follow_scrollback(hwnd);
       return 0;
     case pm::WM_SIZE:
       layout_chat_window(hwnd, int(msg.mp1), int(msg.mp2));

@@ -53,12 +53,25 @@ void set_text(QTextLayout& layout, const QByteArray& bytes, const QPalette& pale
   layout.setFormats(formats);
 }
 
+// The width of a timestamp in `font`. The lines of a minute all carry the
+// same stamp, so the last one measured is kept.
+qreal stamp_width(const QString& stamp, const QFont& font) {
+  struct Measured {
+    QString stamp;
+    QFont font;
+    qreal width = 0;
+  };
+  static auto* last = new Measured;  // kept past the application's end
+  if (last->stamp != stamp || last->font != font)
+    *last = Measured{stamp, font, QFontMetricsF(font).horizontalAdvance(stamp)};
+  return last->width;
+}
+
 // How far the wrapped rows start in: the width of the timestamp, unless
 // that leaves too little room for the text.
 qreal hanging_indent(const QByteArray& bytes, int stamp_bytes, const QFont& font, qreal width) {
   if (stamp_bytes <= 0) return 0;
-  const QString stamp = decode_for_display(view_of(bytes.left(stamp_bytes)));
-  const qreal indent = QFontMetricsF(font).horizontalAdvance(stamp);
+  const qreal indent = stamp_width(decode_for_display(view_of(bytes.left(stamp_bytes))), font);
   return indent * 2 > width ? 0 : indent;
 }
 
@@ -131,6 +144,9 @@ const ColourDelegate::Laid& ColourDelegate::laid_out(const QByteArray& bytes, in
       found->text == text && found->base == base && found->font == opt.font)
     return *found;
   Laid laid{stamp_bytes, width, text, base, opt.font, std::make_shared<QTextLayout>(), 0};
+  // The shaped glyphs stay with the layout: painting it draws them
+  // instead of shaping the text a second time.
+  laid.layout->setCacheEnabled(true);
   laid.layout->setFont(opt.font);
   set_text(*laid.layout, bytes, opt.palette, selected);
   laid.height = lay_out(*laid.layout, bytes, stamp_bytes, width);
@@ -159,6 +175,17 @@ void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   const QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
   laid_out(bytes, stamp_bytes, opt, wrap_width(opt))
       .layout->draw(painter, QPointF(text_rect.left() + margin, text_rect.top()));
+}
+
+QColor highlight_colour(const QColor& base) {
+  return base.lightness() < 128 ? QColor(255, 120, 100) : QColor(200, 0, 0);
+}
+
+void ColourDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  // A font without a bold face shows no emphasis: the colour does.
+  if (index.data(emphasis_role).toBool())
+    option->palette.setColor(QPalette::Text, highlight_colour(option->palette.color(QPalette::Base)));
 }
 
 QSize ColourDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

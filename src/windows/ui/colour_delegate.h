@@ -16,6 +16,10 @@ class ColourDelegate : public QStyledItemDelegate {
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+ protected:
+  // A highlighted line is drawn in the highlight colour as well as bold.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
  private:
   // A line laid out in rows `width` wide, in the option's font and colours.
   struct Laid {
@@ -36,6 +40,13 @@ class ColourDelegate : public QStyledItemDelegate {
 inline constexpr int raw_bytes_role = Qt::UserRole + 1;
 // ... and how many of its leading bytes are the timestamp.
 inline constexpr int stamp_bytes_role = Qt::UserRole + 2;
+// ... and whether it is a highlight (someone named the user or a
+// highlight word).
+inline constexpr int emphasis_role = Qt::UserRole + 3;
+
+// The colour highlighted lines are drawn in on a background of `base`:
+// one that stands out on it whether the background is light or dark.
+QColor highlight_colour(const QColor& base);
 
 // One row of a scrollback line as laid out: where it starts and its text.
 struct LineRow {

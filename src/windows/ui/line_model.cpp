@@ -27,6 +27,7 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
     const std::string& t = rows_[std::size_t(index.row())].text;
     return QByteArray(t.data(), qsizetype(t.size()));
   }
+  if (role == emphasis_role) return rows_[std::size_t(index.row())].emphasis;
   if (role == Qt::FontRole && rows_[std::size_t(index.row())].emphasis) {
     // Only the weight is set: the view's own font fills in the rest.
     QFont font;

@@ -2,13 +2,13 @@
 // user-interface thread in bounded slices, with a bound on what may wait.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QBasicTimer>
 #include <QEvent>
 #include <QTimerEvent>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 
+#include "windows/ui/frame_clock.h"
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/pm_qt.h"
 
@@ -29,29 +29,29 @@ constexpr std::size_t per_message_overhead = sizeof(Posted);
 // The user-interface thread delivers for at most this long before it lets
 // the toolkit paint and handle input.
 constexpr qint64 slice_ms = 8;
-// Messages that trickle in (a busy channel, line by line) wait this long
-// after the last slice, so that one wake-up and one slice deliver several:
-// each slice costs a wake-up of this thread and a round through the
-// toolkit's event loop, and no one sees 4 ms.
-constexpr qint64 gather_ms = 4;
+// Messages that trickle in (a busy channel, line by line) wait for the
+// next screen frame, so that one wake-up delivers them all and the views
+// show them in the same turn: each wake-up costs a round through the
+// toolkit's event loop, and the screen shows nothing sooner anyway. While
+// they keep coming the frame clock delivers them, and posting wakes no one.
 
 std::mutex queue_mutex;
 std::condition_variable queue_space;
 int space_waiters = 0;
 std::deque<Posted> queue;
 std::size_t queued_bytes = 0;
+// A wake-up is on its way: a posted event, or the frame clock's next tick.
+// Producers wake the thread only when none is.
 bool wake_pending = false;
 
-class Dispatcher : public QObject {
+class Dispatcher : public QObject, public FrameClient {
  public:
   bool event(QEvent* e) override;
-
- protected:
-  void timerEvent(QTimerEvent* e) override;
+  // The frame clock's tick: delivers what came since the last one.
+  void frame() override;
 
  private:
   void deliver();
-  QBasicTimer gather_;
 };
 Dispatcher* dispatcher = nullptr;
 std::atomic<bool> initialized{false};
@@ -69,6 +69,23 @@ bool backlog = false;
 
 void wake_dispatcher() {
   QCoreApplication::postEvent(dispatcher, new QEvent(QEvent::User));
+}
+
+// Whether the queue is empty; when it is, the next message posted wakes
+// the user-interface thread.
+bool quiet() {
+  std::lock_guard lock(queue_mutex);
+  if (queue.empty()) wake_pending = false;
+  return !wake_pending;
+}
+
+// The next tick delivers: producers need not wake the thread meanwhile.
+void deliver_at_next_tick(FrameClient* dispatcher) {
+  {
+    std::lock_guard lock(queue_mutex);
+    wake_pending = true;
+  }
+  frame_clock::request_delivery(dispatcher);
 }
 
 }  // namespace
@@ -127,22 +144,27 @@ bool Dispatcher::event(QEvent* e) {
     return true;
   }
   if (e->type() != QEvent::User) return QObject::event(e);
-  if (!backlog && since_slice.isValid() && since_slice.elapsed() < gather_ms) {
-    if (!gather_.isActive()) gather_.start(int(gather_ms - since_slice.elapsed()), this);
+  // The first message after a quiet frame goes at once; those that
+  // follow it wait for the frame clock.
+  if (!backlog && since_slice.isValid() && since_slice.elapsed() < frame_clock::interval_ms()) {
+    deliver_at_next_tick(this);
     return true;
   }
   deliver();
   return true;
 }
 
-void Dispatcher::timerEvent(QTimerEvent* e) {
-  if (e->timerId() != gather_.timerId()) return;
+void Dispatcher::frame() {
+  // Nothing came for a whole frame: the next message wakes the thread.
+  if (quiet()) return;
   deliver();
 }
 
 void Dispatcher::deliver() {
-  gather_.stop();
-  if (deliver_slice()) wake_dispatcher();
+  if (deliver_slice())
+    wake_dispatcher();  // a backlog: the next slice as soon as Qt has painted
+  else
+    deliver_at_next_tick(this);  // listen for a frame more
 }
 
 }  // namespace

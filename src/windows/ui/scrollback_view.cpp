@@ -1,10 +1,11 @@
 #include "windows/ui/scrollback_view.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,24 +14,92 @@
 
 namespace {
 
-// How often new lines may reach the screen: the screen's frame rate.
-int frame_ms(const QWidget* w) {
-  const QScreen* screen = w->screen();
-  const qreal rate = screen ? screen->refreshRate() : 60;
-  return std::clamp(int(1000 / std::max<qreal>(rate, 1)), 8, 40);
-}
-
 // How often lines arriving may change the scroll bar: a thumb that
 // shrinks as the scrollback fills needs no more, and painting a scroll bar
 // costs as much as painting a few lines.
 constexpr qint64 scroll_bar_ms = 100;
 
+// How often a window in the background (not the one the person works in)
+// shows new lines: five times a second. Each window's frame costs a round
+// trip to the X server, and in a busy channel the lines that come and go
+// between two frames are never laid out.
+constexpr int background_frame_ms = 200;
+
+// A scroll bar that is painted again only when it looks different: the
+// thumb moved or changed its length, or an end was reached or left. Lines
+// arriving at the bottom of a long scrollback change its range every
+// frame and its look hardly ever.
+class ScrollbackBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+  // Range, page and value at once, painted once if they look different.
+  void set(int max, int page, int value) {
+    setting_ = true;
+    setRange(0, max);
+    setSingleStep(1);
+    setPageStep(page);
+    {
+      // The view's own slot for a moved scroll bar asks the X server
+      // where the pointer is, a round trip each time lines arrive; the
+      // view is where the bar says already.
+      const QSignalBlocker quiet(this);
+      setValue(value);
+    }
+    setting_ = false;
+    repaint_if_changed();
+  }
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    if (!setting_) repaint_if_changed();
+    (void)change;
+  }
+
+ private:
+  struct Look {
+    QRect thumb;
+    bool at_top = false, at_end = false;
+    bool operator==(const Look&) const = default;
+  };
+  Look look() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+  }
+  void repaint_if_changed() {
+    const Look now = look();
+    if (now == painted_) return;
+    painted_ = now;
+    update();
+  }
+  bool setting_ = false;
+  Look painted_{QRect(-1, -1, 0, 0)};
+};
+
+// A key that types or edits text, as opposed to one that moves through
+// the scrollback or a shortcut.
+bool is_typing(const QKeyEvent* e) {
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Backspace:
+      return true;
+    default:
+      break;
+  }
+  const QString text = e->text();
+  return !text.isEmpty() && text.at(0).isPrint();
+}
+
 }  // namespace
 
 ScrollbackView::ScrollbackView(QWidget* parent) : QAbstractItemView(parent) {
+  setVerticalScrollBar(new ScrollbackBar(Qt::Vertical, this));
   setVerticalScrollMode(ScrollPerItem);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  last_frame_.start();
   last_bar_.start();
 }
 
@@ -105,10 +174,20 @@ int ScrollbackView::top() const {
 int ScrollbackView::top_row() const { return rows() == 0 ? -1 : top(); }
 
 void ScrollbackView::set_top(int row) {
-  top_ = std::clamp(row, 0, bottom_top(rows()));
-  at_bottom_ = false;
+  const int last_top = bottom_top(rows());
+  top_ = std::clamp(row, 0, last_top);
+  // Down at the newest line the view follows new lines again.
+  at_bottom_ = top_ == last_top && rows() > 0;
+  if (at_bottom_) bottom_rows_ = rows();
+  set_held(!at_bottom_);
   sync_scroll_bar();
   refresh_screen();
+}
+
+void ScrollbackView::set_held(bool held) {
+  if (held == held_) return;
+  held_ = held;
+  if (!held) emit caught_up();
 }
 
 void ScrollbackView::apply_top() {
@@ -116,8 +195,12 @@ void ScrollbackView::apply_top() {
   const int n = rows();
   if (n == 0) return;
   if (pending_top >= n - 1) {
-    at_bottom_ = true;
-    bottom_rows_ = n;
+    // New lines move the view to the newest only while the person is not
+    // reading back.
+    if (!held_) {
+      at_bottom_ = true;
+      bottom_rows_ = n;
+    }
   } else {
     at_bottom_ = false;
     top_ = pending_top;
@@ -225,6 +308,7 @@ void ScrollbackView::reset() {
   bottom_top_ = -1;
   bottom_rows_ = std::min(bottom_rows_, rows());
   anchor_ = -1;
+  held_ = false;  // an emptied scrollback follows its new lines
   repaint_all();
   schedule_frame();
 }
@@ -384,7 +468,7 @@ void ScrollbackView::sync_scroll_bar(bool paced) {
                            (!at_bottom_ && rows() > 0 && bar->value() == top());
   if (paced && thumb_stays && last_bar_.elapsed() < scroll_bar_ms) {
     frame_due_ = true;
-    if (!frame_.isActive()) frame_.start(int(scroll_bar_ms - last_bar_.elapsed()), this);
+    if (!bar_catch_up_.isActive()) bar_catch_up_.start(int(scroll_bar_ms - last_bar_.elapsed()), this);
     return;
   }
   last_bar_.restart();
@@ -398,10 +482,7 @@ void ScrollbackView::sync_scroll_bar(bool paced) {
     ++page;
   }
   syncing_ = true;
-  bar->setRange(0, max);
-  bar->setSingleStep(1);
-  bar->setPageStep(std::max(1, page));
-  bar->setValue(t);
+  static_cast<ScrollbackBar*>(bar)->set(max, std::max(1, page), t);
   syncing_ = false;
 }
 
@@ -416,6 +497,7 @@ void ScrollbackView::scrollContentsBy(int, int) {
     at_bottom_ = false;
     top_ = value;
   }
+  set_held(!at_bottom_);
   refresh_screen();
 }
 
@@ -495,20 +577,23 @@ void ScrollbackView::schedule_frame() {
     frame_due_ = true;
     return;
   }
-  if (frame_.isActive()) return;
-  frame_.start(std::max(0, frame_ms(this) - int(last_frame_.elapsed())), this);
+  const QWidget* w = window();
+  frame_clock::request(this, w && w->isActiveWindow() ? 0 : background_frame_ms);
 }
 
-void ScrollbackView::timerEvent(QTimerEvent* e) {
-  if (e->timerId() != frame_.timerId()) {
-    QAbstractItemView::timerEvent(e);
-    return;
-  }
-  frame_.stop();
-  last_frame_.restart();
+void ScrollbackView::frame() {
   frame_due_ = false;
   sync_scroll_bar(true);
   refresh_screen();
+}
+
+void ScrollbackView::timerEvent(QTimerEvent* e) {
+  if (e->timerId() != bar_catch_up_.timerId()) {
+    QAbstractItemView::timerEvent(e);
+    return;
+  }
+  bar_catch_up_.stop();
+  schedule_frame();
 }
 
 void ScrollbackView::showEvent(QShowEvent* e) {
@@ -531,6 +616,11 @@ void ScrollbackView::changeEvent(QEvent* e) {
       repaint_all();
       if (frame_due_) schedule_frame();
       break;
+    case QEvent::ActivationChange:
+      // Lines waiting for a background window's slower frame come at once
+      // when it becomes the one the person works in.
+      schedule_frame();
+      break;
     default:
       break;
   }
@@ -540,7 +630,7 @@ void ScrollbackView::changeEvent(QEvent* e) {
 void ScrollbackView::paintEvent(QPaintEvent* e) {
   if (!model()) return;
   // A window shown again after lines arrived: its scroll bar catches up.
-  if (frame_due_ && !frame_.isActive()) schedule_frame();
+  if (frame_due_ && !bar_catch_up_.isActive()) schedule_frame();
   QPainter painter(viewport());
   QStyleOptionViewItem option;
   initViewItemOption(&option);
@@ -583,6 +673,11 @@ void ScrollbackView::keyPressEvent(QKeyEvent* e) {
   // toolkit's copy would replace them with the current line alone.
   if (e->matches(QKeySequence::Copy)) {
     e->ignore();
+    return;
+  }
+  if (typing_target_ && is_typing(e)) {
+    typing_target_->setFocus(Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(typing_target_, e);
     return;
   }
   QAbstractItemView::keyPressEvent(e);

@@ -13,11 +13,13 @@
 #include <QAbstractItemView>
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <deque>
 
+#include "windows/ui/frame_clock.h"
 #include "windows/ui/top_index.h"
 
-class ScrollbackView : public QAbstractItemView, public TopIndexed {
+class ScrollbackView : public QAbstractItemView, public TopIndexed, public FrameClient {
   Q_OBJECT
  public:
   explicit ScrollbackView(QWidget* parent = nullptr);
@@ -33,6 +35,23 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
 
   // The window was wholly covered by others and is in sight again.
   void uncovered();
+
+  // Keys typed while the scrollback has the focus go to `input` (the
+  // window's input line), as in every chat client; copying stays here.
+  void type_into(QWidget* input) { typing_target_ = input; }
+
+  // The person scrolled up to read back: lines arriving leave the view
+  // where it is until the person scrolls to the bottom again.
+  bool scrolled_back() const { return held_; }
+
+ signals:
+  // The person scrolled back down to the newest line.
+  void caught_up();
+
+ public:
+
+  // The clock's tick: the screen catches up with the rows.
+  void frame() override;
 
   QRect visualRect(const QModelIndex& index) const override;
   void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -127,8 +146,8 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
   long long shown_top_ = 0;
   int shown_bottom_ = 0;
   bool frame_due_ = false;
-  QBasicTimer frame_;
-  QElapsedTimer last_frame_;
+  // The scroll bar's turn when lines arriving moved it too lately.
+  QBasicTimer bar_catch_up_;
   QElapsedTimer last_bar_;
   // A drag selects from the row pressed, wherever that row has scrolled.
   int anchor_ = -1;
@@ -136,4 +155,7 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed {
   // Rows are being removed: the current row moving off them is no reason
   // to scroll.
   bool removing_ = false;
+  bool held_ = false;  // see scrolled_back()
+  void set_held(bool held);
+  QPointer<QWidget> typing_target_;
 };
