@@ -52,7 +52,7 @@ tsan: deps
 # The flood and ten talking channels in shown windows on a private virtual
 # display (Xvfb and openbox), then the flood offscreen.
 bench: build
-	bench/on-display sh -c '$(BUILD)/bench/flood && $(BUILD)/bench/flood --talk'
+	bench/on-display sh -c '$(BUILD)/bench/flood && $(BUILD)/bench/flood --networks 2 && $(BUILD)/bench/flood --talk'
 	$(BUILD)/bench/flood --offscreen
 
 # libFuzzer targets, built with clang and the sanitizers in their own build

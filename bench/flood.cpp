@@ -35,13 +35,18 @@
 // start, and the client connects to "+port" with tls_accept_invalid=yes;
 // compare its figures with a plain run of the same command.
 //
+// With --networks 2 a second server floods a second network at the same
+// time: the client connects to both, each into its own channel window, and
+// the figure is the lines of both together per second; run the same
+// command without it for one network alone.
+//
 // --scrollback N keeps N lines per window; --plain turns the chat helpers
 // (timestamps, colours, unread marks, nick completion) off. --stacked opens
 // every channel window at one saved position, each covering the last (by
 // default they cascade, each showing a strip).
 //
 //   flood [--lines N] [--joins N] [--talk [--rate N] | --mix | --spam] [--tls] [--offscreen]
-//         [--scrollback N] [--plain] [--stacked]
+//         [--scrollback N] [--plain] [--stacked] [--networks 2]
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -576,6 +581,7 @@ struct Options {
   bool talk = false, mix = false, spam = false, tls = false, offscreen = false, plain = false;
   bool stacked = false;
   int scrollback = 0;
+  int networks = 1;  // 2: a second network floods at the same time
 };
 
 Options parse(int argc, char** argv) {
@@ -595,12 +601,13 @@ Options parse(int argc, char** argv) {
     else if (a == "--joins" && has_value) forced_joins = std::max(0, std::atoi(argv[++i]));
     else if (a == "--rate" && has_value) o.stream.rate = std::max(1, std::atoi(argv[++i]));
     else if (a == "--scrollback" && has_value) o.scrollback = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--networks" && has_value) o.networks = std::clamp(std::atoi(argv[++i]), 1, 2);
     else if (a == "--helpers") {
       // The shipped settings have them on already.
     } else {
       std::fprintf(stderr,
                    "usage: flood [--lines N] [--joins N] [--talk [--rate N] | --mix | --spam] [--tls] "
-                   "[--offscreen] [--scrollback N] [--plain] [--stacked]\n");
+                   "[--offscreen] [--scrollback N] [--plain] [--stacked] [--networks 2]\n");
       std::exit(2);
     }
   }
@@ -645,6 +652,9 @@ int main(int argc, char** argv) {
   // Both servers start before this process has a second thread.
   ServerProcess bare_server(stream, false);
   ServerProcess server(stream, opt.tls);
+  const bool two_networks = opt.networks == 2 && !opt.talk && !opt.mix && !opt.spam;
+  std::unique_ptr<ServerProcess> second_server =
+      two_networks ? std::make_unique<ServerProcess>(stream, opt.tls) : nullptr;
   const Baseline bare = bare_reader(bare_server, stream.total());
 
   char tmpl[] = "/tmp/zolvo-flood-XXXXXX";
@@ -685,6 +695,16 @@ int main(int argc, char** argv) {
     settings().ctcp_flood_pause.store(60);
     create_chat_win(session(), target);  // back to the front
   }
+  // The second network: its own general window and its own #flood.
+  Session* second = nullptr;
+  pm::HWND second_list = 0;
+  if (two_networks) {
+    second = &client().add_session();
+    front_end().open_general_window(*second);
+    create_chat_win(*second, target);
+    second_list = pm::window_from_id(second->windows.find(target)->hwnd.load(), ids::ctl_scrollback);
+    create_chat_win(session(), target);  // the first network's channel in front
+  }
   const std::string last_spammer = "*spam" + std::to_string(stream.lines - 2) + "*";
   pm::process_posted();
   const bool exposed = shown_on_screen(chan_window);
@@ -696,8 +716,16 @@ int main(int argc, char** argv) {
   session().nick.set("flooded");
   session().user_id.set("bench");
   session().real_name.set("Flood Bench");
+  if (second) {
+    second->server_host.set("127.0.0.1");
+    second->server_port.set((opt.tls ? "+" : "") + std::to_string(second_server->port()));
+    second->nick.set("flooded");
+    second->user_id.set("bench");
+    second->real_name.set("Flood Bench");
+  }
   const double cpu_start = cpu_seconds();
   start_reader_thread(session());
+  if (second) start_reader_thread(*second);
 
   // How long the user-interface thread keeps a question waiting while the
   // server sends. A talk asks less often: its figure is the CPU per line,
@@ -725,6 +753,9 @@ int main(int argc, char** argv) {
     } else {
       done = last_item_has(list, "LAST message") &&
              (!stream.ends_with_ping || server.report().last_answered.load() != 0);
+      if (second)
+        done = done && last_item_has(second_list, "LAST message") &&
+               (!stream.ends_with_ping || second_server->report().last_answered.load() != 0);
     }
     if (!done) return;
     answered = Clock::now();
@@ -746,8 +777,11 @@ int main(int argc, char** argv) {
   const AfterAnswer after = wait_until_idle(answered, cpu_at_answer);
   const long rss_peak = rss_kb("VmHWM:");
 
-  const double elapsed = seconds_between(server.started(), answered);
-  const double rate = stream.total() / elapsed;
+  const Clock::time_point began =
+      second ? std::min(server.started(), second_server->started()) : server.started();
+  const double elapsed = seconds_between(began, answered);
+  const int shown_lines = stream.total() * opt.networks;
+  const double rate = shown_lines / elapsed;
   const double bare_rate = stream.total() / bare.seconds;
   const double cpu = cpu_at_answer - cpu_start;
   if (opt.mix) std::printf("mix: %s\n", mix_composition);
@@ -764,7 +798,7 @@ int main(int argc, char** argv) {
               settings().timestamps.load() ? "yes" : "no", settings().show_colors.load() ? "yes" : "no",
               settings().unread_marks.load() ? "yes" : "no", settings().nick_completion.load() ? "yes" : "no",
               settings().scrollback_lines.load());
-  std::printf("lines: %d\n", stream.total());
+  std::printf("networks: %d, lines: %d\n", two_networks ? 2 : 1, shown_lines);
   std::printf("bare reader (line cutting only): %.3f s, %.0f lines/s, %.3f CPU s\n", bare.seconds,
               bare_rate, bare.cpu);
   const char* until = opt.spam || stream.ends_with_ping ? "until the answer" : "to the scrollback";
@@ -774,7 +808,7 @@ int main(int argc, char** argv) {
   std::printf("CPU after the answer: %.3f s, busy %.2f s after it%s\n", after.cpu,
               after.busy_seconds, after.settled ? "" : " (still busy when the bench gave up)");
   std::printf("CPU in all: %.3f s, %.1f ms per 1,000 lines (bare %.2f ms)\n", cpu + after.cpu,
-              (cpu + after.cpu) * 1e6 / stream.total(), bare.cpu * 1e6 / stream.total());
+              (cpu + after.cpu) * 1e6 / shown_lines, bare.cpu * 1e6 / stream.total());
   std::printf("longest user-interface stall: %.1f ms\n", worst_stall_ms);
   std::printf("memory: %.1f MB before, peak %.1f MB, growth %.1f MB\n", rss_before / 1024.0,
               rss_peak / 1024.0, (rss_peak - rss_before) / 1024.0);
@@ -795,6 +829,7 @@ int main(int argc, char** argv) {
                 who_count);
   } else {
     disconnect_from_server(session());
+    if (second) disconnect_from_server(*second);
   }
   std::fflush(stdout);
   std::_Exit(0);
