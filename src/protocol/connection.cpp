@@ -151,6 +151,7 @@ void wait_connect_spacing(Session& session, unsigned id) {
 
 void read_thread(Session& session, unsigned id) {
   session.registered.store(0);
+  session.network.set("");  // named anew by this connection's server
   session.reader_start_time.store(zclock::now());
   reset_notify_check(session);  // the first line received sends the notify query
 

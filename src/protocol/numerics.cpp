@@ -349,16 +349,19 @@ std::string shown_network_name(std::string_view value) {
   return name;
 }
 
-// 005: what the server supports; NETWORK names the network. The reply is
-// shown as any other.
+// 005: what the server supports; NETWORK names the network, once per
+// connection (a server repeating it with other names renames nothing).
+// The reply is shown as any other.
 LineEnd server_supports(Session& session, const ParsedLine& p) {
+  if (!session.network.get().empty()) return show_other_line(session, p);
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) {
     const std::string_view token = p.param(i);
     if (token.substr(0, 8) != "NETWORK=") continue;
     const std::string name = shown_network_name(token.substr(8));
-    if (!name.empty() && name != session.network.get()) {
+    if (!name.empty()) {
       session.network.set(name);
       front_end().server_named(session, name);
+      break;
     }
   }
   return show_other_line(session, p);

@@ -101,9 +101,18 @@ bool note_names(const nick_corr* rec, std::string_view line) {
 }
 
 // "[HH:MM] " or what timestamp_format gives, always ending in a blank.
+// Formatted once per second and format on each thread: a busy channel's
+// lines mostly share their second.
 std::string stamp_for(std::int64_t t) {
-  std::string stamp = format_stamp(settings().timestamp_format.get(), t);
+  thread_local std::int64_t last_time = -1;
+  thread_local std::string last_format, last_stamp;
+  std::string format = settings().timestamp_format.get();
+  if (t == last_time && format == last_format) return last_stamp;
+  std::string stamp = format_stamp(format, t);
   if (!stamp.empty() && stamp.back() != ' ') stamp += ' ';
+  last_time = t;
+  last_format = std::move(format);
+  last_stamp = stamp;
   return stamp;
 }
 

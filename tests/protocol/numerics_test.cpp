@@ -142,6 +142,31 @@ TEST_F(NumericTest, TimesShowAsLocalDates) {
   ::tzset();
 }
 
+// NETWORK in the 005 reply names the network for the window titles: the
+// first name of a connection only, printable and cut to a name's length.
+TEST_F(NumericTest, TheServerNamesItsNetworkOncePerConnection) {
+  const struct {
+    const char* line;
+    std::string name;
+  } cases[] = {
+      {":srv 005 me CHANTYPES=# NETWORK=Libera.Chat :are supported\r", "Libera.Chat"},
+      {":srv 005 me NETWORK=Bad\x07Na\x7fme :are supported\r", "BadName"},
+      {":srv 005 me NETWORK= NETWORKS=x :are supported\r", ""},
+      {":srv 005 me NETWORK=AVeryLongNetworkNameThatGoesOnAndOn :are supported\r",
+       "AVeryLongNetworkNameThatGoesOnA"},
+      {":srv 005 me :NETWORK=Trailing\r", ""},  // the trailing text is no token
+  };
+  for (const auto& c : cases) {
+    session().network.set("");
+    parse(c.line);
+    EXPECT_EQ(session().network.get(), c.name) << c.line;
+  }
+  session().network.set("");
+  parse(":srv 005 me NETWORK=First :are supported\r");
+  parse(":srv 005 me NETWORK=Second :are supported\r");
+  EXPECT_EQ(session().network.get(), "First");
+}
+
 TEST_F(NumericTest, ACutShortReplyNeverShowsTheWordsOfAnEarlierOne) {
   parse(":srv 311 me bob bu host.example * :Bob Real\r");
   parse(":srv 311 me carol\r");
