@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/client.h"
@@ -63,6 +64,13 @@ class NetworksE2eTest : public ClientFixture {
 
   void type(nick_corr* win, const std::string& line) { write_to_server(0, win, line); }
 
+  // Joins `channel` on both networks; each network's window for it.
+  std::pair<nick_corr*, nick_corr*> join_on_both(const std::string& channel) {
+    type(a_->windows.head(), "/JOIN " + channel);
+    type(b_->windows.head(), "/JOIN " + channel);
+    return {open_window(*a_, channel), open_window(*b_, channel)};
+  }
+
   IrcServer one_{IrcServer::Kind::ngircd, "Hello from the first network"};
   IrcServer two_{IrcServer::Kind::inspircd, "Hello from the second network"};
   Session* a_ = nullptr;
@@ -78,10 +86,7 @@ TEST_F(NetworksE2eTest, EachNetworksLinesStayInItsOwnWindows) {
 
   // The same channel name on both networks: two windows, each titled with
   // its network.
-  type(a_->windows.head(), "/JOIN #same");
-  type(b_->windows.head(), "/JOIN #same");
-  nick_corr* chan_a = open_window(*a_, "#same");
-  nick_corr* chan_b = open_window(*b_, "#same");
+  const auto [chan_a, chan_b] = join_on_both("#same");
   ASSERT_NE(chan_a, nullptr);
   ASSERT_NE(chan_b, nullptr);
   EXPECT_NE(chan_a->hwnd.load(), chan_b->hwnd.load());
@@ -132,10 +137,7 @@ TEST_F(NetworksE2eTest, EachNetworksLinesStayInItsOwnWindows) {
 
 TEST_F(NetworksE2eTest, ARestartedServerComesBackWhileTheOtherKeepsTalking) {
   start_both();
-  type(a_->windows.head(), "/JOIN #same");
-  type(b_->windows.head(), "/JOIN #same");
-  nick_corr* chan_a = open_window(*a_, "#same");
-  nick_corr* chan_b = open_window(*b_, "#same");
+  const auto [chan_a, chan_b] = join_on_both("#same");
   ASSERT_NE(chan_a, nullptr);
   ASSERT_NE(chan_b, nullptr);
   ASSERT_TRUE(wait_shown(chan_b, "zolvotest is joining channel #same")) << scrollback(chan_b);
@@ -168,10 +170,9 @@ TEST_F(NetworksE2eTest, QuittingLeavesEveryNetwork) {
   IrcPeer watcher_b(two_.port(), "watcher");
   ASSERT_TRUE(watcher_a.registered());
   ASSERT_TRUE(watcher_b.registered());
-  type(a_->windows.head(), "/JOIN #q");
-  type(b_->windows.head(), "/JOIN #q");
-  ASSERT_NE(open_window(*a_, "#q"), nullptr);
-  ASSERT_NE(open_window(*b_, "#q"), nullptr);
+  const auto [q_a, q_b] = join_on_both("#q");
+  ASSERT_NE(q_a, nullptr);
+  ASSERT_NE(q_b, nullptr);
   watcher_a.send_line("JOIN #q");
   watcher_b.send_line("JOIN #q");
   ASSERT_FALSE(watcher_a.wait_for("353").empty());
