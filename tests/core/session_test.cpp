@@ -20,6 +20,7 @@
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 namespace {
 
@@ -55,6 +56,39 @@ class SessionTest : public ::testing::Test {
   WindowId general_ = 0;
   std::string dir_;
 };
+
+// Two networks side by side, with no toolkit: each session's lines open
+// and fill its own windows, a typed line goes out on its window's network,
+// and the same name on both is two windows.
+TEST_F(SessionTest, TwoSessionsKeepTheirWindowsApart) {
+  Session& other = client().add_session();
+  const WindowId other_general = fe_->open_general_window(other);
+  other.nick.set("me");
+  server_says(":me!u@h JOIN #linux");
+  server_says(":ann!u@h PRIVMSG #linux :from the first");
+  std::string join = ":me!u@h JOIN #linux";
+  parse_msg(other, join);
+  std::string line = ":bea!u@h PRIVMSG #linux :from the second";
+  parse_msg(other, line);
+  line = ":irc.other 372 me :- other welcome";
+  parse_msg(other, line);
+
+  const WindowId mine = window_of("#linux");
+  nick_corr* theirs_rec = other.windows.find("#linux");
+  ASSERT_NE(theirs_rec, nullptr);
+  const WindowId theirs = theirs_rec->hwnd.load();
+  ASSERT_NE(mine, 0u);
+  ASSERT_NE(theirs, 0u);
+  EXPECT_NE(mine, theirs);
+  EXPECT_THAT(fe_->lines(mine), Contains("<ann> from the first"));
+  EXPECT_THAT(fe_->lines(mine), Not(Contains("<bea> from the second")));
+  EXPECT_THAT(fe_->lines(theirs), Contains("<bea> from the second"));
+  EXPECT_THAT(fe_->lines(theirs), Not(Contains("<ann> from the first")));
+  EXPECT_THAT(fe_->lines(other_general), Contains("<> - other welcome"));
+  EXPECT_THAT(fe_->lines(general_), Not(Contains("<> - other welcome")));
+  EXPECT_EQ(client().session_of_window(theirs), &other);
+  EXPECT_EQ(find_hwnd_corr(theirs), theirs_rec);
+}
 
 TEST_F(SessionTest, ServerLinesReachTheirWindowsAndLists) {
   server_says(":me!u@h JOIN #chan");
