@@ -83,4 +83,26 @@ TEST_F(ConnectionDialogE2E, ConnectsRegistersAndComesBackAfterALoss) {
   EXPECT_TRUE(wait_shown(general_, "dlgnick!~zu2dur@")) << scrollback();
 }
 
+// Connecting while connected, answered "add a network": a second session
+// with its own general window connects beside the first, which stays.
+TEST_F(ConnectionDialogE2E, ConnectingWhileConnectedCanAddANetwork) {
+  ASSERT_TRUE(connect_through_dialog("127.0.0.1:" + std::to_string(irc_.port()), "dlgnick"));
+  ASSERT_TRUE(wait_shown(general_, "dlgnick!~zu2dur@")) << scrollback();
+  Ngircd second{"Hello from the added network"};
+  ASSERT_TRUE(second.start()) << second.log();
+
+  pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_YES; });
+  const bool filled = connect_through_dialog("127.0.0.1:" + std::to_string(second.port()), "addnick");
+  pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_OK; });
+  ASSERT_TRUE(filled);
+  ASSERT_EQ(client().sessions().size(), 2u);
+  nick_corr* added = client().sessions()[1]->windows.head();
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(added->hwnd.load(), general_->hwnd.load());
+  EXPECT_TRUE(wait_shown(added, "Hello from the added network")) << scrollback(added);
+  EXPECT_FALSE(shows(general_, "Hello from the added network"));
+  EXPECT_NE(session().reader_id.load(), 0u);
+  EXPECT_EQ(client().sessions()[1]->nick.get(), "addnick");
+}
+
 }  // namespace
