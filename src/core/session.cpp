@@ -1,40 +1,60 @@
 #include "core/session.h"
 
+#include "dcc/transfer.h"
 #include "protocol/connection.h"
 
 Session::~Session() {
   disconnect_from_server(*this);
   join_readers();
+  stop_workers();
 }
 
-void Session::add_reader(std::thread thread, std::shared_ptr<std::atomic<bool>> done) {
-  std::lock_guard lock(readers_mutex_);
-  readers_.push_back({std::move(thread), std::move(done)});
-}
-
-void Session::reap_readers() {
-  std::lock_guard lock(readers_mutex_);
-  for (auto it = readers_.begin(); it != readers_.end();) {
+void Session::reap(std::vector<Thread>& threads) {
+  for (auto it = threads.begin(); it != threads.end();) {
     if (it->done->load()) {
       it->thread.join();
-      it = readers_.erase(it);
+      it = threads.erase(it);
     } else {
       ++it;
     }
   }
 }
 
-void Session::join_readers() {
+void Session::join_all(std::mutex& mutex, std::vector<Thread>& threads) {
   while (true) {
-    std::vector<Reader> ending;
+    std::vector<Thread> ending;
     {
-      std::lock_guard lock(readers_mutex_);
-      ending.swap(readers_);
+      std::lock_guard lock(mutex);
+      ending.swap(threads);
     }
     if (ending.empty()) return;
-    for (Reader& r : ending) r.thread.join();
+    for (Thread& t : ending) {
+      if (t.cancel) t.cancel->cancel();
+      t.thread.join();
+    }
   }
 }
+
+void Session::add_reader(std::thread thread, std::shared_ptr<std::atomic<bool>> done) {
+  std::lock_guard lock(readers_mutex_);
+  readers_.push_back({std::move(thread), std::move(done), nullptr});
+}
+
+void Session::reap_readers() {
+  std::lock_guard lock(readers_mutex_);
+  reap(readers_);
+}
+
+void Session::join_readers() { join_all(readers_mutex_, readers_); }
+
+void Session::add_worker(std::thread thread, std::shared_ptr<std::atomic<bool>> done,
+                         std::shared_ptr<DccCancel> cancel) {
+  std::lock_guard lock(workers_mutex_);
+  reap(workers_);
+  workers_.push_back({std::move(thread), std::move(done), std::move(cancel)});
+}
+
+void Session::stop_workers() { join_all(workers_mutex_, workers_); }
 
 std::string network_name(const Session& session) {
   std::string name = session.network.get();

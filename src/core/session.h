@@ -25,6 +25,7 @@
 
 class Transport;
 class Session;
+class DccCancel;
 
 // What the windows call the network: its own name, else the server's host.
 std::string network_name(const Session& session);
@@ -112,11 +113,24 @@ class Session {
   void reap_readers();
   void join_readers();
 
+  // DCC workers (transfers and chats) of this network, each with the
+  // cancel that wakes it: those that have ended are joined as new ones
+  // start; the rest are cancelled and joined when the session goes, so no
+  // worker outlives the windows it writes to.
+  void add_worker(std::thread thread, std::shared_ptr<std::atomic<bool>> done,
+                  std::shared_ptr<DccCancel> cancel);
+  void stop_workers();
+
  private:
-  struct Reader {
+  struct Thread {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
+    std::shared_ptr<DccCancel> cancel;  // nullptr for a reader
   };
+  static void reap(std::vector<Thread>& threads);
+  static void join_all(std::mutex& mutex, std::vector<Thread>& threads);
   std::mutex readers_mutex_;
-  std::vector<Reader> readers_;
+  std::vector<Thread> readers_;
+  std::mutex workers_mutex_;
+  std::vector<Thread> workers_;
 };

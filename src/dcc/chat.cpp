@@ -1,11 +1,14 @@
 #include "dcc/chat.h"
 
 #include <arpa/inet.h>
+#include <atomic>
+#include <memory>
 #include <thread>
 
 #include "common/text.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "core/session.h"
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "net/sockets.h"
@@ -72,7 +75,16 @@ void dccchatproc(nick_corr* rec, int sock) {
   }
 }
 
-void dcc_chat_out(nick_corr* rec, std::string nick) {
+namespace {
+
+// Names the socket a cancel wakes; -1 before the socket closes.
+void watch(DccCancel* cancel, int sock) {
+  if (cancel) cancel->watch(sock);
+}
+
+}  // namespace
+
+void dcc_chat_out(nick_corr* rec, std::string nick, DccCancel* cancel) {
   if (client().dcc_sockets_off.load()) return;
   const int listener = net::make_stream_socket();
   if (listener < 0) return;
@@ -92,19 +104,24 @@ void dcc_chat_out(nick_corr* rec, std::string nick) {
   dcc_command(rec->session, text::format("/PRIVMSG %s :%cDCC CHAT chat %u %d%c", nick.c_str(), 1,
                            unsigned(ntohl(local)), int(port), 1));
   show(rec, "DCC Connection Pending\n");
+  watch(cancel, listener);
   const int conn = net::accept_one(listener);
+  watch(cancel, -1);
   if (conn < 0) {
     net::close_socket(listener);
     return;
   }
   rec->dcc_sock.store(conn);
   show(rec, "Connection Established\n");
+  watch(cancel, conn);
   dccchatproc(rec, conn);
+  watch(cancel, -1);
   net::close_socket(conn);
   net::close_socket(listener);
 }
 
-void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port) {
+void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port,
+                 DccCancel* cancel) {
   if (client().dcc_sockets_off.load()) return;
   const int sock = net::make_stream_socket();
   if (sock < 0) {
@@ -113,7 +130,9 @@ void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port)
   }
   rec->dcc_sock.store(sock);
   show(rec, "DCC Connection Pending\n");
+  watch(cancel, sock);
   if (net::connect_ipv4(sock, htonl(addr), std::uint16_t(port & 0xFFFF)) != 0) {
+    watch(cancel, -1);
     int mine = sock;
     rec->dcc_sock.compare_exchange_strong(mine, 0);
     show(rec, "DCC Connection Failed, in normal private message mode\n");
@@ -122,13 +141,32 @@ void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port)
   }
   show(rec, "DCC Connection Established\n");
   dccchatproc(rec, sock);
+  watch(cancel, -1);
   net::close_socket(sock);
 }
 
+namespace {
+
+// A chat worker of rec's network.
+template <typename Work>
+void start_chat_worker(nick_corr* rec, Work work) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  auto cancel = std::make_shared<DccCancel>();
+  rec->session.add_worker(std::thread([work = std::move(work), done, cancel] {
+                            work(cancel.get());
+                            done->store(true);
+                          }),
+                          done, cancel);
+}
+
+}  // namespace
+
 void start_dcc_chat_out(nick_corr* rec, const std::string& nick) {
-  std::thread(dcc_chat_out, rec, nick).detach();
+  start_chat_worker(rec, [rec, nick](DccCancel* cancel) { dcc_chat_out(rec, nick, cancel); });
 }
 
 void start_dcc_chat_in(nick_corr* rec, const std::string& nick, std::uint32_t addr, int port) {
-  std::thread(dcc_chat_in, rec, nick, addr, port).detach();
+  start_chat_worker(rec, [rec, nick, addr, port](DccCancel* cancel) {
+    dcc_chat_in(rec, nick, addr, port, cancel);
+  });
 }

@@ -7,13 +7,17 @@
 #include <string>
 
 struct nick_corr;
+class DccCancel;
 
 // Listens, offers a chat to nick through the server and, once the peer
-// connects, runs the chat. Runs on the calling thread.
-void dcc_chat_out(nick_corr* rec, std::string nick);
+// connects, runs the chat. Runs on the calling thread; `cancel` (when
+// given) wakes its waiting accept or receive.
+void dcc_chat_out(nick_corr* rec, std::string nick, DccCancel* cancel = nullptr);
 // Connects to an offered chat and runs it. addr in host byte order.
-void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port);
-// The same on new detached threads.
+void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port,
+                 DccCancel* cancel = nullptr);
+// The same on worker threads of rec's network, which stops them when it
+// goes.
 void start_dcc_chat_out(nick_corr* rec, const std::string& nick);
 void start_dcc_chat_in(nick_corr* rec, const std::string& nick, std::uint32_t addr, int port);
 

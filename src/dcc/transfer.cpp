@@ -460,8 +460,25 @@ void dcc_recv_thread(DccRecvJob job) {
                                  nick, name.c_str()));
 }
 
-void start_dcc_send(DccSendJob job) { std::thread(dcc_send_thread, std::move(job)).detach(); }
-void start_dcc_recv(DccRecvJob job) { std::thread(dcc_recv_thread, std::move(job)).detach(); }
+namespace {
+
+// A worker of the job's network, which stops and joins it when it goes.
+template <typename Job>
+void start_worker(Job job, void (*work)(Job)) {
+  Session& owner = job.session ? *job.session : client().session();
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<DccCancel> cancel = job.cancel;
+  owner.add_worker(std::thread([job = std::move(job), work, done]() mutable {
+                     work(std::move(job));
+                     done->store(true);
+                   }),
+                   done, std::move(cancel));
+}
+
+}  // namespace
+
+void start_dcc_send(DccSendJob job) { start_worker(std::move(job), dcc_send_thread); }
+void start_dcc_recv(DccRecvJob job) { start_worker(std::move(job), dcc_recv_thread); }
 
 void auto_dcc_send(Session& session, const std::string& nick, const std::string& file) {
   DccSendJob job;

@@ -124,6 +124,24 @@ TEST_F(ChatTest, IncomingChatFromConnectToClose) {
   ::close(listener);
 }
 
+// A chat still waiting for its peer belongs to its network: when the
+// session goes, the worker's accept is woken and the worker joined, so no
+// thread is left writing to windows that are gone.
+TEST_F(ChatTest, AChatWaitingForItsPeerEndsWithItsSession) {
+  create_chat_win(session(), "dave");
+  nick_corr* dave = session().windows.find("dave");
+  start_dcc_chat_out(dave, "dave");
+  const int port = wait_offer();
+  ASSERT_NE(port, 0);
+  ASSERT_TRUE(window_shows(dave, "DCC Connection Pending"));
+  const pm::HWND window = dave->hwnd.exchange(0);
+  client().renew_session();
+  // The worker has ended and closed its listening socket.
+  EXPECT_EQ(connect_loopback(port), -1);
+  pm::destroy_window(window);
+  session().windows.add("")->hwnd.store(hwndChatDlg);  // the fixture's general window again
+}
+
 // The user starts a chat: offer, the peer connects, the peer leaves.
 TEST_F(ChatTest, OutgoingChatOffersAndEndsWhenThePeerLeaves) {
   create_chat_win(session(), "carol");
