@@ -87,23 +87,23 @@ void Client::set_front_end(std::unique_ptr<FrontEnd> front_end) {
 Client::~Client() = default;
 
 Session& Client::renew_session() {
-  // The old sessions end their connections and finish their procedures
-  // while they are still the ones they reach; the new one is in place
-  // before the old ones go.
+  // The old sessions end their connections, procedures and DCC workers
+  // while they are still the ones they reach, then step aside for the new
+  // one. They are kept, as replaced front ends are: a window, a dialog or a
+  // queued message may still name one.
   for (Session* old : sessions()) {
     disconnect_from_server(*old);
     old->join_readers();
     old->scripts.wait_idle();
+    old->stop_workers();
   }
   auto fresh = std::make_unique<Session>();
   Session& made = *fresh;
-  std::vector<std::unique_ptr<Session>> old;
-  {
-    std::lock_guard lock(sessions_mutex_);
-    old.swap(sessions_);
-    sessions_.push_back(std::move(fresh));
-    first_session_.store(&made);
-  }
+  std::lock_guard lock(sessions_mutex_);
+  for (auto& old : sessions_) retired_sessions_.push_back(std::move(old));
+  sessions_.clear();
+  sessions_.push_back(std::move(fresh));
+  first_session_.store(&made);
   return made;
 }
 

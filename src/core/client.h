@@ -34,7 +34,8 @@ class Client {
   // none is.
   Session* session_of_window(WindowId hwnd) const;
   // One new, empty session in place of all of them (each ends its
-  // connection first). Tests start each case this way.
+  // connection, procedures and DCC workers first; the objects are kept).
+  // Tests start each case this way.
   Session& renew_session();
 
   // The settings of the run. Tests start each case on fresh ones; a set
@@ -91,6 +92,7 @@ class Client {
   mutable std::mutex sessions_mutex_;
   std::vector<std::unique_ptr<Session>> sessions_;
   std::atomic<Session*> first_session_{nullptr};
+  std::vector<std::unique_ptr<Session>> retired_sessions_;  // tests replace sessions
   std::atomic<Settings*> settings_;
   std::vector<std::unique_ptr<Settings>> all_settings_;
   std::unique_ptr<FrontEnd> front_end_;

@@ -274,6 +274,7 @@ pm::MRESULT ChLstProc(pm::HWND hwnd, pm::Msg& msg) {
         hwndListDlg.store(0);
         // Nothing more arrives for a closed list; its lines go with it.
         listed().channel_list.clear();
+        listed_network.store(nullptr);
       }
       pm::destroy_window(hwnd);
       return 0;
