@@ -1,8 +1,8 @@
 #pragma once
 // The real reader thread, with the main frame reacting to what it reports,
 // against a scripted server on the loopback, on the test clock, with real
-// windows. The ident responder counts as running, so
-// none is started; whatever the test set up is put back afterwards.
+// windows. The ident responder counts as running, so none is started;
+// whatever the test set up is put back afterwards.
 #include <gtest/gtest.h>
 
 #include <string>
