@@ -7,6 +7,15 @@
 
 namespace {
 
+// The nickname a shown line starts with: "*bob* hi" and "<bob> hi" name bob.
+std::string line_nickname(const std::string& line) {
+  static constexpr const char* frame = "<>* ";
+  const std::size_t start = line.find_first_not_of(frame);
+  if (start == std::string::npos) return {};
+  const std::size_t end = line.find_first_of(frame, start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 const char* change_name(NickChange change) {
   switch (change) {
     case NickChange::add:
@@ -66,7 +75,43 @@ std::vector<std::string> RecordingFrontEnd::lines(WindowId window) const {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);
   if (it == windows_.end()) return {};
-  return {it->second.begin(), it->second.end()};
+  std::vector<std::string> shown;
+  for (const Line& l : it->second) shown.push_back(l.text.substr(l.stamp_bytes));
+  return shown;
+}
+
+std::vector<std::string> RecordingFrontEnd::stamped_lines(WindowId window) const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return {};
+  std::vector<std::string> shown;
+  for (const Line& l : it->second) shown.push_back(l.text);
+  return shown;
+}
+
+void RecordingFrontEnd::hold_requests(bool on) {
+  std::lock_guard lock(mutex_);
+  hold_requests_ = on;
+}
+
+void RecordingFrontEnd::set_focused(WindowId window) {
+  std::lock_guard lock(mutex_);
+  focused_ = window;
+}
+
+void RecordingFrontEnd::set_channel_list_open(bool open) {
+  std::lock_guard lock(mutex_);
+  channel_list_open_ = open;
+}
+
+bool RecordingFrontEnd::channel_list_open(const Session&) const {
+  std::lock_guard lock(mutex_);
+  return channel_list_open_;
+}
+
+WindowId RecordingFrontEnd::focused_window() const {
+  std::lock_guard lock(mutex_);
+  return focused_;
 }
 
 bool RecordingFrontEnd::is_open(WindowId window) const {
@@ -94,11 +139,11 @@ void RecordingFrontEnd::show_line(WindowId window, ShownLine line, bool) {
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
-  std::deque<std::string>& shown = it->second;
+  std::deque<Line>& shown = it->second;
   for (int i = 0; i < line.drop_oldest && !shown.empty(); ++i) shown.pop_front();
-  shown.push_back(line.text.substr(line.stamp_bytes));
-  if (keep_calls_)
-    calls_.push_back({line.emphasis ? "highlight" : "line", window, shown.back()});
+  std::string plain = line.text.substr(line.stamp_bytes);
+  shown.push_back({std::move(line.text), line.stamp_bytes});
+  if (keep_calls_) calls_.push_back({line.emphasis ? "highlight" : "line", window, std::move(plain)});
 }
 
 void RecordingFrontEnd::show_when_open(nick_corr* rec, int flag, std::int64_t arrived,
@@ -118,7 +163,11 @@ void RecordingFrontEnd::clear_window(WindowId window) {
 }
 
 void RecordingFrontEnd::request_window(Session& session, std::string name, Opener by) {
-  record("request", 0, name);
+  record(by == Opener::person ? "request" : "request_behind", 0, name);
+  {
+    std::lock_guard lock(mutex_);
+    if (hold_requests_) return;
+  }
   on_own_thread([&session, name = std::move(name), by] {
     if (by == Opener::remote)
       open_requested_window(session, name);
@@ -127,13 +176,36 @@ void RecordingFrontEnd::request_window(Session& session, std::string name, Opene
   });
 }
 
+// The line goes to the window of the nickname it starts with, opened for
+// it when the remote-window gate allows, else to the general window.
 void RecordingFrontEnd::private_line(Session&, WindowId general, std::string shown) {
-  record("private", general, std::move(shown));
+  record("private", general, shown);
+  on_own_thread([general, shown = std::move(shown)]() mutable {
+    const std::string nick = line_nickname(shown);
+    nick_corr* head = find_hwnd_corr(general);
+    if (nick.empty() || !head) return;
+    nick_corr* rec = open_remote_window(head->session, nick);
+    print_user_msg(0, rec ? rec : head, std::move(shown));
+  });
 }
 
-void RecordingFrontEnd::quit_window(WindowId window) { record("quit", window, {}); }
+void RecordingFrontEnd::dismiss(WindowId window) {
+  nick_corr* rec = find_hwnd_corr(window);
+  if (rec && rec == rec->session.windows.head()) return;
+  win_dismissed(window);
+  std::lock_guard lock(mutex_);
+  windows_.erase(window);
+}
 
-void RecordingFrontEnd::close_window(WindowId window, bool) { record("close", window, {}); }
+void RecordingFrontEnd::quit_window(WindowId window) {
+  record("quit", window, {});
+  on_own_thread([this, window] { dismiss(window); });
+}
+
+void RecordingFrontEnd::close_window(WindowId window, bool) {
+  record("close", window, {});
+  on_own_thread([this, window] { dismiss(window); });
+}
 
 void RecordingFrontEnd::set_title_suffix(WindowId window, std::string suffix) {
   record("title", window, std::move(suffix));

@@ -41,6 +41,15 @@ class RecordingFrontEnd final : public FrontEnd {
   std::vector<Call> calls(const std::string& what) const;
   // The lines of a window, oldest first, without their timestamps.
   std::vector<std::string> lines(WindowId window) const;
+  // The same lines as a scrollback holds them, timestamps included.
+  std::vector<std::string> stamped_lines(WindowId window) const;
+  // While on, windows asked for (request_window) are only recorded, as a
+  // main frame that has not yet handled its messages would leave them.
+  void hold_requests(bool on);
+  // The window that focused_window() answers (0: none).
+  void set_focused(WindowId window);
+  // Whether channel_list_open() says a Channel List is open.
+  void set_channel_list_open(bool open);
   bool is_open(WindowId window) const;
 
   // ---- FrontEnd ----
@@ -64,7 +73,7 @@ class RecordingFrontEnd final : public FrontEnd {
   void dcc_status(WindowId dialog, int item, std::string text) override;
   bool url_list_open() const override { return false; }
   void url_found(std::string address) override;
-  bool channel_list_open(const Session&) const override { return false; }
+  bool channel_list_open(const Session&) const override;
   void who_entry(WindowId who, std::string entry) override;
   void channel_modes(WindowId options, std::string modes) override;
   void channel_topic(WindowId options, std::string topic) override;
@@ -72,7 +81,7 @@ class RecordingFrontEnd final : public FrontEnd {
   void replay_debug_log() override;
   void message_box(std::string text) override;
   void beep(int frequency_hz, int duration_ms) override;
-  WindowId focused_window() const override { return 0; }
+  WindowId focused_window() const override;
   bool window_exists(WindowId window) const override { return is_open(window); }
   WindowId create_chat_window(nick_corr& rec, Opener by) override;
   void raise_window(WindowId window) override;
@@ -85,12 +94,22 @@ class RecordingFrontEnd final : public FrontEnd {
   void record(const char* what, WindowId window, std::string text);
   // Runs `work` now on the front end's own thread, or queues it.
   void on_own_thread(std::function<void()> work);
+  // Closes a chat window as its close button does; a general window
+  // stays, as leaving a network is the person's to confirm.
+  void dismiss(WindowId window);
 
   const std::thread::id own_thread_;
   mutable std::mutex mutex_;
   bool keep_calls_ = true;
   std::vector<Call> calls_;
-  std::map<WindowId, std::deque<std::string>> windows_;  // open windows and their lines
+  struct Line {
+    std::string text;          // as shown, the timestamp first
+    std::size_t stamp_bytes;   // leading bytes that are the timestamp
+  };
+  std::map<WindowId, std::deque<Line>> windows_;  // open windows and their lines
+  bool hold_requests_ = false;
+  WindowId focused_ = 0;
+  bool channel_list_open_ = false;
   WindowId next_window_ = 1;
   std::vector<std::function<void()>> queued_;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The engine with real windows (see protocol/engine_fixture.h) in a
+// The engine on the recording front end (see protocol/engine_fixture.h) in a
 // temporary working folder, plus what the logging, script and filter tests
 // need: writing files there, reading them back, and every switch they turn
 // on turned off again.

@@ -6,7 +6,6 @@
 #include "config/filter.h"
 #include "config/hooks.h"
 #include "config_fixture.h"
-#include "support/irc_peer.h"
 #include "config/settings.h"
 
 namespace {

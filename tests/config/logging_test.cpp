@@ -133,7 +133,7 @@ TEST_F(LoggingTest, ShownLinesAreLoggedAsShownUnderTheWindowsName) {
   parse(":bob!u@h PRIVMSG #chan :\x03" "4red\x03 \x1funder\x1f \x03" "04100 text\r");
   EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red under 100 text \n");
   // A line for a closed window is still logged under its name.
-  pm::destroy_window(chan->hwnd.exchange(0));
+  chan->hwnd.store(0);  // its window is gone
   parse(":bob!u@h PRIVMSG #chan :later\r");
   EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red under 100 text \n#chan--<bob> later \n");
 }

@@ -11,7 +11,6 @@
 #include "config/hooks.h"
 #include "config_fixture.h"
 #include "core/client.h"
-#include "support/irc_peer.h"
 
 namespace {
 
@@ -135,7 +134,7 @@ TEST_F(RexxTest, ATriggersReplyIsShownAfterItsLine) {
   });
   reader.join();
   session().scripts.wait_idle();
-  pm::process_posted();
+  fe->deliver();
   const std::vector<std::string> shown = lines(chan);
   for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(i);
@@ -295,7 +294,7 @@ TEST_F(RexxTest, TriggerRepliesGoAtTheServersPace) {
       ++n;
     return n;
   };
-  auto settled_at = [&replies](std::size_t n) {
+  auto settled_at = [&replies, this](std::size_t n) {
     wait_until([&] { return replies() >= n; });
     wait_until([] { return false; }, 0.3);  // room for a line too many
     return replies();

@@ -1,7 +1,8 @@
 #pragma once
-// DCC tests on real loopback sockets: offers are captured instead of going
-// to a server, status texts are recorded per dialog, and a raw peer plays
-// the other client where a test needs to misbehave.
+// DCC tests on real loopback sockets, through the recording front end:
+// offers are captured instead of going to a server, status texts are the
+// front end's calls for each dialog handle, and a raw peer plays the other
+// client where a test needs to misbehave.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -19,12 +20,8 @@
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "net/sockets.h"
-#include "resources/ids.h"
-#include "support/irc_peer.h"
-#include "support/ui_fixture.h"
+#include "support/headless_fixture.h"
 #include "windows/output.h"
-#include "windows/ui/pm_qt.h"
-#include "windows/ui/chat_windows.h"
 
 // Commands the workers hand to the interpreter (the offers).
 inline std::mutex& sink_mutex() {
@@ -40,54 +37,42 @@ inline void capture_command(const std::string& c) {
   sunk_commands().push_back(c);
 }
 
-// Every status text a recording dialog received, by dialog and item.
-inline std::map<pm::HWND, std::vector<std::pair<int, std::string>>>& status_log() {
-  static std::map<pm::HWND, std::vector<std::pair<int, std::string>>> log;
-  return log;
-}
-inline pm::MRESULT recording_proc(pm::HWND hwnd, pm::Msg& msg) {
-  if (msg.id == ids::msg_set_item_text) {
-    status_log()[hwnd].emplace_back(int(msg.mp1), msg.text);
-    pm::set_dlg_item_text(hwnd, int(msg.mp1), msg.text);
-    return 0;
-  }
-  return pm::def_dlg_proc(hwnd, msg);
-}
-
-class DccFixture : public UiFixture {
+class DccFixture : public HeadlessFixture {
  protected:
   void SetUp() override {
-    UiFixture::SetUp();
+    HeadlessFixture::SetUp();
     {
       std::lock_guard lock(sink_mutex());
       sunk_commands().clear();
     }
-    status_log().clear();
     set_dcc_command_sink(capture_command);
     client().dcc_loopback_only.store(true);
     session().dcc_local_addr.store(htonl(INADDR_LOOPBACK));
   }
   void TearDown() override {
     set_dcc_command_sink(nullptr);
-    UiFixture::TearDown();
+    HeadlessFixture::TearDown();
   }
 
-  pm::HWND recorder() { return pm::load_dialog(hwndFrame, recording_proc, ids::dlg_dcc_status); }
+  // A status dialog's handle: one the front end never gives a window.
+  WindowId recorder() { return next_dialog_++; }
 
   // The texts item `id` of dialog `stat` received, in order.
-  std::vector<std::string> texts(pm::HWND stat, int id) {
-    pm::process_posted();
+  std::vector<std::string> texts(WindowId stat, int id) {
+    fe->deliver();
+    const std::string item = std::to_string(id) + " ";
     std::vector<std::string> out;
-    for (auto& [item, text] : status_log()[stat])
-      if (item == id) out.push_back(text);
+    for (const RecordingFrontEnd::Call& c : fe->calls("dcc_status"))
+      if (c.window == stat && c.text.compare(0, item.size(), item) == 0)
+        out.push_back(c.text.substr(item.size()));
     return out;
   }
-  std::string last_text(pm::HWND stat, int id) {
+  std::string last_text(WindowId stat, int id) {
     auto t = texts(stat, id);
     return t.empty() ? std::string() : t.back();
   }
   // Waits until item `id` of `stat` shows one of `ends`.
-  bool wait_text(pm::HWND stat, int id, std::vector<std::string> ends, double seconds = 60) {
+  bool wait_text(WindowId stat, int id, std::vector<std::string> ends, double seconds = 60) {
     return wait_until([&] {
       for (auto& t : texts(stat, id))
         for (auto& e : ends)
@@ -98,7 +83,7 @@ class DccFixture : public UiFixture {
 
   // Waits until a transfer has ended: "Complete" on the button or a
   // failure text in the byte count.
-  bool wait_end(pm::HWND stat, double seconds = 120) {
+  bool wait_end(WindowId stat, double seconds = 120) {
     return wait_until([&] {
       if (!texts(stat, dcc_item::button).empty()) return true;
       const std::string t = last_text(stat, dcc_item::count);
@@ -145,6 +130,8 @@ class DccFixture : public UiFixture {
       if (l.find(part) != std::string::npos) return true;
     return false;
   }
+
+  WindowId next_dialog_ = 1'000'000;
 };
 
 inline std::string file_bytes(const std::string& path) {

@@ -24,12 +24,12 @@ class TransferTest : public DccFixture {
                    "\ndcc_send_ahead=" + (ahead ? "yes" : "no") + "\n");
   }
   // Starts a send of path to bob; returns its recording status dialog.
-  pm::HWND start_send(const std::string& path) {
-    pm::HWND stat = recorder();
+  WindowId start_send(const std::string& path) {
+    WindowId stat = recorder();
     start_dcc_send(DccSendJob{stat, path, "bob"});
     return stat;
   }
-  pm::HWND start_recv(const std::string& path, int port, long long size) {
+  WindowId start_recv(const std::string& path, int port, long long size) {
     DccRecvJob job = recv_job(path, port, size);
     start_dcc_recv(job);
     return job.stat;
@@ -38,7 +38,7 @@ class TransferTest : public DccFixture {
     return DccRecvJob{recorder(), path, "alice", loopback, port, size};
   }
   // The last byte count the dialog showed (0 before any).
-  std::uint64_t shown_count(pm::HWND stat) {
+  std::uint64_t shown_count(WindowId stat) {
     std::uint64_t n = 0;
     for (const std::string& t : texts(stat, dcc_item::count))
       if (!t.empty() && std::isdigit(static_cast<unsigned char>(t[0]))) n = std::stoull(t);
@@ -101,11 +101,11 @@ TEST_F(TransferTest, SendAndReceiveEverySizeAndBlock) {
         const std::string bytes = random_bytes(size, unsigned(size + block));
         write_file(dir_ + "/out.bin", bytes);
         ::unlink((dir_ + "/in.bin").c_str());
-        pm::HWND sender = start_send(dir_ + "/out.bin");
+        WindowId sender = start_send(dir_ + "/out.bin");
         const int port = wait_offer();
         ASSERT_NE(port, 0);
         EXPECT_EQ(last_text(sender, dcc_item::size), std::to_string(size));
-        pm::HWND receiver = start_recv(dir_ + "/in.bin", port, long(size));
+        WindowId receiver = start_recv(dir_ + "/in.bin", port, long(size));
         ASSERT_TRUE(wait_end(sender));
         ASSERT_TRUE(wait_end(receiver));
         EXPECT_EQ(last_text(sender, dcc_item::button), "Complete");
@@ -129,7 +129,7 @@ TEST_F(TransferTest, SendAndReceiveEverySizeAndBlock) {
 TEST_F(TransferTest, SendShowsItsProgressAndOffersTheFile) {
   settings(1024, false);
   write_file(dir_ + "/three.bin", random_bytes(3000, 1));
-  pm::HWND sender = start_send(dir_ + "/three.bin");
+  WindowId sender = start_send(dir_ + "/three.bin");
   const int port = wait_offer();
   ASSERT_NE(port, 0);
   const auto cmds = commands();
@@ -174,7 +174,7 @@ TEST_F(TransferTest, SendAcrossTheFourGigabyteWrapCompletesByItsAcknowledgements
     ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
     ::close(fd);
     DccSendJob job{recorder(), path, "bob", resume_at};
-    const pm::HWND sender = job.stat;
+    const WindowId sender = job.stat;
     start_dcc_send(job);
     const int port = wait_offer();
     ASSERT_NE(port, 0);
@@ -213,7 +213,7 @@ TEST_F(TransferTest, PeerClosingWithoutAcknowledgingFailsTheSend) {
     settings(1024, ahead);
     clear_offers();
     write_file(dir_ + "/f.bin", random_bytes(400'000, 2));
-    pm::HWND sender = start_send(dir_ + "/f.bin");
+    WindowId sender = start_send(dir_ + "/f.bin");
     const int port = wait_offer();
     ASSERT_NE(port, 0);
     const int peer = connect_loopback(port);
@@ -235,7 +235,7 @@ TEST_F(TransferTest, AcknowledgementsInBurstsStillComplete) {
     settings(2048, ahead);
     clear_offers();
     write_file(dir_ + "/b.bin", bytes);
-    pm::HWND sender = start_send(dir_ + "/b.bin");
+    WindowId sender = start_send(dir_ + "/b.bin");
     const int port = wait_offer();
     ASSERT_NE(port, 0);
     std::string got;
@@ -268,7 +268,7 @@ TEST_F(TransferTest, AcknowledgementsInBurstsStillComplete) {
 TEST_F(TransferTest, SendAheadCompletesOnlyWhenTheLastByteIsAcknowledged) {
   settings(1024, true);
   write_file(dir_ + "/l.bin", random_bytes(10'000, 4));
-  pm::HWND sender = start_send(dir_ + "/l.bin");
+  WindowId sender = start_send(dir_ + "/l.bin");
   const int port = wait_offer();
   ASSERT_NE(port, 0);
   const int peer = connect_loopback(port);
@@ -290,7 +290,7 @@ TEST_F(TransferTest, SendAheadCompletesOnlyWhenTheLastByteIsAcknowledged) {
 TEST_F(TransferTest, FileDeletedBetweenOfferAndConnect) {
   settings(1024, false);
   write_file(dir_ + "/gone.bin", "data");
-  pm::HWND sender = start_send(dir_ + "/gone.bin");
+  WindowId sender = start_send(dir_ + "/gone.bin");
   const int port = wait_offer();
   ASSERT_NE(port, 0);
   ::unlink((dir_ + "/gone.bin").c_str());
@@ -308,7 +308,7 @@ TEST_F(TransferTest, FileDeletedBetweenOfferAndConnect) {
 TEST_F(TransferTest, NothingToSendIsNotOffered) {
   for (const char* path : {"missing.bin", "."}) {
     SCOPED_TRACE(path);
-    pm::HWND sender = start_send(path);
+    WindowId sender = start_send(path);
     ASSERT_TRUE(wait_text(sender, dcc_item::count, {"Open Error"}));
     EXPECT_TRUE(commands().empty());
   }
@@ -322,14 +322,14 @@ TEST_F(TransferTest, ReceiveFailures) {
     ::close(s);
     return p;
   }();
-  pm::HWND unreachable = start_recv(dir_ + "/x.bin", closed_port, 5);
+  WindowId unreachable = start_recv(dir_ + "/x.bin", closed_port, 5);
   ASSERT_TRUE(wait_text(unreachable, dcc_item::count, {"Failed Connect"}));
   EXPECT_EQ(last_text(unreachable, dcc_item::file), "127.0.0.1");
   EXPECT_EQ(last_text(unreachable, dcc_item::size), "5");
 
   // A target folder that does not exist.
   const int listener = net::listen_on(0, true, 1);
-  pm::HWND nofolder = start_recv(dir_ + "/no/such/x.bin", net::local_port(listener), 5);
+  WindowId nofolder = start_recv(dir_ + "/no/such/x.bin", net::local_port(listener), 5);
   const int c1 = net::accept_one(listener);
   ASSERT_TRUE(wait_text(nofolder, dcc_item::count, {"File Open Error"}));
   EXPECT_EQ(texts(nofolder, dcc_item::count),
@@ -338,7 +338,7 @@ TEST_F(TransferTest, ReceiveFailures) {
 
   // The sender breaks the connection after the first chunk: an error, and
   // no completion anywhere.
-  pm::HWND broken = start_recv(dir_ + "/part.bin", net::local_port(listener), 5000);
+  WindowId broken = start_recv(dir_ + "/part.bin", net::local_port(listener), 5000);
   const int c2 = net::accept_one(listener);
   net::send_all(c2, "12345", 5);
   char ack[4];
@@ -352,7 +352,7 @@ TEST_F(TransferTest, ReceiveFailures) {
 
   // A sender that resets after the last offered byte (it did not read the
   // last acknowledgement) has sent the whole file.
-  pm::HWND whole = start_recv(dir_ + "/whole.bin", net::local_port(listener), 5);
+  WindowId whole = start_recv(dir_ + "/whole.bin", net::local_port(listener), 5);
   const int c3 = net::accept_one(listener);
   net::send_all(c3, "12345", 5);
   wait_until([&] { return last_text(whole, dcc_item::count) == "5"; });
@@ -372,7 +372,7 @@ TEST_F(TransferTest, ReceivedFilePermissions) {
   ::chmod((dir_ + "/old.bin").c_str(), 0644);
   for (const char* name : {"new.bin", "old.bin"}) {
     SCOPED_TRACE(name);
-    pm::HWND stat = start_recv(dir_ + "/" + name, net::local_port(listener), 3);
+    WindowId stat = start_recv(dir_ + "/" + name, net::local_port(listener), 3);
     const int c = net::accept_one(listener);
     net::send_all(c, "abc", 3);
     char ack[4];
@@ -568,7 +568,7 @@ TEST_F(TransferTest, SilentPeerEndsTheTransferAtTheDeadline) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     clear_offers();
-    pm::HWND stat = 0;
+    WindowId stat = 0;
     int peer = -1, listener = -1;
     if (r.send) {
       settings(1024, r.ahead);

@@ -4,16 +4,15 @@
 
 #include "core/client.h"
 #include "engine_fixture.h"
-#include "resources/ids.h"
 #include "windows/history.h"
-#include "windows/ui/chat_commands.h"
-#include "windows/ui/chat_windows.h"
+#include "windows/registry.h"
 
 namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
 using ::testing::HasSubstr;
 
 class CommandTest : public EngineFixture {};
@@ -129,7 +128,7 @@ TEST_F(CommandTest, LongRawCommandsAreCutTo512BytesWithTheirLineEnd) {
 
 TEST_F(CommandTest, JoinOpensTheChannelsWindowHereOrThroughTheMainFrame) {
   connect();
-  record_frame_messages();
+  fe->hold_requests(true);  // the main frame has not handled its messages yet
   type(general(), "/JOIN #now key");
   nick_corr* now = session().windows.find("#now");
   ASSERT_NE(now, nullptr);
@@ -137,8 +136,9 @@ TEST_F(CommandTest, JoinOpensTheChannelsWindowHereOrThroughTheMainFrame) {
   // A line from a script asks the main frame to open it.
   type(general(), "/join #later", 1);
   EXPECT_EQ(session().windows.find("#later"), nullptr);
-  EXPECT_THAT(frame_texts(ids::msg_open_window), ElementsAre("#later"));
-  EXPECT_EQ(frame_messages().back().mp1, ids::nick_add);
+  // Asked for as the person's own window, not one opened behind.
+  EXPECT_THAT(call_texts("request"), ElementsAre("#later"));
+  EXPECT_THAT(call_texts("request_behind"), IsEmpty());
   EXPECT_EQ(sent(), "JOIN #now key\r\nJOIN #later\r\n");
 }
 
@@ -168,7 +168,6 @@ TEST_F(CommandTest, AKickKeepsTheWindowAndJoinThereRejoins) {
   parse(":me!u@h JOIN #chan\r");
   parse(":bob!u@h PRIVMSG #chan :before\r");
   parse(":op!u@h KICK #chan me :bye now\r");
-  pm::process_posted();
   EXPECT_NE(chan->hwnd.load(), 0u);
   EXPECT_THAT(lines(chan), Contains("<bob> before "));
   EXPECT_EQ(lines(chan).back(), "You were kicked from #chan by op (bye now)");
@@ -177,11 +176,9 @@ TEST_F(CommandTest, AKickKeepsTheWindowAndJoinThereRejoins) {
   EXPECT_EQ(sent(), "JOIN #chan\r\n");
   // Refused on the way back (a ban): the window stays and says so.
   parse(":srv 474 me #chan :Cannot join channel (+b)\r");
-  pm::process_posted();
   EXPECT_NE(chan->hwnd.load(), 0u);
   EXPECT_EQ(lines(chan).back(), "You are banned from channel #chan ***");
-  pm::send(chan->hwnd.load(), pm::WM_CLOSE);
-  pm::process_posted();
+  win_dismissed(chan->hwnd.load());  // its close button
   EXPECT_EQ(chan->hwnd.load(), 0u);
   EXPECT_EQ(sent(), "");
 }
@@ -194,7 +191,6 @@ TEST_F(CommandTest, ARefusedJoinClosesItsWindowWithoutAPart) {
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(sent(), "JOIN #closed\r\n");
   parse(":srv 474 me #closed :Cannot join channel (+b)\r");
-  pm::process_posted();
   EXPECT_EQ(rec->hwnd.load(), 0u);
   EXPECT_EQ(sent(), "");
   EXPECT_THAT(lines(general()), Contains("You are banned from channel #closed ***"));
@@ -203,16 +199,16 @@ TEST_F(CommandTest, ARefusedJoinClosesItsWindowWithoutAPart) {
 TEST_F(CommandTest, PartDetachesTheWindowWhichThenGetsNothing) {
   connect();
   nick_corr* chan = open_window("#chan");
-  const pm::HWND hwnd = chan->hwnd.load();
+  const WindowId hwnd = chan->hwnd.load();
   type(chan, "/PART");
   EXPECT_EQ(sent(), "PART #chan\r\n");
   EXPECT_EQ(chan->hwnd.load(), 0u);
-  EXPECT_TRUE(pm::is_window(hwnd));
+  EXPECT_TRUE(fe->is_open(hwnd));
   parse(":bob!u@h PRIVMSG #chan :still here?\r");
   EXPECT_EQ(last_line(general()), "<bob> still here? ");
-  EXPECT_THAT(pm::list_items(pm::window_from_id(hwnd, ids::ctl_scrollback)), IsEmpty());
+  EXPECT_THAT(fe->stamped_lines(hwnd), IsEmpty());
   // Closing the detached window later sends nothing.
-  pm::send(hwnd, pm::WM_CLOSE);
+  win_dismissed(hwnd);
   EXPECT_EQ(sent(), "");
 }
 
@@ -228,13 +224,9 @@ TEST_F(CommandTest, LeaveClosesAChannelWindowWhichPartsIt) {
 }
 
 TEST_F(CommandTest, XxdebugStartsTheReplayOfTheDebugLog) {
-  static int started = 0;
-  started = 0;
-  command_services.start_debug_replay = [] { ++started; };
   connect();
   type(open_window("#chan"), "/XXDEBUG");
-  command_services = {};
-  EXPECT_EQ(started, 1);
+  EXPECT_THAT(fe->calls("replay"), SizeIs(1));
   EXPECT_EQ(sent(), "");
 }
 
@@ -400,13 +392,10 @@ TEST_F(CommandTest, LinesTheProgramSendsByItselfNeverEnterTheHistory) {
 TEST_F(CommandTest, PreferredChannelsStopAtTheFirstShortWord) {
   connect();
   write_settings("preferred_channels=#os2 ab #zolvo\n");
-  // Any dialog with a list box stands in for the channel list.
-  hwndListDlg.store(pm::load_dialog(
-      hwndFrame, [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }, ids::dlg_who));
+  fe->set_channel_list_open(true);
   list_preferred_channels(session());
-  pm::HWND list = pm::window_from_id(hwndListDlg.load(), ids::ctl_list);
-  EXPECT_THAT(pm::list_items(list), ElementsAre("#os2", "ab", "#zolvo"));
-  pm::destroy_window(hwndListDlg.exchange(0));
+  // The Channel List starts with these names.
+  EXPECT_THAT(call_texts("preferred"), ElementsAre("#os2", "ab", "#zolvo"));
   EXPECT_EQ(sent(), "LIST #os2\r\n");
 }
 

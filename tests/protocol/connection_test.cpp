@@ -18,11 +18,8 @@
 #include "dcc/offer.h"
 #include "net/sockets.h"
 #include "protocol/commands.h"
-#include "support/irc_peer.h"
 #include "reader_fixture.h"
 #include "support/scripted_server.h"
-#include "windows/pm.h"
-#include "windows/ui/chat_windows.h"
 
 namespace {
 
@@ -30,8 +27,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-constexpr const char* lost_box = "Connection to the IRC Server is lost";
 
 // ---- the addresses of a name -------------------------------------------------------
 
@@ -298,7 +293,8 @@ TEST_P(Registration, ByteExactExchange) {
                  "\nnickname=n\nuserid=uid\nrealname=Real Name\n");
   auto_server_connect(session());
   EXPECT_NE(session().reader_id.load(), 0u);
-  EXPECT_EQ(pm::query_window_text(hwndChatDlg), "127.0.0.1");
+  // The general window is named after the server.
+  EXPECT_THAT(call_texts("server"), Contains("127.0.0.1"));
 
   ASSERT_TRUE(server.wait_for("USER uid host server :Real Name\r\n")) << server.received();
   EXPECT_EQ(server.received(), GetParam().sent);
@@ -311,7 +307,8 @@ TEST_P(Registration, ByteExactExchange) {
   session().join_readers();
   EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_THAT(lines(general()), Contains("Error 0 on socket receive, closing connection"));
-  EXPECT_THAT(shown_message_boxes(), Contains(lost_box));
+  // The loss is reported, for the main frame to tell the person.
+  EXPECT_THAT(call_texts("connection_lost"), Not(IsEmpty()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -327,18 +324,6 @@ INSTANTIATE_TEST_SUITE_P(
                              "\r\nNICK n\r\nUSER uid host server :Real Name\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ConnectionTest, LostConnectionWithAutoConnectTakesTheNextServer) {
-  ScriptedServer first, second;
-  write_settings("server=127.0.0.1:" + first.port_text() + " 127.0.0.1:" + second.port_text() +
-                 "\nnickname=n\nuserid=uid\nrealname=Real Name\n");
-  settings().auto_connect.store(1);
-  auto_server_connect(session());
-  ASSERT_TRUE(first.wait_for(registration));
-  first.close_client();
-  // The main frame reacts to the loss by connecting to the next server.
-  ASSERT_TRUE(wait_until([&] { return second.received() == registration; }));
-  EXPECT_THAT(shown_message_boxes(), IsEmpty());
-}
 
 TEST_F(ConnectionTest, FailedAttemptIsReportedAndAttemptsAreTenSecondsApart) {
   session().server_host.set("127.0.0.1");
@@ -353,7 +338,8 @@ TEST_F(ConnectionTest, FailedAttemptIsReportedAndAttemptsAreTenSecondsApart) {
   EXPECT_THAT(shown, Contains("Connecting to server 127.0.0.1 " + session().server_port.get()));
   EXPECT_THAT(shown, Contains("Connect to server failed: Connection refused"));
   EXPECT_THAT(shown, Not(Contains(HasSubstr("on socket receive"))));
-  EXPECT_THAT(shown_message_boxes(), Contains(lost_box));
+  // The loss is reported, for the main frame to tell the person.
+  EXPECT_THAT(call_texts("connection_lost"), Not(IsEmpty()));
 
   // Straight after, the next one waits out the ten seconds.
   start_reader_thread(session());
@@ -368,41 +354,6 @@ TEST_F(ConnectionTest, FailedAttemptIsReportedAndAttemptsAreTenSecondsApart) {
   EXPECT_EQ(zclock::now(), 100020);
 }
 
-// After a loss with automatic connects on: the list's servers take turns,
-// but a server the person chose stays the one, tried again only when it
-// had worked; one that never answered is left, with the reason in view.
-TEST_F(ConnectionTest, AChosenServerIsNeverSwappedForTheList) {
-  write_settings("server=elsewhere.invalid:7000\nport=6667\nnickname=n\n");
-  settings().auto_connect.store(1);
-  const std::string closed = std::to_string(ScriptedServer::closed_port());
-  session().server_host.set("127.0.0.1");
-  session().server_port.set(closed);
-  session().server_chosen.store(true);
-  start_reader_thread(session());
-  session().join_readers();
-  pm::process_posted();
-  session().join_readers();
-  EXPECT_EQ(session().server_host.get(), "127.0.0.1");
-  EXPECT_EQ(session().server_port.get(), closed);
-  EXPECT_EQ(session().reader_id.load(), 0u);
-  const std::vector<std::string> shown = lines(general());
-  EXPECT_THAT(shown, Contains("Connect to server failed: Connection refused"));
-  EXPECT_THAT(shown, Contains("Not connected to 127.0.0.1; choose Connect to try again"));
-  EXPECT_THAT(shown, Not(Contains(HasSubstr("elsewhere"))));
-
-  // One that worked and dropped is connected again, the same one.
-  ScriptedServer server;
-  use_server(server);
-  connect(server);
-  server.send(":srv 001 n :Welcome\r\n");
-  ASSERT_TRUE(wait_until([] { return session().registered.load() == 1; }));
-  server.close_client();
-  ASSERT_TRUE(wait_until([] { return session().reader_id.load() == 0; }));
-  pm::process_posted();
-  ASSERT_TRUE(server.wait_for_connections(2)) << server.received();
-  EXPECT_EQ(session().server_host.get(), "127.0.0.1");
-  EXPECT_EQ(session().server_port.get(), server.port_text());
-}
 
 // A QUIT the person typed ends the connection for good: the server's
 // closing it is no loss to recover from.
@@ -419,11 +370,13 @@ TEST_F(ConnectionTest, AQuitAskedForIsNotFollowedByAReconnect) {
   server.close_client();
   ASSERT_TRUE(wait_until([] { return session().reader_id.load() == 0; }));
   session().join_readers();
-  pm::process_posted();
+  fe->deliver();
   EXPECT_FALSE(server.wait_for_connections(2, std::chrono::milliseconds(300)));
   EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_THAT(lines(general()), Contains("Disconnected from the server"));
   EXPECT_THAT(shown_message_boxes(), IsEmpty());
+  // No loss is reported: the main frame neither connects again nor tells.
+  EXPECT_THAT(call_texts("connection_lost"), IsEmpty());
 }
 
 TEST_F(ConnectionTest, DisconnectEndsTheReaderWithoutReportingALoss) {
@@ -435,6 +388,8 @@ TEST_F(ConnectionTest, DisconnectEndsTheReaderWithoutReportingALoss) {
   EXPECT_TRUE(server.wait_for_client_close());
   EXPECT_THAT(lines(general()), Not(Contains(HasSubstr("Error"))));
   EXPECT_THAT(shown_message_boxes(), IsEmpty());
+  // No loss is reported: the main frame neither connects again nor tells.
+  EXPECT_THAT(call_texts("connection_lost"), IsEmpty());
 }
 
 TEST_F(ConnectionTest, DisconnectCutsTheSpacingWaitShort) {
@@ -447,6 +402,8 @@ TEST_F(ConnectionTest, DisconnectCutsTheSpacingWaitShort) {
   session().join_readers();  // would take ten seconds without the wake-up
   EXPECT_FALSE(server.wait_for_connections(1, std::chrono::milliseconds(100)));
   EXPECT_THAT(shown_message_boxes(), IsEmpty());
+  // No loss is reported: the main frame neither connects again nor tells.
+  EXPECT_THAT(call_texts("connection_lost"), IsEmpty());
 }
 
 TEST_F(ConnectionTest, AReaderRunsAloneAndANewOneFollowsADisconnect) {

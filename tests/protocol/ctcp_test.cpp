@@ -4,7 +4,6 @@
 
 #include "engine_fixture.h"
 #include "protocol/ctcp.h"
-#include "resources/ids.h"
 #include "config/settings.h"
 
 namespace {
@@ -148,13 +147,11 @@ TEST_P(Offers, ReachTheMainFrameWithTheirOwnCopy) {
   settings().dcc_receive.store(1);
   settings().dcc_chat.store(1);
   settings().dcc_folder.set("/home/u/dcc/");
-  record_frame_messages();
   parse(":bob!u@h PRIVMSG me :\x01" + c.text + "\x01\r");
   const bool is_send = c.text.rfind("DCC SEND", 0) == 0;
-  std::vector<std::string> posted =
-      frame_texts(is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept);
+  std::vector<std::string> posted = is_send ? file_offers() : chat_offers();
   ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(frame_messages().back().mp1, ids::nick_remove);
+  EXPECT_THAT(is_send ? chat_offers() : file_offers(), IsEmpty());
   DccOffer got;
   ASSERT_TRUE(decode_offer(posted[0], got));
   EXPECT_EQ(got.nick, c.expected.nick);
@@ -193,10 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing of it leaks into the second.
 TEST_F(CtcpTest, EachOfferCarriesItsOwnCopy) {
   settings().dcc_receive.store(1);
-  record_frame_messages();
   parse(":bob!u@h PRIVMSG me :\x01" "DCC SEND one.txt 16909060 4000 10\x01\r");
   parse(":carol!u@h PRIVMSG me :\x01" "DCC SEND two.txt\x01\r");
-  std::vector<std::string> posted = frame_texts(ids::msg_dcc_receive_offer);
+  std::vector<std::string> posted = file_offers();
   ASSERT_EQ(posted.size(), 2u);
   DccOffer first, second;
   ASSERT_TRUE(decode_offer(posted[0], first));
@@ -212,14 +208,13 @@ TEST_F(CtcpTest, EachOfferCarriesItsOwnCopy) {
 }
 
 TEST_F(CtcpTest, OffersAreOrdinaryMessagesWhileTheirKindIsOff) {
-  record_frame_messages();
   settings().dcc_receive.store(0);
   parse(":bob!u@h PRIVMSG me :\x01" "DCC SEND a.txt 1 2 3\x01\r");
   settings().dcc_receive.store(1);
   settings().dcc_chat.store(0);
   parse(":bob!u@h PRIVMSG me :\x01" "DCC CHAT chat 1 2\x01\r");
-  EXPECT_THAT(frame_texts(ids::msg_dcc_receive_offer), IsEmpty());
-  EXPECT_THAT(frame_texts(ids::msg_dcc_chat_accept), IsEmpty());
+  EXPECT_THAT(file_offers(), IsEmpty());
+  EXPECT_THAT(chat_offers(), IsEmpty());
   EXPECT_THAT(lines(general()), ElementsAre("*bob* DCC SEND a.txt 1 2 3 ", "*bob* DCC CHAT chat 1 2 "));
 }
 
@@ -268,13 +263,13 @@ TEST_F(CtcpTest, FloodOfPingsIsRefusedForTheRestorePeriod) {
   // Everything that sends or starts something is refused silently for 60 s ...
   settings().dcc_receive.store(1);
   settings().dcc_chat.store(1);
-  record_frame_messages();
+  fe->clear_calls();  // only what follows counts
   zclock::advance(59);
   ping_from_bob();
   parse(":bob!u@h PRIVMSG me :\x01VERSION\x01\r");
   parse(":bob!u@h PRIVMSG me :\x01" "DCC SEND a.txt 1 2 3\x01\r");
   EXPECT_EQ(sent(), "");
-  EXPECT_THAT(frame_texts(ids::msg_dcc_receive_offer), IsEmpty());
+  EXPECT_THAT(file_offers(), IsEmpty());
   EXPECT_EQ(lines(general()).size(), shown);
   // ... while an ACTION still shows.
   parse(":bob!u@h PRIVMSG me :\x01" "ACTION yawns\x01\r");

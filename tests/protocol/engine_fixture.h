@@ -1,8 +1,9 @@
 #pragma once
-// The protocol engine with real windows and a "server" at the other end of
-// a socket pair: the connection globals point at one end, the test reads
-// the exact bytes the client sent from the other. The clock is the test
-// clock, and a stand-in main frame records what is posted to it.
+// The protocol engine through the recording front end, with a "server" at
+// the other end of a socket pair: the connection globals point at one end,
+// the test reads the exact bytes the client sent from the other. The clock
+// is the test clock; what the engine hands the main frame (windows asked
+// for, offers, Channel List lines) is read from the front end's calls.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -20,30 +21,15 @@
 #include "protocol/numerics.h"
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
-#include "support/ui_fixture.h"
+#include "support/headless_fixture.h"
 #include "windows/output.h"
-#include "windows/pm.h"
-#include "windows/ui/pm_qt.h"
-#include "windows/ui/chat_windows.h"
 
-// A message as the main frame received it.
-struct FrameMessage {
-  std::uint32_t id;
-  pm::MPARAM mp1;
-  std::string text;
-};
-
-inline std::vector<FrameMessage>& frame_messages() {
-  static std::vector<FrameMessage> got;
-  return got;
-}
-
-class EngineFixture : public UiFixture {
+class EngineFixture : public HeadlessFixture {
  protected:
   static constexpr long long start_time = 1'000'000;
 
   void SetUp() override {
-    UiFixture::SetUp();
+    HeadlessFixture::SetUp();
     init_startup();  // markers, flood limits and switches at their defaults
     zclock::set_fake(start_time);
     session().nick.set("me");
@@ -52,21 +38,16 @@ class EngineFixture : public UiFixture {
     clear_ignore_list(session().ignore_list);
     clear_channel_search(session());
     set_last_offer(session(), {});
-    shown_message_boxes().clear();
   }
 
   void TearDown() override {
-    pm::process_posted();
-    if (recorder_) {
-      hwndFrame = real_frame_;
-      pm::destroy_window(recorder_);
-    }
+    fe->deliver();
     // The session lets go of the socket before it is closed.
     disconnect_from_server(session());
     for (int fd : fds_) ::close(fd);
     zclock::use_real();
     clear_ignore_list(session().ignore_list);
-    UiFixture::TearDown();
+    HeadlessFixture::TearDown();
   }
 
   // Marks the client connected to the test's end of a socket pair.
@@ -96,18 +77,18 @@ class EngineFixture : public UiFixture {
   void parse(std::string line) {
     parse_msg(session(), line);
     session().scripts.wait_idle();  // the procedures its line triggered
-    pm::process_posted();
+    fe->deliver();
   }
   void type(nick_corr* win, const std::string& text, int flag = 0) {
     write_to_server(flag, win, text);
-    pm::process_posted();
+    fe->deliver();
   }
   std::string last_line(nick_corr* rec) {
     std::vector<std::string> l = lines(rec);
     return l.empty() ? std::string() : l.back();
   }
 
-  // The scrollback's pieces joined again: a long line is wrapped at the
+  // The scrollback's lines joined again: a long line is wrapped at the
   // window's width.
   std::string shown_text(nick_corr* rec) {
     std::string all;
@@ -115,30 +96,11 @@ class EngineFixture : public UiFixture {
     return all;
   }
 
-  // Puts a recording window in the main frame's place.
-  void record_frame_messages() {
-    frame_messages().clear();
-    real_frame_ = hwndFrame;
-    recorder_ = pm::create_hidden_window(
-        [](pm::HWND, pm::Msg& m) -> pm::MRESULT {
-          frame_messages().push_back({m.id, m.mp1, m.text});
-          return 0;
-        },
-        "");
-    hwndFrame = recorder_;
-  }
-  // The texts of the recorded messages with id `id`.
-  static std::vector<std::string> frame_texts(std::uint32_t id) {
-    pm::process_posted();
-    std::vector<std::string> texts;
-    for (const FrameMessage& m : frame_messages())
-      if (m.id == id) texts.push_back(m.text);
-    return texts;
-  }
+  // The DCC offers handed to the main frame: files, or chats.
+  std::vector<std::string> file_offers() const { return call_texts("dcc_send"); }
+  std::vector<std::string> chat_offers() const { return call_texts("dcc_chat"); }
 
   int client_ = -1;
   int server_ = -1;
   std::vector<int> fds_;
-  pm::HWND recorder_ = 0;
-  pm::HWND real_frame_ = 0;
 };

@@ -13,7 +13,6 @@
 #include "core/client.h"
 #include "engine_fixture.h"
 #include "net/line_cutter.h"
-#include "resources/ids.h"
 #include "windows/remote_windows.h"
 
 namespace {
@@ -41,7 +40,6 @@ class HostileTest : public EngineFixture {
     // Offers are parsed and handed on, not shown as plain text.
     settings().dcc_receive.store(1);
     settings().dcc_chat.store(1);
-    record_frame_messages();
   }
 
   // Feeds a server's byte stream through the reader's line cutting into the
@@ -65,7 +63,7 @@ class HostileTest : public EngineFixture {
           // socket.
           answers_ += sent();
         });
-    pm::process_posted();
+    fe->deliver();
     return given;
   }
 
@@ -253,9 +251,8 @@ class HostileOffers : public HostileTest, public ::testing::WithParamInterface<O
 TEST_P(HostileOffers, ReachTheMainFrameOnlyAsParsedFields) {
   const OfferCase& c = GetParam();
   feed(c.line);
-  pm::process_posted();
-  std::vector<std::string> posted = frame_texts(ids::msg_dcc_receive_offer);
-  for (const std::string& chat : frame_texts(ids::msg_dcc_chat_accept)) posted.push_back(chat);
+  std::vector<std::string> posted = file_offers();
+  for (const std::string& chat : chat_offers()) posted.push_back(chat);
   EXPECT_EQ(sent_back(), "");
   if (!c.handed_on) {
     EXPECT_THAT(posted, IsEmpty());

@@ -8,7 +8,6 @@
 
 #include "core/client.h"
 #include "engine_fixture.h"
-#include "resources/ids.h"
 
 namespace {
 
@@ -273,17 +272,15 @@ class ChannelList : public NumericTest, public ::testing::WithParamInterface<Lis
 
 TEST_P(ChannelList, Criteria) {
   const ListCase& c = GetParam();
-  record_frame_messages();
   session().channel_search.name.set(c.chan_search);
   session().channel_search.topic.set(c.topic_search);
   session().channel_search.min_users.store(c.chmin);
   session().channel_search.max_users.store(c.chmax);
   parse(":srv 322 me " + c.line + "\r");
   if (c.shown.empty()) {
-    EXPECT_THAT(frame_texts(ids::msg_channel_list_line), IsEmpty());
+    EXPECT_THAT(call_texts("channel_list"), IsEmpty());
   } else {
-    EXPECT_THAT(frame_texts(ids::msg_channel_list_line), ElementsAre(c.shown));
-    EXPECT_EQ(frame_messages().back().mp1, ids::nick_add);
+    EXPECT_THAT(call_texts("channel_list"), ElementsAre(c.shown));
   }
 }
 

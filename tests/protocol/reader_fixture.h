@@ -1,7 +1,8 @@
 #pragma once
 // The real reader thread against a scripted server on the loopback, on the
-// test clock, with real windows. The ident responder counts as running, so
-// none is started; whatever the test set up is put back afterwards.
+// test clock, through the recording front end. The ident responder counts
+// as running, so none is started; whatever the test set up is put back
+// afterwards.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,16 +12,16 @@
 #include "core/client.h"
 #include "protocol/connection.h"
 #include "support/scripted_server.h"
-#include "support/ui_fixture.h"
+#include "support/headless_fixture.h"
 
-class ReaderFixture : public UiFixture {
+class ReaderFixture : public HeadlessFixture {
  protected:
   // Any id but 0 stands for a thread that runs: with it in place the code
   // under test starts no thread of that kind.
   static constexpr unsigned running = 0xFFFFFFF0u;
 
   void SetUp() override {
-    UiFixture::SetUp();
+    HeadlessFixture::SetUp();
     zclock::set_fake(100000);
     settings().auto_connect.store(0);
     settings().kick_rejoin.store(0);
@@ -33,12 +34,12 @@ class ReaderFixture : public UiFixture {
     settings().debug_log.store(0);
     disconnect_from_server(session());
     session().join_readers();
-    pm::process_posted();
+    fe->deliver();
     session().join_readers();
     client().ident_thread_id.store(0);
     settings().kick_rejoin.store(0);
     zclock::use_real();
-    UiFixture::TearDown();
+    HeadlessFixture::TearDown();
   }
 
   // The test identity (n, uid, "Real Name") and `server` as the one to

@@ -261,7 +261,7 @@ TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
     }
     disconnect_from_server(session());
     session().join_readers();
-    pm::process_posted();
+    fe->deliver();
   }
   settings().timestamps.store(0);
   unsetenv("TZ");

@@ -1,16 +1,14 @@
 // The same event in each form real servers send it: with and without the
 // colon of the trailing parameter, with an IRCv3 tag section, a one-word
 // trailing text without its colon. Every form must show the same text in the
-// same window, leave the same "Who is here" list and send the same answer as
-// the form ngircd sends.
+// same window, tell the "Who is here" lists the same membership changes and
+// send the same answer as the form ngircd sends.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "core/client.h"
 #include "engine_fixture.h"
-#include "resources/ids.h"
 #include "windows/registry.h"
-#include "windows/ui/chat_windows.h"
 
 namespace {
 
@@ -19,7 +17,7 @@ using ::testing::ElementsAreArray;
 
 struct Outcome {
   std::vector<std::string> general, chan;  // lines added to each window
-  std::vector<std::string> who;             // #chan's "Who is here" list after it
+  std::vector<std::string> who;             // membership changes told to the lists
   std::string sent;                         // bytes sent back
   bool operator==(const Outcome&) const = default;
 };
@@ -50,22 +48,10 @@ class ServerForms : public EngineFixture, public ::testing::WithParamInterface<F
     connect();
     session().last_ison_time.store(start_time);  // no notify query
     chan_ = open_window("#chan");
-    who_ = pm::load_dialog(
-        hwndFrame, [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }, ids::dlg_who);
-    chan_->who_hwnd.store(who_);
-    list_ = pm::window_from_id(who_, ids::ctl_list);
-  }
-  void TearDown() override {
-    chan_->who_hwnd.store(0);
-    pm::destroy_window(who_);
-    EngineFixture::TearDown();
   }
 
   Outcome run(const std::string& line) {
-    // Each form meets the same list.
-    while (!pm::list_items(list_).empty()) pm::send(list_, pm::LM_DELETEITEM, 0);
-    for (const char* n : {"bobby", "bob", "carol"})
-      pm::send(list_, pm::LM_INSERTITEM, pm::LIT_END, 0, std::string(n));
+    fe->clear_calls();
     const std::size_t general_before = lines(general()).size();
     const std::size_t chan_before = lines(chan_).size();
     parse(line);
@@ -73,13 +59,16 @@ class ServerForms : public EngineFixture, public ::testing::WithParamInterface<F
     std::vector<std::string> g = lines(general()), c = lines(chan_);
     o.general.assign(g.begin() + long(general_before), g.end());
     o.chan.assign(c.begin() + long(chan_before), c.end());
-    o.who = pm::list_items(list_);
+    // A change for #chan's window, or for every channel.
+    for (const RecordingFrontEnd::Call& call : fe->calls())
+      if ((call.what == "nick" && call.window == chan_->hwnd.load()) ||
+          call.what == "nick_everywhere")
+        o.who.push_back(call.text);
     o.sent = sent();
     return o;
   }
 
   nick_corr* chan_ = nullptr;
-  pm::HWND who_ = 0, list_ = 0;
 };
 
 TEST_P(ServerForms, EveryFormActsAsTheNgircdForm) {
@@ -89,13 +78,13 @@ TEST_P(ServerForms, EveryFormActsAsTheNgircdForm) {
   for (const std::string& form : c.others) EXPECT_EQ(run(form), baseline) << form;
 }
 
-const std::vector<std::string> listed{"bobby", "bob", "carol"};
+const std::vector<std::string> no_change{};
 const std::string tags = "@time=2026-12-16T12:00:00.000Z;msgid=a\\sb;account=x ";
 
-Outcome in_chan(std::string line, std::vector<std::string> who = listed) {
+Outcome in_chan(std::string line, std::vector<std::string> who = no_change) {
   return {{}, {std::move(line)}, std::move(who), ""};
 }
-Outcome in_general(std::string line, std::vector<std::string> who = listed) {
+Outcome in_general(std::string line, std::vector<std::string> who = no_change) {
   return {{std::move(line)}, {}, std::move(who), ""};
 }
 
@@ -107,19 +96,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {":dave!u@h JOIN #chan\r", tags + ":dave!u@h JOIN #chan\r",
                   ":dave!u@h JOIN #chan dave :Dave Real\r"},  // extended-join
                  in_chan("*** dave is joining channel #chan ***",
-                         {"dave", "bobby", "bob", "carol"})},
+                         {"add dave"})},
         FormCase{"PartWithoutReason",
                  ":bob!u@h PART #chan\r",
                  {":bob!u@h PART :#chan\r", tags + ":bob!u@h PART #chan\r"},
-                 in_chan("*** bob is leaving channel #chan ***", {"bobby", "carol"})},
+                 in_chan("*** bob is leaving channel #chan ***", {"remove bob"})},
         FormCase{"PartWithReason",
                  ":bob!u@h PART #chan :see you\r",
                  {tags + ":bob!u@h PART #chan :see you\r"},
-                 in_chan("*** bob is leaving channel #chan ***", {"bobby", "carol"})},
+                 in_chan("*** bob is leaving channel #chan ***", {"remove bob"})},
         FormCase{"PartWithOneWordReason",
                  ":bob!u@h PART #chan :bye\r",
                  {":bob!u@h PART #chan bye\r"},
-                 in_chan("*** bob is leaving channel #chan ***", {"bobby", "carol"})},
+                 in_chan("*** bob is leaving channel #chan ***", {"remove bob"})},
         FormCase{"ChannelLine",
                  ":bob!u@h PRIVMSG #chan :hello\r",
                  {":bob!u@h PRIVMSG #chan hello\r", tags + ":bob!u@h PRIVMSG #chan :hello\r",
@@ -136,11 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"NickChange",
                  ":bob!u@h NICK :robert\r",
                  {":bob!u@h NICK robert\r", tags + ":bob!u@h NICK :robert\r"},
-                 in_general("*** bob changed nickname to robert ***", {"bobby", "robert", "carol"})},
+                 in_general("*** bob changed nickname to robert ***", {"rename bob robert"})},
         FormCase{"Quit",
                  ":bob!u@h QUIT :gone\r",
                  {":bob!u@h QUIT gone\r", tags + ":bob!u@h QUIT :gone\r"},
-                 in_general("*** bob has left :gone  ***", {"bobby", "carol"})},
+                 in_general("*** bob has left :gone  ***", {"remove bob"})},
         FormCase{"Topic",
                  ":bob!u@h TOPIC #chan :news\r",
                  {":bob!u@h TOPIC #chan news\r", tags + ":bob!u@h TOPIC #chan :news\r"},
@@ -161,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "PING :srv.example\r",
                  {"PING srv.example\r", tags + "PING :srv.example\r",
                   ":srv.example PING :srv.example\r"},
-                 {{}, {}, listed, "PONG :srv.example\r\n"}},
+                 {{}, {}, no_change, "PONG :srv.example\r\n"}},
         FormCase{"Welcome",
                  ":srv 001 me :Welcome to the network me\r",
                  {tags + ":srv 001 me :Welcome to the network me\r"},

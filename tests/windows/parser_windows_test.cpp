@@ -1,0 +1,137 @@
+// What the parser's lines do to the windows on the screen: the focused
+// window, a channel window's title, the "Who is here" lists.
+#include "core/client.h"
+#include "protocol/parser.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "config/settings.h"
+#include "protocol/connection.h"
+#include "protocol/ignore.h"
+#include "resources/ids.h"
+#include "support/ui_fixture.h"
+#include "windows/pm.h"
+#include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::Not;
+
+class ParserTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    clear_ignore_list(session().ignore_list);
+    zclock::set_fake(50000);
+    session().last_ison_time.store(50000);  // no notify query in these tests
+    session().nick.set("me");
+  }
+  void TearDown() override {
+    pm::process_posted();
+    for (pm::HWND who : who_windows_) pm::destroy_window(who);
+    clear_ignore_list(session().ignore_list);
+    zclock::use_real();
+    session().nick.set("");
+    UiFixture::TearDown();
+  }
+
+  void parse(std::string line) {
+    parse_msg(session(), line);
+    pm::process_posted();
+  }
+  std::string last_line(nick_corr* rec) {
+    std::vector<std::string> l = lines(rec);
+    return l.empty() ? std::string() : l.back();
+  }
+  // A "Who is here" list for rec's channel, holding `nicks`.
+  pm::HWND who_list(nick_corr* rec, const std::vector<std::string>& nicks) {
+    pm::HWND who = pm::load_dialog(
+        hwndFrame, [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }, ids::dlg_who);
+    who_windows_.push_back(who);
+    rec->who_hwnd.store(who);
+    pm::HWND list = pm::window_from_id(who, ids::ctl_list);
+    for (const std::string& n : nicks) pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, n);
+    return list;
+  }
+  std::vector<std::string> items(pm::HWND list) {
+    pm::process_posted();
+    return pm::list_items(list);
+  }
+
+  // The keyboard focus into rec's input field, as a click would put it.
+  void give_focus(nick_corr* rec) {
+    QWidget* window = pm::widget_of(rec->hwnd.load());
+    window->activateWindow();
+    pm::widget_of(pm::window_from_id(rec->hwnd.load(), ids::ctl_input))->setFocus();
+    QCoreApplication::processEvents();
+  }
+
+  std::vector<pm::HWND> who_windows_;
+};
+
+TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
+  nick_corr* chan = open_window("#chan");
+  give_focus(chan);
+  ASSERT_EQ(pm::focus_window(), chan->hwnd.load());
+  settings().default_to_top.store(1);
+  settings().private_to_top.store(1);
+  settings().notice_to_top.store(1);
+  parse(":bob!u@h PRIVMSG me :one\r");
+  parse(":bob!u@h NOTICE me :two\r");
+  parse(":bob!u@h NICK :robert\r");
+  EXPECT_THAT(lines(chan), ::testing::ElementsAre("*bob* one ", "**bob** two ",
+                                                   "*** bob changed nickname to robert ***"));
+  EXPECT_EQ(top_window(session()), chan);
+}
+
+TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {
+  nick_corr* chan = open_window("#chan");
+  parse(":bob!u@h TOPIC #chan :\x02news\x02 today\r");
+  EXPECT_EQ(last_line(chan), "*** bob changed topic to news today  ***");
+  EXPECT_EQ(pm::query_window_text(chan->hwnd.load()), "#chan - news today ");
+}
+
+TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {
+  nick_corr* chan = open_window("#chan");
+  nick_corr* other = open_window("#other");
+  pm::HWND chan_list = who_list(chan, {"carol", "dave"});
+  pm::HWND other_list = who_list(other, {"dave"});
+
+  parse(":bob!u@h JOIN :#chan\r");
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "carol", "dave"));
+  parse(":carol!u@h PART #chan :bye\r");
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "dave"));
+  parse(":dave!u@h NICK :erin\r");
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "erin"));
+  EXPECT_THAT(items(other_list), ::testing::ElementsAre("erin"));
+  parse(":erin!u@h QUIT :gone\r");
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob"));
+  EXPECT_THAT(items(other_list), ::testing::ElementsAre());
+  // A server-prefixed QUIT names nobody and removes nobody.
+  parse(":irc.example.net QUIT :split\r");
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob"));
+}
+
+TEST_F(ParserTest, IgnoredNicknameChangesNothing) {
+  nick_corr* chan = open_window("#chan");
+  pm::HWND list = who_list(chan, {"carol"});
+  add_ignore_corr(session().ignore_list, "Carol", 60);
+  const std::size_t general_before = lines(general()).size();
+  for (const char* line : {":carol!u@h PRIVMSG #chan :hi\r", ":CAROL!u@h QUIT :bye\r",
+                           ":carol!u@h JOIN :#chan\r", ":carol!u@h NICK :x\r"})
+    parse(line);
+  EXPECT_THAT(lines(chan), ::testing::IsEmpty());
+  EXPECT_EQ(lines(general()).size(), general_before);
+  EXPECT_THAT(items(list), ::testing::ElementsAre("carol"));
+}
+
+}  // namespace
