@@ -127,12 +127,10 @@ TEST_F(ChatTest, AChatWaitingForItsPeerEndsWithItsSession) {
   const int port = wait_offer();
   ASSERT_NE(port, 0);
   ASSERT_TRUE(window_shows(dave, "DCC Connection Pending"));
-  const pm::HWND window = dave->hwnd.exchange(0);
   client().renew_session();
   // The worker has ended and closed its listening socket.
   EXPECT_EQ(connect_loopback(port), -1);
-  pm::destroy_window(window);
-  session().windows.add("")->hwnd.store(hwndChatDlg);  // the fixture's general window again
+  fe->open_general_window(session());  // the fixture's general window again
 }
 
 // The user starts a chat: offer, the peer connects, the peer leaves.
