@@ -270,7 +270,7 @@ std::string port_text(const IrcUrl& url) {
 
 std::string config_folder(const char* xdg_config_home, const char* home,
                           const std::string& passwd_home) {
-  // The base directory specification: a relative value is ignored.
+  // XDG_CONFIG_HOME counts only as an absolute path; a relative value is ignored.
   if (xdg_config_home && xdg_config_home[0] == '/') return std::string(xdg_config_home) + "/zolvo";
   std::string base = home && home[0] == '/' ? std::string(home) : passwd_home;
   if (base.empty() || base[0] != '/') return {};

@@ -152,11 +152,11 @@ TEST(IrcUrl, WhatCountsAsAnAddressOnTheCommandLine) {
   EXPECT_FALSE(startup::looks_like_irc_url("-d"));
 }
 
-TEST(Folder, ConfigFolderFollowsTheBaseDirectorySpecification) {
+TEST(Folder, ConfigFolderFollowsXdgConfigHome) {
   EXPECT_EQ(startup::config_folder("/x/conf", "/home/u", "/pw"), "/x/conf/zolvo");
   EXPECT_EQ(startup::config_folder(nullptr, "/home/u", "/pw"), "/home/u/.config/zolvo");
   EXPECT_EQ(startup::config_folder("", "/home/u", "/pw"), "/home/u/.config/zolvo");
-  // A relative value is ignored, as the specification says.
+  // A relative XDG_CONFIG_HOME is ignored.
   EXPECT_EQ(startup::config_folder("conf", "/home/u", "/pw"), "/home/u/.config/zolvo");
   EXPECT_EQ(startup::config_folder(nullptr, "/home/u/", "/pw"), "/home/u/.config/zolvo");
   EXPECT_EQ(startup::config_folder(nullptr, nullptr, "/pw"), "/pw/.config/zolvo");
