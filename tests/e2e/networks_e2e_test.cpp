@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -86,7 +87,9 @@ TEST_F(NetworksE2eTest, EachNetworksLinesStayInItsOwnWindows) {
 
   // The same channel name on both networks: two windows, each titled with
   // its network.
-  const auto [chan_a, chan_b] = join_on_both("#same");
+  nick_corr* chan_a = nullptr;
+  nick_corr* chan_b = nullptr;
+  std::tie(chan_a, chan_b) = join_on_both("#same");
   ASSERT_NE(chan_a, nullptr);
   ASSERT_NE(chan_b, nullptr);
   EXPECT_NE(chan_a->hwnd.load(), chan_b->hwnd.load());
@@ -137,7 +140,9 @@ TEST_F(NetworksE2eTest, EachNetworksLinesStayInItsOwnWindows) {
 
 TEST_F(NetworksE2eTest, ARestartedServerComesBackWhileTheOtherKeepsTalking) {
   start_both();
-  const auto [chan_a, chan_b] = join_on_both("#same");
+  nick_corr* chan_a = nullptr;
+  nick_corr* chan_b = nullptr;
+  std::tie(chan_a, chan_b) = join_on_both("#same");
   ASSERT_NE(chan_a, nullptr);
   ASSERT_NE(chan_b, nullptr);
   ASSERT_TRUE(wait_shown(chan_b, "zolvotest is joining channel #same")) << scrollback(chan_b);
@@ -170,7 +175,9 @@ TEST_F(NetworksE2eTest, QuittingLeavesEveryNetwork) {
   IrcPeer watcher_b(two_.port(), "watcher");
   ASSERT_TRUE(watcher_a.registered());
   ASSERT_TRUE(watcher_b.registered());
-  const auto [q_a, q_b] = join_on_both("#q");
+  nick_corr* q_a = nullptr;
+  nick_corr* q_b = nullptr;
+  std::tie(q_a, q_b) = join_on_both("#q");
   ASSERT_NE(q_a, nullptr);
   ASSERT_NE(q_b, nullptr);
   watcher_a.send_line("JOIN #q");
