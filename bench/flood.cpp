@@ -161,6 +161,9 @@ std::string talk_line(int i, bool last) {
 
 // The request that ends a flood or a talk: its answer is the last thing
 // the client sends.
+// What a server says first: the registration is over, so the client has
+// ended its capability negotiation before the stream starts.
+constexpr const char* welcome = ":flood.example.net 001 flooded :Welcome to the flood network flooded\r\n";
 constexpr const char* last_ping = ":talker7!~t@host7.example.net PRIVMSG flooded :\x01PING LAST\x01\r\n";
 constexpr const char* last_ping_answer = "NOTICE talker7 :\x01PING LAST";
 
@@ -416,6 +419,7 @@ class ServerProcess {
     Peer link(fd, tls_ ? server_tls_context() : nullptr);
     if (!link.ok()) return;
     Peer* peer = &link;
+    if (peer->send_all(welcome, std::strlen(welcome)) < 0) return;
     std::thread reader([this, peer] { read_answers(peer); });
     send_stream(peer);
     reader.join();

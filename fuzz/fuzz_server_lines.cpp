@@ -5,7 +5,7 @@
 // Input: the stream, optionally followed by receive sizes. When the last
 // byte is 0xF0 + k (k = 0..15), the k bytes before it are not part of the
 // stream but the sizes of successive receives (byte b gives 2b + 1 bytes,
-// 255 a full 512), used in turn; otherwise every receive takes as much as
+// 255 a full receive), used in turn; otherwise every receive takes as much as
 // it can. Plain server text is thus a valid input as it stands.
 //
 // Nothing reaches a server: the client is not connected, so every reply the

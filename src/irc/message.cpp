@@ -37,6 +37,7 @@ void add_tags(std::string_view section, Message& m) {
 }
 
 void add_params(std::string_view rest, Message& m) {
+  m.params.reserve(4);  // most lines have a target and a text, few more than four
   while (true) {
     rest = skip_blanks(rest);
     if (rest.empty()) return;

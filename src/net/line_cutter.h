@@ -1,7 +1,7 @@
 #pragma once
 // Cuts the server's byte stream into lines the way the reader thread does:
-// receives of up to 512 bytes; a line ends at its line feed, however many
-// receives it spans. A line longer than 512 bytes is cut there and the rest
+// receives of up to 16 KiB (a busy channel's lines come dozens to a
+// receive); a line ends at its line feed, however many receives it spans. A line longer than 512 bytes is cut there and the rest
 // of it, up to its line feed, is dropped: it never becomes a line of its own.
 #include <cstddef>
 #include <functional>
@@ -9,7 +9,7 @@
 
 class LineCutter {
  public:
-  static constexpr std::size_t receive_size = 512;
+  static constexpr std::size_t receive_size = 16384;
   static constexpr std::size_t line_size = 512;
 
   // Fills buf with up to receive_size bytes; returns the count, or <= 0 when

@@ -151,8 +151,16 @@ std::string message_line(Session& session, Said how, const ParsedLine& p,
   std::string line;
   if (ctcp_display_line(session, p.nick_text(), said, line)) return line;
   const std::string nick = p.nick_text();
-  return how == Said::privately ? text::format("*%s* %s\n", nick.c_str(), said.c_str())
-                                : text::format("<%s> %s\n", nick.c_str(), said.c_str());
+  const bool privately = how == Said::privately;
+  // Room for the timestamp the window puts in front, so that it costs no
+  // second copy of the line.
+  line.reserve(stamp_room + nick.size() + said.size() + 4);
+  line += privately ? '*' : '<';
+  line += nick;
+  line += privately ? "* " : "> ";
+  line += said;
+  line += '\n';
+  return line;
 }
 
 LineEnd private_message(Session& session, const ParsedLine& p, const std::string& said) {

@@ -21,9 +21,10 @@ namespace {
 // Each trigger's procedure runs on the session's script queue, after the
 // line that triggered it is shown and without holding up the reader; what
 // it sends to the server goes at the session's pace for such replies.
-void queue_script_triggers(const std::string& line, nick_corr* rec) {
+void queue_script_triggers(std::vector<std::string> procs, const std::string& line,
+                           nick_corr* rec) {
   Session& owner = rec->session;
-  for (std::string& proc : matching_triggers(line)) {
+  for (std::string& proc : procs) {
     const ScriptQueue::Pushed pushed =
         owner.scripts.push([proc = std::move(proc), line, rec, &owner] {
           PacedSends paced(owner.trigger_replies);
@@ -151,8 +152,12 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
     coded.clear();  // the filter's words count more than the colours
   }
   // The triggers run once the line is on its way to the screen, so that
-  // what their procedures show comes after it.
-  const std::string trigger_text = flag == 0 ? text : std::string();
+  // what their procedures show comes after it. They read the line as it is
+  // now: plain, filtered, without its stamp.
+  std::vector<std::string> triggered;
+  std::string trigger_text;
+  if (flag == 0) triggered = matching_triggers(text);
+  if (!triggered.empty()) trigger_text = text;
   // Someone else's line: note the speaker for nick completion, and
   // emphasise it when it names the user or a highlight word.
   bool highlighted = false;
@@ -178,7 +183,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   stamp_bytes = std::min(stamp_bytes, text.size());
 
   if (hwnd == 0) {
-    if (flag == 0) queue_script_triggers(trigger_text, rec);
+    queue_script_triggers(std::move(triggered), trigger_text, rec);
     return;
   }
   // One received line is one scrollback item, whole: the view wraps it to
@@ -193,7 +198,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   line.mark_window = settings().unread_marks.load() == 1 || highlighted;
   count_line(rec, line);
   front_end().show_line(hwnd, std::move(line), delivery == Delivery::sent);
-  if (flag == 0) queue_script_triggers(trigger_text, rec);
+  queue_script_triggers(std::move(triggered), trigger_text, rec);
   // Said after the line that filled the record.
   if (names_full) show(1, rec, names_full_line(rec->name), delivery);
 }

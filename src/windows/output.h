@@ -12,6 +12,11 @@
 struct nick_corr;
 class Session;
 
+// Spare capacity a line handed to print_msg may carry for the timestamp the
+// window puts in front of it ("[12:34] " and most other stamp formats), so
+// that stamping it copies nothing.
+constexpr std::size_t stamp_room = 24;
+
 // Shows text in rec's window (nullptr: the general window). flag 0 runs the
 // script triggers; 1 is for the program's own lines. Any thread.
 void print_msg(int flag, nick_corr* rec, std::string text);
