@@ -201,8 +201,9 @@ bool ctcp_display_line(Session& session, const std::string& nick, const std::str
     line = text::format("* %s%s *\n", nick.c_str(), part.c_str());
     return true;
   }
+  if (!contains(text, SOUND)) return false;
   const std::string player = settings().sound_player.get();
-  if (contains(text, SOUND) && player.size() > 1) {
+  if (player.size() > 1) {
     std::string shown = close_marker(text);
     std::size_t blank = shown.find(' ');
     std::string part = blank == std::string::npos ? std::string() : shown.substr(blank + 1);

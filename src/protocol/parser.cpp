@@ -25,7 +25,10 @@ namespace {
 std::string joined(const ParsedLine& p, std::size_t from, bool colon_before_last) {
   const std::vector<std::string>& params = p.message.params;
   if (from >= params.size()) return {};
+  std::size_t size = p.line_end.size() + params.size() - from + 1;
+  for (std::size_t i = from; i < params.size(); ++i) size += params[i].size();
   std::string out;
+  out.reserve(size);
   for (std::size_t i = from; i < params.size(); ++i) {
     if (i > from) out += ' ';
     if (colon_before_last && i + 1 == params.size()) out += ':';

@@ -49,7 +49,7 @@ bool joined(Book& b, std::string_view channel, std::string_view nick) {
   if (channel.empty() || nick.empty()) return false;
   std::lock_guard lock(b.m);
   bool first_refusal = false;
-  if (Member* m = place(b, channel, nick, first_refusal)) m->nick = std::string(nick);
+  if (Member* m = place(b, channel, nick, first_refusal)) m->nick.assign(nick);
   return first_refusal;
 }
 
@@ -58,7 +58,7 @@ bool spoke(Book& b, std::string_view channel, std::string_view nick) {
   std::lock_guard lock(b.m);
   bool first_refusal = false;
   if (Member* m = place(b, channel, nick, first_refusal)) {
-    m->nick = std::string(nick);
+    m->nick.assign(nick);
     m->spoke = ++b.said;
   }
   return first_refusal;

@@ -25,7 +25,9 @@ bool word_char(char c) {
 
 bool has_word(std::string_view line, std::string_view word) {
   if (word.empty()) return false;
+  const char first = text::lower(word[0]);
   for (std::size_t at = 0; at + word.size() <= line.size(); ++at) {
+    if (text::lower(line[at]) != first) continue;
     if (at > 0 && word_char(line[at - 1])) continue;
     const std::size_t end = at + word.size();
     if (end < line.size() && word_char(line[end])) continue;
