@@ -17,6 +17,12 @@
 //
 // --offscreen runs on Qt's offscreen platform instead, no display needed.
 //
+// --client CMD measures another client the same way: CMD runs through
+// /bin/sh in a fresh folder holding the shipped zolvo.ini, with "%p"
+// replaced by the server's port; it must connect to 127.0.0.1 as "flooded".
+// The server joins it to #flood first. Its CPU is read from /proc, from the
+// start of the stream. bench/side-by-side runs Zolvo and HexChat this way.
+//
 // With --talk ten people talk in ten open channels at a steady pace (--rate
 // lines per second, 2000 unless given), 50,000 lines in all unless --lines
 // says; the figure to read is CPU per 1,000 lines.
@@ -46,7 +52,7 @@
 // default they cascade, each showing a strip).
 //
 //   flood [--lines N] [--joins N] [--talk [--rate N] | --mix | --spam] [--tls] [--offscreen]
-//         [--scrollback N] [--plain] [--stacked] [--networks 2]
+//         [--scrollback N] [--plain] [--stacked] [--networks 2] [--client CMD]
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -71,6 +77,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -159,11 +166,14 @@ std::string talk_line(int i, bool last) {
   return text;
 }
 
-// The request that ends a flood or a talk: its answer is the last thing
-// the client sends.
 // What a server says first: the registration is over, so the client has
 // ended its capability negotiation before the stream starts.
 constexpr const char* welcome = ":flood.example.net 001 flooded :Welcome to the flood network flooded\r\n";
+// Another client (--client) is put into the flooded channel by the server,
+// so that it opens the channel's window as after a /JOIN.
+constexpr const char* forced_join = ":flooded!bench@127.0.0.1 JOIN #flood\r\n";
+// The request that ends a flood or a talk: its answer is the last thing
+// the client sends.
 constexpr const char* last_ping = ":talker7!~t@host7.example.net PRIVMSG flooded :\x01PING LAST\x01\r\n";
 constexpr const char* last_ping_answer = "NOTICE talker7 :\x01PING LAST";
 
@@ -352,6 +362,7 @@ struct Stream {
   LineSource source = flood_line;
   int lines = 200000;
   bool ends_with_ping = true;
+  bool joins_client = false;  // the server joins the client to #flood first
   int rate = 0;
   int total() const { return lines + (ends_with_ping ? 1 : 0); }
 };
@@ -419,7 +430,9 @@ class ServerProcess {
     Peer link(fd, tls_ ? server_tls_context() : nullptr);
     if (!link.ok()) return;
     Peer* peer = &link;
-    if (peer->send_all(welcome, std::strlen(welcome)) < 0) return;
+    std::string greeting = welcome;
+    if (stream_.joins_client) greeting += forced_join;
+    if (peer->send_all(greeting.data(), greeting.size()) < 0) return;
     std::thread reader([this, peer] { read_answers(peer); });
     send_stream(peer);
     reader.join();
@@ -543,50 +556,154 @@ bool last_item_has(pm::HWND list, const char* text) {
   return last.text.find(text) != std::string::npos;
 }
 
-// After the answer: samples the process's CPU until it has used less than
-// 1% of a core for half a second. Answers the CPU seconds used after the
-// answer and how long after it the process was still busy.
-struct AfterAnswer {
-  double cpu = 0, busy_seconds = 0;
-  bool settled = false;
-};
-AfterAnswer wait_until_idle(Clock::time_point answered, double cpu_at_answer) {
-  struct Sample {
-    Clock::time_point t;
-    double cpu;
-  };
-  constexpr double quiet_window = 0.5, quiet_cpu = 0.005, give_up = 30;
-  std::vector<Sample> samples{{answered, cpu_at_answer}};
-  AfterAnswer after;
-  QTimer sampler;
-  QObject::connect(&sampler, &QTimer::timeout, [&] {
-    const Sample now{Clock::now(), cpu_seconds()};
-    samples.push_back(now);
-    // The oldest sample within the window: quiet since then?
-    std::size_t from = samples.size() - 1;
-    while (from > 0 && seconds_between(samples[from - 1].t, now.t) <= quiet_window) --from;
-    const bool window_full = seconds_between(samples[from].t, now.t) >= quiet_window - 0.03;
-    if (window_full && from > 0) --from;
-    if (window_full && now.cpu - samples[from].cpu < quiet_cpu) {
-      after = {samples[from].cpu - cpu_at_answer, seconds_between(answered, samples[from].t), true};
-      QCoreApplication::exit(0);
-    } else if (seconds_between(answered, now.t) > give_up) {
-      after = {now.cpu - cpu_at_answer, seconds_between(answered, now.t), false};
-      QCoreApplication::exit(0);
-    }
-  });
-  sampler.start(20);
-  QCoreApplication::exec();
-  return after;
-}
-
 struct Options {
   Stream stream;
   bool talk = false, mix = false, spam = false, tls = false, offscreen = false, plain = false;
   bool stacked = false;
   int scrollback = 0;
   int networks = 1;  // 2: a second network floods at the same time
+  std::string client_command;  // --client: another client instead of this one
 };
+
+// After the answer: samples a process's CPU until it has used less than
+// 1% of a core for half a second. Gives the CPU seconds used after the
+// answer and how long after it the process was still busy.
+struct AfterAnswer {
+  double cpu = 0, busy_seconds = 0;
+  bool settled = false;
+};
+class IdleWatch {
+ public:
+  IdleWatch(Clock::time_point answered, double cpu_at_answer)
+      : answered_(answered), cpu_at_answer_(cpu_at_answer) {
+    samples_.push_back({answered, cpu_at_answer});
+  }
+  // Takes the next sample; true once the result is known.
+  bool add(Clock::time_point t, double cpu) {
+    constexpr double quiet_window = 0.5, quiet_cpu = 0.005, give_up = 30;
+    samples_.push_back({t, cpu});
+    // The oldest sample within the window: quiet since then?
+    std::size_t from = samples_.size() - 1;
+    while (from > 0 && seconds_between(samples_[from - 1].t, t) <= quiet_window) --from;
+    const bool window_full = seconds_between(samples_[from].t, t) >= quiet_window - 0.03;
+    if (window_full && from > 0) --from;
+    if (window_full && cpu - samples_[from].cpu < quiet_cpu) {
+      result_ = {samples_[from].cpu - cpu_at_answer_, seconds_between(answered_, samples_[from].t),
+                 true};
+      return true;
+    }
+    if (seconds_between(answered_, t) <= give_up) return false;
+    result_ = {cpu - cpu_at_answer_, seconds_between(answered_, t), false};
+    return true;
+  }
+  AfterAnswer result() const { return result_; }
+
+ private:
+  struct Sample {
+    Clock::time_point t;
+    double cpu;
+  };
+  Clock::time_point answered_;
+  double cpu_at_answer_;
+  std::vector<Sample> samples_;
+  AfterAnswer result_;
+};
+
+// This process, with its event loop running meanwhile.
+AfterAnswer wait_until_idle(Clock::time_point answered, double cpu_at_answer) {
+  IdleWatch watch(answered, cpu_at_answer);
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    if (watch.add(Clock::now(), cpu_seconds())) QCoreApplication::exit(0);
+  });
+  sampler.start(20);
+  QCoreApplication::exec();
+  return watch.result();
+}
+
+// ---- another client (--client) ---------------------------------------------
+
+// CPU seconds of another process so far, all its threads; -1 once it is gone.
+double process_cpu_seconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The fields after the command's closing parenthesis start with field 3;
+  // user time is field 14, system time 15, in clock ticks.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  long long ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::atoll(field.c_str());
+  return double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
+template <class F>
+bool wait_for(F done, double seconds) {
+  const auto start = Clock::now();
+  while (!done()) {
+    if (seconds_between(start, Clock::now()) > seconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Runs `command` (through /bin/sh, "%p" replaced by the server's port) as
+// the client: it connects to 127.0.0.1 with the nickname "flooded" and
+// answers CTCP PING, as every client does. Its start-up is in no figure:
+// the CPU counts from when the server begins to send.
+int run_other_client(const Options& opt, ServerProcess& server, const Baseline& bare) {
+  std::string command = opt.client_command;
+  for (std::size_t at; (at = command.find("%p")) != std::string::npos;)
+    command.replace(at, 2, std::to_string(server.port()));
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  const ServerReport& report = server.report();
+  const bool began = wait_for([&] { return report.started_ns.load() != 0; }, 60);
+  const double cpu_start = process_cpu_seconds(pid);
+  const bool answered_at_all =
+      began && wait_for([&] { return report.last_answered.load() != 0; }, 600);
+  const auto answered = Clock::now();
+  const double cpu_at_answer = process_cpu_seconds(pid);
+  AfterAnswer after;
+  if (answered_at_all) {
+    IdleWatch watch(answered, cpu_at_answer);
+    do std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (!watch.add(Clock::now(), process_cpu_seconds(pid)));
+    after = watch.result();
+  }
+  kill(pid, SIGTERM);
+  if (!wait_for([pid] { return waitpid(pid, nullptr, WNOHANG) == pid; }, 5)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  std::printf("client: %s\n", opt.client_command.c_str());
+  if (!answered_at_all) {
+    std::printf("flood: %s\n", began ? "the answer never came" : "the client never connected");
+    return 1;
+  }
+  const Stream& stream = opt.stream;
+  const double elapsed = seconds_between(server.started(), answered);
+  const double rate = stream.total() / elapsed, bare_rate = stream.total() / bare.seconds;
+  const double cpu = cpu_at_answer - cpu_start;
+  std::printf("lines: %d\n", stream.total());
+  std::printf("bare reader (line cutting only): %.3f s, %.0f lines/s, %.3f CPU s\n", bare.seconds,
+              bare_rate, bare.cpu);
+  std::printf("client until the answer: %.3f s, %.0f lines/s (%.2f of bare)\n", elapsed, rate,
+              rate / bare_rate);
+  std::printf("client CPU until the answer: %.3f s\n", cpu);
+  std::printf("CPU after the answer: %.3f s, busy %.2f s after it%s\n", after.cpu,
+              after.busy_seconds, after.settled ? "" : " (still busy when the bench gave up)");
+  std::printf("CPU in all: %.3f s, %.1f ms per 1,000 lines\n", cpu + after.cpu,
+              (cpu + after.cpu) * 1e6 / stream.total());
+  return 0;
+}
+
 
 Options parse(int argc, char** argv) {
   Options o;
@@ -606,12 +723,13 @@ Options parse(int argc, char** argv) {
     else if (a == "--rate" && has_value) o.stream.rate = std::max(1, std::atoi(argv[++i]));
     else if (a == "--scrollback" && has_value) o.scrollback = std::max(1, std::atoi(argv[++i]));
     else if (a == "--networks" && has_value) o.networks = std::clamp(std::atoi(argv[++i]), 1, 2);
+    else if (a == "--client" && has_value) o.client_command = argv[++i];
     else if (a == "--helpers") {
       // The shipped settings have them on already.
     } else {
       std::fprintf(stderr,
                    "usage: flood [--lines N] [--joins N] [--talk [--rate N] | --mix | --spam] [--tls] "
-                   "[--offscreen] [--scrollback N] [--plain] [--stacked] [--networks 2]\n");
+                   "[--offscreen] [--scrollback N] [--plain] [--stacked] [--networks 2] [--client CMD]\n");
       std::exit(2);
     }
   }
@@ -623,6 +741,7 @@ Options parse(int argc, char** argv) {
   s.lines = lines > 0 ? lines : o.talk ? 50000 : 200000;
   if (o.talk && s.rate == 0) s.rate = 2000;
   if (!o.talk) s.rate = 0;
+  s.joins_client = !o.client_command.empty();
   if (forced_joins > 0 && s.source == flood_line) {
     s.source = joins_then_flood;
     s.lines += forced_joins;
@@ -661,9 +780,16 @@ int main(int argc, char** argv) {
       two_networks ? std::make_unique<ServerProcess>(stream, opt.tls) : nullptr;
   const Baseline bare = bare_reader(bare_server, stream.total());
 
+  // The shipped settings in a folder of the run's own, where another
+  // client starts too (Zolvo started there reads them).
   char tmpl[] = "/tmp/zolvo-flood-XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
   write_settings(opt.plain, opt.tls, opt.scrollback, opt.stacked);
+  if (!opt.client_command.empty()) {
+    const int status = run_other_client(opt, server, bare);
+    std::fflush(stdout);
+    std::_Exit(status);
+  }
 
   QApplication app(argc, argv);
   pm::initialize();
