@@ -67,6 +67,14 @@ std::vector<Session*> Client::sessions() const {
   return all;
 }
 
+bool Client::several_networks_open() const {
+  std::lock_guard lock(sessions_mutex_);
+  int open = 0;
+  for (const auto& s : sessions_)
+    if (s->windows.head() && s->windows.head()->hwnd.load() != 0) ++open;
+  return open > 1;
+}
+
 Session* Client::session_of_window(WindowId hwnd) const {
   if (hwnd == 0) return nullptr;
   for (Session* s : sessions())

@@ -33,6 +33,9 @@ class Client {
   // The network whose general window or chat window is `hwnd`; nullptr when
   // none is.
   Session* session_of_window(WindowId hwnd) const;
+  // More than one network has its general window open: titles and messages
+  // then name the network.
+  bool several_networks_open() const;
   // One new, empty session in place of all of them (each ends its
   // connection, procedures and DCC workers first; the objects are kept).
   // Tests start each case this way.

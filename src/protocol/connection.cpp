@@ -374,6 +374,16 @@ void reconnect_after_loss(Session& session) {
                       session.server_host.get().c_str()));
 }
 
+void after_connection_lost(Session& session) {
+  if (settings().auto_connect.load() == 1) {
+    reconnect_after_loss(session);
+    return;
+  }
+  front_end().message_box(client().several_networks_open()
+                              ? "Connection to " + network_name(session) + " is lost"
+                              : std::string("Connection to the IRC Server is lost"));
+}
+
 void rejoin_channels(Session& session, int flag) {
   nick_corr* general = session.windows.head();
   for (nick_corr* r = general; r; r = r->next.load())

@@ -39,6 +39,11 @@ void connect_network(Session& session, const std::string& entry);
 // chose (server_chosen) is connected again when it had worked, otherwise
 // the general window says it is left alone.
 void reconnect_after_loss(Session& session);
+// What follows a lost connection, on the user-interface thread once the
+// front end has been told (FrontEnd::connection_lost): with auto_connect
+// the session reconnects, otherwise a message box says the connection is
+// lost, naming the network while several are open.
+void after_connection_lost(Session& session);
 // Starts the session's reader thread for its server and identity as they
 // stand (the connection dialog fills them first). No effect while one runs.
 void start_reader_thread(Session& session);

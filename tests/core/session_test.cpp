@@ -139,6 +139,24 @@ TEST_F(SessionTest, RemoteEventsReachTheFrontEndAsEvents) {
   EXPECT_THAT(fe_->calls("message_box"), IsEmpty());
 }
 
+// A lost connection without automatic connects is said in a message box;
+// with several networks open it names the one that was lost.
+TEST_F(SessionTest, ALostConnectionIsToldNamingTheNetworkWhenThereAreSeveral) {
+  settings().auto_connect.store(0);
+  after_connection_lost(session());
+  Session& other = client().add_session();
+  fe_->open_general_window(other);
+  std::string named = ":irc.other 005 me NETWORK=Other :are supported";
+  parse_msg(other, named);
+  after_connection_lost(other);
+
+  std::vector<std::string> boxes;
+  for (const auto& c : fe_->calls("message_box")) boxes.push_back(c.text);
+  EXPECT_THAT(boxes, ElementsAre("Connection to the IRC Server is lost",
+                                 "Connection to Other is lost"));
+  EXPECT_EQ(session().reader_id.load(), 0u);
+}
+
 // The real reader thread on a loopback connection: what it reads reaches
 // the front end from its own thread, and a window it asks for opens when
 // the driving thread delivers.

@@ -76,19 +76,12 @@ void retitle_windows() {
     nick_corr* head = session->windows.head();
     // With one network its window keeps the server's host as its title.
     if (head && head->hwnd.load() && !session->server_host.get().empty())
-      pm::set_window_text(head->hwnd.load(), several_networks_open() ? network_name(*session)
+      pm::set_window_text(head->hwnd.load(), client().several_networks_open() ? network_name(*session)
                                                                      : session->server_host.get());
     for (nick_corr* r = head ? head->next.load() : nullptr; r; r = r->next.load())
       if (pm::HWND open = r->hwnd.load()) pm::set_window_text(open, chat_title(r, r->title_suffix));
   }
   refresh_window_list();
-}
-
-bool several_networks_open() {
-  int open = 0;
-  for (Session* session : client().sessions())
-    if (session->windows.head() && session->windows.head()->hwnd.load()) ++open;
-  return open > 1;
 }
 
 void init_general(pm::HWND frame, bool connect) {

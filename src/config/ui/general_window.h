@@ -11,8 +11,6 @@ void init_general(pm::HWND frame, bool connect = true);
 pm::HWND make_general_window(Session& session);
 // Every window's title follows the networks open and their names.
 void retitle_windows();
-// More than one network has its general window open.
-bool several_networks_open();
 // Hands the connection, Setup, Setup 2 and colour dialogs and the font
 // dialog to the menu commands that open them (init_general does it).
 void install_config_dialogs();

@@ -187,12 +187,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case ids::msg_connection_lost:
       retitle_windows();
-      if (settings().auto_connect.load() == 1)
-        reconnect_after_loss(*network);
-      else
-        DisplayMessage(several_networks_open()
-                           ? "Connection to " + network_name(*network) + " is lost"
-                           : std::string("Connection to the IRC Server is lost"));
+      after_connection_lost(*network);
       return 0;
     case ids::msg_networks_changed:
       retitle_windows();

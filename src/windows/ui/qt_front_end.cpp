@@ -118,7 +118,7 @@ class QtFrontEnd final : public FrontEnd {
     // title follows at once; a name the server gives later follows through
     // the main frame.
     nick_corr* head = session.windows.head();
-    if (on_ui_thread() && head && !several_networks_open())
+    if (on_ui_thread() && head && !client().several_networks_open())
       pm::set_window_text(head->hwnd.load(), host);
     pm::post(hwndFrame, ids::msg_networks_changed, 0, network_param(session));
   }
