@@ -1,7 +1,5 @@
 // The fuzz targets' windows without a toolkit: a session driven through the
 // recording front end, which keeps each window's lines and nothing else.
-#include <dlfcn.h>
-#include <netdb.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,19 +15,6 @@
 #include "protocol/ignore.h"
 #include "protocol/numerics.h"
 #include "windows/registry.h"
-
-// Host names in hostile lines (the own WHO and WHOIS replies) are looked up
-// for the local DCC address. Fuzzing must not send a stream of made-up names
-// to the name server, so only numeric addresses resolve here.
-extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
-                           addrinfo** res) {
-  using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
-  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
-  addrinfo numeric{};
-  if (hints) numeric = *hints;
-  numeric.ai_flags |= AI_NUMERICHOST;
-  return real ? real(node, service, &numeric, res) : EAI_FAIL;
-}
 
 namespace fuzz {
 namespace {

@@ -3,8 +3,6 @@
 
 #include <QApplication>
 #include <cstdlib>
-#include <dlfcn.h>
-#include <netdb.h>
 #include <unistd.h>
 
 #include "common/clock.h"
@@ -22,19 +20,6 @@
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
-
-// Host names in hostile lines (the own WHO and WHOIS replies) are looked up
-// for the local DCC address. Fuzzing must not send a stream of made-up names
-// to the name server, so only numeric addresses resolve here.
-extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo* hints,
-                           addrinfo** res) {
-  using Real = int (*)(const char*, const char*, const addrinfo*, addrinfo**);
-  static Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getaddrinfo"));
-  addrinfo numeric{};
-  if (hints) numeric = *hints;
-  numeric.ai_flags |= AI_NUMERICHOST;
-  return real ? real(node, service, &numeric, res) : EAI_FAIL;
-}
 
 // The windows live for the whole run, as they do in the program, so the
 // check at exit (after the window table is gone) would only report them;

@@ -7,15 +7,6 @@
 
 namespace {
 
-// The nickname a shown line starts with: "*bob* hi" and "<bob> hi" name bob.
-std::string line_nickname(const std::string& line) {
-  static constexpr const char* frame = "<>* ";
-  const std::size_t start = line.find_first_not_of(frame);
-  if (start == std::string::npos) return {};
-  const std::size_t end = line.find_first_of(frame, start);
-  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 const char* change_name(NickChange change) {
   switch (change) {
     case NickChange::add:

@@ -84,6 +84,18 @@ std::string_view speaker_of(std::string_view line, std::string_view& said) {
   return nick;
 }
 
+}  // namespace
+
+std::string line_nickname(const std::string& line) {
+  static constexpr const char* frame = "<>* ";
+  const std::size_t start = line.find_first_not_of(frame);
+  if (start == std::string::npos) return {};
+  const std::size_t end = line.find_first_of(frame, start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+namespace {
+
 // The names reply shown in a channel, "***Users on #chan = @op +voice nick",
 // tells nick completion who is there. True when the channel's record
 // filled up with it (names_limit), for the first time since it held fewer.

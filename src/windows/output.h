@@ -43,5 +43,10 @@ void print_chanopt(nick_corr* rec, std::string line);
 void print_chantop(nick_corr* rec, std::string line);
 void print_chanban(nick_corr* rec, std::string line);
 
+// The nickname of a shown line: its first word, framed by any of "<", ">",
+// "*" and blank ("*bob* hi" and "<bob> hi" name bob). Empty when the line
+// has none.
+std::string line_nickname(const std::string& line);
+
 // The wrapping rule on its own: the pieces `text` is shown as at width w.
 std::vector<std::string> wrap_line(const std::string& text, int w);

@@ -5,9 +5,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-#include <poll.h>
-
-#include <algorithm>
 
 #include "dcc/chat.h"
 #include "dcc/ui/dcc_dialogs.h"
@@ -17,37 +14,14 @@
 
 namespace {
 
-class ChatTest : public DccFixture {
+class ChatTest : public DccChatFixtureOn<DccFixture> {
  protected:
-  bool window_shows(nick_corr* rec, const std::string& line) {
-    return wait_until([&] {
-      for (const std::string& l : lines(rec))
-        if (l.find(line) != std::string::npos) return true;
-      return false;
-    });
-  }
-  std::string title(nick_corr* rec) { return pm::query_window_text(rec->hwnd.load()); }
+  std::string title(nick_corr* rec) override { return pm::query_window_text(rec->hwnd.load()); }
   // An offer as the main frame receives it from the parser.
   static void chat_offer_arrives(const std::string& nick, int port) {
     pm::post(hwndFrame, ids::msg_dcc_chat_accept, 0, 0,
              encode_offer(DccOffer{nick, "chat", 0x7f000001, port, 0}));
     pm::process_posted();
-  }
-  // Whether anything connects to the listening socket within `ms`.
-  static bool connected_to(int listener, int ms) {
-    pollfd p{listener, POLLIN, 0};
-    return ::poll(&p, 1, ms) > 0;
-  }
-  // Reads from sock until `want` bytes arrived or the peer closed.
-  std::string read_exactly(int sock, std::size_t want) {
-    std::string got;
-    char buf[1024];
-    while (got.size() < want) {
-      const int k = net::recv_some(sock, buf, sizeof buf);
-      if (k <= 0) break;
-      got.append(buf, std::size_t(k));
-    }
-    return got;
   }
 };
 
@@ -58,38 +32,9 @@ TEST_F(ChatTest, IncomingChatFromConnectToClose) {
   accept_dcc_chat(DccOffer{"bob", "chat", 0x7f000001, net::local_port(listener), 0});
   nick_corr* bob = session().windows.find("bob");
   ASSERT_NE(bob, nullptr);
-  const int peer = net::accept_one(listener);
-  ASSERT_GE(peer, 0);
-  ASSERT_TRUE(window_shows(bob, "DCC Connection Established"));
-  EXPECT_EQ(lines(bob).front(), "DCC Connection Pending");
-  EXPECT_TRUE(wait_until([&] { return title(bob) == "bob - DCC Private"; }));
-
-  auto say = [&](const std::string& bytes) { net::send_all(peer, bytes.data(), bytes.size()); };
-  say("hello\r\n");
-  EXPECT_TRUE(window_shows(bob, "*bob* hello"));
-  say("\x01" "ACTION waves\x01\r\n");
-  EXPECT_TRUE(window_shows(bob, "* bob waves  *"));
-  // Two lines in one read are two lines.
-  say("one\r\ntwo\r\n");
-  EXPECT_TRUE(window_shows(bob, "*bob* two"));
-  EXPECT_TRUE(window_shows(bob, "*bob* one"));
-  say("par");
-  wait_until([] { return false; }, 0.2);
-  say("tial\r\n");
-  EXPECT_TRUE(window_shows(bob, "*bob* partial"));
-  // A long line keeps its first 519 characters; the line after it, in the
-  // same read, is whole.
-  say(std::string(600, 'y') + "\nend\r\n");
-  ASSERT_TRUE(window_shows(bob, "*bob* end"));
-  std::size_t ys = 0;
-  for (const std::string& l : lines(bob)) ys += std::size_t(std::count(l.begin(), l.end(), 'y'));
-  EXPECT_EQ(ys, 519u);
-
-  // What the user types goes over the chat, lines and actions alike.
-  write_to_server(0, bob, "hi there");
-  write_to_server(0, bob, "/ME nods");
-  const std::string typed = "hi there\r\n\x01" "ACTION nods\x01\r\n";
-  EXPECT_EQ(read_exactly(peer, typed.size()), typed);
+  int peer = -1;
+  ASSERT_NO_FATAL_FAILURE(
+      check_chat_opens_and_carries_lines(bob, listener, "bob - DCC Private", peer));
 
   // A second offer from bob while the chat is open is ignored.
   const int other = net::listen_on(0, true, 1);
@@ -100,50 +45,21 @@ TEST_F(ChatTest, IncomingChatFromConnectToClose) {
 
   // Closing the window ends the chat; the line goes to the general window.
   chat_command(bob->hwnd.load(), ids::cmd_quit);
-  EXPECT_TRUE(wait_until([&] {
-    return general_shows("DCC Connection Terminated, now in normal private message mode");
-  }));
-  EXPECT_EQ(bob->dcc_sock.load(), 0);
-  char buf[8];
-  EXPECT_EQ(net::recv_some(peer, buf, sizeof buf), 0);
+  check_chat_closed(bob, peer);
   ::close(peer);
   ::close(listener);
 }
 
 // The user starts a chat: offer, the peer connects, the peer leaves.
 TEST_F(ChatTest, OutgoingChatOffersAndEndsWhenThePeerLeaves) {
-  create_chat_win(session(), "carol");
-  nick_corr* carol = session().windows.find("carol");
-  DccOffer hand_off;
-  hand_off.nick = "carol";
-  set_last_offer(session(), hand_off);
+  nick_corr* carol = window_to_offer_a_chat("carol");
   ASSERT_NE(command_services.start_dcc_chat_out, nullptr);
   command_services.start_dcc_chat_out(session());
-  const int port = wait_offer();
-  ASSERT_NE(port, 0);
-  EXPECT_EQ(commands()[0], "/NOTICE carol :DCC CHAT 127.0.0.1");
-  EXPECT_EQ(commands()[1],
-            "/PRIVMSG carol :\x01" "DCC CHAT chat 2130706433 " + std::to_string(port) + "\x01");
-  ASSERT_TRUE(window_shows(carol, "DCC Connection Pending"));
-  const int peer = connect_loopback(port);
-  ASSERT_TRUE(window_shows(carol, "Connection Established"));
-  net::send_all(peer, "hey\r\n", 5);
-  EXPECT_TRUE(window_shows(carol, "*carol* hey"));
-  ::close(peer);
-  EXPECT_TRUE(window_shows(carol, "DCC Connection Terminated, now in normal"))
-      << testing::PrintToString(lines(carol)) << testing::PrintToString(lines(general()));
-  EXPECT_TRUE(wait_until([&] { return title(carol) == "carol - Private Chat"; }));
-  EXPECT_EQ(carol->dcc_sock.load(), 0);
+  check_offered_chat_until_the_peer_leaves(carol, "carol - Private Chat");
 }
 
 TEST_F(ChatTest, IncomingChatThatCannotConnect) {
-  const int gone = [] {
-    int s = net::listen_on(0, true, 1);
-    int p = net::local_port(s);
-    ::close(s);
-    return p;
-  }();
-  accept_dcc_chat(DccOffer{"dave", "chat", 0x7f000001, gone, 0});
+  accept_dcc_chat(DccOffer{"dave", "chat", 0x7f000001, closed_port(), 0});
   nick_corr* dave = session().windows.find("dave");
   ASSERT_NE(dave, nullptr);
   EXPECT_TRUE(window_shows(dave, "DCC Connection Failed, in normal private message mode"));

@@ -174,17 +174,7 @@ TEST(ServerEntryForms, NicknameFirstAndPartsWrittenBack) {
   }
 }
 
-class ConnectionTest : public ReaderFixture {
- protected:
-  // Connects to `server` and waits until registration has gone out.
-  void connect(ScriptedServer& server) {
-    use_server(server);
-    start_reader_thread(session());
-    ASSERT_TRUE(server.wait_for(registration)) << server.received();
-  }
-
-  const std::string registration = "NICK n\r\nUSER uid host server :Real Name\r\n";
-};
+using ConnectionTest = ConnectionFixture;
 
 TEST_F(ConnectionTest, ServersAreUsedInTurnWithTheirPortsAndPasswords) {
   // An IPv6 literal written out whole, and a bouncer's long password.

@@ -12,37 +12,15 @@
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
 #include "support/headless_fixture.h"
+#include "support/parser_fixture.h"
 
 namespace {
 
 using ::testing::Contains;
 using ::testing::Not;
 
-class ParserTest : public HeadlessFixture {
+class ParserTest : public ParserFixtureOn<HeadlessFixture> {
  protected:
-  void SetUp() override {
-    HeadlessFixture::SetUp();
-    clear_ignore_list(session().ignore_list);
-    zclock::set_fake(50000);
-    session().last_ison_time.store(50000);  // no notify query in these tests
-    session().nick.set("me");
-  }
-  void TearDown() override {
-    fe->deliver();
-    clear_ignore_list(session().ignore_list);
-    zclock::use_real();
-    session().nick.set("");
-    HeadlessFixture::TearDown();
-  }
-
-  void parse(std::string line) {
-    parse_msg(session(), line);
-    fe->deliver();
-  }
-  std::string last_line(nick_corr* rec) {
-    std::vector<std::string> l = lines(rec);
-    return l.empty() ? std::string() : l.back();
-  }
   // The membership changes told to the windows since the last call: "add
   // nick", "remove nick" or "rename old new", each with the window it was
   // for (0: every channel of the network).
@@ -254,15 +232,7 @@ TEST_F(ParserTest, PrivateMessageWithoutWindowGoesToTheGeneralWindow) {
 TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
   nick_corr* chan = open_window("#chan");
   fe->set_focused(chan->hwnd.load());
-  settings().default_to_top.store(1);
-  settings().private_to_top.store(1);
-  settings().notice_to_top.store(1);
-  parse(":bob!u@h PRIVMSG me :one\r");
-  parse(":bob!u@h NOTICE me :two\r");
-  parse(":bob!u@h NICK :robert\r");
-  EXPECT_THAT(lines(chan), ::testing::ElementsAre("*bob* one ", "**bob** two ",
-                                                   "*** bob changed nickname to robert ***"));
-  EXPECT_EQ(top_window(session()), chan);
+  check_the_focused_window_is_the_top_window(chan);
 }
 
 // ---- further effects ---------------------------------------------------------------------

@@ -1,30 +1,14 @@
 #include "headless_fixture.h"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <thread>
 
-#include "windows/remote_windows.h"
-
 void HeadlessFixture::SetUp() {
-  char cwd[4096];
-  old_dir_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
-  char tmpl[] = "/tmp/zolvo-test-XXXXXX";
-  dir_ = mkdtemp(tmpl);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
   auto owned = std::make_unique<RecordingFrontEnd>();
   fe = owned.get();
   client().set_front_end(std::move(owned));
-  // Every case starts with the settings of a new run, on a network of its
-  // own.
-  client().renew_settings();
-  client().renew_session();
-  remote_window_gate().reset();
-  remote_window_gate().set_limits({});
+  SessionFixture::SetUp();
   fe->open_general_window(session());
 }
 
@@ -32,17 +16,7 @@ void HeadlessFixture::TearDown() {
   fe->deliver();
   // The records go with their session.
   client().renew_session();
-  (void)chdir(old_dir_.c_str());
-  std::filesystem::remove_all(dir_);
-}
-
-void HeadlessFixture::write_settings(const std::string& content) {
-  std::ofstream(dir_ + "/zolvo.ini") << content;
-}
-
-nick_corr* HeadlessFixture::open_window(const std::string& name) {
-  create_chat_win(session(), name);
-  return session().windows.find(name);
+  SessionFixture::TearDown();
 }
 
 std::vector<std::string> HeadlessFixture::lines(nick_corr* rec) {

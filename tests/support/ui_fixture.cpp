@@ -1,13 +1,10 @@
 #include "ui_fixture.h"
 
-#include <fstream>
-#include <filesystem>
-#include <unistd.h>
-
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
 #include "resources/ids.h"
+#include "support/irc_peer.h"
 #include "windows/output.h"
 #include "windows/remote_windows.h"
 #include "windows/ui/chat_window.h"
@@ -29,20 +26,10 @@ std::vector<std::string>& shown_message_boxes() { return boxes; }
 void set_message_box_answer(long answer) { box_answer = answer; }
 
 void UiFixture::SetUp() {
-  char cwd[4096];
-  old_dir_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
-  char tmpl[] = "/tmp/zolvo-test-XXXXXX";
-  dir_ = mkdtemp(tmpl);
-  ASSERT_EQ(chdir(dir_.c_str()), 0);
-  // Every case starts with the settings of a new run, on a network of its
-  // own.
-  client().renew_settings();
-  client().renew_session();
+  SessionFixture::SetUp();
   boxes.clear();
   box_answer = pm::MBID_OK;
   pm::set_message_box_hook(record_box);
-  remote_window_gate().reset();
-  remote_window_gate().set_limits({});
   swp = {0, 0, 400, 50};
   set_avg_char_width(6);
   create_main_frame();
@@ -70,21 +57,15 @@ void close_all_windows() {
 void UiFixture::TearDown() {
   close_all_windows();
   pm::set_message_box_hook(nullptr);
-  (void)chdir(old_dir_.c_str());
-  std::filesystem::remove_all(dir_);
-}
-
-void UiFixture::write_settings(const std::string& content) {
-  std::ofstream(dir_ + "/zolvo.ini") << content;
-}
-
-nick_corr* UiFixture::open_window(const std::string& name) {
-  create_chat_win(session(), name);
-  return session().windows.find(name);
+  SessionFixture::TearDown();
 }
 
 std::vector<std::string> UiFixture::lines(nick_corr* rec) {
   pm::process_posted();
   pm::HWND hwnd = rec ? rec->hwnd.load() : hwndChatDlg.load();
   return pm::list_items(pm::window_from_id(hwnd, ids::ctl_scrollback));
+}
+
+bool UiFixture::wait_until(const std::function<bool()>& pred, double seconds) {
+  return ::wait_until(pred, seconds);
 }

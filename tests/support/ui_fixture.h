@@ -1,32 +1,26 @@
 #pragma once
 // A fixture with the real windows on the offscreen platform: a hidden main
-// frame, the general window at the head of the registry, and a temporary
-// working folder for settings and logs.
-#include <gtest/gtest.h>
-
+// frame and the general window at the head of the registry
+// (support/session_fixture.h for the working folder).
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "core/client.h"
+#include "support/session_fixture.h"
 #include "windows/pm.h"
-#include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
 
-class UiFixture : public ::testing::Test {
+class UiFixture : public SessionFixture {
  protected:
   void SetUp() override;
   void TearDown() override;
 
-  // Writes zolvo.ini in the working folder.
-  void write_settings(const std::string& content);
-  // Opens (or finds) the chat window for name.
-  nick_corr* open_window(const std::string& name);
+  void run_queued() override { pm::process_posted(); }
   // Delivers everything posted so far, then the scrollback of rec's window.
-  std::vector<std::string> lines(nick_corr* rec);
-  nick_corr* general() const { return session().windows.head(); }
-
-  std::string dir_;
-  std::string old_dir_;
+  std::vector<std::string> lines(nick_corr* rec) override;
+  // The toolkit's event loop and the platform layer's deliveries, as
+  // wait_until of support/irc_peer.h runs them.
+  bool wait_until(const std::function<bool()>& pred, double seconds = 10) override;
 };
 
 // Closes every chat window and the main frame and empties the registry.

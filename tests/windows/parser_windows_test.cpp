@@ -16,6 +16,7 @@
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
 #include "resources/ids.h"
+#include "support/parser_fixture.h"
 #include "support/ui_fixture.h"
 #include "windows/pm.h"
 #include "windows/ui/pm_qt.h"
@@ -26,32 +27,14 @@ namespace {
 using ::testing::Contains;
 using ::testing::Not;
 
-class ParserTest : public UiFixture {
+class ParserTest : public ParserFixtureOn<UiFixture> {
  protected:
-  void SetUp() override {
-    UiFixture::SetUp();
-    clear_ignore_list(session().ignore_list);
-    zclock::set_fake(50000);
-    session().last_ison_time.store(50000);  // no notify query in these tests
-    session().nick.set("me");
-  }
   void TearDown() override {
     pm::process_posted();
     for (pm::HWND who : who_windows_) pm::destroy_window(who);
-    clear_ignore_list(session().ignore_list);
-    zclock::use_real();
-    session().nick.set("");
-    UiFixture::TearDown();
+    ParserFixtureOn<UiFixture>::TearDown();
   }
 
-  void parse(std::string line) {
-    parse_msg(session(), line);
-    pm::process_posted();
-  }
-  std::string last_line(nick_corr* rec) {
-    std::vector<std::string> l = lines(rec);
-    return l.empty() ? std::string() : l.back();
-  }
   // A "Who is here" list for rec's channel, holding `nicks`.
   pm::HWND who_list(nick_corr* rec, const std::vector<std::string>& nicks) {
     pm::HWND who = pm::load_dialog(
@@ -82,15 +65,7 @@ TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
   nick_corr* chan = open_window("#chan");
   give_focus(chan);
   ASSERT_EQ(pm::focus_window(), chan->hwnd.load());
-  settings().default_to_top.store(1);
-  settings().private_to_top.store(1);
-  settings().notice_to_top.store(1);
-  parse(":bob!u@h PRIVMSG me :one\r");
-  parse(":bob!u@h NOTICE me :two\r");
-  parse(":bob!u@h NICK :robert\r");
-  EXPECT_THAT(lines(chan), ::testing::ElementsAre("*bob* one ", "**bob** two ",
-                                                   "*** bob changed nickname to robert ***"));
-  EXPECT_EQ(top_window(session()), chan);
+  check_the_focused_window_is_the_top_window(chan);
 }
 
 TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {

@@ -1,56 +1,8 @@
 #pragma once
-// The real reader thread, with the main frame reacting to what it reports,
-// against a scripted server on the loopback, on the test clock, with real
-// windows. The ident responder counts as running, so none is started;
-// whatever the test set up is put back afterwards.
-#include <gtest/gtest.h>
-
-#include <string>
-
-#include "common/clock.h"
-#include "config/settings.h"
-#include "core/client.h"
-#include "protocol/connection.h"
-#include "support/scripted_server.h"
+// The reader fixtures (support/reader_fixture.h) with real windows: the main
+// frame reacts to what the reader reports.
+#include "support/reader_fixture.h"
 #include "support/ui_fixture.h"
 
-class ReaderFixture : public UiFixture {
- protected:
-  // Any id but 0 stands for a thread that runs: with it in place the code
-  // under test starts no thread of that kind.
-  static constexpr unsigned running = 0xFFFFFFF0u;
-
-  void SetUp() override {
-    UiFixture::SetUp();
-    zclock::set_fake(100000);
-    settings().auto_connect.store(0);
-    settings().kick_rejoin.store(0);
-    client().ident_thread_id.store(running);
-  }
-  void TearDown() override {
-    // A server that closed as the test ended may have reported a loss:
-    // with auto_connect off, its delivery starts no further reader.
-    settings().auto_connect.store(0);
-    settings().debug_log.store(0);
-    disconnect_from_server(session());
-    session().join_readers();
-    pm::process_posted();
-    session().join_readers();
-    client().ident_thread_id.store(0);
-    settings().kick_rejoin.store(0);
-    zclock::use_real();
-    UiFixture::TearDown();
-  }
-
-  // The test identity (n, uid, "Real Name") and `server` as the one to
-  // connect to; `port_prefix` "+" asks for TLS.
-  void use_server(const ScriptedServer& server, const std::string& pass = "",
-                  const std::string& port_prefix = "") {
-    session().server_host.set("127.0.0.1");
-    session().server_port.set(port_prefix + server.port_text());
-    session().server_password.set(pass);
-    session().nick.set("n");
-    session().user_id.set("uid");
-    session().real_name.set("Real Name");
-  }
-};
+using ReaderFixture = ReaderFixtureOn<UiFixture>;
+using ConnectionFixture = ConnectionFixtureOn<UiFixture>;

@@ -23,17 +23,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
 
-class ConnectionTest : public ReaderFixture {
- protected:
-  // Connects to `server` and waits until registration has gone out.
-  void connect(ScriptedServer& server) {
-    use_server(server);
-    start_reader_thread(session());
-    ASSERT_TRUE(server.wait_for(registration)) << server.received();
-  }
-
-  const std::string registration = "NICK n\r\nUSER uid host server :Real Name\r\n";
-};
+using ConnectionTest = ConnectionFixture;
 
 TEST_F(ConnectionTest, LostConnectionWithAutoConnectTakesTheNextServer) {
   ScriptedServer first, second;

@@ -433,14 +433,6 @@ void send_pasted_line(pm::HWND hwnd, std::string line) {
   write_text_to_server(rec, std::move(line));
 }
 
-std::string line_nickname(const std::string& line) {
-  static constexpr const char* frame = "<>* ";
-  const std::size_t start = line.find_first_not_of(frame);
-  if (start == std::string::npos) return {};
-  const std::size_t end = line.find_first_of(frame, start);
-  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 void chat_command(pm::HWND hwnd, int id) {
   const CommandServices& svc = command_services;
   Session& session = network_of(hwnd);

@@ -22,10 +22,6 @@ void send_typed_line(pm::HWND hwnd, std::string line);
 // it starts with; a window with nowhere to send says why.
 void send_pasted_line(pm::HWND hwnd, std::string line);
 
-// The nickname of a scrollback line: its first word, framed by any of
-// "<", ">", "*" and blank. Empty when the line has none.
-std::string line_nickname(const std::string& line);
-
 // Runs a nickname command (op, deop, kick, private, whois, ping, version,
 // DCC send, DCC chat) for `nick` on behalf of the chat window `chat` (0 for
 // none), as the pop-up menus of the chat windows and the "Who is here"
