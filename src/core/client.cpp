@@ -67,6 +67,13 @@ std::vector<Session*> Client::sessions() const {
   return all;
 }
 
+bool Client::has_session(const Session* session) const {
+  std::lock_guard lock(sessions_mutex_);
+  for (const auto& s : sessions_)
+    if (s.get() == session) return true;
+  return false;
+}
+
 bool Client::several_networks_open() const {
   std::lock_guard lock(sessions_mutex_);
   int open = 0;

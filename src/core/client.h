@@ -33,6 +33,8 @@ class Client {
   // The network whose general window or chat window is `hwnd`; nullptr when
   // none is.
   Session* session_of_window(WindowId hwnd) const;
+  // `session` is one of the sessions, not one replaced by renew_session.
+  bool has_session(const Session* session) const;
   // More than one network has its general window open: titles and messages
   // then name the network.
   bool several_networks_open() const;

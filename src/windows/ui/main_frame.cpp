@@ -153,10 +153,38 @@ pm::MRESULT ProdInfoDlgProc(pm::HWND hwnd, pm::Msg& msg) {
   }
 }
 
-pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
-  // Without a network named, the message concerns the first one.
+namespace {
+
+// The network a message from another thread concerns: the session in its
+// second parameter, or the first one when none is named. A session replaced
+// since the message was posted gives nullptr: that network is gone and must
+// not connect or open windows again.
+Session* network_of(const pm::Msg& msg) {
   Session* named = reinterpret_cast<Session*>(msg.mp2);
-  Session* network = named ? named : &client().session();
+  if (!named) return &client().session();
+  return client().has_session(named) ? named : nullptr;
+}
+
+}  // namespace
+
+pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
+  switch (msg.id) {
+    case ids::msg_deferred_line:
+      // The second parameter holds the time the line arrived and its flag.
+      show_deferred_line(reinterpret_cast<nick_corr*>(msg.mp1), int(msg.mp2 & 1), msg.mp2 >> 1,
+                         std::move(msg.text));
+      return 0;
+    case ids::msg_networks_changed:
+      retitle_windows();
+      return 0;
+    case pm::WM_CLOSE:
+      pm::post(hwnd, pm::WM_QUIT);
+      return 0;
+    default:
+      break;
+  }
+  Session* network = network_of(msg);
+  if (!network) return 0;
   switch (msg.id) {
     case ids::msg_nick_list:
       delete_add_nick(*network, nullptr, int(msg.mp1 & 0xFFFF), msg.text);
@@ -169,11 +197,6 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
         open_requested_window(*network, msg.text);
       else
         create_chat_win(*network, msg.text, Opener::remote);
-      return 0;
-    case ids::msg_deferred_line:
-      // The second parameter holds the time the line arrived and its flag.
-      show_deferred_line(reinterpret_cast<nick_corr*>(msg.mp1), int(msg.mp2 & 1), msg.mp2 >> 1,
-                         std::move(msg.text));
       return 0;
     case ids::msg_nick_changed:
       apply_nick_change(*network, msg.text);
@@ -188,12 +211,6 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
     case ids::msg_connection_lost:
       retitle_windows();
       after_connection_lost(*network);
-      return 0;
-    case ids::msg_networks_changed:
-      retitle_windows();
-      return 0;
-    case pm::WM_CLOSE:
-      pm::post(hwnd, pm::WM_QUIT);
       return 0;
     default:
       return 0;
