@@ -10,8 +10,6 @@ std::string cut(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, n));
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
 bool iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

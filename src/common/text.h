@@ -27,7 +27,9 @@ std::string cut(std::string_view s, std::size_t n);
 
 bool iequals(std::string_view a, std::string_view b);
 bool istarts_with(std::string_view s, std::string_view prefix);
-char lower(char c);
+// ASCII lower case; other bytes as they are. Inline: the highlight and
+// nickname comparisons call it for every character of every line.
+inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 // True when bytes are well-formed UTF-8.
 bool valid_utf8(std::string_view bytes);
