@@ -175,9 +175,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SoundTest, AFloodOfSoundsStartsOnePlayerAtATime) {
   use_slow_player();
   open_window("#chan");
+  // The first request starts the player and its waiter (and, under the
+  // thread sanitizer, the sanitizer's own thread): the rest add none.
+  sound("ding.wav");
   const int threads = thread_count();
-  for (int i = 0; i < 200; ++i) sound("ding.wav");
-  EXPECT_LE(thread_count(), threads + 1);  // the player's waiter
+  for (int i = 0; i < 199; ++i) sound("ding.wav");
+  EXPECT_LE(thread_count(), threads);
   ASSERT_TRUE(wait_until([] { return !client().sound_playing.load(); }, 20));
   EXPECT_EQ(read_file("starts.txt"), "ding.wav\n");
 
