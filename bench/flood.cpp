@@ -673,8 +673,12 @@ int run_other_client(const Options& opt, ServerProcess& server, const Baseline& 
   AfterAnswer after;
   if (answered_at_all) {
     IdleWatch watch(answered, cpu_at_answer);
-    do std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    while (!watch.add(Clock::now(), process_cpu_seconds(pid)));
+    for (;;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const double cpu = process_cpu_seconds(pid);
+      if (cpu < 0) break;  // the client ended by itself: no figure after the answer
+      if (watch.add(Clock::now(), cpu)) break;
+    }
     after = watch.result();
   }
   kill(pid, SIGTERM);
@@ -741,6 +745,12 @@ Options parse(int argc, char** argv) {
   s.lines = lines > 0 ? lines : o.talk ? 50000 : 200000;
   if (o.talk && s.rate == 0) s.rate = 2000;
   if (!o.talk) s.rate = 0;
+  // Another client is joined to #flood alone, on one network.
+  if (!o.client_command.empty() && (o.talk || o.mix || o.spam || o.networks != 1)) {
+    std::fprintf(stderr, "flood: --client measures the plain flood (no --talk, --mix, --spam "
+                         "or --networks)\n");
+    std::exit(2);
+  }
   s.joins_client = !o.client_command.empty();
   if (forced_joins > 0 && s.source == flood_line) {
     s.source = joins_then_flood;

@@ -1,7 +1,8 @@
 #pragma once
 // Cuts the server's byte stream into lines the way the reader thread does:
 // receives of up to 16 KiB (a busy channel's lines come dozens to a
-// receive); a line ends at its line feed, however many receives it spans. A line longer than 512 bytes is cut there and the rest
+// receive); a line ends at its line feed, however many receives it spans.
+// A line longer than 512 bytes is cut there and the rest
 // of it, up to its line feed, is dropped: it never becomes a line of its own.
 #include <cstddef>
 #include <functional>

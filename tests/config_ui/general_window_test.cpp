@@ -72,6 +72,21 @@ TEST_F(GeneralWindowTest, ALostConnectionIsReportedOnlyWithoutAutomaticConnect) 
   EXPECT_EQ(lines(general()), std::vector<std::string>{"No server is configured"});
 }
 
+// A message posted for a network that has been replaced since concerns
+// nobody: a lost connection of a replaced session neither asks nor
+// reconnects.
+TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
+  Session* replaced = &session();
+  client().renew_session();
+  settings().auto_connect.store(0);
+  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove,
+           reinterpret_cast<pm::MPARAM>(replaced));
+  EXPECT_TRUE(shown_message_boxes().empty());
+  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove,
+           reinterpret_cast<pm::MPARAM>(&session()));
+  EXPECT_EQ(shown_message_boxes(), std::vector<std::string>{"Connection to the IRC Server is lost"});
+}
+
 TEST_F(GeneralWindowTest, MainFrameOpensWindowsForOtherThreads) {
   pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, "#asked");
   pm::process_posted();
