@@ -9,10 +9,9 @@ class NoFrontEnd final : public FrontEnd {
  public:
   bool on_ui_thread() const override { return true; }
   void show_line(WindowId, ShownLine, bool) override {}
-  void show_when_open(nick_corr*, int, std::int64_t, std::string) override {}
+  void show_when_open(nick_corr*, DeferredLine) override {}
   void clear_window(WindowId) override {}
   void request_window(Session&, std::string, Opener) override {}
-  void private_line(Session&, WindowId, std::string) override {}
   void quit_window(WindowId) override {}
   void close_window(WindowId, bool) override {}
   void set_title_suffix(WindowId, std::string) override {}

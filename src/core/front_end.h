@@ -37,6 +37,16 @@ struct ShownLine {
   int scroll_to = -1;           // show the line at this index (the newest); -1: do not scroll
 };
 
+// A line that waits for its window to open: shown through
+// show_deferred_line once it is, stamped with the time it arrived, and with
+// who said it when it is someone's words.
+struct DeferredLine {
+  int flag = 0;
+  std::int64_t arrived = 0;
+  std::string text;
+  std::string speaker, said;
+};
+
 // Channel membership as a window's "Who is here" list and nick completion
 // follow it.
 enum class NickChange { add, remove, rename };
@@ -50,15 +60,11 @@ class FrontEnd {
   // A line in an open window. `at_once` (user-interface thread only): shown
   // before the call returns; otherwise it queues behind earlier calls.
   virtual void show_line(WindowId window, ShownLine line, bool at_once) = 0;
-  // A line for rec's window, which has been asked for and is not open yet:
-  // shown through show_deferred_line once it is, stamped with `arrived`.
-  virtual void show_when_open(nick_corr* rec, int flag, std::int64_t arrived,
-                              std::string text) = 0;
+  // A line for rec's window, which has been asked for and is not open yet.
+  virtual void show_when_open(nick_corr* rec, DeferredLine line) = 0;
   virtual void clear_window(WindowId window) = 0;
   // Asks the user interface to open the chat window of `name`.
   virtual void request_window(Session& session, std::string name, Opener by) = 0;
-  // A private message for someone without a window, to open one for.
-  virtual void private_line(Session& session, WindowId general, std::string shown) = 0;
   // Closes a chat window as its Quit command does (kicked, join refused).
   virtual void quit_window(WindowId window) = 0;
   // Closes a window as its close button does; at once on the

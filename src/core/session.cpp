@@ -1,5 +1,6 @@
 #include "core/session.h"
 
+#include "common/clock.h"
 #include "dcc/transfer.h"
 #include "protocol/connection.h"
 
@@ -59,4 +60,45 @@ void Session::stop_workers() { join_all(workers_mutex_, workers_); }
 std::string network_name(const Session& session) {
   std::string name = session.network.get();
   return name.empty() ? session.server_host.get() : name;
+}
+
+namespace {
+// Replies come back within seconds; a command typed long ago no longer
+// holds its window.
+constexpr long long reply_seconds = 60;
+// Conversations remembered for refusals; past this the oldest notes are
+// dropped wholesale, which costs nothing but a refusal's quoted text.
+constexpr std::size_t sent_notes_limit = 256;
+}  // namespace
+
+void Session::note_asked(std::string_view conversation) {
+  std::lock_guard lock(asked_mutex_);
+  asked_in_.assign(conversation);
+  asked_at_ = zclock::now();
+}
+
+nick_corr* Session::reply_window() const {
+  std::string name;
+  {
+    std::lock_guard lock(asked_mutex_);
+    if (asked_at_ == 0 || zclock::now() - asked_at_ > reply_seconds) return nullptr;
+    name = asked_in_;
+  }
+  nick_corr* rec = name.empty() ? windows.head() : windows.find(name);
+  return rec && rec->hwnd.load() != 0 ? rec : nullptr;
+}
+
+void Session::note_sent(std::string_view conversation, std::string text) {
+  std::lock_guard lock(asked_mutex_);
+  if (last_sent_.size() >= sent_notes_limit) last_sent_.clear();
+  last_sent_[model.fold(conversation)] = std::move(text);
+}
+
+std::string Session::take_last_sent(std::string_view conversation) {
+  std::lock_guard lock(asked_mutex_);
+  auto it = last_sent_.find(model.fold(conversation));
+  if (it == last_sent_.end()) return {};
+  std::string text = std::move(it->second);
+  last_sent_.erase(it);
+  return text;
 }

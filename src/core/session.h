@@ -10,7 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "common/shared_text.h"
@@ -19,6 +21,7 @@
 #include "dcc/offer.h"
 #include "dcc/registry.h"
 #include "lists/channel_list.h"
+#include "model/network.h"
 #include "protocol/ignore.h"
 #include "windows/completion.h"
 #include "windows/registry.h"
@@ -88,6 +91,9 @@ class Session {
   DccDialogs dcc_dialogs;
   std::mutex last_offer_mutex;
   DccOffer last_offer;
+  // The network as the engine knows it: its server's features, the
+  // channels the user is in and who is in them. The reader feeds it.
+  model::NetworkModel model;
   // Who is in which channel (nick completion, "Who is here" follows).
   completion::Book members;
   IgnoreList ignore_list;
@@ -106,6 +112,17 @@ class Session {
   // reader. Declared after the records and the pace its jobs use, so it
   // ends first.
   ScriptQueue scripts;
+
+  // The replies to a command the person typed (WHOIS, WHO, a mode query,
+  // AWAY) go to the window it was typed in while that is open and the
+  // command recent: note_asked says where, reply_window answers it
+  // (nullptr: none).
+  void note_asked(std::string_view conversation);
+  nick_corr* reply_window() const;
+  // The last text sent to each conversation, so that a refusal of it can
+  // name it once.
+  void note_sent(std::string_view conversation, std::string text);
+  std::string take_last_sent(std::string_view conversation);
 
   // Reader threads: started here, joined when they have ended (reap) or
   // when the session goes (join_readers).
@@ -133,4 +150,8 @@ class Session {
   std::vector<Thread> readers_;
   std::mutex workers_mutex_;
   std::vector<Thread> workers_;
+  mutable std::mutex asked_mutex_;
+  std::string asked_in_;
+  long long asked_at_ = 0;
+  std::unordered_map<std::string, std::string> last_sent_;  // by folded name
 };

@@ -43,7 +43,8 @@ namespace {
 
 void show_chat_line(nick_corr* rec, const std::string& line) {
   if (settings().beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
-  print_msg(0, rec, text::cut(dcc_chat_display(rec->name, line), text::message_cap) + "\n");
+  print_said(rec, text::cut(dcc_chat_display(rec->name, line), text::message_cap) + "\n",
+             Said{rec->name, line});
 }
 
 }  // namespace

@@ -82,11 +82,22 @@ class Watch {
   DccCancel& cancel_;
 };
 
-void general_line(int flag, const std::string& line) { print_msg(flag, nullptr, line); }
+// The network a job belongs to. A job made without one (a benchmark's
+// bare worker) reports to the first network.
+template <class Job>
+Session& network_of(const Job& job) {
+  return job.session ? *job.session : client().session();
+}
 
-void report_cancel(WindowId stat, const std::string& line) {
-  status(stat, dcc_item::count, "Cancelled");
-  general_line(1, line);
+template <class Job>
+void general_line(const Job& job, int flag, const std::string& line) {
+  print_msg(flag, network_of(job).windows.head(), line);
+}
+
+template <class Job>
+void report_cancel(const Job& job, const std::string& line) {
+  status(job.stat, dcc_item::count, "Cancelled");
+  general_line(job, 1, line);
 }
 
 std::string offered_name(const std::string& path) {
@@ -99,7 +110,7 @@ std::string offered_name(const std::string& path) {
 }
 
 void send_offer(const DccSendJob& job, std::uint16_t port, long long size) {
-  Session& session = job.session ? *job.session : client().session();
+  Session& session = network_of(job);
   const std::uint32_t local = session.dcc_local_addr.load();
   const std::string name = offered_name(job.path);
   dcc_command(session, text::format("/NOTICE %s :DCC SEND %s %s", job.nick.c_str(),
@@ -352,7 +363,7 @@ void dcc_send_thread(DccSendJob job) {
   long long size = 0;
   if (!is_regular_file(job.path, size)) {
     status(job.stat, dcc_item::count, "Open Error");
-    general_line(1, open_failed);
+    general_line(job, 1, open_failed);
     return;
   }
   status(job.stat, dcc_item::size, std::to_string(size));
@@ -365,11 +376,11 @@ void dcc_send_thread(DccSendJob job) {
     if (!cancel.cancelled()) accepted = net::accept_one(listener.fd);
   }
   Fd conn(accepted);
-  if (cancel.cancelled()) return report_cancel(job.stat, cancelled);
+  if (cancel.cancelled()) return report_cancel(job, cancelled);
   if (conn.fd < 0) {
     status(job.stat, dcc_item::count, "Failed Connect");
     net::psock_errno("Accept()");
-    general_line(1, text::format("DCC SEND %s file %s failed connection error\n", nick,
+    general_line(job, 1, text::format("DCC SEND %s file %s failed connection error\n", nick,
                                  name.c_str()));
     return;
   }
@@ -379,30 +390,30 @@ void dcc_send_thread(DccSendJob job) {
   Fd file(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) {
     status(job.stat, dcc_item::count, "Open Error");
-    general_line(1, open_failed);
+    general_line(job, 1, open_failed);
     return;
   }
   std::uint64_t total = 0;
   if (job.resume_at > 0) {
     if (::lseek(file.fd, off_t(job.resume_at), SEEK_SET) < 0) {
       status(job.stat, dcc_item::count, "Open Error");
-      general_line(1, open_failed);
+      general_line(job, 1, open_failed);
       return;
     }
     total = job.resume_at;
   }
   const Outcome outcome = ahead ? stream_ahead(job, conn.fd, file.fd, block, total)
                                 : stream_one_block(job, conn.fd, file.fd, block, total);
-  if (cancel.cancelled()) return report_cancel(job.stat, cancelled);
+  if (cancel.cancelled()) return report_cancel(job, cancelled);
   if (outcome != Outcome::done) {
     status(job.stat, dcc_item::count, "Send/Recv Error");
     const char* why = outcome == Outcome::timed_out ? ": the receiver stopped responding"
                                                     : " send/recv error";
-    general_line(1, text::format("DCC SEND %s file %s failed%s\n", nick, name.c_str(), why));
+    general_line(job, 1, text::format("DCC SEND %s file %s failed%s\n", nick, name.c_str(), why));
     return;
   }
   status(job.stat, dcc_item::button, "Complete");
-  general_line(0, text::format("DCC SEND to %s file %s is complete\n", nick, name.c_str()));
+  general_line(job, 0, text::format("DCC SEND to %s file %s is complete\n", nick, name.c_str()));
 }
 
 void dcc_recv_thread(DccRecvJob job) {
@@ -427,7 +438,7 @@ void dcc_recv_thread(DccRecvJob job) {
       net::connect_ipv4(conn.fd, addr_net, std::uint16_t(job.port & 0xFFFF)) == 0;
   const std::string cancelled =
       text::format("DCC RECEIVE from %s file %s cancelled\n", nick, name.c_str());
-  if (cancel.cancelled()) return report_cancel(job.stat, cancelled);
+  if (cancel.cancelled()) return report_cancel(job, cancelled);
   if (!connected) {
     status(job.stat, dcc_item::file, net::addr_to_dotted(addr_net));
     status(job.stat, dcc_item::count, "Failed Connect");
@@ -442,20 +453,20 @@ void dcc_recv_thread(DccRecvJob job) {
     return;
   }
   const RecvEnd end = receive_file(job, conn.fd, file.fd);
-  if (cancel.cancelled()) return report_cancel(job.stat, cancelled);
+  if (cancel.cancelled()) return report_cancel(job, cancelled);
   if (end == RecvEnd::complete) {
     status(job.stat, dcc_item::button, "Complete");
-    print_msg(0, (job.session ? *job.session : client().session()).windows.head(),
+    print_msg(0, network_of(job).windows.head(),
               text::format("DCC RECEIVE from %s file %s is complete\n", nick, name.c_str()));
     return;
   }
   status(job.stat, dcc_item::count, "Send/Recv Error");
   if (end == RecvEnd::too_much)
-    general_line(1, text::format("DCC RECEIVE from %s file %s failed: the sender sent more than "
+    general_line(job, 1, text::format("DCC RECEIVE from %s file %s failed: the sender sent more than "
                                  "the %lld bytes offered\n",
                                  nick, name.c_str(), job.size > 0 ? job.size : 0LL));
   else if (end == RecvEnd::timed_out)
-    general_line(1, text::format("DCC RECEIVE from %s file %s failed: the sender stopped "
+    general_line(job, 1, text::format("DCC RECEIVE from %s file %s failed: the sender stopped "
                                  "responding\n",
                                  nick, name.c_str()));
 }
@@ -465,7 +476,7 @@ namespace {
 // A worker of the job's network, which stops and joins it when it goes.
 template <typename Job>
 void start_worker(Job job, void (*work)(Job)) {
-  Session& owner = job.session ? *job.session : client().session();
+  Session& owner = network_of(job);
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<DccCancel> cancel = job.cancel;
   owner.add_worker(std::thread([job = std::move(job), work, done]() mutable {

@@ -137,11 +137,8 @@ void RecordingFrontEnd::show_line(WindowId window, ShownLine line, bool) {
   if (keep_calls_) calls_.push_back({line.emphasis ? "highlight" : "line", window, std::move(plain)});
 }
 
-void RecordingFrontEnd::show_when_open(nick_corr* rec, int flag, std::int64_t arrived,
-                                       std::string text) {
-  on_own_thread([rec, flag, arrived, text = std::move(text)]() mutable {
-    show_deferred_line(rec, flag, arrived, std::move(text));
-  });
+void RecordingFrontEnd::show_when_open(nick_corr* rec, DeferredLine line) {
+  on_own_thread([rec, line = std::move(line)]() mutable { show_deferred_line(rec, std::move(line)); });
 }
 
 void RecordingFrontEnd::clear_window(WindowId window) {
@@ -164,19 +161,6 @@ void RecordingFrontEnd::request_window(Session& session, std::string name, Opene
       open_requested_window(session, name);
     else
       create_chat_win(session, name, Opener::remote);
-  });
-}
-
-// The line goes to the window of the nickname it starts with, opened for
-// it when the remote-window gate allows, else to the general window.
-void RecordingFrontEnd::private_line(Session&, WindowId general, std::string shown) {
-  record("private", general, shown);
-  on_own_thread([general, shown = std::move(shown)]() mutable {
-    const std::string nick = line_nickname(shown);
-    nick_corr* head = find_hwnd_corr(general);
-    if (nick.empty() || !head) return;
-    nick_corr* rec = open_remote_window(head->session, nick);
-    print_user_msg(0, rec ? rec : head, std::move(shown));
   });
 }
 

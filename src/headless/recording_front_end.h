@@ -55,10 +55,9 @@ class RecordingFrontEnd final : public FrontEnd {
   // ---- FrontEnd ----
   bool on_ui_thread() const override;
   void show_line(WindowId window, ShownLine line, bool at_once) override;
-  void show_when_open(nick_corr* rec, int flag, std::int64_t arrived, std::string text) override;
+  void show_when_open(nick_corr* rec, DeferredLine line) override;
   void clear_window(WindowId window) override;
   void request_window(Session& session, std::string name, Opener by) override;
-  void private_line(Session& session, WindowId general, std::string shown) override;
   void quit_window(WindowId window) override;
   void close_window(WindowId window, bool at_once) override;
   void set_title_suffix(WindowId window, std::string suffix) override;

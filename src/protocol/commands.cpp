@@ -279,9 +279,8 @@ bool cmd_part(const Command& c, Outgoing& out) {
   }
   out.route = Route::server;
   out.body = "PART " + channel + (reason.empty() ? std::string() : " :" + reason);
-  // The window stays on the screen but no longer receives lines.
-  if (c.win && c.win != c.session.windows.head() && text::iequals(channel, c.win->name))
-    c.win->hwnd.store(0);
+  // The window stays on the screen, with its scrollback: the server's PART
+  // says the user is out, and /JOIN typed there goes back in.
   return true;
 }
 
@@ -379,6 +378,13 @@ const BuiltIn* find_built_in(const std::string& word) {
   return nullptr;
 }
 
+// Commands whose replies the person waits for in the window they typed it.
+bool asks_for_replies(const std::string& word) {
+  for (const char* w : {"WHOIS", "WHOWAS", "WHO", "MODE", "AWAY", "NAMES", "TOPIC", "ISON"})
+    if (text::iequals(word, w)) return true;
+  return false;
+}
+
 Session& session_of(nick_corr* win) { return win ? win->session : client().session(); }
 
 Command split_command(int flag, nick_corr* win, const std::string& line) {
@@ -416,6 +422,8 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
   }
   Command c = split_command(flag, win, line);
   if (flag == 0 && run_alias(c.word, c.args, win)) return false;
+  if (remember == Remember::yes && asks_for_replies(c.word))
+    c.session.note_asked(win ? std::string_view(win->name) : std::string_view());
   const BuiltIn* b = find_built_in(c.word);
   // The server closes the connection after a QUIT: that loss was asked for.
   if (text::iequals(c.word, "QUIT")) c.session.quit_requested.store(true);
@@ -445,11 +453,18 @@ void echo(int flag, nick_corr* win, std::string line) {
 void send_pieces(int flag, nick_corr* win, const Outgoing& out) {
   Session& session = session_of(win);
   const std::size_t room = text_room(out.split_head, session.nick.get());
+  // "PRIVMSG #chan :": a refusal of the text names it.
+  std::string_view target;
+  if (out.split_head.rfind("PRIVMSG ", 0) == 0) {
+    target = std::string_view(out.split_head).substr(8);
+    target = target.substr(0, target.find(' '));
+  }
   for (const std::string& piece : split_at_blanks(out.split_text, room)) {
     if (!send_server_line(session, out.split_head + piece)) {
       print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
       return;
     }
+    if (!target.empty()) session.note_sent(target, piece);
     if (win) echo(flag, win, out.echo_head + piece + "\n");
   }
 }

@@ -12,12 +12,16 @@
 #include "common/text.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "core/events.h"
+#include "core/routing.h"
 #include "dcc/offer.h"
+#include "present/formats.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
 #include "net/sockets.h"
+#include "windows/completion.h"
 #include "windows/output.h"
 #include "core/front_end.h"
 #include "windows/registry.h"
@@ -41,6 +45,13 @@ nick_corr* record_or_general(const Session& session, std::string_view name) {
 
 void show(nick_corr* rec, std::string line) { print_msg(0, rec, std::move(line)); }
 
+// Where the replies to a person's question go: the window the command was
+// typed in, else the general window (or the one in front).
+nick_corr* reply_place(const Session& session) {
+  if (nick_corr* asked = session.reply_window()) return asked;
+  return general_or_top(session, settings().default_to_top);
+}
+
 bool is_numeric(std::string_view command) {
   return command.size() == 3 && std::isdigit(static_cast<unsigned char>(command[0])) &&
          std::isdigit(static_cast<unsigned char>(command[1])) &&
@@ -51,13 +62,25 @@ bool is_numeric(std::string_view command) {
 // nickname, blank-separated, in the general window. A numeric's first
 // parameter is always its target (the nickname, or "*" before
 // registration); another command's only when it names the user.
-LineEnd show_other_line(Session& session, const ParsedLine& p) {
+void show_other_line_in(Session& session, nick_corr* rec, const ParsedLine& p) {
   std::size_t from = 0;
   std::string_view first = p.param(0);
   if ((is_numeric(p.command) && p.param_count() > 1) || first == "*" ||
       (!first.empty() && text::iequals(first, session.nick.get())))
     from = 1;
-  show(session.windows.head(), text::format("<%s> %s\n", p.nick_text().c_str(), p.text_from(from).c_str()));
+  show(rec, text::format("<%s> %s\n", p.nick_text().c_str(), p.text_from(from).c_str()));
+}
+
+LineEnd show_other_line(Session& session, const ParsedLine& p) {
+  show_other_line_in(session, session.windows.head(), p);
+  return LineEnd::notify_check;
+}
+
+// The lines of a WHOIS reply without a form of their own (operator, end of
+// the reply, account, real host, secure connection): where the question
+// was asked, as the others.
+LineEnd whois_other(Session& session, const ParsedLine& p) {
+  show_other_line_in(session, reply_place(session), p);
   return LineEnd::notify_check;
 }
 
@@ -129,12 +152,62 @@ LineEnd list_entry(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
+// The words of a names reply: "@op", "+voice", "nick", each with all its
+// prefixes and, from some servers, "nick!user@host".
+std::vector<std::string> name_words(const ParsedLine& p, std::size_t from) {
+  std::vector<std::string> words;
+  for (std::size_t i = from; i < p.param_count(); ++i) {
+    std::string_view rest = p.param(i);
+    for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))
+      words.emplace_back(w);
+  }
+  return words;
+}
+
+// A names word's nickname, without its prefixes and any "!user@host".
+std::string_view bare_nick(std::string_view word, const std::string& prefix_symbols) {
+  while (!word.empty() && prefix_symbols.find(word[0]) != std::string::npos) word.remove_prefix(1);
+  return word.substr(0, word.find('!'));
+}
+
 LineEnd names(Session& session, const ParsedLine& p) {
   std::string_view type = p.param(1);
   std::string channel = str(p.param(2));
   if (lacks_any({type, channel})) return show_other_line(session, p);
-  show(record_or_general(session, channel), text::format("***Users on %s = %s\n", channel.c_str(),
-                                                p.text_from(3).c_str()));
+  nick_corr* rec = record_or_general(session, channel);
+  show(rec, text::format("***Users on %s = %s\n", channel.c_str(), p.text_from(3).c_str()));
+  const std::vector<std::string> words = name_words(p, 3);
+  bool full = session.model.names(channel, words);
+  // Nick completion knows who is in a channel with a window.
+  if (rec != session.windows.head()) {
+    const std::string symbols = session.model.features().prefix_symbols;
+    for (const std::string& w : words) {
+      const std::string_view nick = bare_nick(w, symbols);
+      if (!nick.empty() && completion::joined(session.members, rec->name, nick)) full = true;
+    }
+    if (full) tell_names_full(rec);
+  }
+  return LineEnd::notify_check;
+}
+
+// 366: the names reply is complete; the model takes it as the channel's
+// members.
+LineEnd names_end(Session& session, const ParsedLine& p) {
+  if (p.has_param(1)) session.model.names_end(p.param(1));
+  return show_other_line(session, p);
+}
+
+// The server refused something in a conversation: a line to a channel, a
+// mode or a kick without the rights. Said in that channel's window, with
+// the text that did not arrive when there is one.
+LineEnd refused(Session& session, const ParsedLine& p) {
+  const std::string conversation = str(p.param(1));
+  if (lacks_any({conversation})) return show_other_line(session, p);
+  event::Refusal refusal{str(p.command), conversation,
+                         p.param_count() > 2 ? str(p.param(p.param_count() - 1)) : std::string(),
+                         {}};
+  if (p.command == "404") refusal.undelivered = session.take_last_sent(conversation);
+  routing::show_event(session, refusal);
   return LineEnd::notify_check;
 }
 
@@ -142,17 +215,21 @@ LineEnd names(Session& session, const ParsedLine& p) {
 // closes; one that has been in the channel (a kick, then a refused return)
 // keeps its scrollback and shows the refusal too. The user is in neither,
 // so no PART goes out.
-LineEnd join_refused(Session& session, const ParsedLine& p, const char* format) {
+LineEnd join_refused(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
   if (lacks_any({channel})) return show_other_line(session, p);
-  const std::string refusal = text::format(format, channel.c_str());
-  show(session.windows.head(), refusal);
-  nick_corr* rec = channel.empty() ? nullptr : session.windows.find(channel);
-  if (!rec || rec->hwnd.load() == 0) return LineEnd::notify_check;
-  if (rec->membership.load() != Membership::unknown) {
-    show(rec, refusal);
+  nick_corr* rec = session.windows.find(channel);
+  const bool opened_for_the_join = rec && rec->hwnd.load() != 0 &&
+                                   rec->membership.load() == Membership::unknown;
+  event::Refusal refusal{str(p.command), channel,
+                         p.param_count() > 2 ? str(p.param(p.param_count() - 1)) : std::string(),
+                         {}};
+  if (!opened_for_the_join) {
+    routing::show_event(session, refusal);
     return LineEnd::notify_check;
   }
+  // Said in the general window only: the window goes.
+  print_msg(0, session.windows.head(), present::text_of(refusal));
   rec->membership.store(Membership::put_out);
   front_end().quit_window(rec->hwnd.load());
   return LineEnd::notify_check;
@@ -179,7 +256,7 @@ LineEnd whois_user(Session& session, const ParsedLine& p) {
   std::string name = p.param_count() > 4 ? p.text_from(p.param_count() - 1) : std::string();
   if (lacks_any({nick, user, host})) return show_other_line(session, p);
   discover_local_address(session, nick, host);
-  show(general_or_top(session, settings().default_to_top), text::format("<%s> is %s@%s %s\n", nick.c_str(),
+  show(reply_place(session), text::format("<%s> is %s@%s %s\n", nick.c_str(),
                                                     user.c_str(), host.c_str(), name.c_str()));
   return LineEnd::notify_check;
 }
@@ -193,7 +270,7 @@ LineEnd whois_server(Session& session, const ParsedLine& p) {
   const std::string about = text::skip_blanks(info).empty()
                                 ? std::string()
                                 : " (" + trimmed(info) + ")";
-  show(general_or_top(session, settings().default_to_top),
+  show(reply_place(session),
        text::format("<%s> is on server %s%s\n", nick.c_str(), server.c_str(), about.c_str()));
   return LineEnd::notify_check;
 }
@@ -203,7 +280,7 @@ LineEnd whois_channels(Session& session, const ParsedLine& p) {
   std::string nick = str(p.param(1));
   std::string channels = p.param_count() > 2 ? trimmed(p.text_from(2)) : std::string();
   if (lacks_any({nick, channels})) return show_other_line(session, p);
-  show(general_or_top(session, settings().default_to_top),
+  show(reply_place(session),
        text::format("<%s> is on channels %s\n", nick.c_str(), channels.c_str()));
   return LineEnd::notify_check;
 }
@@ -219,7 +296,7 @@ LineEnd whois_idle(Session& session, const ParsedLine& p) {
                                            : (idle + " seconds").c_str());
   if (const std::optional<long long> signon = plain_number(p.param(3)))
     shown += ", signed on " + local_date(*signon);
-  show(general_or_top(session, settings().default_to_top), shown + "\n");
+  show(reply_place(session), shown + "\n");
   return LineEnd::notify_check;
 }
 
@@ -229,7 +306,8 @@ LineEnd topic_set_by(Session& session, const ParsedLine& p) {
   std::string who = str(p.param(2));
   const std::optional<long long> when = plain_number(p.param(3));
   if (lacks_any({channel, who}) || !when) return show_other_line(session, p);
-  show(session.windows.head(), text::format("*** Topic of %s set by %s on %s\n", channel.c_str(),
+  session.model.topic_who_time(channel, who, *when);
+  show(record_or_general(session, channel), text::format("*** Topic of %s set by %s on %s\n", channel.c_str(),
                              who.c_str(), local_date(*when).c_str()));
   return LineEnd::notify_check;
 }
@@ -261,8 +339,12 @@ LineEnd away_reply(Session& session, const ParsedLine& p) {
   // The nickname is shown with the blank that follows it on the line.
   std::string nick = p.has_param(1) ? str(p.param(1)) + " " : std::string();
   std::string message = p.param_count() > 2 ? p.text_from(p.param_count() - 1) : std::string();
-  if (message.size() > 2)
-    show(session.windows.head(), text::format("**%s is away**  %s \n", nick.c_str(), message.c_str()));
+  if (message.size() <= 2) return LineEnd::notify_check;
+  // Said where the person talks to them when that window is open.
+  nick_corr* rec = p.has_param(1) ? session.windows.find(p.param(1)) : nullptr;
+  if (!rec || rec->hwnd.load() == 0) rec = session.reply_window();
+  show(rec ? rec : session.windows.head(),
+       text::format("**%s is away**  %s \n", nick.c_str(), message.c_str()));
   return LineEnd::notify_check;
 }
 
@@ -277,6 +359,11 @@ LineEnd ban_entry(Session& session, const ParsedLine& p) {
 LineEnd channel_modes(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
   std::string modes = p.text_from(2);
+  if (!channel.empty() && p.has_param(2)) {
+    std::vector<std::string> arguments;
+    for (std::size_t i = 3; i < p.param_count(); ++i) arguments.push_back(str(p.param(i)));
+    session.model.channel_modes(channel, p.param(2), arguments);
+  }
   if (modes.size() > 1)
     print_chanopt(record_or_general(session, channel), text::format("%s %s\n", channel.c_str(), modes.c_str()));
   return LineEnd::notify_check;
@@ -284,6 +371,7 @@ LineEnd channel_modes(Session& session, const ParsedLine& p) {
 
 LineEnd channel_topic(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
+  if (!channel.empty()) session.model.topic(channel, p.param(2));
   if (p.has_param(2))
     print_chantop(record_or_general(session, channel),
                   text::format("%s %s\n", channel.c_str(), p.text_from(2).c_str()));
@@ -307,6 +395,8 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
     return LineEnd::at_once;
   }
   discover_local_address(session, nick, host);
+  session.model.who_reply(channel, nick, user, host, p.param(6),
+                          p.param_count() > 7 ? p.param(p.param_count() - 1) : std::string_view());
   print_who(record_or_general(session, channel),
             text::format("%s %s   %s@%s %s\n", nick.c_str(), flags.c_str(), user.c_str(),
                          host.c_str(), tail.c_str()));
@@ -327,6 +417,7 @@ LineEnd nick_in_use(Session& session, const ParsedLine& p) {
 // 001: the server has taken the registration; the notify checks start.
 LineEnd welcome(Session& session, const ParsedLine& p) {
   session.registered.store(1);
+  session.model.set_own_nick(session.nick.get());
   return show_other_line(session, p);
 }
 
@@ -353,6 +444,9 @@ std::string shown_network_name(std::string_view value) {
 // connection (a server repeating it with other names renames nothing).
 // The reply is shown as any other.
 LineEnd server_supports(Session& session, const ParsedLine& p) {
+  std::vector<std::string> tokens;
+  for (std::size_t i = 1; i + 1 < p.param_count(); ++i) tokens.push_back(str(p.param(i)));
+  session.model.isupport(tokens);
   if (!session.network.get().empty()) return show_other_line(session, p);
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) {
     const std::string_view token = p.param(i);
@@ -374,19 +468,23 @@ struct Numeric {
 
 const Numeric numerics[] = {
     {"353", names},
-    {"471",
-     [](Session& session, const ParsedLine& p) {
-       return join_refused(session, p, "Channel %s is full ***\n");
-     }},
-    {"473",
-     [](Session& session, const ParsedLine& p) {
-       return join_refused(session, p, "Channel %s is invite only ***\n");
-     }},
-    {"474",
-     [](Session& session, const ParsedLine& p) {
-       return join_refused(session, p, "You are banned from channel %s ***\n");
-     }},
+    {"366", names_end},
+    {"471", join_refused},
+    {"473", join_refused},
+    {"474", join_refused},
+    {"475", join_refused},
+    {"404", refused},
+    {"477", refused},
+    {"442", refused},
+    {"482", refused},
     {"311", whois_user},
+    {"313", whois_other},
+    {"318", whois_other},
+    {"320", whois_other},
+    {"330", whois_other},
+    {"338", whois_other},
+    {"378", whois_other},
+    {"671", whois_other},
     {"312", whois_server},
     {"319", whois_channels},
     {"333", topic_set_by},

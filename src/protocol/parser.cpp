@@ -2,10 +2,14 @@
 
 #include <optional>
 
+#include "common/clock.h"
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "core/events.h"
+#include "core/routing.h"
+#include "present/formats.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/ctcp.h"
@@ -14,6 +18,7 @@
 #include "protocol/tags.h"
 #include "protocol/transforms.h"
 #include "windows/features.h"
+#include "windows/completion.h"
 #include "windows/output.h"
 #include "core/front_end.h"
 #include "windows/registry.h"
@@ -143,44 +148,93 @@ bool check_line(Session& session, const ParsedLine& p, LineEnd& end) {
   return true;
 }
 
+// ---- who and what -----------------------------------------------------------------
+
+event::Source source_of(const ParsedLine& p) {
+  event::Source from;
+  from.nick = p.nick_text();
+  const std::size_t at = p.user_host.find('@');
+  from.user = str(p.user_host.substr(0, at));
+  if (at != std::string_view::npos) from.host = str(p.user_host.substr(at + 1));
+  if (from.nick.empty()) from.server = str(p.server);
+  return from;
+}
+
+bool is_me(const Session& session, std::string_view nick) {
+  return !nick.empty() && text::iequals(nick, session.nick.get());
+}
+
+// The model hears the user's nickname from the session, which the
+// registration and the user's own NICK keep.
+void sync_own_nick(Session& session) { session.model.set_own_nick(session.nick.get()); }
+
+// A parameter without blanks at its ends: reasons shown in brackets.
+std::string trimmed_param(const ParsedLine& p, std::size_t i) {
+  std::string_view v = text::skip_blanks(p.param(i));
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return str(v);
+}
+
+// The words of an ACTION request: what follows "ACTION ", its closing
+// marker shown as a blank.
+std::string action_words(const std::string& said) {
+  std::string words = said;
+  const std::size_t last = words.rfind('\x01');
+  if (last != std::string::npos && last > 0) words[last] = ' ';
+  const std::size_t blank = words.find(' ');
+  return blank == std::string::npos ? std::string() : words.substr(blank + 1);
+}
+
+bool is_action(const std::string& said) {
+  return said.size() >= 7 && said[0] == '\x01' && said.compare(1, 6, "ACTION") == 0;
+}
+
 // ---- messages ---------------------------------------------------------------------
 
-enum class Said { privately, publicly };
+event::Message message_of(const ParsedLine& p, const std::string& said, bool to_channel) {
+  event::Message m;
+  m.from = source_of(p);
+  m.target = str(p.param(0));
+  m.to_channel = to_channel;
+  if (is_action(said)) {
+    m.kind = event::MessageKind::action;
+    m.text = action_words(said);
+  } else {
+    m.text = said;
+  }
+  return m;
+}
 
-// An ACTION or SOUND request has a form of its own; other text shows as a
-// private or a channel line.
-std::string message_line(Session& session, Said how, const ParsedLine& p,
-                         const std::string& said) {
-  std::string line;
-  if (ctcp_display_line(session, p.nick_text(), said, line)) return line;
-  const std::string nick = p.nick_text();
-  const bool privately = how == Said::privately;
-  // Room for the timestamp the window puts in front, so that it costs no
-  // second copy of the line.
-  line.reserve(stamp_room + nick.size() + said.size() + 4);
-  line += privately ? '*' : '<';
-  line += nick;
-  line += privately ? "* " : "> ";
-  line += said;
-  line += '\n';
-  return line;
+// Shows someone's message in rec's window: a SOUND request in its own form,
+// anything else as its event.
+void show_message(Session& session, nick_corr* rec, const event::Message& m) {
+  std::string sound;
+  if (m.kind == event::MessageKind::privmsg &&
+      ctcp_display_line(session, m.from.nick, m.text, sound)) {
+    print_msg(0, rec, std::move(sound));
+    return;
+  }
+  const present::Shown shown = present::message(m);
+  print_said(rec, shown.text, Said{shown.speaker, shown.said});
 }
 
 LineEnd private_message(Session& session, const ParsedLine& p, const std::string& said) {
-  nick_corr* rec = record_of(session, p.nick);
+  const event::Message m = message_of(p, said, false);
   if (settings().beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
-  std::string shown = message_line(session, Said::privately, p, said);
+  nick_corr* rec = record_of(session, p.nick);
   if (rec && rec->hwnd.load() != 0) {
-    print_msg(0, rec, std::move(shown));
+    show_message(session, rec, m);
     return LineEnd::notify_check;
   }
   if (settings().autolaunch_private_window.load() == 1) {
-    // The general window opens a private window for the sender and shows
-    // the line there.
-    front_end().private_line(session, window_of(session, nullptr), std::move(shown));
+    // The sender's window opens behind the window the person types in;
+    // the line waits for it (or shows in the general window when too many
+    // windows came from the server lately).
+    request_remote_window(session, p.nick);
+    show_message(session, session.windows.find(p.nick), m);
     return LineEnd::at_once;
   }
-  print_msg(0, general_or_top(session, settings().private_to_top), std::move(shown));
+  show_message(session, general_or_top(session, settings().private_to_top), m);
   return LineEnd::notify_check;
 }
 
@@ -190,9 +244,11 @@ LineEnd on_privmsg(Session& session, const ParsedLine& p) {
   if (!p.has_param(1)) return parse_error(session, 8, p);
   const std::string said = p.text_from(1);
   if (handle_ctcp_request(session, p.nick_text(), said)) return LineEnd::at_once;
-  if (text::iequals(target, session.nick.get())) return private_message(session, p, said);
-  // A channel, or any other target: no beep for these.
-  print_msg(0, record_of(session, target), message_line(session, Said::publicly, p, said));
+  if (is_me(session, target)) return private_message(session, p, said);
+  // A channel, or any other target: no beep for these. One without a
+  // window shows in this network's general window.
+  nick_corr* rec = record_of(session, target);
+  show_message(session, rec ? rec : session.windows.head(), message_of(p, said, true));
   return LineEnd::notify_check;
 }
 
@@ -211,9 +267,14 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
       break;
   }
   if (settings().beep_on_private_msg.load() == 1) front_end().beep(950, 5);
-  // The target of a notice plays no part in where it shows.
-  print_msg(0, general_or_top(session, settings().notice_to_top),
-            text::format("**%s** %s\n", p.nick_text().c_str(), said.c_str()));
+  event::Message m;
+  m.from = source_of(p);
+  m.target = str(target);
+  m.kind = event::MessageKind::notice;
+  m.text = said;
+  // A notice to a channel belongs in that channel.
+  m.to_channel = !is_me(session, target) && session.model.is_channel_name(target);
+  routing::show_event(session, m);
   return LineEnd::notify_check;
 }
 
@@ -222,33 +283,44 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
 LineEnd on_join(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   if (channel.empty()) return parse_error(session, 13, p);
+  const event::Source who = source_of(p);
+  const bool me = is_me(session, p.nick);
+  if (me) sync_own_nick(session);
+  const bool full = p.has_nick() && session.model.join(channel, who.nick, who.user, who.host);
   nick_corr* rec = record_of(session, channel);
-  // The user is in a channel without having typed /JOIN there (a bouncer
-  // replaying its channels, a forced join, a rejoin by something else): the
-  // channel gets its window, and its lines go there from now on.
-  const bool me = p.has_nick() && text::iequals(p.nick, session.nick.get());
+  // The user is in a channel without a window (a bouncer replaying its
+  // channels, a forced join, a join typed in another window after the
+  // channel's own was closed): the channel gets its window, and its lines
+  // go there from now on.
   if (me && !(rec && rec->hwnd.load() != 0)) {
     request_remote_window(session, channel);
     rec = record_of(session, channel);
   }
   if (me && rec) rec->membership.store(Membership::joined);
-  print_msg(0, rec,
-            text::format("*** %s is joining channel %s ***\n", p.nick_text().c_str(),
-                         str(channel).c_str()));
-  if (p.has_nick())
+  routing::show_event(session, event::Join{who, str(channel), me});
+  if (p.has_nick()) {
     front_end().nick_list_changed(window_of(session, rec), NickChange::add, p.nick_text());
+    if (rec && completion::joined(session.members, rec->name, p.nick)) tell_names_full(rec);
+  }
+  if (full && rec) tell_names_full(rec);
   return LineEnd::notify_check;
 }
 
 LineEnd on_part(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   if (channel.empty()) return parse_error(session, 15, p);
+  const bool me = is_me(session, p.nick);
+  if (me) sync_own_nick(session);
+  if (p.has_nick()) session.model.part(channel, p.nick);
   nick_corr* rec = record_of(session, channel);
-  print_msg(0, rec,
-            text::format("*** %s is leaving channel %s ***\n", p.nick_text().c_str(),
-                         str(channel).c_str()));
-  if (p.has_nick())
+  // The window stays with its scrollback; closing it now sends no PART,
+  // and /JOIN typed there goes back in.
+  if (me && rec) rec->membership.store(Membership::put_out);
+  routing::show_event(session, event::Part{source_of(p), str(channel), trimmed_param(p, 1), me});
+  if (p.has_nick()) {
     front_end().nick_list_changed(window_of(session, rec), NickChange::remove, p.nick_text());
+    if (rec) completion::left(session.members, rec->name, p.nick);
+  }
   return LineEnd::notify_check;
 }
 
@@ -266,57 +338,52 @@ LineEnd on_ping(Session& session, const ParsedLine& p) {
 // A mode change reads as an event: "*** alicia sets mode +o zedster".
 LineEnd on_mode(Session& session, const ParsedLine& p) {
   std::string_view target = p.param(0);
-  const std::string who = p.has_nick() ? p.nick_text() : str(p.server);
-  print_msg(0, record_of(session, target),
-            text::format("*** %s sets mode %s\n", who.c_str(), p.text_from(1).c_str()));
+  if (!target.empty() && p.has_param(1)) {
+    std::vector<std::string> arguments;
+    for (std::size_t i = 2; i < p.param_count(); ++i) arguments.push_back(str(p.param(i)));
+    session.model.mode(target, p.param(1), arguments);
+  }
+  event::Source by = source_of(p);
+  routing::show_event(session, event::ModeChange{by, str(target), p.text_from(1)});
   return LineEnd::notify_check;
 }
 
 LineEnd on_invite(Session& session, const ParsedLine& p) {
   // INVITE <nick> <channel>: the channel is the last parameter.
   const std::string channel = p.has_param(1) ? p.text_from(p.param_count() - 1) : std::string();
-  print_msg(0, general_or_top(session, settings().default_to_top),
-            text::format("**%s** You are invited to %s\n", p.nick_text().c_str(),
-                         channel.c_str()));
+  routing::show_event(session, event::Invite{source_of(p), channel});
   return LineEnd::notify_check;
-}
-
-// The kick of the user: the channel's window stays, with its scrollback,
-// and says who did it; /JOIN typed there goes back in.
-void kicked_out(nick_corr* rec, const ParsedLine& p) {
-  std::string_view channel = p.param(0);
-  std::string reason = p.text_from(2);
-  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
-  if (rec) rec->membership.store(Membership::put_out);
-  print_msg(0, rec,
-            text::format("You were kicked from %s by %s (%s)\n", str(channel).c_str(),
-                         p.nick_text().c_str(), reason.c_str()));
 }
 
 LineEnd on_kick(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   std::string_view kicked = p.param(1);
+  const bool me = is_me(session, kicked);
+  if (me) sync_own_nick(session);
+  if (!kicked.empty()) session.model.kick(channel, kicked);
   nick_corr* rec = record_of(session, channel);
-  std::string shown =
-      text::format("<%s> %s %s %s\n", p.nick_text().c_str(), str(p.command).c_str(),
-                   str(kicked).c_str(), p.colon_text_from(2).c_str());
-  const bool me = !kicked.empty() && text::iequals(kicked, session.nick.get());
-  print_msg(0, rec, std::move(shown));
+  routing::show_event(session, event::Kick{source_of(p), str(channel), str(kicked),
+                                           trimmed_param(p, 2), me});
+  if (!kicked.empty()) {
+    front_end().nick_list_changed(window_of(session, rec), NickChange::remove, str(kicked));
+    if (rec) completion::left(session.members, rec->name, kicked);
+  }
   if (!me) return LineEnd::notify_check;
+  // The channel's window stays, with its scrollback; /JOIN typed there goes
+  // back in.
   if (settings().kick_rejoin.load() == 1)
     rejoin_channels(session, 0);
-  else
-    kicked_out(rec, p);
+  else if (rec)
+    rec->membership.store(Membership::put_out);
   return LineEnd::notify_check;
 }
 
 LineEnd on_topic(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   std::string topic = p.text_from(1);
+  session.model.topic(channel, p.param(1), p.nick, zclock::now());
   nick_corr* rec = record_of(session, channel);
-  print_msg(0, rec,
-            text::format("*** %s changed topic to %s ***\n", p.nick_text().c_str(),
-                         topic.c_str()));
+  routing::show_event(session, event::TopicChange{source_of(p), str(channel), topic});
   if (rec) {
     strip_mirc(topic);
     front_end().set_title_suffix(rec->hwnd.load(), std::move(topic));
@@ -326,13 +393,17 @@ LineEnd on_topic(Session& session, const ParsedLine& p) {
 
 LineEnd on_nick(Session& session, const ParsedLine& p) {
   std::string new_nick = str(p.param(0));
-  print_msg(0, general_or_top(session, settings().default_to_top),
-            text::format("*** %s changed nickname to %s ***\n", p.nick_text().c_str(),
-                         new_nick.c_str()));
+  const bool me = is_me(session, p.nick);
+  if (me) sync_own_nick(session);
   // Without both names there is nothing to follow: an empty name would
   // match the first entry of every list.
-  if (p.has_nick() && !new_nick.empty()) {
-    if (text::iequals(p.nick, session.nick.get())) session.nick.set(new_nick);
+  const bool follow = p.has_nick() && !new_nick.empty();
+  std::vector<std::string> channels;
+  if (follow) channels = session.model.nick_change(p.nick, new_nick);
+  if (follow && me) session.nick.set(new_nick);
+  routing::show_event(session, event::NickChange{source_of(p), new_nick, channels, me});
+  if (follow) {
+    completion::renamed(session.members, p.nick, new_nick);
     front_end().nick_list_changed_everywhere(
         session, NickChange::rename, text::format("%s %s", p.nick_text().c_str(), new_nick.c_str()));
     follow_nick_change(session, p.nick_text(), new_nick);
@@ -341,11 +412,13 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
 }
 
 LineEnd on_quit(Session& session, const ParsedLine& p) {
-  print_msg(0, general_or_top(session, settings().default_to_top),
-            text::format("*** %s has left %s ***\n", p.nick_text().c_str(),
-                         p.colon_text_from(0).c_str()));
-  if (p.has_nick())
+  std::vector<std::string> channels;
+  if (p.has_nick()) channels = session.model.quit(p.nick);
+  routing::show_event(session, event::Quit{source_of(p), trimmed_param(p, 0), channels});
+  if (p.has_nick()) {
+    completion::left(session.members, {}, p.nick);
     front_end().nick_list_changed_everywhere(session, NickChange::remove, p.nick_text());
+  }
   return LineEnd::notify_check;
 }
 

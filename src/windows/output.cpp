@@ -63,55 +63,9 @@ void count_line(nick_corr* rec, ShownLine& line) {
 
 enum class Delivery { posted, sent };
 
-// Who said a line: "<nick> text", "*nick* text" (private) or the action
-// "* nick text"; empty for the program's and the server's lines. `said`
-// gets the text after the name.
-std::string_view speaker_of(std::string_view line, std::string_view& said) {
-  std::string_view nick;
-  std::size_t end = std::string_view::npos;
-  if (line.size() > 2 && line[0] == '<') {
-    end = line.find('>');
-    if (end != std::string_view::npos) nick = line.substr(1, end - 1);
-  } else if (line.size() > 2 && line[0] == '*' && line[1] != ' ') {
-    end = line.find('*', 1);
-    if (end != std::string_view::npos) nick = line.substr(1, end - 1);
-  } else if (line.compare(0, 2, "* ") == 0) {
-    end = line.find(' ', 2);
-    if (end != std::string_view::npos) nick = line.substr(2, end - 2);
-  }
-  if (nick.empty() || nick.find(' ') != std::string_view::npos) return {};
-  said = line.substr(end + 1);
-  return nick;
-}
-
 }  // namespace
 
-std::string line_nickname(const std::string& line) {
-  static constexpr const char* frame = "<>* ";
-  const std::size_t start = line.find_first_not_of(frame);
-  if (start == std::string::npos) return {};
-  const std::size_t end = line.find_first_of(frame, start);
-  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
 namespace {
-
-// The names reply shown in a channel, "***Users on #chan = @op +voice nick",
-// tells nick completion who is there. True when the channel's record
-// filled up with it (names_limit), for the first time since it held fewer.
-bool note_names(const nick_corr* rec, std::string_view line) {
-  if (!rec->is_channel()) return false;
-  const std::string head = "***Users on " + rec->name + " = ";
-  if (line.size() < head.size() || !text::iequals(line.substr(0, head.size()), head)) return false;
-  bool filled = false;
-  std::string_view rest = line.substr(head.size());
-  for (std::string_view n = text::next_word(rest); !n.empty(); n = text::next_word(rest)) {
-    while (!n.empty() && std::string_view("@+%~&").find(n[0]) != std::string_view::npos)
-      n.remove_prefix(1);
-    if (!n.empty() && completion::joined(rec->session.members, rec->name, n)) filled = true;
-  }
-  return filled;
-}
 
 // "[HH:MM] " or what timestamp_format gives, always ending in a blank.
 // Formatted once per second and format on each thread: a busy channel's
@@ -129,14 +83,19 @@ std::string stamp_for(std::int64_t t) {
   return stamp;
 }
 
-void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
+void show(int flag, nick_corr* rec, std::string text, const Said* said, Delivery delivery) {
   // A window asked for but not open yet: the line goes through the queue
   // behind the request and is shown once the window is there. (The pending
   // flag is read first: the user interface sets the handle before it clears
   // the flag.)
   if (delivery == Delivery::posted && rec && rec->window_pending.load() != 0 &&
       rec->hwnd.load() == 0) {
-    front_end().show_when_open(rec, flag, shown_line_time(), std::move(text));
+    DeferredLine later{flag, shown_line_time(), std::move(text), {}, {}};
+    if (said) {
+      later.speaker = said->speaker;
+      later.said = said->said;
+    }
+    front_end().show_when_open(rec, std::move(later));
     return;
   }
   cut_at_last_line_feed(text);
@@ -146,8 +105,10 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   if (settings().show_colors.load() == 1 && has_format_codes(text)) coded = text;
   strip_mirc(text);
   if (front_end().url_list_open()) find_address(text);
-  // No window named: the general window of the first network.
-  if (!rec) rec = client().session().windows.head();
+  // A network's lines always name their window (its general window when no
+  // other). The program's own lines that name none (a script run without a
+  // window) go to the first general window.
+  if (!rec && flag == 1) rec = client().session().windows.head();
   if (!rec) return;
   if (settings().log_private.load() || settings().log_channel.load()) write_log(rec, text);
   WindowId hwnd = rec->hwnd.load();
@@ -170,18 +131,16 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   std::string trigger_text;
   if (flag == 0) triggered = matching_triggers(text);
   if (!triggered.empty()) trigger_text = text;
-  // Someone else's line: note the speaker for nick completion, and
-  // emphasise it when it names the user or a highlight word.
+  // Someone else's words: the speaker is offered first by nick completion,
+  // and the line is emphasised when it names the user or a highlight word.
   bool highlighted = false;
   bool names_full = false;
-  std::string_view said;
-  const std::string_view speaker = speaker_of(text, said);
-  if (speaker.empty()) names_full = note_names(rec, text);
-  if (!speaker.empty()) {
+  if (said && !said->speaker.empty()) {
     const std::string me = rec->session.nick.get();
-    if (!text::iequals(speaker, me)) {
-      if (rec->is_channel()) names_full = completion::spoke(rec->session.members, rec->name, speaker);
-      highlighted = is_highlight(said, me, settings().highlight_words.get());
+    if (!text::iequals(said->speaker, me)) {
+      if (rec->is_channel())
+        names_full = completion::spoke(rec->session.members, rec->name, said->speaker);
+      highlighted = is_highlight(said->said, me, settings().highlight_words.get());
     }
   }
   if (!coded.empty()) text = std::move(coded);
@@ -212,7 +171,7 @@ void show(int flag, nick_corr* rec, std::string text, Delivery delivery) {
   front_end().show_line(hwnd, std::move(line), delivery == Delivery::sent);
   queue_script_triggers(std::move(triggered), trigger_text, rec);
   // Said after the line that filled the record.
-  if (names_full) show(1, rec, names_full_line(rec->name), delivery);
+  if (names_full) show(1, rec, names_full_line(rec->name), nullptr, delivery);
 }
 
 // The text after the first blank (empty when there is none).
@@ -251,16 +210,22 @@ std::vector<std::string> wrap_line(const std::string& text, int w) {
 }
 
 void print_msg(int flag, nick_corr* rec, std::string text) {
-  show(flag, rec, std::move(text), Delivery::posted);
+  show(flag, rec, std::move(text), nullptr, Delivery::posted);
+}
+
+void print_said(nick_corr* rec, std::string text, const Said& said) {
+  show(0, rec, std::move(text), &said, Delivery::posted);
 }
 
 void print_user_msg(int flag, nick_corr* rec, std::string text) {
-  show(flag, rec, std::move(text), Delivery::sent);
+  show(flag, rec, std::move(text), nullptr, Delivery::sent);
 }
 
-void show_deferred_line(nick_corr* rec, int flag, std::int64_t arrived, std::string text) {
-  const LineTime at(arrived);
-  print_user_msg(flag, rec, std::move(text));
+void show_deferred_line(nick_corr* rec, DeferredLine line) {
+  const LineTime at(line.arrived);
+  const Said said{std::move(line.speaker), std::move(line.said)};
+  show(line.flag, rec, std::move(line.text), said.speaker.empty() ? nullptr : &said,
+       Delivery::sent);
 }
 
 void print_local_msg(int flag, nick_corr* rec, std::string text) {

@@ -17,15 +17,24 @@ class Session;
 // that stamping it copies nothing.
 constexpr std::size_t stamp_room = 24;
 
-// Shows text in rec's window (nullptr: the general window). flag 0 runs the
-// script triggers; 1 is for the program's own lines. Any thread.
+// Shows text in rec's window (nullptr: nowhere). flag 0 runs the script
+// triggers; 1 is for the program's own lines. Any thread.
 void print_msg(int flag, nick_corr* rec, std::string text);
+
+// Someone's words, with who said them: nick completion offers the speaker
+// first, and the line is emphasised when the words name the user or a
+// highlight word. Runs the script triggers. Any thread.
+struct Said {
+  std::string speaker;
+  std::string said;
+};
+void print_said(nick_corr* rec, std::string text, const Said& said);
 // The same, delivered at once (user-interface thread).
 void print_user_msg(int flag, nick_corr* rec, std::string text);
 
 // A line that waited for its window to open (FrontEnd::show_when_open),
 // shown now, stamped with the time it arrived.
-void show_deferred_line(nick_corr* rec, int flag, std::int64_t arrived, std::string text);
+void show_deferred_line(nick_corr* rec, DeferredLine line);
 
 // print_user_msg on the user-interface thread, print_msg elsewhere: for the
 // program's own lines, which may come from any thread.
@@ -42,11 +51,6 @@ void print_who(nick_corr* rec, std::string line);
 void print_chanopt(nick_corr* rec, std::string line);
 void print_chantop(nick_corr* rec, std::string line);
 void print_chanban(nick_corr* rec, std::string line);
-
-// The nickname of a shown line: its first word, framed by any of "<", ">",
-// "*" and blank ("*bob* hi" and "<bob> hi" name bob). Empty when the line
-// has none.
-std::string line_nickname(const std::string& line);
 
 // The wrapping rule on its own: the pieces `text` is shown as at width w.
 std::vector<std::string> wrap_line(const std::string& text, int w);

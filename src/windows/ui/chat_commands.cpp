@@ -195,6 +195,18 @@ std::string line_without_stamp(pm::HWND list, pm::MRESULT at) {
   return query.text.substr(std::min(stamp, query.text.size()));
 }
 
+// The sender of a scrollback line as the person sees it: its first word,
+// framed by any of "<", ">", "*" and blank ("*bob* hi" and "<bob> hi" name
+// bob). The scrollback keeps shown text only; the window that knows each
+// line's speaker replaces this.
+std::string line_nickname(const std::string& line) {
+  static constexpr const char* frame = "<>* ";
+  const std::size_t start = line.find_first_not_of(frame);
+  if (start == std::string::npos) return {};
+  const std::size_t end = line.find_first_of(frame, start);
+  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 // Runs a nickname command on the first selected scrollback line, then
 // clears the selection whatever happened. The nickname is the line's
 // sender, never its timestamp.

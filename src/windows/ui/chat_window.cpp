@@ -35,18 +35,6 @@ constexpr int margin = 4;
 constexpr pm::MRESULT swallow = 1;
 constexpr pm::MRESULT pass_on = 0;
 
-// A private line for a nickname without an open window: open one and show
-// the line there. When a window opened meanwhile (two lines queued before
-// the first was handled) the line joins it; when too many windows came from
-// the server lately, the line shows in the general window.
-void private_line(pm::HWND general, std::string line) {
-  const std::string nick = line_nickname(line);
-  nick_corr* head = find_hwnd_corr(general);
-  if (nick.empty() || !head) return;
-  nick_corr* rec = open_remote_window(head->session, nick);
-  print_user_msg(0, rec ? rec : head, std::move(line));
-}
-
 void set_title_suffix(pm::HWND hwnd, const std::string& suffix) {
   nick_corr* rec = find_hwnd_corr(hwnd);
   if (rec) rec->title_suffix = suffix;
@@ -278,9 +266,6 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case ids::msg_set_item_text:
       pm::set_dlg_item_text(hwnd, int(msg.mp1 & 0xFFFF), msg.text);
-      return 0;
-    case ids::msg_private_line:
-      private_line(hwnd, std::move(msg.text));
       return 0;
     case ids::msg_line_shown:
       line_shown(hwnd, msg.mp1 == 1);

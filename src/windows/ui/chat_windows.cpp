@@ -103,22 +103,6 @@ void delete_add_nick(Session& session, nick_corr* rec, int action, std::string_v
   std::string first(text::next_word(rest));
   std::string second(text::next_word(rest));
 
-  // Nick completion keeps its own record of who is in each channel.
-  switch (action) {
-    case ids::nick_add:
-      if (rec && completion::joined(session.members, rec->name, first)) tell_names_full(rec);
-      break;
-    case ids::nick_remove:
-      completion::left(session.members, rec ? std::string_view(rec->name) : std::string_view(),
-                       first);
-      break;
-    case ids::nick_rename:
-      completion::renamed(session.members, first, second);
-      break;
-    default:
-      break;
-  }
-
   auto update = [&](nick_corr* r) {
     pm::HWND who = r->who_hwnd.load();
     if (who == 0) return;

@@ -170,9 +170,7 @@ Session* network_of(const pm::Msg& msg) {
 pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
   switch (msg.id) {
     case ids::msg_deferred_line:
-      // The second parameter holds the time the line arrived and its flag.
-      show_deferred_line(reinterpret_cast<nick_corr*>(msg.mp1), int(msg.mp2 & 1), msg.mp2 >> 1,
-                         std::move(msg.text));
+      show_waiting_line(static_cast<std::uint64_t>(msg.mp1));
       return 0;
     case ids::msg_networks_changed:
       retitle_windows();

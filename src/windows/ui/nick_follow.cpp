@@ -12,31 +12,6 @@
 
 namespace {
 
-// A channel window shows the change where the channel's membership (its
-// names reply, joins, parts, quits, renames and speakers, as nick
-// completion keeps them) names the person. The rename itself reaches that
-// record first, since the reader posts it ahead of this change, so the
-// person is looked up under either name. Two lookups, never a read of the
-// scrollback, which may hold thousands of lines.
-bool present(const nick_corr* rec, const std::string& old_nick, const std::string& new_nick) {
-  completion::Book& book = rec->session.members;
-  return completion::is_member(book, rec->name, new_nick) ||
-         completion::is_member(book, rec->name, old_nick);
-}
-
-// Shows the line unless the window's last line is already it (the parser
-// shows it in the top window).
-void show_once(nick_corr* rec, const std::string& line) {
-  const pm::HWND list = pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback);
-  const pm::MRESULT count = pm::send(list, pm::LM_QUERYITEMCOUNT);
-  if (count > 0) {
-    pm::Msg last{pm::LM_QUERYITEMTEXT, count - 1, 0, {}};
-    pm::send(list, last);
-    if (last.text + "\n" == line) return;
-  }
-  print_user_msg(1, rec, line);
-}
-
 // Moves the open private window of `from` to the record of `to`; answers
 // the record that has the window afterwards.
 nick_corr* move_private_window(nick_corr* from, const std::string& to) {
@@ -67,14 +42,9 @@ void apply_nick_change(Session& session, const std::string& old_new) {
   const std::string old_nick(text::next_word(rest));
   const std::string new_nick(text::next_word(rest));
   if (old_nick.empty() || new_nick.empty()) return;
-  const std::string line =
-      text::format("*** %s changed nickname to %s ***\n", old_nick.c_str(), new_nick.c_str());
-
+  // The engine has shown the change in the windows where the person was;
+  // the private window takes the new name.
   nick_corr* priv = session.windows.find(old_nick);
   if (priv && !priv->name.empty() && !priv->is_channel() && priv->hwnd.load() != 0)
-    show_once(move_private_window(priv, new_nick), line);
-
-  for (nick_corr* r = session.windows.head(); r; r = r->next.load())
-    if (r->is_channel() && r->hwnd.load() != 0 && present(r, old_nick, new_nick))
-      show_once(r, line);
+    move_private_window(priv, new_nick);
 }

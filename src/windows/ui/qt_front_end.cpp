@@ -1,20 +1,32 @@
 #include "windows/ui/qt_front_end.h"
 
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "common/text.h"
 #include "core/client.h"
 #include "resources/ids.h"
 #include "windows/pm.h"
+#include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
 #include "config/ui/general_window.h"
 
 namespace {
 
-// A deferred line carries its flag and the time it arrived in the
-// message's second parameter.
-pm::MPARAM deferred_param(int flag, std::int64_t t) { return (t << 1) | (flag & 1); }
+// Lines waiting for their window, kept here under a lock while the message
+// that shows them carries only their number.
+struct WaitingLines {
+  std::mutex mutex;
+  std::uint64_t last = 0;
+  std::map<std::uint64_t, std::pair<nick_corr*, DeferredLine>> lines;
+};
+
+WaitingLines& waiting_lines() {
+  static WaitingLines waiting;
+  return waiting;
+}
 
 // Messages to the main frame name their network in the second parameter.
 pm::MPARAM network_param(Session& session) { return reinterpret_cast<pm::MPARAM>(&session); }
@@ -59,10 +71,15 @@ class QtFrontEnd final : public FrontEnd {
     posts.clear();
   }
 
-  void show_when_open(nick_corr* rec, int flag, std::int64_t arrived,
-                      std::string text) override {
-    pm::post(hwndFrame, ids::msg_deferred_line, reinterpret_cast<pm::MPARAM>(rec),
-             deferred_param(flag, arrived), std::move(text));
+  void show_when_open(nick_corr* rec, DeferredLine line) override {
+    WaitingLines& waiting = waiting_lines();
+    std::uint64_t number = 0;
+    {
+      std::lock_guard lock(waiting.mutex);
+      number = ++waiting.last;
+      waiting.lines.emplace(number, std::make_pair(rec, std::move(line)));
+    }
+    pm::post(hwndFrame, ids::msg_deferred_line, static_cast<pm::MPARAM>(number), 0);
   }
 
   void clear_window(WindowId window) override {
@@ -73,10 +90,6 @@ class QtFrontEnd final : public FrontEnd {
     pm::post(hwndFrame, ids::msg_open_window,
              by == Opener::remote ? ids::open_for_remote : ids::nick_add, network_param(session),
              std::move(name));
-  }
-
-  void private_line(Session&, WindowId general, std::string shown) override {
-    pm::post(general, ids::msg_private_line, ids::nick_remove, 0, std::move(shown));
   }
 
   void quit_window(WindowId window) override {
@@ -225,6 +238,19 @@ class QtFrontEnd final : public FrontEnd {
 };
 
 }  // namespace
+
+void show_waiting_line(std::uint64_t number) {
+  WaitingLines& waiting = waiting_lines();
+  std::pair<nick_corr*, DeferredLine> found;
+  {
+    std::lock_guard lock(waiting.mutex);
+    auto it = waiting.lines.find(number);
+    if (it == waiting.lines.end()) return;
+    found = std::move(it->second);
+    waiting.lines.erase(it);
+  }
+  show_deferred_line(found.first, std::move(found.second));
+}
 
 std::unique_ptr<FrontEnd> make_qt_front_end() { return std::make_unique<QtFrontEnd>(); }
 

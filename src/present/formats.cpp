@@ -1,0 +1,120 @@
+#include "present/formats.h"
+
+#include <string_view>
+
+#include "common/text.h"
+
+namespace present {
+
+namespace {
+
+// A reason in brackets after a sentence, or nothing when there is none.
+std::string bracketed(const std::string& reason) {
+  std::string_view r = text::skip_blanks(reason);
+  while (!r.empty() && r.back() == ' ') r.remove_suffix(1);
+  return r.empty() ? std::string() : " (" + std::string(r) + ")";
+}
+
+}  // namespace
+
+Shown message(const event::Message& m) {
+  Shown s;
+  s.speaker = m.from.name();
+  s.said = m.text;
+  const char* nick = s.speaker.c_str();
+  switch (m.kind) {
+    case event::MessageKind::action:
+      s.text = text::format("* %s %s *", nick, m.text.c_str());
+      break;
+    case event::MessageKind::notice:
+      // A server's notice names nobody: "**** Looking up your hostname".
+      s.speaker = m.from.nick;
+      s.text = text::format("**%s** %s", s.speaker.c_str(), m.text.c_str());
+      break;
+    case event::MessageKind::privmsg: {
+      // Room for the timestamp the window puts in front, so that stamping
+      // the line copies nothing.
+      std::string& line = s.text;
+      line.reserve(24 + s.speaker.size() + m.text.size() + 4);
+      line += m.to_channel ? '<' : '*';
+      line += s.speaker;
+      line += m.to_channel ? "> " : "* ";
+      line += m.text;
+      break;
+    }
+  }
+  return s;
+}
+
+std::string text_of(const event::Join& e) {
+  return text::format("*** %s is joining channel %s ***", e.who.name().c_str(), e.channel.c_str());
+}
+
+std::string text_of(const event::Part& e) {
+  return text::format("*** %s is leaving channel %s%s ***", e.who.name().c_str(),
+                      e.channel.c_str(), bracketed(e.reason).c_str());
+}
+
+std::string text_of(const event::Quit& e) {
+  return text::format("*** %s has left%s ***", e.who.name().c_str(), bracketed(e.reason).c_str());
+}
+
+std::string text_of(const event::Kick& e) {
+  if (e.self)
+    return text::format("You were kicked from %s by %s%s", e.channel.c_str(),
+                        e.by.name().c_str(), bracketed(e.reason).c_str());
+  return text::format("*** %s was kicked from %s by %s%s ***", e.kicked.c_str(), e.channel.c_str(),
+                      e.by.name().c_str(), bracketed(e.reason).c_str());
+}
+
+std::string text_of(const event::NickChange& e) {
+  return text::format("*** %s changed nickname to %s ***", e.who.name().c_str(),
+                      e.new_nick.c_str());
+}
+
+std::string text_of(const event::ModeChange& e) {
+  return text::format("*** %s sets mode %s", e.by.name().c_str(), e.changes.c_str());
+}
+
+std::string text_of(const event::TopicChange& e) {
+  return text::format("*** %s changed topic to %s ***", e.by.name().c_str(), e.topic.c_str());
+}
+
+std::string text_of(const event::Invite& e) {
+  return text::format("**%s** You are invited to %s", e.by.name().c_str(), e.channel.c_str());
+}
+
+std::string text_of(const event::Refusal& e) {
+  // The refusals of a join have sentences of their own.
+  struct Sentence {
+    const char* numeric;
+    const char* format;
+  };
+  static constexpr Sentence join_refusals[] = {
+      {"471", "Channel %s is full ***"},
+      {"473", "Channel %s is invite only ***"},
+      {"474", "You are banned from channel %s ***"},
+  };
+  for (const Sentence& s : join_refusals)
+    if (e.numeric == s.numeric) return text::format(s.format, e.conversation.c_str());
+  std::string reason = e.reason;
+  while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+  if (!e.undelivered.empty())
+    return text::format("*** Not delivered to %s (%s): %s", e.conversation.c_str(), reason.c_str(),
+                        e.undelivered.c_str());
+  return text::format("*** %s: %s", e.conversation.c_str(), reason.c_str());
+}
+
+Shown shown(const event::Event& e) {
+  if (const auto* m = std::get_if<event::Message>(&e)) return message(*m);
+  return std::visit(
+      [](const auto& ev) -> Shown {
+        if constexpr (std::is_same_v<std::decay_t<decltype(ev)>, event::Message>)
+          return message(ev);
+        else
+          return Shown{text_of(ev), {}, {}};
+      },
+      e);
+}
+
+}  // namespace present

@@ -1,0 +1,36 @@
+#pragma once
+// The shown texts of events: one table of formats, in one place. The output
+// path gets each event's text together with who said it and what they said,
+// so highlight, nick completion and the script triggers take those words
+// from the event instead of reading the shown line back.
+#include <string>
+
+#include "core/events.h"
+
+namespace present {
+
+struct Shown {
+  std::string text;     // the line as the window shows it
+  std::string speaker;  // who said it, for someone's words; empty otherwise
+  std::string said;     // the words said, when there is a speaker
+};
+
+// The text of a message as a channel or private window shows it: "<bob> hi",
+// "*bob* hi" (private), "**bob** hi" (a notice), "* bob waves   *".
+Shown message(const event::Message& m);
+
+// The event's line; `joined` for a Join, "*** bob is joining channel #a ***".
+std::string text_of(const event::Join& e);
+std::string text_of(const event::Part& e);
+std::string text_of(const event::Quit& e);
+std::string text_of(const event::Kick& e);
+std::string text_of(const event::NickChange& e);
+std::string text_of(const event::ModeChange& e);
+std::string text_of(const event::TopicChange& e);
+std::string text_of(const event::Invite& e);
+std::string text_of(const event::Refusal& e);
+
+// Any event's shown form.
+Shown shown(const event::Event& e);
+
+}  // namespace present
