@@ -99,6 +99,16 @@ TEST_F(NetworkTest, QuitAndRenameReturnTheChannelsTouched) {
   EXPECT_EQ(m.member("#B", "alice2")->nick, "ALICE2");
   EXPECT_TRUE(m.nick_change("nobody", "somebody").empty());
 
+  // A rename onto a name still held (its quit was missed) replaces that
+  // record in every channel it was in.
+  m.join("#C", "ghost");
+  m.join("#B", "ghost");
+  EXPECT_EQ(m.nick_change("alice2", "Ghost"), (V{"#a", "#B"}));
+  EXPECT_EQ(m.channels_of("ghost"), (V{"#a", "#B"}));
+  EXPECT_EQ(m.channel("#B")->members.size(), 2u);
+  EXPECT_FALSE(m.is_member("#C", "ghost"));
+  EXPECT_EQ(m.member("#a", "ghost")->prefixes, "@");
+
   EXPECT_EQ(m.nick_change("ME", "me2"), (V{"#a", "#B", "#C"}));
   EXPECT_EQ(m.own_nick(), "me2");
   m.part("#a", "ME2");
