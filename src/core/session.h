@@ -23,7 +23,6 @@
 #include "lists/channel_list.h"
 #include "model/network.h"
 #include "protocol/ignore.h"
-#include "windows/completion.h"
 #include "windows/registry.h"
 
 class Transport;
@@ -94,8 +93,6 @@ class Session {
   // The network as the engine knows it: its server's features, the
   // channels the user is in and who is in them. The reader feeds it.
   model::NetworkModel model;
-  // Who is in which channel (nick completion, "Who is here" follows).
-  completion::Book members;
   IgnoreList ignore_list;
 
   // Every line sent on the connection is sent whole under this lock; the

@@ -412,7 +412,10 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
       out.route = Route::dcc;
       out.body = line;
       out.echo = echo_head + line + "\n";
-    } else if (!win || win->name.empty()) {
+    } else if (!win || win->name.empty() ||
+               (win->is_channel() && win->membership.load() == Membership::put_out)) {
+      // A channel the user left (or was put out of) takes no text until
+      // /JOIN typed there goes back in.
       print_local_msg(1, win, no_target_text);
       return false;
     } else {

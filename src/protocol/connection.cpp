@@ -152,6 +152,10 @@ void wait_connect_spacing(Session& session, unsigned id) {
 void read_thread(Session& session, unsigned id) {
   session.registered.store(0);
   session.network.set("");  // named anew by this connection's server
+  // A new connection: the user is in no channel yet, and the server's
+  // features are its own.
+  session.model.clear();
+  session.model.set_own_nick(session.nick.get());
   session.reader_start_time.store(zclock::now());
   reset_notify_check(session);  // the first line received sends the notify query
 

@@ -2,6 +2,7 @@
 // notify check that follows most lines.
 #include "protocol/numerics.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <optional>
@@ -21,7 +22,6 @@
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
 #include "net/sockets.h"
-#include "windows/completion.h"
 #include "windows/output.h"
 #include "core/front_end.h"
 #include "windows/registry.h"
@@ -164,29 +164,16 @@ std::vector<std::string> name_words(const ParsedLine& p, std::size_t from) {
   return words;
 }
 
-// A names word's nickname, without its prefixes and any "!user@host".
-std::string_view bare_nick(std::string_view word, const std::string& prefix_symbols) {
-  while (!word.empty() && prefix_symbols.find(word[0]) != std::string::npos) word.remove_prefix(1);
-  return word.substr(0, word.find('!'));
-}
-
 LineEnd names(Session& session, const ParsedLine& p) {
   std::string_view type = p.param(1);
   std::string channel = str(p.param(2));
   if (lacks_any({type, channel})) return show_other_line(session, p);
   nick_corr* rec = record_or_general(session, channel);
   show(rec, text::format("***Users on %s = %s\n", channel.c_str(), p.text_from(3).c_str()));
-  const std::vector<std::string> words = name_words(p, 3);
-  bool full = session.model.names(channel, words);
-  // Nick completion knows who is in a channel with a window.
-  if (rec != session.windows.head()) {
-    const std::string symbols = session.model.features().prefix_symbols;
-    for (const std::string& w : words) {
-      const std::string_view nick = bare_nick(w, symbols);
-      if (!nick.empty() && completion::joined(session.members, rec->name, nick)) full = true;
-    }
-    if (full) tell_names_full(rec);
-  }
+  session.model.set_member_limit(std::size_t(std::max(1, settings().names_limit.load())));
+  // Said after the names line that filled the channel.
+  if (session.model.names(channel, name_words(p, 3)) && rec != session.windows.head())
+    tell_names_full(rec);
   return LineEnd::notify_check;
 }
 

@@ -1,5 +1,6 @@
 #include "protocol/parser.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "common/clock.h"
@@ -18,7 +19,6 @@
 #include "protocol/tags.h"
 #include "protocol/transforms.h"
 #include "windows/features.h"
-#include "windows/completion.h"
 #include "windows/output.h"
 #include "core/front_end.h"
 #include "windows/registry.h"
@@ -226,7 +226,7 @@ LineEnd private_message(Session& session, const ParsedLine& p, const std::string
     show_message(session, rec, m);
     return LineEnd::notify_check;
   }
-  if (settings().autolaunch_private_window.load() == 1) {
+  if (settings().autolaunch_private_window.load() == 1 && p.has_nick()) {
     // The sender's window opens behind the window the person types in;
     // the line waits for it (or shows in the general window when too many
     // windows came from the server lately).
@@ -286,6 +286,7 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
   const event::Source who = source_of(p);
   const bool me = is_me(session, p.nick);
   if (me) sync_own_nick(session);
+  session.model.set_member_limit(std::size_t(std::max(1, settings().names_limit.load())));
   const bool full = p.has_nick() && session.model.join(channel, who.nick, who.user, who.host);
   nick_corr* rec = record_of(session, channel);
   // The user is in a channel without a window (a bouncer replaying its
@@ -298,10 +299,8 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
   }
   if (me && rec) rec->membership.store(Membership::joined);
   routing::show_event(session, event::Join{who, str(channel), me});
-  if (p.has_nick()) {
+  if (p.has_nick())
     front_end().nick_list_changed(window_of(session, rec), NickChange::add, p.nick_text());
-    if (rec && completion::joined(session.members, rec->name, p.nick)) tell_names_full(rec);
-  }
   if (full && rec) tell_names_full(rec);
   return LineEnd::notify_check;
 }
@@ -317,10 +316,8 @@ LineEnd on_part(Session& session, const ParsedLine& p) {
   // and /JOIN typed there goes back in.
   if (me && rec) rec->membership.store(Membership::put_out);
   routing::show_event(session, event::Part{source_of(p), str(channel), trimmed_param(p, 1), me});
-  if (p.has_nick()) {
+  if (p.has_nick())
     front_end().nick_list_changed(window_of(session, rec), NickChange::remove, p.nick_text());
-    if (rec) completion::left(session.members, rec->name, p.nick);
-  }
   return LineEnd::notify_check;
 }
 
@@ -364,10 +361,8 @@ LineEnd on_kick(Session& session, const ParsedLine& p) {
   nick_corr* rec = record_of(session, channel);
   routing::show_event(session, event::Kick{source_of(p), str(channel), str(kicked),
                                            trimmed_param(p, 2), me});
-  if (!kicked.empty()) {
+  if (!kicked.empty())
     front_end().nick_list_changed(window_of(session, rec), NickChange::remove, str(kicked));
-    if (rec) completion::left(session.members, rec->name, kicked);
-  }
   if (!me) return LineEnd::notify_check;
   // The channel's window stays, with its scrollback; /JOIN typed there goes
   // back in.
@@ -403,7 +398,6 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
   if (follow && me) session.nick.set(new_nick);
   routing::show_event(session, event::NickChange{source_of(p), new_nick, channels, me});
   if (follow) {
-    completion::renamed(session.members, p.nick, new_nick);
     front_end().nick_list_changed_everywhere(
         session, NickChange::rename, text::format("%s %s", p.nick_text().c_str(), new_nick.c_str()));
     follow_nick_change(session, p.nick_text(), new_nick);
@@ -416,7 +410,6 @@ LineEnd on_quit(Session& session, const ParsedLine& p) {
   if (p.has_nick()) channels = session.model.quit(p.nick);
   routing::show_event(session, event::Quit{source_of(p), trimmed_param(p, 0), channels});
   if (p.has_nick()) {
-    completion::left(session.members, {}, p.nick);
     front_end().nick_list_changed_everywhere(session, NickChange::remove, p.nick_text());
   }
   return LineEnd::notify_check;

@@ -1,53 +1,21 @@
 #pragma once
-#include <mutex>
-#include <unordered_map>
-#include <unordered_set>
-#include <cstdint>
-// Nick completion: which nicknames a channel knows, in the order Tab offers
-// them, and the editing of the input line. The knowledge comes from joins,
-// parts, quits, nickname changes and who spoke; any thread may feed it.
+// Nick completion: the nicknames Tab offers, in order, and the editing of
+// the input line. Who is in a channel is the network model's knowledge
+// (model/network.h), fed by the server's lines.
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/network.h"
+
 namespace completion {
 
-// Who is in each channel, as the names reply, joins, parts, renames and
-// quits tell it, with the order in which they last spoke: one per session.
-struct Member {
-  std::string nick;          // as last seen
-  std::uint64_t spoke = 0;   // order of the last line said; 0: never
-};
-struct Book {
-  std::mutex m;
-  std::uint64_t said = 0;
-  // channel (folded) -> nickname (folded) -> member
-  std::unordered_map<std::string, std::unordered_map<std::string, Member>> channels;
-  // Channels that met `names_limit` and were told so, until they hold
-  // fewer again.
-  std::unordered_set<std::string> full;
-};
-
-// `channel` names a chat window; nicknames compare ignoring case. A
-// channel holding `names_limit` names takes no new one: true for the first
-// name refused since it last held fewer, so that the caller says so once.
-bool joined(Book& b, std::string_view channel, std::string_view nick);
-bool spoke(Book& b, std::string_view channel, std::string_view nick);
-// An empty channel: every channel (a quit).
-void left(Book& b, std::string_view channel, std::string_view nick);
-void renamed(Book& b, std::string_view old_nick, std::string_view new_nick);
-void forget_channel(Book& b, std::string_view channel);
-void forget_all(Book& b);  // tests
-
-// Whether the channel's record names the nickname (ignoring case): one
-// lookup, however many lines the channel's window holds.
-bool is_member(Book& b, std::string_view channel, std::string_view nick);
-
-// The channel's nicknames starting with `prefix` (ignoring case), with
-// `more` (from a "Who is here" list) added: the most recent speaker first,
-// then the others alphabetically ignoring case.
-std::vector<std::string> candidates(Book& b, std::string_view channel, std::string_view prefix,
+// The channel's nicknames starting with `prefix` as the network's model
+// knows them (its case mapping), with `more` added: the most recent speaker
+// first, then the others alphabetically ignoring case.
+std::vector<std::string> candidates(const model::NetworkModel& network, std::string_view channel,
+                                    std::string_view prefix,
                                     const std::vector<std::string>& more = {});
 
 // The state of one input line between Tab presses.

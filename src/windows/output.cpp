@@ -134,12 +134,10 @@ void show(int flag, nick_corr* rec, std::string text, const Said* said, Delivery
   // Someone else's words: the speaker is offered first by nick completion,
   // and the line is emphasised when it names the user or a highlight word.
   bool highlighted = false;
-  bool names_full = false;
   if (said && !said->speaker.empty()) {
     const std::string me = rec->session.nick.get();
     if (!text::iequals(said->speaker, me)) {
-      if (rec->is_channel())
-        names_full = completion::spoke(rec->session.members, rec->name, said->speaker);
+      if (rec->is_channel()) rec->session.model.spoke(rec->name, said->speaker);
       highlighted = is_highlight(said->said, me, settings().highlight_words.get());
     }
   }
@@ -170,8 +168,6 @@ void show(int flag, nick_corr* rec, std::string text, const Said* said, Delivery
   count_line(rec, line);
   front_end().show_line(hwnd, std::move(line), delivery == Delivery::sent);
   queue_script_triggers(std::move(triggered), trigger_text, rec);
-  // Said after the line that filled the record.
-  if (names_full) show(1, rec, names_full_line(rec->name), nullptr, delivery);
 }
 
 // The text after the first blank (empty when there is none).
@@ -235,7 +231,8 @@ void print_local_msg(int flag, nick_corr* rec, std::string text) {
     print_msg(flag, rec, std::move(text));
 }
 
-void tell_names_full(nick_corr* rec) { print_local_msg(1, rec, names_full_line(rec->name)); }
+// Posted like the line that filled the channel, so it follows that line.
+void tell_names_full(nick_corr* rec) { print_msg(1, rec, names_full_line(rec->name)); }
 
 void print_chan(Session& session, std::string line) {
   if (settings().language_filter.load() == 1) filter_inbound(line);

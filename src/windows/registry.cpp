@@ -10,7 +10,6 @@
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "net/sockets.h"
-#include "windows/completion.h"
 
 namespace {
 // Looked-up names are cut like stored ones, so a long name finds its record.
@@ -128,7 +127,6 @@ void win_dismissed(WindowId hwnd) {
     rec->who_hwnd.store(0);
     rec->chanopt_hwnd.store(0);
     rec->line_count.store(0);
-    completion::forget_channel(rec->session.members, rec->name);
     // The chat's worker closes its own socket; shutting it down wakes the
     // worker's receive, which a close from here would leave blocked.
     if (int sock = rec->dcc_sock.exchange(0)) net::shutdown_socket(sock);

@@ -106,7 +106,9 @@ TEST_F(SessionTest, ServerLinesReachTheirWindowsAndLists) {
   EXPECT_THAT(fe_->lines(chan),
               ElementsAre("*** me is joining channel #chan ***",
                           "*** bob is joining channel #chan ***", "<bob> hello there",
-                          "<bob> me: look", "*** bob changed topic to fresh topic ***"));
+                          "<bob> me: look", "*** bob changed topic to fresh topic ***",
+                          // A rename and a quit show where the person was.
+                          "*** bob changed nickname to bobby ***", "*** bobby has left (gone) ***"));
   const auto highlights = fe_->calls("highlight");
   ASSERT_EQ(highlights.size(), 1u);
   EXPECT_EQ(highlights[0].text, "<bob> me: look");

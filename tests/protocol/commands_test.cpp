@@ -196,18 +196,28 @@ TEST_F(CommandTest, ARefusedJoinClosesItsWindowWithoutAPart) {
   EXPECT_THAT(lines(general()), Contains("You are banned from channel #closed ***"));
 }
 
-TEST_F(CommandTest, PartDetachesTheWindowWhichThenGetsNothing) {
+// After /PART the window stays with its scrollback and its record: /JOIN
+// typed there goes back into the channel in the same window, and closing it
+// once the server said the user left sends nothing.
+TEST_F(CommandTest, PartKeepsTheWindowForTheNextJoin) {
   connect();
   nick_corr* chan = open_window("#chan");
   const WindowId hwnd = chan->hwnd.load();
   type(chan, "/PART");
   EXPECT_EQ(sent(), "PART #chan\r\n");
-  EXPECT_EQ(chan->hwnd.load(), 0u);
-  EXPECT_TRUE(fe->is_open(hwnd));
-  parse(":bob!u@h PRIVMSG #chan :still here?\r");
-  EXPECT_EQ(last_line(general()), "<bob> still here? ");
-  EXPECT_THAT(fe->stamped_lines(hwnd), IsEmpty());
-  // Closing the detached window later sends nothing.
+  parse(":me!u@h PART #chan\r");
+  EXPECT_EQ(chan->hwnd.load(), hwnd);
+  EXPECT_EQ(last_line(chan), "*** me is leaving channel #chan ***");
+  EXPECT_FALSE(session().model.in_channel("#chan"));
+
+  type(chan, "/JOIN");
+  EXPECT_EQ(sent(), "JOIN #chan\r\n");
+  parse(":me!u@h JOIN #chan\r");
+  EXPECT_EQ(chan->hwnd.load(), hwnd);
+  EXPECT_EQ(last_line(chan), "*** me is joining channel #chan ***");
+  EXPECT_TRUE(session().model.in_channel("#chan"));
+
+  parse(":me!u@h PART #chan\r");
   win_dismissed(hwnd);
   EXPECT_EQ(sent(), "");
 }

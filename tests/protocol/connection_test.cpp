@@ -439,7 +439,7 @@ TEST_F(ConnectionTest, KickWithRejoinOnJoinsEveryOpenChannelAgain) {
   server.send(":op!u@h KICK #a N :out\r\n");
   ASSERT_TRUE(server.wait_for("JOIN #b\r\n")) << server.received();
   EXPECT_EQ(server.received(), registration + "JOIN #a\r\nJOIN #b\r\n");
-  EXPECT_THAT(lines(a), Contains("<op> KICK N :out "));
+  EXPECT_THAT(lines(a), Contains("You were kicked from #a by op (out)"));
   EXPECT_NE(a->hwnd.load(), 0u);
 }
 

@@ -70,10 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"NoticeFromServer", ":irc.example.net NOTICE me :Looking up\r", "",
                   "**** Looking up "},
         ShownCase{"NoticeWithoutPrefix", "NOTICE AUTH :hello\r", "", "**** hello "},
-        ShownCase{"NoticeToChannelShowsInGeneral", ":bob!u@h NOTICE #chan :psst\r", "",
+        ShownCase{"NoticeToChannelShowsInItsChannel", ":bob!u@h NOTICE #chan :psst\r", "#chan",
                   "**bob** psst "},
         ShownCase{"Join", ":bob!u@h JOIN :#chan\r", "#chan", "*** bob is joining channel #chan ***"},
         ShownCase{"Part", ":bob!u@h PART #chan :bye\r", "#chan",
+                  "*** bob is leaving channel #chan (bye) ***"},
+        ShownCase{"PartWithoutReason", ":bob!u@h PART #chan\r", "#chan",
                   "*** bob is leaving channel #chan ***"},
         ShownCase{"ModeIsAnEvent", ":op!u@h MODE #chan +o bob\r", "#chan",
                   "*** op sets mode +o bob "},
@@ -84,11 +86,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "*** irc.x.net sets mode +nt "},
         ShownCase{"Invite", ":bob!u@h INVITE me :#secret\r", "", "**bob** You are invited to #secret "},
         ShownCase{"KickOfSomeoneElse", ":op!u@h KICK #chan bob :flood\r", "#chan",
-                  "<op> KICK bob :flood "},
+                  "*** bob was kicked from #chan by op (flood) ***"},
         ShownCase{"Topic", ":bob!u@h TOPIC #chan :new topic\r", "#chan",
                   "*** bob changed topic to new topic  ***"},
         ShownCase{"Nick", ":bob!u@h NICK :robert\r", "", "*** bob changed nickname to robert ***"},
-        ShownCase{"QuitKeepsColon", ":bob!u@h QUIT :gone\r", "", "*** bob has left :gone  ***"},
+        ShownCase{"QuitShowsItsReason", ":bob!u@h QUIT :gone\r", "", "*** bob has left (gone) ***"},
         ShownCase{"OtherNumeric", ":irc.example.net 001 me :Welcome to IRC\r", "",
                   "<> Welcome to IRC "},
         ShownCase{"OtherCommandFromUser", ":bob!u@h WALLOPS x :hey\r", "", "<bob> x hey "},
@@ -109,12 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"OtherBeforeRegistration", ":srv 451 * :Register first\r", "",
                   "<> Register first "},
         // Lines lacking the words their handler takes show them empty.
-        ShownCase{"KickWithoutWords", ":op!u@h KICK\r", "", "<op> KICK  "},
+        ShownCase{"KickWithoutWords", ":op!u@h KICK\r", "", "***  was kicked from  by op ***"},
         ShownCase{"TopicWithoutWords", ":op!u@h TOPIC\r", "", "*** op changed topic to  ***"},
         ShownCase{"InviteWithoutColon", ":bob!u@h INVITE me #chan\r", "",
                   "**bob** You are invited to #chan "},
         ShownCase{"NickWithoutWord", ":bob!u@h NICK\r", "", "*** bob changed nickname to  ***"},
-        ShownCase{"QuitWithoutReason", ":bob!u@h QUIT\r", "", "*** bob has left  ***"},
+        ShownCase{"QuitWithoutReason", ":bob!u@h QUIT\r", "", "*** bob has left ***"},
         // Prefix splitting.
         ShownCase{"Nick31CharactersIsANick", ":" + nick31 + "!u@h PRIVMSG #chan :hi\r", "#chan",
                   "<" + nick31 + "> hi "},
@@ -138,8 +140,8 @@ TEST_F(ParserTest, MissingWordsNeverShowAnEarlierLine) {
   nick_corr* chan = open_window("#chan");
   parse(":op!u@h KICK #chan bob :flood\r");
   parse(":op!u@h KICK\r");
-  EXPECT_EQ(last_line(general()), "<op> KICK  ");
-  EXPECT_EQ(last_line(chan), "<op> KICK bob :flood ");
+  EXPECT_EQ(last_line(general()), "***  was kicked from  by op ***");
+  EXPECT_EQ(last_line(chan), "*** bob was kicked from #chan by op (flood) ***");
 }
 
 // ---- parse errors -------------------------------------------------------------------
@@ -241,8 +243,7 @@ TEST_F(ParserTest, BeingKickedKeepsTheChannelWindowWithTheKickShown) {
   nick_corr* chan = open_window("#chan");
   parse(":op!u@h KICK #chan ME :bye\r");
   EXPECT_NE(chan->hwnd.load(), 0u);
-  EXPECT_THAT(lines(chan), ::testing::ElementsAre("<op> KICK ME :bye ",
-                                                   "You were kicked from #chan by op (bye)"));
+  EXPECT_THAT(lines(chan), ::testing::ElementsAre("You were kicked from #chan by op (bye)"));
 }
 
 TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {

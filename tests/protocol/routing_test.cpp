@@ -145,10 +145,12 @@ TEST_F(RoutingTest, ChannelNamesCompareUnderTheServersCaseMapping) {
   parse(":me!u@h JOIN #Chan[x]\r");
   parse(":srv 353 me = #chan{X} :@op +voice carol\r");
   parse(":srv 366 me #CHAN{x} :End of /NAMES list.\r");
+  const std::optional<model::Channel> chan = session().model.channel("#chan[x]");
+  ASSERT_TRUE(chan.has_value()) << ::testing::PrintToString(session().model.channel_names());
   std::vector<std::string> members;
-  for (const model::Member& m : session().model.channel("#chan[x]")->members)
+  for (const model::Member& m : chan->members)
     members.push_back(m.prefixes + m.nick);
-  EXPECT_THAT(members, ElementsAre("@op", "+voice", "carol"));
+  EXPECT_THAT(members, ElementsAre("@op", "+voice", "carol", "me"));
   parse(":op!u@h MODE #chan{x} +v carol\r");
   EXPECT_EQ(session().model.member("#CHAN[X]", "carol")->prefixes, "+");
 }

@@ -160,7 +160,7 @@ TEST_F(ChatCommandTest, QuitInTheGeneralWindowAsksAndSendsNothing) {
 // whether to add a network or to leave this one; two No answers do nothing.
 TEST_F(ChatCommandTest, ConnectWhileConnectedKeepsTheGeneralWindowAndAsks) {
   connect();
-  print_msg(0, nullptr, "old server text");
+  print_msg(0, general(), "old server text");
   lines(general());
   set_message_box_answer(pm::MBID_NO);
   command(general(), ids::cmd_connect);

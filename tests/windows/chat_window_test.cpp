@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "protocol/parser.h"
 #include "windows/output.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/chat_windows.h"
@@ -278,14 +279,21 @@ TEST_F(ChatWindowTest, TitleSuffixFollowsTheWindowName) {
 // Two lines from bob queued before the first opened his window: both end up
 // in that window, in order; a line without a nickname opens nothing.
 TEST_F(ChatWindowTest, PrivateLinesOpenAWindowOnceAndAllGoThere) {
-  pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "*bob* first\n");
-  pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "*bob* second\n");
-  pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "** *\n");
+  settings().autolaunch_private_window.store(1);
+  session().nick.set("me");
+  for (std::string line : {":bob!u@h PRIVMSG me :first", ":bob!u@h PRIVMSG me :second"})
+    parse_msg(session(), line);
   pm::process_posted();
   nick_corr* bob = session().windows.find("bob");
   ASSERT_NE(bob, nullptr);
   EXPECT_EQ(lines(bob), (std::vector<std::string>{"*bob* first", "*bob* second"}));
   EXPECT_EQ(lines(general()), std::vector<std::string>{});
+  // A server's private line names nobody to open a window for.
+  std::string from_server = ":srv PRIVMSG me :notice";
+  parse_msg(session(), from_server);
+  pm::process_posted();
+  EXPECT_EQ(lines(general()), std::vector<std::string>{"*srv* notice"});
+  session().nick.set("");
 }
 
 TEST_F(ChatWindowTest, ItemTextAndNickListMessagesReachTheirControls) {

@@ -12,6 +12,7 @@
 #include "common/clock.h"
 #include "core/client.h"
 #include "windows/colors.h"
+#include "protocol/parser.h"
 #include "windows/completion.h"
 #include "windows/features.h"
 #include "windows/ui/colour_delegate.h"
@@ -20,29 +21,36 @@ namespace {
 
 // ---- completion order and cycling --------------------------------------------------
 
+// Who is in a channel is the network model's; completion orders it and adds
+// the names a window knows besides.
 class CompletionTest : public ::testing::Test {
  protected:
-  void SetUp() override { completion::forget_all(session().members); }
-  void TearDown() override { completion::forget_all(session().members); }
+  void SetUp() override {
+    network.set_own_nick("me");
+    network.join("#c", "me");
+    network.join("#other", "me");
+  }
+  model::NetworkModel network;
 };
 
 TEST_F(CompletionTest, RecentSpeakersFirstThenAlphabeticalIgnoringCase) {
-  for (const char* n : {"bob", "Alice", "albert", "alfred", "Bea"}) completion::joined(session().members, "#c", n);
-  completion::spoke(session().members, "#c", "alfred");
-  completion::spoke(session().members, "#C", "ALBERT");  // channel and nickname case do not matter
-  completion::joined(session().members, "#other", "alvin");
+  for (const char* n : {"bob", "Alice", "albert", "alfred", "Bea"}) network.join("#c", n);
+  network.spoke("#c", "alfred");
+  network.spoke("#C", "ALBERT");  // channel and nickname case do not matter
+  network.join("#other", "alvin");
   using V = std::vector<std::string>;
-  EXPECT_EQ(completion::candidates(session().members, "#c", "al"), (V{"ALBERT", "alfred", "Alice"}));
-  EXPECT_EQ(completion::candidates(session().members, "#c", "B"), (V{"Bea", "bob"}));
-  EXPECT_EQ(completion::candidates(session().members, "#c", "al", {"Alan", "alice"}), (V{"ALBERT", "alfred", "Alan", "Alice"}));
+  EXPECT_EQ(completion::candidates(network, "#c", "al"), (V{"albert", "alfred", "Alice"}));
+  EXPECT_EQ(completion::candidates(network, "#c", "B"), (V{"Bea", "bob"}));
+  EXPECT_EQ(completion::candidates(network, "#c", "al", {"Alan", "alice"}),
+            (V{"albert", "alfred", "Alan", "Alice"}));
   // Leaving, quitting and renaming change what is offered.
-  completion::left(session().members, "#c", "alfred");
-  completion::renamed(session().members, "ALBERT", "zed");
-  completion::joined(session().members, "#other", "Alice");
-  completion::left(session().members, "", "alice");
-  EXPECT_EQ(completion::candidates(session().members, "#c", "al"), V{});
-  EXPECT_EQ(completion::candidates(session().members, "#c", "z"), V{"zed"});
-  EXPECT_EQ(completion::candidates(session().members, "#other", "al"), V{"alvin"});
+  network.part("#c", "alfred");
+  network.nick_change("ALBERT", "zed");
+  network.join("#other", "Alice");
+  network.quit("alice");
+  EXPECT_EQ(completion::candidates(network, "#c", "al"), V{});
+  EXPECT_EQ(completion::candidates(network, "#c", "z"), V{"zed"});
+  EXPECT_EQ(completion::candidates(network, "#other", "al"), V{"alvin"});
 }
 
 TEST_F(CompletionTest, TabCompletesTheWordBeforeTheCursorAndCyclesRound) {
@@ -126,12 +134,10 @@ class ModernWindowTest : public ChatFixture {
  protected:
   void SetUp() override {
     ChatFixture::SetUp();
-    completion::forget_all(session().members);
     session().nick.set("zed");
   }
   void TearDown() override {
     session().nick.set("");
-    completion::forget_all(session().members);
     zclock::use_real();
     ChatFixture::TearDown();
   }
@@ -139,13 +145,24 @@ class ModernWindowTest : public ChatFixture {
     pm::process_posted();
     QApplication::processEvents();
   }
+  static void receive(std::string line) {
+    parse_msg(session(), line);
+    deliver();
+  }
+  // The person's window for a channel the server then says they joined.
+  nick_corr* joined_window(const std::string& channel) {
+    nick_corr* rec = open_window(channel);
+    receive(":zed!u@h JOIN " + channel + "\r");
+    return rec;
+  }
 };
 
 TEST_F(ModernWindowTest, TabCompletesFromTheChannelOnlyWhenSwitchedOn) {
-  nick_corr* chan = open_window("#c");
-  print_user_msg(0, chan, "***Users on #c = @alice +bob\n");
-  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "albert");
-  print_user_msg(0, chan, "<albert> morning\n");
+  nick_corr* chan = joined_window("#c");
+  receive(":srv 353 zed = #c :@alice +bob\r");
+  receive(":srv 366 zed #c :End of /NAMES list.\r");
+  receive(":albert!u@h JOIN #c\r");
+  receive(":albert!u@h PRIVMSG #c :morning\r");
   QLineEdit* line = input(chan);
   pm::widget_of(chan->hwnd.load())->activateWindow();
   line->setFocus();
@@ -165,22 +182,23 @@ TEST_F(ModernWindowTest, TabCompletesFromTheChannelOnlyWhenSwitchedOn) {
   EXPECT_EQ(input_text(chan), "alice: hi");
 }
 
-// A channel whose server names more people than names_limit: the record
-// keeps the limit, the window says so once each time it fills, and closing
-// the window lets go of the channel's names.
+// A channel whose server names more people than names_limit: the channel
+// keeps the limit and the window says so once each time it fills.
 TEST_F(ModernWindowTest, TheMembershipRecordKeepsAtMostTheNamesLimit) {
   settings().names_limit.store(100);
-  nick_corr* chan = open_window("#c");
+  nick_corr* chan = joined_window("#c");
+  receive(":srv 353 zed = #c :zed\r");
   for (int batch = 0; batch < 5; ++batch) {
-    std::string names = "***Users on #c =";
-    for (int i = 0; i < 50; ++i) names += " n" + std::to_string(batch * 50 + i);
-    print_user_msg(0, chan, names + "\n");
+    std::string names = ":srv 353 zed = #c :";
+    for (int i = 0; i < 50; ++i) names += (i ? " n" : "n") + std::to_string(batch * 50 + i);
+    receive(names + "\r");
   }
-  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "joiner");
-  print_user_msg(0, chan, "<speaker> hi\n");
-  EXPECT_EQ(completion::candidates(session().members, "#c", "").size(), 100u);
-  EXPECT_TRUE(completion::is_member(session().members, "#c", "n99"));
-  for (const char* late : {"n100", "joiner", "speaker"}) EXPECT_FALSE(completion::is_member(session().members, "#c", late));
+  receive(":srv 366 zed #c :End of /NAMES list.\r");
+  receive(":joiner!u@h JOIN #c\r");
+  const model::NetworkModel& network = session().model;
+  EXPECT_EQ(network.channel("#c")->members.size(), 100u);
+  EXPECT_TRUE(network.is_member("#c", "n98"));
+  for (const char* late : {"n99", "joiner"}) EXPECT_FALSE(network.is_member("#c", late));
   const std::string full = "#c has more than 100 names; the others are not kept (names_limit)";
   auto told = [&] {
     const std::vector<std::string> shown = lines(chan);
@@ -190,23 +208,19 @@ TEST_F(ModernWindowTest, TheMembershipRecordKeepsAtMostTheNamesLimit) {
   // Said after the names line that filled it.
   const std::vector<std::string> shown = lines(chan);
   const auto filling = std::find_if(shown.begin(), shown.end(), [](const std::string& l) {
-    return l.rfind("***Users on #c = n100 ", 0) == 0;
+    return l.rfind("***Users on #c = n50 ", 0) == 0;
   });
   ASSERT_NE(filling, shown.end());
   ASSERT_NE(filling + 1, shown.end());
   EXPECT_EQ(filling[1], full);
 
   // One leaves: room for one, and the next past the limit is told again.
-  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_remove, 0, "n0");
-  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "joiner");
-  EXPECT_TRUE(completion::is_member(session().members, "#c", "joiner"));
+  receive(":n0!u@h PART #c\r");
+  receive(":joiner!u@h JOIN #c\r");
+  EXPECT_TRUE(network.is_member("#c", "joiner"));
   EXPECT_EQ(told(), 1);
-  pm::send(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "another");
+  receive(":another!u@h JOIN #c\r");
   EXPECT_EQ(told(), 2);
-
-  pm::send(chan->hwnd.load(), pm::WM_CLOSE);
-  EXPECT_TRUE(completion::candidates(session().members, "#c", "").empty());
-  EXPECT_EQ(session().members.channels.count("#c"), 0u);
 }
 
 TEST_F(ModernWindowTest, TimestampsComeFirstAndHighlightsAreBold) {
@@ -214,10 +228,10 @@ TEST_F(ModernWindowTest, TimestampsComeFirstAndHighlightsAreBold) {
   setenv("TZ", "UTC", 1);
   tzset();
   zclock::set_fake(1765883100);
-  print_user_msg(0, chan, "<bob> plain\n");
+  receive(":bob!u@h PRIVMSG #c :plain");
   settings().timestamps.store(1);
   settings().highlight_words.set("lunch");
-  print_user_msg(0, chan, "<bob> zed: lunch?\n");
+  receive(":bob!u@h PRIVMSG #c :zed: lunch?");
   print_user_msg(0, chan, "<zed> lunch, bob\n");  // the user's own line
   EXPECT_EQ(lines(chan), (std::vector<std::string>{"<bob> plain", "[11:05] <bob> zed: lunch?",
                                                    "[11:05] <zed> lunch, bob"}));

@@ -9,7 +9,6 @@
 #include "chat_fixture.h"
 #include "core/client.h"
 #include "protocol/parser.h"
-#include "windows/completion.h"
 
 namespace {
 
@@ -18,16 +17,16 @@ class NickChangeTest : public ChatFixture {
   void SetUp() override {
     ChatFixture::SetUp();
     session().nick.set("me");
-    // Channel membership outlives a test's windows: start with none.
-    completion::forget_all(session().members);
-  }
-  void TearDown() override {
-    completion::forget_all(session().members);
-    ChatFixture::TearDown();
   }
   static void receive(std::string line) {
     parse_msg(session(), line);
     pm::process_posted();
+  }
+  // The person's window for a channel the server then says they joined.
+  nick_corr* joined_window(const std::string& channel) {
+    nick_corr* rec = open_window(channel);
+    receive(":me!u@h JOIN " + channel + "\r");
+    return rec;
   }
   static bool shows(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -83,8 +82,9 @@ TEST_F(NickChangeTest, ThePrivateWindowFollowsTheNewNicknameAndSendsThere) {
   connect();
   nick_corr* bob = open_window("bob");
   const pm::HWND hwnd = bob->hwnd.load();
-  nick_corr* chan = open_window("#chan");
-  nick_corr* other = open_window("#other");
+  nick_corr* chan = joined_window("#chan");
+  nick_corr* other = joined_window("#other");
+  receive(":bob!u@h JOIN #chan");
   receive(":bob!u@h PRIVMSG #chan :hello all");
   receive(":carol!u@h PRIVMSG #other :nobody named bob here");
 
@@ -128,18 +128,18 @@ TEST_F(NickChangeTest, TheChangeShowsInTheChannelsThatHaveThePerson) {
     bool in_a, in_b;
   };
   const Row rows[] = {
-      {"NamesReply", {":srv 353 me = #a :me @%s +other"}, true, false},
+      {"NamesReply", {":srv 353 me = #a :me @%s +other", ":srv 366 me #a :End"}, true, false},
       {"Join", {":%s!u@h JOIN #b"}, false, true},
       {"JoinedBothThenLeftOne", {":%s!u@h JOIN #a", ":%s!u@h JOIN :#b", ":%s!u@h PART #a :bye"},
        false, true},
-      {"NamesReplyThenLeft", {":srv 353 me = #b :me %s", ":%s!u@h PART #b"}, false, false},
-      {"OnlyALongerNicknameThere", {":srv 353 me = #a :me %sby", ":%sby!u@h JOIN #b"}, false,
+      {"NamesReplyThenLeft", {":srv 353 me = #b :me %s", ":srv 366 me #b :End", ":%s!u@h PART #b"}, false, false},
+      {"OnlyALongerNicknameThere", {":srv 353 me = #a :me %sby", ":srv 366 me #a :End", ":%sby!u@h JOIN #b"}, false,
        false},
       {"InAChannelWithoutAWindow", {":%s!u@h JOIN #c"}, false, false},
       {"NotThereAtAll", {}, false, false},
   };
-  nick_corr* a = open_window("#a");
-  nick_corr* b = open_window("#b");
+  nick_corr* a = joined_window("#a");
+  nick_corr* b = joined_window("#b");
   int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -152,6 +152,7 @@ TEST_F(NickChangeTest, TheChangeShowsInTheChannelsThatHaveThePerson) {
   }
   // A change of case only keeps the person where they were.
   receive(":srv 353 me = #b :me casey\r");
+  receive(":srv 366 me #b :End\r");
   receive(":casey!u@h NICK :Casey\r");
   EXPECT_EQ(count(lines(b), "*** casey changed nickname to Casey ***"), 1);
   EXPECT_EQ(count(lines(a), "*** casey changed nickname to Casey ***"), 0);
@@ -163,14 +164,16 @@ TEST_F(NickChangeTest, TheChangeShowsInTheChannelsThatHaveThePerson) {
 TEST_F(NickChangeTest, RenamesNeverReadTheScrollback) {
   std::vector<std::shared_ptr<CountingScrollback>> lists;
   for (int c = 0; c < 5; ++c) {
-    nick_corr* rec = open_window("#c" + std::to_string(c));
+    nick_corr* rec = joined_window("#c" + std::to_string(c));
     lists.push_back(CountingScrollback::install(rec));
     for (int i = 0; i < 5000; ++i)
       lists.back()->items.push_back("<talker" + std::to_string(i % 40) + "> line " +
                                     std::to_string(i));
   }
   receive(":srv 353 me = #c0 :me @p0 talker1\r");
+  receive(":srv 366 me #c0 :End\r");
   receive(":srv 353 me = #c1 :me +p0\r");
+  receive(":srv 366 me #c1 :End\r");
   constexpr int renames = 2000;
   for (int i = 0; i < renames; ++i) {
     std::string line =

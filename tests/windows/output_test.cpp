@@ -45,9 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
 class OutputTest : public UiFixture {};
 
 TEST_F(OutputTest, DropsTheLineFeedAndHidesVeryShortLines) {
-  print_msg(0, nullptr, "abc\n");
-  print_msg(0, nullptr, "ab\n");
-  print_msg(0, nullptr, "\x03" "4,12 5 apples\x02!");
+  print_msg(0, general(), "abc\n");
+  print_msg(0, general(), "ab\n");
+  print_msg(0, general(), "\x03" "4,12 5 apples\x02!");
   EXPECT_EQ(lines(general()), (std::vector<std::string>{"abc", " 5 apples!"}));
   EXPECT_EQ(general()->line_count.load(), 2);
 }
@@ -86,12 +86,12 @@ TEST_F(OutputTest, StopScrollKeepsThePosition) {
   pm::HWND list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
   pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
   general()->stop_scroll.store(1);
-  for (int i = 0; i < 100; ++i) print_msg(0, nullptr, "held line " + std::to_string(i));
+  for (int i = 0; i < 100; ++i) print_msg(0, general(), "held line " + std::to_string(i));
   pm::process_posted();
   EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), 0);
 
   general()->stop_scroll.store(0);
-  print_msg(0, nullptr, "and now it follows");
+  print_msg(0, general(), "and now it follows");
   pm::process_posted();
   EXPECT_GT(pm::send(list, pm::LM_QUERYTOPINDEX), 50);
 }

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "protocol/parser.h"
 #include "common/clock.h"
 #include "common/text.h"
 #include "core/client.h"
@@ -194,6 +195,9 @@ TEST_F(TypingTest, AWindowWhoseChannelWasLeftSendsNothingAndSaysWhy) {
   const pm::HWND hwnd = chan->hwnd.load();
   type_and_enter(chan, "/PART");
   EXPECT_EQ(sent(), "PART #chan\r\n");
+  std::string parted = ":me!u@h PART #chan";
+  parse_msg(session(), parted);
+  pm::process_posted();
   pm::set_window_text(pm::window_from_id(hwnd, ids::ctl_input), "anyone there?");
   QTest::keyClick(static_cast<QLineEdit*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input))),
                   Qt::Key_Return);

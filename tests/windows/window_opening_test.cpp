@@ -35,7 +35,10 @@ class WindowOpeningTest : public ChatFixture {
 
 TEST_F(WindowOpeningTest, APrivateMessageOpensBehindAndTheSentenceStaysWhereItIsTyped) {
   nick_corr* chan = typing_in("#chan");
-  pm::post(hwndChatDlg, ids::msg_private_line, ids::nick_remove, 0, "*bob* psst\n");
+  settings().autolaunch_private_window.store(1);
+  session().nick.set("me");
+  std::string psst = ":bob!u@h PRIVMSG me :psst";
+  parse_msg(session(), psst);
   pm::process_posted();
   QApplication::processEvents();
   nick_corr* bob = session().windows.find("bob");

@@ -128,7 +128,7 @@ void complete_nick(pm::HWND hwnd) {
       }
     }
     std::vector<std::string> found =
-        completion::candidates(rec->session.members, rec->name, prefix, more);
+        completion::candidates(rec->session.model, rec->name, prefix, more);
     const std::string me = rec->session.nick.get();
     std::erase_if(found, [&](const std::string& n) { return text::iequals(n, me); });
     return found;
