@@ -229,7 +229,7 @@ std::string folded_key(std::string_view name) {
   return key;
 }
 
-// Stores name=text in the file. On success `stored` gets the file's new
+// Stores name=text in the file. On success `stored_file` gets its new
 // content.
 int store_in_file(const std::string& name, const std::string& text, std::string& stored_file) {
   // Opened for update as a check: a missing or read-only settings file is
