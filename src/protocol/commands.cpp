@@ -531,8 +531,9 @@ void send_by_program(nick_corr* win, std::string line) {
 }
 
 void list_preferred_channels(Session& session) {
-  std::string value;
-  if (!read_ini("preferred_channels", value)) return;
+  const std::optional<std::string> found = settings_file()->find("preferred_channels");
+  if (!found) return;
+  const std::string& value = *found;
   std::string_view rest = value;
   if (front_end().channel_list_open(session))
     for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))

@@ -114,11 +114,7 @@ void send_negotiation_line(Session& session, const std::string& line) {
   send_server_line(session, line);
 }
 
-std::string optional_setting(const char* key) {
-  std::string v;
-  read_ini(key, v);
-  return v == " " ? std::string() : v;
-}
+std::string optional_setting(const char* key) { return settings_file()->path(key); }
 
 // The plain socket, or TLS over it when the port asks for it (nullptr when
 // the TLS handshake failed or the certificate was refused).
@@ -203,12 +199,10 @@ std::vector<std::string> words_of(std::string_view text) {
   return words;
 }
 
-// A fresh string per key: read_ini leaves its target alone when the file
-// cannot be opened.
+// Empty when there is no settings file; " " for a key it lacks.
 std::string setting(const char* key) {
-  std::string value;
-  read_ini(key, value);
-  return value;
+  const std::shared_ptr<const IniValues> file = settings_file();
+  return file->find(key).value_or(file->file_read() ? " " : "");
 }
 
 void use_server_entry(Session& session, const ServerEntry& entry) {

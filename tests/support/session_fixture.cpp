@@ -28,6 +28,7 @@ void SessionFixture::TearDown() {
 
 void SessionFixture::write_settings(const std::string& content) {
   std::ofstream(dir_ + "/zolvo.ini") << content;
+  reload_settings_file();
 }
 
 nick_corr* SessionFixture::open_window(const std::string& name) {

@@ -385,9 +385,8 @@ void ask_join(Session& session) {
 }
 
 void away(Session& session) {
-  std::string message;
-  if (read_ini("away_msg", message) == 1)
-    write_to_server(0, session.windows.head(), "/AWAY :" + message);
+  if (const std::optional<std::string> message = settings_file()->find("away_msg"))
+    write_to_server(0, session.windows.head(), "/AWAY :" + *message);
 }
 
 void debug_log(Session& session) {
