@@ -17,6 +17,8 @@ void SessionFixture::SetUp() {
   // own.
   client().renew_settings();
   client().renew_session();
+  // Lines to servers go out unpaced; the cases about the pace set one.
+  client().send_burst.store(0);
   remote_window_gate().reset();
   remote_window_gate().set_limits({});
 }

@@ -130,7 +130,7 @@ void dcc_chat_with(Session& session, const std::string& name) {
   const int opened = create_chat_win(session, nick);
   nick_corr* rec = session.windows.find(nick);
   // A window that already has a DCC chat keeps the one it has.
-  if (opened != 1 && (!rec || rec->dcc_sock.load() != 0)) return;
+  if (opened != 1 && (!rec || rec->dcc_chat.has())) return;
   if (command_services.start_dcc_chat_out) command_services.start_dcc_chat_out(session);
 }
 

@@ -155,14 +155,13 @@ pm::MRESULT ProdInfoDlgProc(pm::HWND hwnd, pm::Msg& msg) {
 
 namespace {
 
-// The network a message from another thread concerns: the session in its
-// second parameter, or the first one when none is named. A session replaced
-// since the message was posted gives nullptr: that network is gone and must
-// not connect or open windows again.
+// The network a message from another thread concerns: the session whose
+// id is in its second parameter, or the first one when none is named. A
+// session replaced since the message was posted gives nullptr: that network
+// is gone and must not connect or open windows again.
 Session* network_of(const pm::Msg& msg) {
-  Session* named = reinterpret_cast<Session*>(msg.mp2);
-  if (!named) return &client().session();
-  return client().has_session(named) ? named : nullptr;
+  if (msg.mp2 == 0) return &client().session();
+  return network_of_param(msg.mp2);
 }
 
 }  // namespace
@@ -170,9 +169,11 @@ Session* network_of(const pm::Msg& msg) {
 pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
   switch (msg.id) {
     case ids::msg_deferred_line:
-      // The second parameter holds the time the line arrived and its flag.
-      show_deferred_line(reinterpret_cast<nick_corr*>(msg.mp1), int(msg.mp2 & 1), msg.mp2 >> 1,
-                         std::move(msg.text));
+      // The first parameter names the record, the second holds the time
+      // the line arrived and its flag. A line of a replaced network is
+      // dropped with it.
+      if (nick_corr* rec = record_of_param(msg.mp1))
+        show_deferred_line(rec, int(msg.mp2 & 1), msg.mp2 >> 1, std::move(msg.text));
       return 0;
     case ids::msg_networks_changed:
       retitle_windows();

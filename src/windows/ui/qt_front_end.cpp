@@ -16,8 +16,10 @@ namespace {
 // message's second parameter.
 pm::MPARAM deferred_param(int flag, std::int64_t t) { return (t << 1) | (flag & 1); }
 
-// Messages to the main frame name their network in the second parameter.
-pm::MPARAM network_param(Session& session) { return reinterpret_cast<pm::MPARAM>(&session); }
+// Messages to the main frame name their network in the second parameter:
+// by its id, never its address, so a message that outlives its network
+// finds nothing rather than a freed object.
+pm::MPARAM network_param(Session& session) { return pm::MPARAM(session.id()); }
 
 int nick_action(NickChange change) {
   switch (change) {
@@ -61,8 +63,8 @@ class QtFrontEnd final : public FrontEnd {
 
   void show_when_open(nick_corr* rec, int flag, std::int64_t arrived,
                       std::string text) override {
-    pm::post(hwndFrame, ids::msg_deferred_line, reinterpret_cast<pm::MPARAM>(rec),
-             deferred_param(flag, arrived), std::move(text));
+    pm::post(hwndFrame, ids::msg_deferred_line, record_param(*rec), deferred_param(flag, arrived),
+             std::move(text));
   }
 
   void clear_window(WindowId window) override {
@@ -225,6 +227,19 @@ class QtFrontEnd final : public FrontEnd {
 };
 
 }  // namespace
+
+pm::MPARAM record_param(const nick_corr& rec) {
+  return pm::MPARAM((std::uint64_t(rec.session.id()) << 32) | rec.number);
+}
+
+nick_corr* record_of_param(pm::MPARAM param) {
+  Session* session = network_of_param(pm::MPARAM(std::uint64_t(param) >> 32));
+  return session ? session->windows.at(std::uint32_t(std::uint64_t(param) & 0xFFFFFFFFu)) : nullptr;
+}
+
+Session* network_of_param(pm::MPARAM param) {
+  return client().session_by_id(std::uint32_t(param));
+}
 
 std::unique_ptr<FrontEnd> make_qt_front_end() { return std::make_unique<QtFrontEnd>(); }
 
