@@ -14,8 +14,10 @@
 #include <string>
 
 #include "core/client.h"
+#include "dcc/chat_link.h"
 #include "fuzz_windows.h"
 #include "protocol/commands.h"
+#include "net/transport.h"
 #include "protocol/connection.h"
 #include "windows/registry.h"
 
@@ -68,10 +70,19 @@ void check_all_sent() {
 // the window (which closes its socket).
 void attach_partner() {
   nick_corr* bob = fuzz::window("bob");
-  if (bob->dcc_sock.load() == partner.client) return;
+  if (std::shared_ptr<DccChatLink> chat = bob->dcc_chat.get(); chat && chat->fd() == partner.client)
+    return;
   ::close(partner.far);
   partner = make_pair();
-  bob->dcc_sock.store(partner.client);
+  auto chat = std::make_shared<DccChatLink>(partner.client);  // closes its end when dropped
+  chat->start();
+  bob->dcc_chat.set(chat);
+}
+
+void connect_server() {
+  session().socket.store(server.client);
+  session().reader_id.store(4242);  // connected
+  session().send_queue.open(std::make_shared<Transport>(server.client), {}, true);
 }
 
 }  // namespace
@@ -79,15 +90,13 @@ void attach_partner() {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::set_up(argc, argv);
   server = make_pair();
-  session().socket.store(server.client);
-  session().reader_id.store(4242);  // connected
+  connect_server();
   attach_partner();
   fuzz::on_new_session([] {
     // The session that went closed its socket.
     ::close(server.far);
     server = make_pair();
-    session().socket.store(server.client);
-    session().reader_id.store(4242);
+    connect_server();
     attach_partner();
   });
   return 0;

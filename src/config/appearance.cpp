@@ -30,11 +30,12 @@ bool parse_font_setting(std::string_view value, FontRecord& font) {
 }
 
 void read_font_and_colors() {
-  std::string value;
-  if (read_ini("default_font", value) == 1) parse_font_setting(value, settings().font);
-  const auto read_color = [&value](const char* key, int& into) {
+  const std::shared_ptr<const IniValues> file = settings_file();
+  if (const auto value = file->find("default_font")) parse_font_setting(*value, settings().font);
+  const auto read_color = [&file](const char* key, int& into) {
     int index = 0;
-    if (read_ini(key, value) == 1 && scan_ints(value, &index, 1) == 1) into = index;
+    const auto value = file->find(key);
+    if (value && scan_ints(*value, &index, 1) == 1) into = index;
   };
   read_color("foreground_color", settings().foreground_colour);
   read_color("backround_color", settings().background_colour);

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/text.h"
@@ -25,13 +27,17 @@
 
 namespace {
 
-constexpr const char* settings_file = "zolvo.ini";
+constexpr const char* ini_name = "zolvo.ini";
 // A settings line keeps this many characters; the rest of a longer line is
 // read as a line of its own.
 constexpr std::size_t max_line = 511;
-// Settings take a few kilobytes. The file is read whole for every key, so
-// a larger one is refused rather than read again and again.
+// Settings take a few kilobytes; a larger file is no settings file the
+// program wrote, and is refused rather than held in memory.
 constexpr std::size_t max_file_size = 1 << 20;
+
+// Bytes no setting may hold: a line break would end the line it goes into
+// on the server, and a NUL would end it early.
+constexpr std::string_view line_breakers{"\0\r\n", 3};
 
 // One line of the file: `raw` is its bytes as stored (line end included),
 // `content` what the line says (no line feed, no carriage return before it).
@@ -72,6 +78,27 @@ bool matches(std::string_view content, std::string_view name, std::string_view* 
   return true;
 }
 
+// The file's settings: per key, the first line's value. Comment lines and
+// lines without "=" are no settings.
+IniValues::Entries parse_settings(std::string_view data) {
+  IniValues::Entries entries;
+  for (const Line& line : split_lines(data)) {
+    const std::string_view content = line.content;
+    if (content.empty() || content[0] == ':' || content[0] == ' ') continue;
+    const std::size_t eq = content.find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string key(content.substr(0, eq));
+    for (char& c : key) c = text::lower(c);
+    if (entries.count(key)) continue;
+    const std::string_view value = content.substr(eq + 1);
+    IniValues::Entry entry;
+    entry.refused = value.find_first_of(line_breakers) != std::string_view::npos;
+    if (!entry.refused) entry.value = value.empty() ? std::string(" ") : std::string(value);
+    entries.emplace(std::move(key), std::move(entry));
+  }
+  return entries;
+}
+
 // Reads the rest of fd into out; false on a read error or past `limit`
 // bytes.
 bool read_all(int fd, std::string& out, std::size_t limit) {
@@ -94,7 +121,7 @@ void tell_too_large() {
   print_local_msg(1, nullptr,
                   text::format("%s is larger than 1 MB and is not read: the settings are the "
                                "defaults until it is smaller\n",
-                               settings_file));
+                               ini_name));
 }
 
 // The whole settings file from fd; false when it cannot be read, and when
@@ -119,10 +146,6 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
-
-// Bytes no setting may hold: a line break would end the line it goes into
-// on the server, and a NUL would end it early.
-constexpr std::string_view line_breakers{"\0\r\n", 3};
 
 // One store is one line: a line break inside a value would add lines of
 // its own to the file.
@@ -192,53 +215,26 @@ bool replace_file(const std::string& target, const struct stat& old, std::string
   return true;
 }
 
-// The settings text of `name`: " " for an absent key or an empty value,
-// which is also what `read_ini` leaves when there is no file.
-std::string lookup(const char* name) {
-  std::string v = " ";
-  read_ini(name, v);
-  return v;
-}
-
-// Folder prefixes and program paths: an absent or empty value is no prefix
-// at all (a lone blank in front of file names would name other files).
-std::string lookup_path(const char* name) {
-  std::string v = lookup(name);
-  return v == " " ? std::string() : v;
-}
-
 int to_int(long long v) {
   if (v > INT_MAX) return INT_MAX;
   if (v < INT_MIN) return INT_MIN;
   return static_cast<int>(v);
 }
 
-void read_switch(const char* name, std::atomic<int>& flag) {
-  std::string v;
-  flag.store(read_ini(name, v) == 1 && text::iequals(v, "yes") ? 1 : 0);
-}
-
-// A key as the unsaved values keep it: keys are matched ignoring case.
+// A key as the snapshot and the unsaved values keep it: keys are matched
+// ignoring case.
 std::string folded_key(std::string_view name) {
   std::string key(name);
   for (char& c : key) c = text::lower(c);
   return key;
 }
 
-// A value a failed store left for the run, read as read_ini reads one.
-bool unsaved_value(const std::string& name, std::string& dst) {
-  Settings::UnsavedValues& unsaved = settings().unsaved;
-  std::lock_guard lock(unsaved.mutex);
-  auto found = unsaved.by_key.find(folded_key(name));
-  if (found == unsaved.by_key.end()) return false;
-  dst = found->second.empty() ? std::string(" ") : found->second;
-  return true;
-}
-
-int store_in_file(const std::string& name, const std::string& text) {
+// Stores name=text in the file. On success `stored_file` gets its new
+// content.
+int store_in_file(const std::string& name, const std::string& text, std::string& stored_file) {
   // Opened for update as a check: a missing or read-only settings file is
   // never replaced, and the program never creates one.
-  int fd = ::open(settings_file, O_RDWR | O_CLOEXEC);
+  int fd = ::open(ini_name, O_RDWR | O_CLOEXEC);
   if (fd < 0) return 1;
   struct stat st {};
   std::string data;
@@ -248,7 +244,7 @@ int store_in_file(const std::string& name, const std::string& text) {
 
   // A settings file reached through a symbolic link is replaced where it
   // really lives, so the link stays and the rename never crosses devices.
-  char* real = ::realpath(settings_file, nullptr);
+  char* real = ::realpath(ini_name, nullptr);
   if (!real) return 1;
   std::string target(real);
   std::free(real);
@@ -275,10 +271,206 @@ int store_in_file(const std::string& name, const std::string& text) {
   struct stat mode = st;
   for (const Line& line : split_lines(out))
     if (holds_password(line.content)) mode.st_mode &= ~07077u;
-  return replace_file(target, mode, out) ? 0 : 1;
+  if (!replace_file(target, mode, out)) return 1;
+  stored_file = std::move(out);
+  return 0;
+}
+
+// ---- the typed settings each key fills -----------------------------------------------
+
+struct SwitchKey {
+  const char* key;
+  std::atomic<int> Settings::*flag;
+};
+const SwitchKey switch_keys[] = {
+    {"log_private", &Settings::log_private},
+    {"log_channel", &Settings::log_channel},
+    {"default_to_top_window", &Settings::default_to_top},
+    {"default_private_to_top_window", &Settings::private_to_top},
+    {"default_notice_to_top_window", &Settings::notice_to_top},
+    {"autolaunch_private_window", &Settings::autolaunch_private_window},
+    {"beep_on_private_msg", &Settings::beep_on_private_msg},
+    {"dcc_receive_enable", &Settings::dcc_receive},
+    {"dcc_chat_enable", &Settings::dcc_chat},
+};
+
+// `path`: a folder or program (empty when absent or empty); otherwise the
+// text as it reads (" " when absent).
+struct TextKey {
+  const char* key;
+  SharedText Settings::*text;
+  bool path;
+};
+const TextKey text_keys[] = {
+    {"default_log_path", &Settings::log_folder, true},
+    {"alias_path", &Settings::alias_folder, true},
+    {"script_path", &Settings::script_folder, true},
+    {"sound_player", &Settings::sound_player, true},
+    {"sound_invocation", &Settings::sound_argument, true},
+    {"dcc_default_path", &Settings::dcc_folder, true},
+    {"disc_server_msg", &Settings::quit_message, false},
+    {"kick_msg", &Settings::kick_message, false},
+    {"away_msg", &Settings::away_message, false},
+};
+
+void fill_flood(const IniValues& v) {
+  int flood[3] = {0, 0, 0};
+  if (const auto value = v.find("flood_control")) scan_ints(*value, flood, 3);
+  settings().ctcp_flood_count.store(flood[0]);
+  settings().ctcp_flood_interval.store(flood[1]);
+  settings().ctcp_flood_pause.store(flood[2]);
+}
+
+void fill_interval(const IniValues& v) {
+  const auto value = v.find("interval");
+  settings().notify_interval.store(value ? to_int(text::leading_number(*value)) : 400);
+}
+
+// The ident responder's port: 113 unless the user needs another (an
+// ordinary user may not bind ports below 1024).
+void fill_ident_port(const IniValues& v) {
+  const auto value = v.find("ident_port");
+  const long long port = value ? text::leading_number(*value) : 113;
+  settings().ident_port.store(port >= 1 && port <= 65535 ? static_cast<int>(port) : 113);
+}
+
+void fill_dcc_block_size(const IniValues& v) {
+  int b = 1024;
+  if (const auto value = v.find("dcc_send_size")) {
+    const long long n = text::leading_number(text::skip_blanks(*value));
+    b = n > 2048 ? 2048 : int(n);
+  }
+  settings().dcc_block_size.store(b < 256 ? 256 : b > 2048 ? 2048 : b);
+}
+
+void fill_dcc_send_ahead(const IniValues& v) {
+  settings().dcc_send_ahead.store(v.yes("dcc_send_ahead") ? 1 : 0);
+}
+
+struct FillKey {
+  const char* key;
+  void (*fill)(const IniValues&);
+};
+const FillKey fill_keys[] = {
+    {"flood_control", fill_flood},
+    {"interval", fill_interval},
+    {"ident_port", fill_ident_port},
+    {"dcc_send_size", fill_dcc_block_size},
+    {"dcc_send_ahead", fill_dcc_send_ahead},
+    {"auto_window_limit", [](const IniValues&) { init_remote_window_limits(); }},
+};
+
+// Fills the typed settings of the `changed` keys from `v` (all of them
+// when `changed` is null). Keys that did not change leave their settings
+// alone: a value the program set for the run stays until its key does.
+void fill_typed(const IniValues& v, const std::vector<std::string>* changed) {
+  const auto wanted = [changed](std::string_view key) {
+    return !changed || std::find(changed->begin(), changed->end(), key) != changed->end();
+  };
+  for (const FillKey& f : fill_keys)
+    if (wanted(f.key)) f.fill(v);
+  for (const TextKey& t : text_keys)
+    if (wanted(t.key)) (settings().*t.text).set(t.path ? v.path(t.key) : v.text(t.key));
+  for (const SwitchKey& s : switch_keys)
+    if (wanted(s.key)) (settings().*s.flag).store(v.yes(s.key) ? 1 : 0);
+  if (std::any_of(feature_setting_keys.begin(), feature_setting_keys.end(), wanted))
+    read_feature_settings();
+}
+
+// Swaps `next` in. Typed settings follow the keys that changed, or every
+// key when `everything`. The caller holds Settings::File::storing.
+void install(std::shared_ptr<const IniValues> next, bool everything) {
+  Settings::File& file = settings().file;
+  std::shared_ptr<const IniValues> old;
+  {
+    std::lock_guard lock(file.mutex);
+    old = std::exchange(file.values, next);
+  }
+  if (everything) {
+    fill_typed(*next, nullptr);
+    return;
+  }
+  const std::vector<std::string> changed = next->changed_keys(*old);
+  if (!changed.empty()) fill_typed(*next, &changed);
+}
+
+// A snapshot of file entries with the unsaved values over them.
+std::shared_ptr<const IniValues> snapshot(IniValues::Source source, IniValues::Entries entries) {
+  Settings::UnsavedValues& unsaved = settings().unsaved;
+  std::lock_guard lock(unsaved.mutex);
+  return std::make_shared<const IniValues>(source, std::move(entries), unsaved.by_key);
+}
+
+// The file as it is on disk now.
+std::shared_ptr<const IniValues> read_snapshot() {
+  int fd = ::open(ini_name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return snapshot(IniValues::Source::none, {});
+  struct stat st {};
+  const bool too_large =
+      ::fstat(fd, &st) == 0 && st.st_size > static_cast<off_t>(max_file_size);
+  std::string data;
+  const bool ok = read_settings(fd, data);
+  ::close(fd);
+  if (ok) return snapshot(IniValues::Source::file, parse_settings(data));
+  return snapshot(too_large || data.size() > max_file_size ? IniValues::Source::too_large
+                                                            : IniValues::Source::none,
+                  {});
 }
 
 }  // namespace
+
+IniValues::IniValues(Source source, Entries file, const std::map<std::string, std::string>& unsaved)
+    : source_(source), file_(std::move(file)), values_(file_) {
+  for (const auto& [key, value] : unsaved)
+    values_[key] = Entry{value.empty() ? std::string(" ") : value, false};
+}
+
+std::optional<std::string> IniValues::find(std::string_view name) const {
+  const auto found = values_.find(folded_key(name));
+  if (found != values_.end()) {
+    if (!found->second.refused) return found->second.value;
+    tell_refused(std::string(name));
+    return std::nullopt;
+  }
+  if (source_ == Source::too_large) tell_too_large();
+  return std::nullopt;
+}
+
+std::string IniValues::text(std::string_view name) const {
+  return find(name).value_or(" ");
+}
+
+std::string IniValues::path(std::string_view name) const {
+  std::string v = text(name);
+  return v == " " ? std::string() : v;
+}
+
+bool IniValues::yes(std::string_view name) const {
+  const auto v = find(name);
+  return v && text::iequals(*v, "yes");
+}
+
+std::vector<std::string> IniValues::changed_keys(const IniValues& other) const {
+  std::vector<std::string> changed;
+  for (const auto& [key, entry] : values_) {
+    const auto there = other.values_.find(key);
+    if (there == other.values_.end() || !(there->second == entry)) changed.push_back(key);
+  }
+  for (const auto& [key, entry] : other.values_)
+    if (!values_.count(key)) changed.push_back(key);
+  return changed;
+}
+
+std::shared_ptr<const IniValues> settings_file() {
+  Settings::File& file = settings().file;
+  std::lock_guard lock(file.mutex);
+  return file.values;
+}
+
+void reload_settings_file() {
+  std::lock_guard storing(settings().file.storing);
+  install(read_snapshot(), false);
+}
 
 int scan_ints(std::string_view s, int* out, int n) {
   std::string buf(s);  // strtol needs a terminated text
@@ -295,55 +487,54 @@ int scan_ints(std::string_view s, int* out, int n) {
 }
 
 int read_ini(const std::string& name, std::string& dst) {
-  if (unsaved_value(name, dst)) return 1;
-  int fd = ::open(settings_file, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  std::string data;
-  bool ok = read_settings(fd, data);
-  ::close(fd);
-  if (!ok) return 0;
-  for (const Line& line : split_lines(data)) {
-    std::string_view value;
-    if (matches(line.content, name, &value)) {
-      if (value.find_first_of(line_breakers) != std::string_view::npos) {
-        tell_refused(name);
-        break;
-      }
-      dst = value.empty() ? std::string(" ") : std::string(value);
-      return 1;
-    }
+  const std::shared_ptr<const IniValues> values = settings_file();
+  if (std::optional<std::string> found = values->find(name)) {
+    dst = std::move(*found);
+    return 1;
   }
-  dst = " ";
+  if (values->file_read()) dst = " ";
   return 0;
 }
 
 int write_ini(const std::string& name, const std::string& text) {
-  const int failed = store_in_file(name, text);
+  std::lock_guard storing(settings().file.storing);
+  std::string content;
+  const int failed = store_in_file(name, text, content);
   const int reason = errno;
-  Settings::UnsavedValues& unsaved = settings().unsaved;
-  std::lock_guard lock(unsaved.mutex);
-  if (failed == 0) {
-    unsaved.by_key.erase(folded_key(name));
-    return 0;
+  {
+    Settings::UnsavedValues& unsaved = settings().unsaved;
+    std::lock_guard lock(unsaved.mutex);
+    if (failed == 0) {
+      unsaved.by_key.erase(folded_key(name));
+    } else {
+      unsaved.by_key[folded_key(name)] = std::string(one_line(text));
+      unsaved.last_error = reason;
+      unsaved.failures.fetch_add(1);
+    }
   }
-  unsaved.by_key[folded_key(name)] = std::string(one_line(text));
-  unsaved.last_error = reason;
-  unsaved.failures.fetch_add(1);
+  // What was stored is what the file now says; a failed store keeps the
+  // file's values as they were, with the value that holds for the run.
+  if (failed == 0) {
+    install(snapshot(IniValues::Source::file, parse_settings(content)), false);
+  } else {
+    const std::shared_ptr<const IniValues> old = settings_file();
+    install(snapshot(old->source(), old->file_entries()), false);
+  }
   return failed;
 }
 
 std::string last_store_failure() {
   Settings::UnsavedValues& unsaved = settings().unsaved;
   std::lock_guard lock(unsaved.mutex);
-  return text::format("%s: %s", settings_file,
+  return text::format("%s: %s", ini_name,
                       unsaved.last_error ? std::strerror(unsaved.last_error) : "cannot be written");
 }
 
 void remove_stale_temporaries() {
   // Beside the file itself when "zolvo.ini" is a link, as replace_file
   // writes them.
-  char* real = ::realpath(settings_file, nullptr);
-  const std::string target = real ? std::string(real) : std::string(settings_file);
+  char* real = ::realpath(ini_name, nullptr);
+  const std::string target = real ? std::string(real) : std::string(ini_name);
   std::free(real);
   const auto [dir, prefix] = temporary_name(target);
   DIR* folder = ::opendir(dir.c_str());
@@ -365,46 +556,10 @@ void init_startup() {
   remove_stale_temporaries();
   init_cmd_buf();
   client().ident_thread_id.store(0);
-
-  int flood[3] = {0, 0, 0};
-  std::string v;
-  if (read_ini("flood_control", v) == 1) scan_ints(v, flood, 3);
-  settings().ctcp_flood_count.store(flood[0]);
-  settings().ctcp_flood_interval.store(flood[1]);
-  settings().ctcp_flood_pause.store(flood[2]);
-
-  settings().log_folder.set(lookup_path("default_log_path"));
-  settings().alias_folder.set(lookup_path("alias_path"));
-  settings().script_folder.set(lookup_path("script_path"));
-
-  settings().sound_player.set(lookup_path("sound_player"));
-  settings().sound_argument.set(lookup_path("sound_invocation"));
-
-  read_feature_settings();
-  read_switch("log_private", settings().log_private);
-  read_switch("log_channel", settings().log_channel);
-  read_switch("default_to_top_window", settings().default_to_top);
-  read_switch("default_private_to_top_window", settings().private_to_top);
-  read_switch("default_notice_to_top_window", settings().notice_to_top);
-  read_switch("autolaunch_private_window", settings().autolaunch_private_window);
-  read_switch("beep_on_private_msg", settings().beep_on_private_msg);
-  read_switch("dcc_receive_enable", settings().dcc_receive);
-  read_switch("dcc_chat_enable", settings().dcc_chat);
-
-  settings().notify_interval.store(read_ini("interval", v) == 1 ? to_int(text::leading_number(v)) : 400);
-
-  settings().quit_message.set(lookup("disc_server_msg"));
-  settings().kick_message.set(lookup("kick_msg"));
-  settings().away_message.set(lookup("away_msg"));
-
-  settings().dcc_folder.set(lookup_path("dcc_default_path"));
-
-  // The ident responder's port: 113 unless the user needs another (an
-  // ordinary user may not bind ports below 1024).
-  long long port = read_ini("ident_port", v) == 1 ? text::leading_number(v) : 113;
-  settings().ident_port.store(port >= 1 && port <= 65535 ? static_cast<int>(port) : 113);
-
-  init_remote_window_limits();
+  {
+    std::lock_guard storing(settings().file.storing);
+    install(read_snapshot(), true);
+  }
   read_scr();
   read_als();
 }

@@ -3,28 +3,87 @@
 // and the globals that carry settings through the run.
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/shared_text.h"
 #include "config/appearance.h"
 
-// Looks `name` up (whole key, case ignored). Returns 1 and the value (" " for
-// an empty value) when found; 0 and " " when absent; 0 with dst unchanged
-// when the file cannot be opened or is over 1 MB (the general window says
-// so once). A value holding a NUL or a carriage
-// return reads as absent, so it never reaches the server; the general
-// window names the key once.
+// The settings file as the program last read or stored it: its key=value
+// pairs, never changed once made. The file is read at start-up and again
+// only when the program stores a value or reload_settings_file() is
+// called, never per key; a store or a reload makes a new snapshot and swaps
+// it in whole, so a thread holding one keeps a consistent view. Values that
+// could not be stored (Settings::unsaved) stand over the file's.
+class IniValues {
+ public:
+  // Where the values came from: no file (or one that could not be read), a
+  // file refused for being over 1 MB, or the file.
+  enum class Source { none, too_large, file };
+  // A key's value as the first line of that key gives it (" " for an empty
+  // value); `refused` when it holds a NUL or a carriage return.
+  struct Entry {
+    std::string value;
+    bool refused = false;
+    bool operator==(const Entry&) const = default;
+  };
+  // By key folded to lower case.
+  using Entries = std::map<std::string, Entry, std::less<>>;
+
+  IniValues() = default;
+  IniValues(Source source, Entries file, const std::map<std::string, std::string>& unsaved);
+
+  // The value of `name` (whole key, case ignored): " " for an empty value;
+  // nothing when the key is absent, its value holds a NUL or a carriage
+  // return (so it never reaches the server; the general window names the
+  // key once), or the file was not read (over 1 MB: said once).
+  std::optional<std::string> find(std::string_view name) const;
+  // find's value, or " " (what an absent key reads as).
+  std::string text(std::string_view name) const;
+  // A folder or program: empty when absent or empty (a lone blank in front
+  // of file names would name other files).
+  std::string path(std::string_view name) const;
+  // True when the value is "yes", case ignored.
+  bool yes(std::string_view name) const;
+  // False when there was no file to read or it was over 1 MB.
+  bool file_read() const { return source_ == Source::file; }
+
+  Source source() const { return source_; }
+  const Entries& file_entries() const { return file_; }
+  // Keys (folded) whose value differs between this snapshot and `other`.
+  std::vector<std::string> changed_keys(const IniValues& other) const;
+
+ private:
+  Source source_ = Source::none;
+  Entries file_;    // as the file has them
+  Entries values_;  // with the unsaved values over them
+};
+
+// The snapshot the program runs with (any thread).
+std::shared_ptr<const IniValues> settings_file();
+
+// Reads "zolvo.ini" again into a new snapshot: for a file changed by
+// something other than this program. Typed settings (Settings) whose keys
+// changed follow.
+void reload_settings_file();
+
+// The snapshot's look-up in the old form: 1 and the value when found; 0
+// and " " when absent or refused; 0 with dst unchanged when the file was
+// not read.
 int read_ini(const std::string& name, std::string& dst);
 
 // Stores name=text: replaces every line of that key in place or appends one.
 // Writes a temporary file beside "zolvo.ini" and renames it over, keeping
 // the permission bits, so the file is never left half-written. Returns 0 on
 // success, nonzero when the file is missing, over 1 MB or cannot be
-// replaced; the value then holds for the rest of the run (read_ini reads
-// it first) and Settings::unsaved counts the failure.
+// replaced; the value then holds for the rest of the run (it stands over
+// the file's) and Settings::unsaved counts the failure. Either way the
+// snapshot is swapped and typed settings whose keys changed follow.
 int write_ini(const std::string& name, const std::string& text);
 
 // Why the last store failed, for the person: "zolvo.ini: <reason>".
@@ -38,7 +97,8 @@ int scan_ints(std::string_view s, int* out, int n);
 
 // Start-up: rings, CTCP markers, flood limits, engine settings. First
 // removes what an interrupted store left: temporary files beside the
-// settings file (remove_stale_temporaries).
+// settings file (remove_stale_temporaries); then reads the file and fills
+// every typed setting from it.
 void init_startup();
 void remove_stale_temporaries();
 
@@ -71,6 +131,11 @@ struct Settings {
   std::atomic<int> swedish{0};          // Swedish recoding of received text
   std::atomic<int> kick_rejoin{0};      // rejoin after a kick (REJOIN command)
   std::atomic<int> ident_port{113};
+  // Bytes per DCC send block ("dcc_send_size", 256 to 2048, 1024 when
+  // absent) and whether a send runs ahead of the acknowledgements
+  // ("dcc_send_ahead").
+  std::atomic<int> dcc_block_size{1024};
+  std::atomic<int> dcc_send_ahead{0};
 
   // The chat windows ("nick_completion", "timestamps", "timestamp_format",
   // "unread_marks", "highlight_words", "scrollback_lines", "show_colors").
@@ -87,7 +152,7 @@ struct Settings {
 
   // The settings file was refused for its size and the user told so.
   std::atomic<bool> file_too_large_told{false};
-  // Keys whose value read_ini refused, each told once (any thread).
+  // Keys whose value was refused, each told once (any thread).
   struct RefusedKeys {
     std::mutex mutex;
     std::set<std::string> told;
@@ -102,6 +167,15 @@ struct Settings {
     int last_error = 0;
     std::atomic<int> failures{0};
   } unsaved;
+
+  // The snapshot of the settings file: `values` is only ever replaced
+  // whole, under `mutex`, which is held just to copy or swap the pointer.
+  // `storing` lets one store or reload at a time read, write and swap.
+  struct File {
+    std::mutex mutex;
+    std::shared_ptr<const IniValues> values = std::make_shared<const IniValues>();
+    std::mutex storing;
+  } file;
 
   // The chat font and colours (user-interface thread; colour indices, 0 for
   // none set).

@@ -66,11 +66,11 @@ std::vector<Session*> Client::sessions() const {
   return all;
 }
 
-bool Client::has_session(const Session* session) const {
+Session* Client::session_by_id(std::uint32_t id) const {
   std::lock_guard lock(sessions_mutex_);
   for (const auto& s : sessions_)
-    if (s.get() == session) return true;
-  return false;
+    if (s->id() == id) return s.get();
+  return nullptr;
 }
 
 bool Client::several_networks_open() const {

@@ -33,8 +33,9 @@ class Client {
   // The network whose general window or chat window is `hwnd`; nullptr when
   // none is.
   Session* session_of_window(WindowId hwnd) const;
-  // `session` is one of the sessions, not one replaced by renew_session.
-  bool has_session(const Session* session) const;
+  // The session whose id() is `id`; nullptr for one replaced by
+  // renew_session, or none.
+  Session* session_by_id(std::uint32_t id) const;
   // More than one network has its general window open: titles and messages
   // then name the network.
   bool several_networks_open() const;
@@ -59,6 +60,15 @@ class Client {
   // Set by the fuzz targets: every DCC worker ends at once, opening
   // nothing, whatever an input asks for.
   std::atomic<bool> dcc_sockets_off{false};
+
+  // How lines go out to servers: a burst of `send_burst`, then one every
+  // `send_interval_ms` (a burst of 0: unpaced, as tests that are not
+  // about the pace run). Read when a connection opens.
+  std::atomic<int> send_burst{5};
+  std::atomic<int> send_interval_ms{2000};
+  SendQueue::Pace server_pace() const {
+    return {send_burst.load(), std::chrono::milliseconds(send_interval_ms.load())};
+  }
 
   // The script triggers and aliases, and the typed-line history.
   ScriptLists script_lists;

@@ -4,6 +4,12 @@
 #include "dcc/transfer.h"
 #include "protocol/connection.h"
 
+namespace {
+std::atomic<std::uint32_t> last_session_id{0};
+}  // namespace
+
+Session::Session() : id_(last_session_id.fetch_add(1) + 1) {}
+
 Session::~Session() {
   disconnect_from_server(*this);
   join_readers();

@@ -18,6 +18,7 @@
 #include "common/shared_text.h"
 #include "core/script_queue.h"
 #include "core/send_pace.h"
+#include "core/send_queue.h"
 #include "dcc/offer.h"
 #include "dcc/registry.h"
 #include "lists/channel_list.h"
@@ -34,11 +35,16 @@ std::string network_name(const Session& session);
 
 class Session {
  public:
-  Session() = default;
+  Session();
   // Ends the connection and waits for its reader.
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
+
+  // The network's number: never 0 and never another session's, so a
+  // message or a queued line names its network by it, not by address
+  // (client().session_by_id finds it while it serves).
+  std::uint32_t id() const { return id_; }
 
   // Where to connect: the chosen server entry's parts.
   SharedText server_host{text::host_cap}, server_port{31}, server_password{text::password_cap};
@@ -95,12 +101,13 @@ class Session {
   model::NetworkModel model;
   IgnoreList ignore_list;
 
-  // Every line sent on the connection is sent whole under this lock; the
-  // reader adopts and drops its socket and transport under it too.
+  // The reader adopts and drops its socket under this lock, and a
+  // disconnect shuts it down under it, so neither meets a socket closed.
   std::mutex send_mutex;
-  // The transport of the current connection (nullptr: none). Guarded by
-  // send_mutex.
-  std::shared_ptr<Transport> transport;
+  // The lines waiting to go out on the connection, written by the
+  // connection's writer thread through its transport (plain or TLS):
+  // senders never wait for the server. Open while a connection is.
+  SendQueue send_queue;
 
   // The lines those procedures send wait for their turn here, on the
   // script thread: five at once, then one every two seconds.
@@ -142,6 +149,7 @@ class Session {
     std::shared_ptr<DccCancel> cancel;  // nullptr for a reader
   };
   static void reap(std::vector<Thread>& threads);
+  const std::uint32_t id_;
   static void join_all(std::mutex& mutex, std::vector<Thread>& threads);
   std::mutex readers_mutex_;
   std::vector<Thread> readers_;

@@ -392,10 +392,7 @@ void connect_to_url(Session& session, const IrcUrl& url) {
   // A lost connection comes back to the address, not to the server list.
   session.own_entry.set(server_entry_text(url.host, port_text(url), ""));
   // The identity of the settings file; where it names none, the login's.
-  auto setting = [](const char* key) {
-    std::string value;
-    return read_ini(key, value) == 1 && value != " " ? value : std::string();
-  };
+  auto setting = [](const char* key) { return settings_file()->path(key); };
   const std::string nick = setting("nickname"), userid = setting("userid");
   session.nick.set(nick.empty() ? nick_from_login(login_name()) : nick);
   session.user_id.set(userid.empty() ? userid_from_login(login_name()) : userid);

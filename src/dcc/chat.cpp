@@ -1,6 +1,10 @@
 #include "dcc/chat.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -9,9 +13,11 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "core/session.h"
+#include "dcc/chat_link.h"
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "net/sockets.h"
+#include "protocol/commands.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 
@@ -49,23 +55,52 @@ void show_chat_line(nick_corr* rec, const std::string& line) {
 
 }  // namespace
 
-void dccchatproc(nick_corr* rec, int sock) {
+namespace {
+
+// Names the socket a cancel wakes; -1 before the socket closes.
+void watch(DccCancel* cancel, int sock) {
+  if (cancel) cancel->watch(sock);
+}
+
+// The chat has ended: the window is a private window again, its link is
+// closed (socket included), and typed lines that never went are told.
+void end_chat(nick_corr* rec, DccChatLink& chat, DccCancel* cancel) {
+  watch(cancel, -1);
+  rec->dcc_chat.clear_if(&chat);
+  const std::vector<UnsentNote> unsent = chat.close();
+  set_suffix(rec, "Private Chat");
+  show(rec, "DCC Connection Terminated, now in normal private message mode\n");
+  tell_unsent(unsent, unsent_chat_closed);
+}
+
+}  // namespace
+
+void dccchatproc(nick_corr* rec, DccChatLink& chat) {
   set_suffix(rec, "DCC Private");
+  const int sock = chat.fd();
+  SendQueue& out = chat.queue();
   char buf[512];
   // Every line the peer sends is shown on its own, however the stream is
   // cut into reads; a line longer than the pending text holds is cut, and
   // what follows its line feed starts the next line.
   std::string pending;
   for (;;) {
-    const int got = net::recv_some(sock, buf, sizeof buf);
-    if (got <= 0) {
-      int mine = sock;
-      rec->dcc_sock.compare_exchange_strong(mine, 0);
-      set_suffix(rec, "Private Chat");
-      show(rec, "DCC Connection Terminated, now in normal private message mode\n");
+    // Typed lines wait in the queue; the socket is watched for room only
+    // while some do, and the queue's wake-up says when one comes.
+    pollfd fds[2] = {{sock, short(POLLIN | (out.queued_bytes() ? POLLOUT : 0)), 0},
+                     {out.wake_fd(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
       return;
     }
-    for (int i = 0; i < got; ++i) {
+    if (fds[1].revents & POLLIN) out.clear_wake();
+    if ((fds[0].revents & (POLLOUT | POLLERR)) && out.flush().kind == SendQueue::Wait::failed)
+      return;
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    const ssize_t got = ::recv(sock, buf, sizeof buf, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+    if (got <= 0) return;
+    for (ssize_t i = 0; i < got; ++i) {
       if (buf[i] == '\n') {
         show_chat_line(rec, pending);
         pending.clear();
@@ -75,15 +110,6 @@ void dccchatproc(nick_corr* rec, int sock) {
     }
   }
 }
-
-namespace {
-
-// Names the socket a cancel wakes; -1 before the socket closes.
-void watch(DccCancel* cancel, int sock) {
-  if (cancel) cancel->watch(sock);
-}
-
-}  // namespace
 
 void dcc_chat_out(nick_corr* rec, std::string nick, DccCancel* cancel) {
   if (client().dcc_sockets_off.load()) return;
@@ -108,42 +134,39 @@ void dcc_chat_out(nick_corr* rec, std::string nick, DccCancel* cancel) {
   watch(cancel, listener);
   const int conn = net::accept_one(listener);
   watch(cancel, -1);
-  if (conn < 0) {
-    net::close_socket(listener);
-    return;
-  }
-  rec->dcc_sock.store(conn);
+  net::close_socket(listener);
+  if (conn < 0) return;
+  auto chat = std::make_shared<DccChatLink>(conn);
+  chat->start();
+  rec->dcc_chat.set(chat);
   show(rec, "Connection Established\n");
   watch(cancel, conn);
-  dccchatproc(rec, conn);
-  watch(cancel, -1);
-  net::close_socket(conn);
-  net::close_socket(listener);
+  dccchatproc(rec, *chat);
+  end_chat(rec, *chat, cancel);
 }
 
 void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port,
                  DccCancel* cancel) {
   if (client().dcc_sockets_off.load()) return;
   const int sock = net::make_stream_socket();
-  if (sock < 0) {
-    rec->dcc_sock.store(0);
-    return;
-  }
-  rec->dcc_sock.store(sock);
+  if (sock < 0) return;
+  // The window holds the chat while it connects: a second offer for it is
+  // not taken, and closing the window wakes the connect.
+  auto chat = std::make_shared<DccChatLink>(sock);
+  rec->dcc_chat.set(chat);
   show(rec, "DCC Connection Pending\n");
   watch(cancel, sock);
   if (net::connect_ipv4(sock, htonl(addr), std::uint16_t(port & 0xFFFF)) != 0) {
     watch(cancel, -1);
-    int mine = sock;
-    rec->dcc_sock.compare_exchange_strong(mine, 0);
+    rec->dcc_chat.clear_if(chat.get());
     show(rec, "DCC Connection Failed, in normal private message mode\n");
-    net::close_socket(sock);
+    chat->close();
     return;
   }
+  chat->start();
   show(rec, "DCC Connection Established\n");
-  dccchatproc(rec, sock);
-  watch(cancel, -1);
-  net::close_socket(sock);
+  dccchatproc(rec, *chat);
+  end_chat(rec, *chat, cancel);
 }
 
 namespace {

@@ -1,13 +1,15 @@
 #pragma once
 // DCC chat: a private window's conversation over a direct connection. The
-// workers set the record's dcc_sock while the chat is open; the command
-// interpreter sends typed lines on it; dccchatproc shows what the peer
-// sends. No toolkit here.
+// workers put the chat's link (dcc/chat_link.h) in the record's dcc_chat
+// while the chat is open; the command interpreter queues typed lines on
+// it; dccchatproc shows what the peer sends and writes what is queued. No
+// toolkit here.
 #include <cstdint>
 #include <string>
 
 struct nick_corr;
 class DccCancel;
+class DccChatLink;
 
 // Listens, offers a chat to nick through the server and, once the peer
 // connects, runs the chat. Runs on the calling thread; `cancel` (when
@@ -21,9 +23,9 @@ void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port,
 void start_dcc_chat_out(nick_corr* rec, const std::string& nick);
 void start_dcc_chat_in(nick_corr* rec, const std::string& nick, std::uint32_t addr, int port);
 
-// The reading loop on socket sock of rec's chat; returns when the
-// connection ends (after clearing rec->dcc_sock if it still holds sock).
-void dccchatproc(nick_corr* rec, int sock);
+// The loop of rec's connected chat: shows what arrives, writes what the
+// window queued; returns when the connection ends (the caller closes it).
+void dccchatproc(nick_corr* rec, DccChatLink& chat);
 
 // The display line of one received chat line (its line feed taken off):
 // "*nick* text", or "* nick text *" for an action. A line keeps at most

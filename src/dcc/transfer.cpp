@@ -311,22 +311,9 @@ std::uint64_t dcc_acked_count(std::uint32_t ack, std::uint64_t sent) {
   return behind > sent ? 0 : sent - behind;
 }
 
-int dcc_block_size() {
-  std::string value;
-  int b = 1024;
-  if (read_ini("dcc_send_size", value) == 1) {
-    const long long n = text::leading_number(text::skip_blanks(value));
-    b = n > 2048 ? 2048 : int(n);
-  }
-  if (b < 256) b = 256;
-  if (b > 2048) b = 2048;
-  return b;
-}
+int dcc_block_size() { return settings().dcc_block_size.load(); }
 
-bool dcc_send_ahead() {
-  std::string value;
-  return read_ini("dcc_send_ahead", value) == 1 && text::iequals(value, "yes");
-}
+bool dcc_send_ahead() { return settings().dcc_send_ahead.load() == 1; }
 
 void dcc_send_thread(DccSendJob job) {
   if (client().dcc_sockets_off.load()) return;

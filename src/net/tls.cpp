@@ -95,6 +95,24 @@ class TlsTransport : public Transport {
     return static_cast<int>(sent);
   }
 
+  // The socket is non-blocking, so one SSL_write never waits. With partial
+  // writes on, a record that went out counts; a write that wants the
+  // socket is offered the same bytes again later.
+  int send_some(const char* data, std::size_t n) override {
+    std::lock_guard lock(io_);
+    ERR_clear_error();
+    const int k = SSL_write(ssl_, data, static_cast<int>(n));
+    if (k > 0) return k;
+    switch (SSL_get_error(ssl_, k)) {
+      case SSL_ERROR_WANT_WRITE:
+        return wait_writable;
+      case SSL_ERROR_WANT_READ:
+        return wait_readable;
+      default:
+        return failed;
+    }
+  }
+
  private:
   SSL_CTX* ctx_;
   SSL* ssl_;

@@ -1,5 +1,8 @@
 #include "net/transport.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "net/sockets.h"
@@ -7,3 +10,13 @@
 int Transport::receive(char* buf, std::size_t cap) { return net::recv_some(fd_, buf, cap); }
 
 int Transport::send_all(const char* data, std::size_t n) { return net::send_all(fd_, data, n); }
+
+int Transport::send_some(const char* data, std::size_t n) {
+  while (true) {
+    const ssize_t k = ::send(fd_, data, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (k > 0) return static_cast<int>(k);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return wait_writable;
+    return failed;
+  }
+}

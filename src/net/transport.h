@@ -18,6 +18,11 @@ class Transport {
   virtual int receive(char* buf, std::size_t cap);
   // Sends the whole buffer; negative on failure.
   virtual int send_all(const char* data, std::size_t n);
+  // Sends what the socket takes now, never waiting: the byte count (more
+  // than 0), or why nothing went. After a `wait_*` the same bytes are
+  // offered again once the socket is ready (TLS must see them again).
+  static constexpr int failed = -1, wait_writable = -2, wait_readable = -3;
+  virtual int send_some(const char* data, std::size_t n);
   // The socket underneath; the transport never closes it.
   int fd() const { return fd_; }
 

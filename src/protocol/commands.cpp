@@ -9,12 +9,11 @@
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "dcc/chat_link.h"
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
 #include "protocol/leaving.h"
 #include "protocol/long_lines.h"
-#include "net/sockets.h"
-#include "net/transport.h"
 #include "windows/history.h"
 #include "windows/output.h"
 #include "core/front_end.h"
@@ -39,6 +38,9 @@ struct Outgoing {
   std::string split_head;
   std::string split_text;
   std::string echo_head;
+  // How the person knows the line, should it not go out; empty: as its
+  // echo, or without one as the protocol line.
+  std::string known_as;
 };
 
 void split_message(Outgoing& out, std::string head, std::string text, std::string echo_head) {
@@ -229,7 +231,7 @@ bool cmd_join(const Command& c, Outgoing& out) {
 bool cmd_me(const Command& c, Outgoing& out) {
   if (!c.win) return false;
   const std::string action = after_blank(c.args);
-  if (c.win->dcc_sock.load()) {
+  if (c.win->dcc_chat.has()) {
     out.route = Route::dcc;
     out.body = text::format("%cACTION %s%c", 1, action.c_str(), 1);
   } else {
@@ -408,10 +410,11 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
   if (line[0] != '/' || reading == Reading::text_only) {
     if (remember == Remember::yes) save_cmd(line);
     const std::string echo_head = text::format("<%s> ", session_of(win).nick.get().c_str());
-    if (win && win->dcc_sock.load()) {
+    if (win && win->dcc_chat.has()) {
       out.route = Route::dcc;
       out.body = line;
       out.echo = echo_head + line + "\n";
+      out.known_as = line;
     } else if (!win || win->name.empty() ||
                (win->is_channel() && win->membership.load() == Membership::put_out)) {
       // A channel the user left (or was put out of) takes no text until
@@ -453,7 +456,60 @@ void echo(int flag, nick_corr* win, std::string line) {
     print_msg(1, win, std::move(line));
 }
 
-void send_pieces(int flag, nick_corr* win, const Outgoing& out) {
+// Where a line the person typed came from, and how they know it: told
+// there should it never go out. Lines the program or a script sends carry
+// no text, and nobody is told about them.
+UnsentNote note_for(nick_corr* win, bool typed, std::string_view known_as) {
+  if (!typed) return {};
+  std::string text(known_as);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return {session_of(win).id(), win ? win->name : std::string(), std::move(text)};
+}
+
+std::string unsent_line(const char* why, const std::string& text) {
+  return text::format("Not sent (%s): %s\n", why, text.c_str());
+}
+
+void tell_refused(nick_corr* win, const UnsentNote& note) {
+  if (note.text.empty()) return;
+  print_local_msg(1, win ? win : session_of(win).windows.head(), unsent_line(unsent_full, note.text));
+}
+
+SendQueue::Push queue_server_line(Session& session, const std::string& body, UnsentNote note,
+                                  SendQueue::Order order = SendQueue::Order::in_turn) {
+  const std::string line = finish_line(body);
+  // A paced thread (a trigger's procedure) waits for its turn before the
+  // line is queued; a disconnect ends the wait and the line is not sent.
+  if (SendPace* pace = PacedSends::current())
+    if (!pace->take_turn([&session] { return session.reader_id.load() == 0; }))
+      return SendQueue::Push::closed;
+  // A server that is not answered soon drops the connection: the answer
+  // goes ahead of lines waiting for their turn.
+  if (line.rfind("PONG ", 0) == 0) order = SendQueue::Order::first;
+  return session.send_queue.push(line, std::move(note), order);
+}
+
+// Queues a line for the server and echoes it; a line refused for a full
+// queue is told in its window, a lost connection in the general window.
+void queue_or_tell(int flag, nick_corr* win, const std::string& body, const std::string& echoed,
+                   bool typed) {
+  Session& session = session_of(win);
+  UnsentNote note =
+      note_for(win, typed, echoed.empty() ? up_to_line_break(body) : std::string_view(echoed));
+  switch (queue_server_line(session, body, note)) {
+    case SendQueue::Push::queued:
+      if (win && !echoed.empty()) echo(flag, win, echoed);
+      return;
+    case SendQueue::Push::refused:
+      tell_refused(win, note);
+      return;
+    case SendQueue::Push::closed:
+      print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
+      return;
+  }
+}
+
+void send_pieces(int flag, nick_corr* win, const Outgoing& out, bool typed) {
   Session& session = session_of(win);
   const std::size_t room = text_room(out.split_head, session.nick.get());
   // "PRIVMSG #chan :": a refusal of the text names it.
@@ -463,59 +519,77 @@ void send_pieces(int flag, nick_corr* win, const Outgoing& out) {
     target = target.substr(0, target.find(' '));
   }
   for (const std::string& piece : split_at_blanks(out.split_text, room)) {
-    if (!send_server_line(session, out.split_head + piece)) {
-      print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
-      return;
+    // The note names the piece as typed, not its echo.
+    UnsentNote note = note_for(win, typed, piece);
+    switch (queue_server_line(session, out.split_head + piece, note)) {
+      case SendQueue::Push::queued:
+        if (!target.empty()) session.note_sent(target, piece);
+        if (win) echo(flag, win, out.echo_head + piece + "\n");
+        continue;
+      case SendQueue::Push::refused:
+        tell_refused(win, note);
+        continue;
+      case SendQueue::Push::closed:
+        print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
+        return;
     }
-    if (!target.empty()) session.note_sent(target, piece);
-    if (win) echo(flag, win, out.echo_head + piece + "\n");
   }
 }
 
-void deliver(int flag, nick_corr* win, const Outgoing& out) {
-  if (out.route == Route::dcc) {
-    const int sock = win->dcc_sock.load();
-    const std::string line = finish_line(out.body);
-    if (net::send_all(sock, line.data(), line.size()) < 0) {
-      win->dcc_sock.store(0);
-      front_end().message_box("DCC connection is lost");
-      return;
-    }
-  } else {
-    Session& session = session_of(win);
-    if (session.reader_id.load() == 0) {
-      refuse_unconnected(win);
-      return;
-    }
-    if (!out.split_head.empty()) {
-      send_pieces(flag, win, out);
-      return;
-    }
-    if (!send_server_line(session, out.body)) {
-      print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
-      return;
-    }
+// A line for the window's DCC chat: queued on the chat's own connection,
+// never waiting for the peer. A chat that has ended gives the window back
+// to the server.
+void deliver_to_chat(int flag, nick_corr* win, const Outgoing& out, bool typed) {
+  const std::shared_ptr<DccChatLink> chat = win->dcc_chat.get();
+  UnsentNote note = note_for(win, typed, !out.known_as.empty() ? out.known_as
+                                         : out.echo.empty()      ? out.body
+                                                                 : out.echo);
+  const SendQueue::Push pushed =
+      chat ? chat->queue().push(finish_line(out.body), note) : SendQueue::Push::closed;
+  if (pushed == SendQueue::Push::closed) {
+    win->dcc_chat.clear_if(chat.get());
+    front_end().message_box("DCC connection is lost");
+    return;
   }
-  if (win && !out.echo.empty()) echo(flag, win, out.echo);
+  if (pushed == SendQueue::Push::refused) {
+    tell_refused(win, note);
+    return;
+  }
+  if (!out.echo.empty()) echo(flag, win, out.echo);
+}
+
+void deliver(int flag, nick_corr* win, const Outgoing& out, bool typed) {
+  if (out.route == Route::dcc) {
+    deliver_to_chat(flag, win, out, typed);
+    return;
+  }
+  Session& session = session_of(win);
+  if (session.reader_id.load() == 0) {
+    refuse_unconnected(win);
+    return;
+  }
+  if (!out.split_head.empty()) {
+    send_pieces(flag, win, out, typed);
+    return;
+  }
+  queue_or_tell(flag, win, out.body, win ? out.echo : std::string(), typed);
 }
 
 }  // namespace
 
-bool send_server_line(Session& session, const std::string& body) {
-  const std::string line = finish_line(body);
-  // A paced thread (a trigger's procedure) waits for its turn before it
-  // takes the lock, so other senders never wait behind it; a disconnect
-  // ends the wait and the line is not sent.
-  if (SendPace* pace = PacedSends::current())
-    if (!pace->take_turn([&session] { return session.reader_id.load() == 0; })) return false;
-  std::lock_guard lock(session.send_mutex);
-  const int sock = session.socket.load();
-  if (sock < 0) return false;
-  // The reader's transport while it runs over this socket (TLS), else
-  // plainly on the socket.
-  if (session.transport && session.transport->fd() == sock)
-    return session.transport->send_all(line.data(), line.size()) >= 0;
-  return net::send_all(sock, line.data(), line.size()) >= 0;
+bool send_server_line(Session& session, const std::string& body, SendQueue::Order order) {
+  return queue_server_line(session, body, {}, order) == SendQueue::Push::queued;
+}
+
+void tell_unsent(const std::vector<UnsentNote>& notes, const char* why) {
+  for (const UnsentNote& note : notes) {
+    if (note.text.empty()) continue;
+    Session* session = client().session_by_id(note.session_id);
+    if (!session) continue;
+    nick_corr* rec = note.window.empty() ? nullptr : session->windows.find(note.window);
+    if (!rec || rec->hwnd.load() == 0) rec = session->windows.head();
+    print_local_msg(1, rec, unsent_line(why, note.text));
+  }
 }
 
 namespace {
@@ -531,7 +605,7 @@ void write_line(int flag, nick_corr* win, std::string line, Remember remember,
   if (line.empty()) return;
   Outgoing out;
   if (!interpret(flag, win, line, out, remember, reading)) return;
-  deliver(flag, win, out);
+  deliver(flag, win, out, flag == 0 && remember == Remember::yes);
 }
 
 }  // namespace
@@ -549,8 +623,9 @@ void send_by_program(nick_corr* win, std::string line) {
 }
 
 void list_preferred_channels(Session& session) {
-  std::string value;
-  if (!read_ini("preferred_channels", value)) return;
+  const std::optional<std::string> found = settings_file()->find("preferred_channels");
+  if (!found) return;
+  const std::string& value = *found;
   std::string_view rest = value;
   if (front_end().channel_list_open(session))
     for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))

@@ -4,6 +4,9 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
+
+#include "core/send_queue.h"
 
 struct nick_corr;
 class Session;
@@ -29,8 +32,23 @@ inline constexpr const char* no_target_text =
 // Asks the server for the channels of the "preferred_channels" setting.
 void list_preferred_channels(Session& session);
 
-// Sends one protocol line on the session's connection, whole, under its
-// send lock; CR LF is added and the line is cut at any CR or LF inside it.
-// False when the send failed.
-bool send_server_line(Session& session, const std::string& body);
+// Queues one protocol line for the session's connection and returns at
+// once; the connection's writer sends it whole, in order, at the pace
+// servers allow (`first`, as an answer to PING always does: ahead of the
+// lines waiting, unpaced). CR LF is added and the line is cut at any CR or
+// LF inside it. False when it will not go: no connection, a failed send,
+// or the queue is full.
+bool send_server_line(Session& session, const std::string& body,
+                      SendQueue::Order order = SendQueue::Order::in_turn);
+
+// Why a line the person typed did not go out, for the line that tells it:
+// "Not sent (<why>): <text>".
+inline constexpr const char* unsent_full = "too much is waiting to go out";
+inline constexpr const char* unsent_lost = "connection lost";
+inline constexpr const char* unsent_disconnected = "disconnected";
+inline constexpr const char* unsent_chat_closed = "DCC chat closed";
+// Tells each note's line in the window it was typed in (its general window
+// once that window is closed); a note of a network that is gone, or with
+// no text, is told nowhere. Any thread.
+void tell_unsent(const std::vector<UnsentNote>& notes, const char* why);
 

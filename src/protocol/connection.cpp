@@ -57,7 +57,7 @@ bool is_current(const Session& session, unsigned id) { return session.reader_id.
 
 // Makes fd the server socket unless this reader was disconnected while it
 // connected. Under the send lock, so a disconnect sees either no socket
-// or this one.
+// or this one. The connection's writer thread starts here.
 bool adopt_socket(Session& session, unsigned id, const std::shared_ptr<Transport>& link) {
   std::lock_guard lock(session.send_mutex);
   if (!is_current(session, id)) {
@@ -65,19 +65,22 @@ bool adopt_socket(Session& session, unsigned id, const std::shared_ptr<Transport
     return false;
   }
   session.socket.store(link->fd());
-  session.transport = link;
+  session.send_queue.open(link, client().server_pace(), true);
   return true;
 }
 
-// Only the reader closes its socket, and under the send lock, so no send
-// ever meets a descriptor the system has handed out again.
-void close_own_socket(Session& session, int fd) {
-  std::lock_guard lock(session.send_mutex);
-  if (session.socket.load() == fd) {
-    session.socket.store(-1);
-    session.transport = nullptr;
+// Only the reader closes its socket: first its writer stops (closing the
+// queue joins it), then the socket is let go under the send lock, so no
+// send or shutdown ever meets a descriptor the system has handed out again.
+// The typed lines still waiting are told where they were typed.
+void close_own_socket(Session& session, const Transport& link) {
+  std::vector<UnsentNote> unsent = session.send_queue.close(&link);
+  {
+    std::lock_guard lock(session.send_mutex);
+    if (session.socket.load() == link.fd()) session.socket.store(-1);
+    net::close_socket(link.fd());
   }
-  net::close_socket(fd);
+  tell_unsent(unsent, unsent_lost);
 }
 
 // The connection has ended. Unless the user disconnected (who has cleared
@@ -99,7 +102,7 @@ int recv_from_server(Session& session, unsigned id, Transport& link, char* buf,
                      std::size_t cap) {
   int n = link.receive(buf, cap);
   if (n <= 0) {
-    close_own_socket(session, link.fd());
+    close_own_socket(session, link);
     report_loss(session, id,
                 text::format("Error %i on socket receive, closing connection\n", n));
     return -1;
@@ -114,11 +117,7 @@ void send_negotiation_line(Session& session, const std::string& line) {
   send_server_line(session, line);
 }
 
-std::string optional_setting(const char* key) {
-  std::string v;
-  read_ini(key, v);
-  return v == " " ? std::string() : v;
-}
+std::string optional_setting(const char* key) { return settings_file()->path(key); }
 
 // The plain socket, or TLS over it when the port asks for it (nullptr when
 // the TLS handshake failed or the certificate was refused).
@@ -207,12 +206,10 @@ std::vector<std::string> words_of(std::string_view text) {
   return words;
 }
 
-// A fresh string per key: read_ini leaves its target alone when the file
-// cannot be opened.
+// Empty when there is no settings file; " " for a key it lacks.
 std::string setting(const char* key) {
-  std::string value;
-  read_ini(key, value);
-  return value;
+  const std::shared_ptr<const IniValues> file = settings_file();
+  return file->find(key).value_or(file->file_read() ? " " : "");
 }
 
 void use_server_entry(Session& session, const ServerEntry& entry) {
@@ -411,6 +408,8 @@ void disconnect_from_server(Session& session) {
     if (!session.reader_id.compare_exchange_strong(id, 0)) return;
     net::shutdown_socket(session.socket.load());
   }
+  // What still waits will not go; the person hears which of their lines.
+  tell_unsent(session.send_queue.close(), unsent_disconnected);
   zclock::wake_sleepers();
 }
 

@@ -10,10 +10,14 @@
 
 void quit_server(Session& session, const std::string& message) {
   if (session.reader_id.load() == 0) return;
-  if (send_server_line(session, "QUIT :" + message)) {
+  // The QUIT goes now, not behind lines waiting for their turn: those are
+  // dropped (the person hears which), and the pace does not hold it back.
+  tell_unsent(session.send_queue.drop_waiting(), unsent_disconnected);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  if (send_server_line(session, "QUIT :" + message, SendQueue::Order::first) &&
+      session.send_queue.wait_empty(std::chrono::seconds(1))) {
     // Closing a socket with unread input resets the connection and may
     // drop what is still queued: let the QUIT go out first.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (net::unsent_bytes(session.socket.load()) > 0 &&
            std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -521,14 +521,14 @@ void notify_check(Session& session) {
   // Before the welcome the server answers any ISON with "not registered".
   if (session.registered.load() != 1) return;
   if (now - session.last_ison_time.load() <= settings().notify_interval.load()) return;
-  std::string list;
   // Read at every query, so a changed notify list counts from the next one.
   // Without the setting, last_ison_time stays and a later line looks again; the
-  // file is looked at no more than once a second for that, so a busy
-  // channel does not read it for every line.
+  // setting is looked at no more than once a second for that, so a busy
+  // channel does not look for every line.
   if (session.notify_looked_at.exchange(now) == now) return;
-  if (!read_ini("notify", list)) return;
-  session.notify_list.set(list);
+  const std::optional<std::string> list = settings_file()->find("notify");
+  if (!list) return;
+  session.notify_list.set(*list);
   session.last_ison_time.store(now);
-  send_by_program(session.windows.head(), "/ISON " + list);
+  send_by_program(session.windows.head(), "/ISON " + *list);
 }

@@ -11,11 +11,6 @@ namespace {
 
 constexpr const char* default_stamp = "[%H:%M] ";
 
-int read_yes(const char* key) {
-  std::string v;
-  return read_ini(key, v) == 1 && text::iequals(v, "yes") ? 1 : 0;
-}
-
 bool word_char(char c) {
   const unsigned char u = static_cast<unsigned char>(c);
   if (u >= 0x80) return true;  // part of a non-ASCII letter
@@ -39,26 +34,28 @@ bool has_word(std::string_view line, std::string_view word) {
 }  // namespace
 
 void read_feature_settings() {
-  settings().nick_completion.store(read_yes("nick_completion"));
-  settings().timestamps.store(read_yes("timestamps"));
-  settings().unread_marks.store(read_yes("unread_marks"));
-  settings().show_colors.store(read_yes("show_colors"));
-  std::string v;
+  const std::shared_ptr<const IniValues> file = settings_file();
+  settings().nick_completion.store(file->yes("nick_completion") ? 1 : 0);
+  settings().timestamps.store(file->yes("timestamps") ? 1 : 0);
+  settings().unread_marks.store(file->yes("unread_marks") ? 1 : 0);
+  settings().show_colors.store(file->yes("show_colors") ? 1 : 0);
   // An empty value reads as " ": the default format then.
-  if (read_ini("timestamp_format", v) == 1 && !text::skip_blanks(v).empty())
-    settings().timestamp_format.set(v);
+  const std::optional<std::string> format = file->find("timestamp_format");
+  if (format && !text::skip_blanks(*format).empty())
+    settings().timestamp_format.set(*format);
   else
     settings().timestamp_format.set(default_stamp);
-  v.clear();
-  settings().highlight_words.set(read_ini("highlight_words", v) == 1 ? v : std::string());
+  settings().highlight_words.set(file->find("highlight_words").value_or(std::string()));
   int lines = 201;
-  if (read_ini("scrollback_lines", v) == 1 && scan_ints(v, &lines, 1) == 1)
+  const std::optional<std::string> scrollback = file->find("scrollback_lines");
+  if (scrollback && scan_ints(*scrollback, &lines, 1) == 1)
     lines = lines < 1 ? 1 : lines > 100000 ? 100000 : lines;
   else
     lines = 201;
   settings().scrollback_lines.store(lines);
   int names = 10000;
-  if (read_ini("names_limit", v) == 1 && scan_ints(v, &names, 1) == 1)
+  const std::optional<std::string> names_limit = file->find("names_limit");
+  if (names_limit && scan_ints(*names_limit, &names, 1) == 1)
     names = names < 1 ? 1 : names;
   else
     names = 10000;

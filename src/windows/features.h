@@ -2,6 +2,7 @@
 // Switches for the additions to the chat windows: nick completion,
 // timestamps, highlights and unread marks. Each is off when its key is
 // absent from the settings, so an older settings file behaves as before.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -10,10 +11,14 @@
 #include "common/shared_text.h"
 
 // Reads the chat windows' settings (Settings: nick_completion through
-// show_colors) from the settings file at start-up. Lines each scrollback
-// keeps: "scrollback_lines", 201 when absent, at least 1 and at most 100000.
-// Names kept per channel: "names_limit", 10000 when absent, at least 1.
+// show_colors) from the settings file's snapshot, at start-up and when one
+// of their keys changes. Lines each scrollback keeps: "scrollback_lines",
+// 201 when absent, at least 1 and at most 100000. Names kept per channel:
+// "names_limit", 10000 when absent, at least 1.
 void read_feature_settings();
+inline constexpr std::array<std::string_view, 8> feature_setting_keys{
+    "nick_completion", "timestamps",       "unread_marks",     "show_colors",
+    "timestamp_format", "highlight_words", "scrollback_lines", "names_limit"};
 
 // The stamp `format` gives for time t (seconds since the epoch) in local
 // time; empty when the format yields nothing.

@@ -23,8 +23,8 @@ std::string folded(std::string_view name) {
 }
 }  // namespace
 
-nick_corr::nick_corr(Session& owner, std::string_view n)
-    : session(owner), name(text::cut(n, text::name_cap)) {}
+nick_corr::nick_corr(Session& owner, std::string_view n, std::uint32_t place)
+    : session(owner), number(place), name(text::cut(n, text::name_cap)) {}
 
 nick_corr* WindowRecords::find(std::string_view name) const {
   const std::string key = folded(name);
@@ -37,7 +37,7 @@ nick_corr* WindowRecords::add(std::string_view name) {
   std::string key = folded(name);
   std::unique_lock lock(mutex_);
   if (const auto found = by_name_.find(key); found != by_name_.end()) return found->second;
-  auto rec = std::make_unique<nick_corr>(owner_, name);
+  auto rec = std::make_unique<nick_corr>(owner_, name, static_cast<std::uint32_t>(owned_.size()));
   nick_corr* added = rec.get();
   owned_.push_back(std::move(rec));
   by_name_.emplace(std::move(key), added);
@@ -46,6 +46,11 @@ nick_corr* WindowRecords::add(std::string_view name) {
   else head_.store(added);
   tail_ = added;
   return added;
+}
+
+nick_corr* WindowRecords::at(std::uint32_t number) const {
+  std::shared_lock lock(mutex_);
+  return number < owned_.size() ? owned_[number].get() : nullptr;
 }
 
 std::size_t WindowRecords::size() const {
@@ -129,7 +134,7 @@ void win_dismissed(WindowId hwnd) {
     rec->line_count.store(0);
     // The chat's worker closes its own socket; shutting it down wakes the
     // worker's receive, which a close from here would leave blocked.
-    if (int sock = rec->dcc_sock.exchange(0)) net::shutdown_socket(sock);
+    if (std::shared_ptr<DccChatLink> chat = rec->dcc_chat.take()) chat->shut_down();
   }
   refresh_window_list();
 }

@@ -6,6 +6,7 @@
 // while their session lives (a closed window's record serves its name
 // again), so any thread may walk the list and keep a record pointer.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <shared_mutex>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "core/front_end.h"
+#include "dcc/chat_link.h"
 
 class Session;
 
@@ -23,9 +25,12 @@ enum class Membership { unknown, joined, put_out };
 
 
 struct nick_corr {
-  nick_corr(Session& owner, std::string_view n);
+  nick_corr(Session& owner, std::string_view n, std::uint32_t place = 0);
 
   Session& session;                       // the network the window belongs to
+  // Its place among its session's records (WindowRecords::at): with the
+  // session's id, what a message names it by instead of its address.
+  const std::uint32_t number;
   const std::string name;                 // at most 31 characters
   std::atomic<WindowId> hwnd{0};          // the chat window; 0 when closed
   std::atomic<int> line_count{0};         // lines in the scrollback, 0..scrollback_lines
@@ -33,7 +38,7 @@ struct nick_corr {
   std::atomic<WindowId> chanopt_hwnd{0};  // Channel Options window
   std::atomic<int> width{80};             // characters per scrollback line
   std::atomic<int> stop_scroll{0};        // 1: new lines do not scroll
-  std::atomic<int> dcc_sock{0};           // open DCC chat socket, 0 when none
+  DccChatSlot dcc_chat;                   // the open DCC chat; empty when none
   // 1 while the user interface has been asked to open this window and has
   // not yet answered: lines for it wait in the queue behind that request.
   std::atomic<int> window_pending{0};
@@ -63,6 +68,8 @@ class WindowRecords {
   nick_corr* find(std::string_view name) const;
   // The record whose chat window is `hwnd`.
   nick_corr* of_window(WindowId hwnd) const;
+  // The record whose number is `number`; nullptr when there is none.
+  nick_corr* at(std::uint32_t number) const;
   // The record of `name`, appended when there is none.
   nick_corr* add(std::string_view name);
   std::size_t size() const;

@@ -54,10 +54,8 @@ void RemoteWindowGate::reset() {
 RemoteWindowGate& remote_window_gate() { return client().remote_windows; }
 
 void init_remote_window_limits() {
-  std::string v;
-  remote_window_gate().set_limits(read_ini("auto_window_limit", v) == 1
-                                      ? parse_remote_window_limits(v)
-                                      : RemoteWindowLimits{});
+  const std::optional<std::string> v = settings_file()->find("auto_window_limit");
+  remote_window_gate().set_limits(v ? parse_remote_window_limits(*v) : RemoteWindowLimits{});
 }
 
 nick_corr* open_remote_window(Session& session, std::string_view name) {

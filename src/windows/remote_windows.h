@@ -52,7 +52,8 @@ class RemoteWindowGate {
 // The one gate of the run.
 RemoteWindowGate& remote_window_gate();
 
-// Reads "auto_window_limit" into the gate (start-up).
+// Reads "auto_window_limit" into the gate (start-up, and when the key
+// changes).
 void init_remote_window_limits();
 
 // User-interface thread. The window of `name` for a remote event: the open

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/settings.h"
@@ -29,14 +32,17 @@ class SettingsTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     fs::current_path(dir_);
+    reload_settings_file();  // the last case's file is gone
   }
   void TearDown() override {
     fs::current_path(old_dir_);
     fs::remove_all(dir_);
   }
 
+  // The program reads the settings file again only when told to.
   static void write_file(const std::string& content, const char* name = "zolvo.ini") {
     std::ofstream(name, std::ios::binary) << content;
+    reload_settings_file();
   }
   static std::string file() {
     std::ifstream in("zolvo.ini", std::ios::binary);
@@ -227,6 +233,80 @@ TEST_F(SettingsTest, StoreThroughALinkReplacesTheLinkedFile) {
   EXPECT_EQ(fs::directory_iterator("real")->path().filename(), "settings");
 }
 
+// The file is read once: a change made behind the program's back shows only
+// after a reload, while a store reads the file as it is, and what it wrote
+// (and any change it found) shows at once, in look-ups and in the typed
+// settings those keys fill. A typed setting whose key did not change keeps
+// what the program set for the run.
+TEST_F(SettingsTest, TheFileIsReadOnceAndStoresShowAtOnce) {
+  write_file("nickname=ann\nkick_msg=old\ndcc_send_size=512\n");
+  settings().log_channel = 1;  // set for the run; the file has no log_channel
+  std::ofstream("zolvo.ini", std::ios::binary)
+      << "nickname=bob\nkick_msg=new\ndcc_send_size=512\nuserid=u\n";
+  std::string value;
+  EXPECT_EQ(read_ini("nickname", value), 1);
+  EXPECT_EQ(value, "ann");
+  EXPECT_EQ(read_ini("userid", value), 0);
+  EXPECT_EQ(settings().kick_message.get(), "old");
+
+  ASSERT_EQ(write_ini("dcc_send_size", "300"), 0);
+  EXPECT_EQ(settings().dcc_block_size, 300);
+  EXPECT_EQ(read_ini("dcc_send_size", value), 1);
+  EXPECT_EQ(value, "300");
+  EXPECT_EQ(read_ini("nickname", value), 1);
+  EXPECT_EQ(value, "bob");
+  EXPECT_EQ(settings().kick_message.get(), "new");
+  EXPECT_EQ(settings().log_channel, 1);
+
+  // Gone from the disk, the values stay until the program reads it again.
+  ASSERT_EQ(std::remove("zolvo.ini"), 0);
+  EXPECT_EQ(settings_file()->find("userid"), "u");
+  reload_settings_file();
+  EXPECT_EQ(settings_file()->find("userid"), std::nullopt);
+  EXPECT_EQ(settings().dcc_block_size, 1024);
+  EXPECT_EQ(settings().kick_message.get(), " ");
+  EXPECT_EQ(settings().log_channel, 1);
+}
+
+// Readers on other threads hold whole snapshots while stores and reloads
+// swap them: a snapshot never changes under its reader (both keys of one
+// file always agree), and the typed settings stay readable throughout.
+TEST_F(SettingsTest, SnapshotsSwapWhileOtherThreadsRead) {
+  write_file("a=0\nb=0\ndcc_send_size=256\n");
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0}, seen{0};
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 3; ++i)
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        const std::shared_ptr<const IniValues> file = settings_file();
+        const std::optional<std::string> a = file->find("a");
+        if (a != file->find("b")) torn.fetch_add(1);
+        const int block = settings().dcc_block_size.load();
+        if (block < 256 || block > 2048) torn.fetch_add(1);
+        (void)settings().kick_message.get();
+        seen.fetch_add(1);
+      }
+    });
+  for (int n = 1; n <= 200; ++n) {
+    const std::string v = std::to_string(n);
+    // A whole new file, moved into place, then read again.
+    std::ofstream("next.ini", std::ios::binary) << "a=" << v << "\nb=" << v << "\n"
+                                                << "dcc_send_size=256\n";
+    ASSERT_EQ(std::rename("next.ini", "zolvo.ini"), 0);
+    reload_settings_file();
+    ASSERT_EQ(write_ini("dcc_send_size", std::to_string(256 + n)), 0);
+    ASSERT_EQ(write_ini("kick_msg", v), 0);
+  }
+  while (seen.load() < 100) std::this_thread::yield();
+  done.store(true);
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(settings_file()->find("a"), "200");
+  EXPECT_EQ(settings().dcc_block_size, 456);
+  EXPECT_EQ(settings().kick_message.get(), "200");
+}
+
 // ---- start-up ---------------------------------------------------------------
 
 void scramble_globals() {
@@ -359,6 +439,38 @@ TEST_F(SettingsWindowTest, AFileOverOneMegabyteIsRefused) {
   write_settings("nickname=bob\n");
   EXPECT_EQ(read_ini("nickname", value), 1);
   EXPECT_EQ(value, "bob");
+}
+
+// A value holding a NUL or a carriage return is absent wherever it is read,
+// look-ups and typed settings alike (the first line of its key still wins),
+// and its key is named once however often it is read or the file read again.
+// A file grown past 1 MB gives nothing, typed settings included.
+TEST_F(SettingsWindowTest, RefusedValuesAreAbsentEverywhereAndNamedOnce) {
+  write_settings("kick_msg=bye\rQUIT\nkick_msg=later\naway_msg=a" + std::string(1, '\0') +
+                 "b\ndcc_send_ahead=yes\rno\ndcc_send_size=512\n");
+  std::string value = "unchanged";
+  EXPECT_EQ(read_ini("kick_msg", value), 0);
+  EXPECT_EQ(value, " ");
+  EXPECT_EQ(settings_file()->find("AWAY_MSG"), std::nullopt);
+  EXPECT_EQ(settings().kick_message.get(), " ");
+  EXPECT_EQ(settings().away_message.get(), " ");
+  EXPECT_EQ(settings().dcc_send_ahead, 0);
+  EXPECT_EQ(settings().dcc_block_size, 512);
+  init_startup();  // every typed setting filled again
+  reload_settings_file();
+  EXPECT_EQ(read_ini("kick_msg", value), 0);
+  const std::vector<std::string> shown = lines(general());
+  for (const char* key : {"kick_msg", "away_msg", "dcc_send_ahead"}) {
+    SCOPED_TRACE(key);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(),
+                         "Setting " + std::string(key) +
+                             " ignored: its value holds a NUL or a line break"),
+              1);
+  }
+
+  write_settings("dcc_send_size=512\n" + std::string(1 << 20, '#') + "\n");
+  EXPECT_EQ(settings().dcc_block_size, 1024);
+  EXPECT_EQ(settings_file()->find("dcc_send_size"), std::nullopt);
 }
 
 }  // namespace

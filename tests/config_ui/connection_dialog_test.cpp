@@ -49,6 +49,7 @@ TEST_F(ConnectionDialogTest, OpensWithTheSettingsWhereTheRunHasNoneYet) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     std::remove((dir_ + "/zolvo.ini").c_str());
+    reload_settings_file();
     if (r.ini) write_settings(r.ini);
     session().server_host.set(r.serv);
     session().server_port.set(r.port);

@@ -11,6 +11,7 @@
 #include "support/ui_fixture.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/qt_front_end.h"
 #include "windows/ui/chat_windows.h"
 
 namespace {
@@ -74,17 +75,26 @@ TEST_F(GeneralWindowTest, ALostConnectionIsReportedOnlyWithoutAutomaticConnect) 
 
 // A message posted for a network that has been replaced since concerns
 // nobody: a lost connection of a replaced session neither asks nor
-// reconnects.
+// reconnects, and a line deferred for one of its windows is dropped. The
+// messages name the network by its id, so a replaced one is never reached.
 TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
-  Session* replaced = &session();
+  Session& replaced = session();
+  nick_corr* old_chan = replaced.windows.add("#chan");
   client().renew_session();
+  session().windows.add("")->hwnd.store(hwndChatDlg);  // the general window, now the new one's
   settings().auto_connect.store(0);
-  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove,
-           reinterpret_cast<pm::MPARAM>(replaced));
+  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, pm::MPARAM(replaced.id()));
   EXPECT_TRUE(shown_message_boxes().empty());
-  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove,
-           reinterpret_cast<pm::MPARAM>(&session()));
+  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, pm::MPARAM(session().id()));
   EXPECT_EQ(shown_message_boxes(), std::vector<std::string>{"Connection to the IRC Server is lost"});
+
+  nick_corr* chan = open_window("#chan");
+  const pm::MPARAM arrived = 1'000'000 << 1;
+  pm::send(hwndFrame, ids::msg_deferred_line, record_param(*old_chan), arrived, "stale\n");
+  pm::send(hwndFrame, ids::msg_deferred_line, record_param(*chan), arrived, "fresh\n");
+  ASSERT_EQ(lines(chan).size(), 1u);
+  EXPECT_NE(lines(chan).back().find("fresh"), std::string::npos);
+  for (const std::string& l : lines(general())) EXPECT_EQ(l.find("stale"), std::string::npos);
 }
 
 TEST_F(GeneralWindowTest, MainFrameOpensWindowsForOtherThreads) {

@@ -208,6 +208,7 @@ TEST_F(SetupDialogTest, AddAndDeleteChangeTheListsThatOkStores) {
 // set holds for the run (the next opening shows it, the connection reads it).
 TEST_F(SetupDialogTest, WithoutAWritableSettingsFileOkSaysSoAndTheValuesHold) {
   std::remove((dir_ + "/zolvo.ini").c_str());
+  reload_settings_file();
   shown_message_boxes().clear();
   open_setup();
   type(ids::ctl_setup_away_msg, "Out for lunch");

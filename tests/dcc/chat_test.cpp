@@ -1,6 +1,13 @@
 // DCC chat over real loopback sockets: both directions, the shown lines,
 // and the end of a chat.
+#include <sys/socket.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "dcc/chat.h"
+#include "dcc/chat_link.h"
 #include "dcc_fixture.h"
 #include "protocol/commands.h"
 #include "windows/registry.h"
@@ -22,6 +29,21 @@ class ChatTest : public DccChatFixtureOn<DccFixture> {
     nick_corr* rec = session().windows.find(nick);
     if (rec) start_dcc_chat_in(rec, nick, 0x7f000001, port);
     return rec;
+  }
+  // bob's chat, connected: `peer` is the other end.
+  nick_corr* connected_chat(int& listener, int& peer) {
+    listener = net::listen_on(0, true, 1);
+    nick_corr* bob = chat_in("bob", net::local_port(listener));
+    peer = net::accept_one(listener);
+    EXPECT_TRUE(window_shows(bob, "DCC Connection Established"));
+    return bob;
+  }
+  bool shows_exactly(nick_corr* rec, const std::string& line) {
+    return wait_until([&] {
+      for (const std::string& l : lines(rec))
+        if (l == line) return true;
+      return false;
+    });
   }
 };
 
@@ -82,7 +104,99 @@ TEST_F(ChatTest, IncomingChatThatCannotConnect) {
   nick_corr* dave = chat_in("dave", closed_port());
   ASSERT_NE(dave, nullptr);
   EXPECT_TRUE(window_shows(dave, "DCC Connection Failed, in normal private message mode"));
-  EXPECT_EQ(dave->dcc_sock.load(), 0);
+  EXPECT_FALSE(dave->dcc_chat.has());
+}
+
+// A peer that stops reading: typed lines return at once and wait in the
+// chat's queue; past its bound a line is refused in the window; when the
+// peer goes, the lines still waiting are told there.
+TEST_F(ChatTest, APeerThatStopsReadingNeverHoldsUpTheWindow) {
+  session().nick.set("me");
+  int listener, peer;
+  nick_corr* bob = connected_chat(listener, peer);
+  const int small = 4096;
+  ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  ::setsockopt(bob->dcc_chat.get()->fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+
+  std::chrono::steady_clock::duration longest{};
+  std::string text, last_taken;
+  for (int typed = 0; typed < 20000; ++typed) {
+    text = std::to_string(typed) + " " + std::string(400, 'c');
+    const auto start = std::chrono::steady_clock::now();
+    write_to_server(0, bob, text);
+    longest = std::max(longest, std::chrono::steady_clock::now() - start);
+    fe->deliver();
+    if (lines(bob).back() != "<me> " + text) break;
+    last_taken = text;
+  }
+  EXPECT_LT(longest, std::chrono::milliseconds(500));
+  EXPECT_EQ(lines(bob).back(), "Not sent (" + std::string(unsent_full) + "): " + text);
+  EXPECT_LE(bob->dcc_chat.get()->queue().queued_bytes(), DccChatLink::cap);
+
+  ::close(peer);
+  EXPECT_TRUE(window_shows(bob, "DCC Connection Terminated"));
+  EXPECT_TRUE(shows_exactly(bob, "Not sent (" + std::string(unsent_chat_closed) + "): " +
+                                     last_taken));
+  EXPECT_FALSE(bob->dcc_chat.has());
+  ::close(listener);
+}
+
+// The window sends while the chat's socket is closed under it, by the peer
+// leaving or by the window closing: no line reaches a descriptor closed or
+// handed out again, and the thread sanitizer sees the send and the close
+// ordered. The sender does what the interpreter does, as fast as it can.
+TEST_F(ChatTest, SendingWhileTheChatClosesNeverReachesAnotherSocket) {
+  for (const bool peer_leaves : {true, false}) {
+    SCOPED_TRACE(peer_leaves ? "the peer leaves" : "the window closes");
+    int listener, peer;
+    nick_corr* bob = connected_chat(listener, peer);
+    struct Typist {
+      explicit Typist(nick_corr* rec)
+          : thread([this, rec] {
+              while (!stop.load())
+                if (std::shared_ptr<DccChatLink> chat = rec->dcc_chat.get())
+                  chat->queue().push("x\r\n", {});
+            }) {}
+      ~Typist() {
+        stop.store(true);
+        thread.join();
+      }
+      std::atomic<bool> stop{false};
+      std::thread thread;
+    };
+    std::vector<std::pair<int, int>> fresh;
+    {
+      Typist typist(bob);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (peer_leaves)
+        ::close(peer);
+      else
+        win_dismissed(bob->hwnd.load());
+      // Once the worker has closed the chat's socket, sockets made now take
+      // the number it freed, while the typist goes on.
+      EXPECT_TRUE(wait_until([&] {
+        for (const std::string& l : lines(bob))
+          if (l.find("DCC Connection Terminated") != std::string::npos) return true;
+        return general_shows("DCC Connection Terminated");
+      }));
+      for (int i = 0; i < 20; ++i) {
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        fresh.emplace_back(fds[0], fds[1]);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    for (auto [a, b] : fresh) {
+      char buf[16];
+      EXPECT_EQ(::recv(a, buf, sizeof buf, MSG_DONTWAIT), -1);
+      EXPECT_EQ(::recv(b, buf, sizeof buf, MSG_DONTWAIT), -1);
+      ::close(a);
+      ::close(b);
+    }
+    if (!peer_leaves) ::close(peer);
+    ::close(listener);
+    EXPECT_FALSE(bob->dcc_chat.has());
+  }
 }
 
 }  // namespace

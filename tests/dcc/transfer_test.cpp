@@ -63,6 +63,7 @@ TEST(DccRules, BlockSizeFromSettings) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     write_file("zolvo.ini", r.ini);
+    reload_settings_file();
     EXPECT_EQ(dcc_block_size(), r.block);
   }
   ASSERT_EQ(chdir(old.c_str()), 0);

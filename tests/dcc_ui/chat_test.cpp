@@ -63,7 +63,7 @@ TEST_F(ChatTest, IncomingChatThatCannotConnect) {
   nick_corr* dave = session().windows.find("dave");
   ASSERT_NE(dave, nullptr);
   EXPECT_TRUE(window_shows(dave, "DCC Connection Failed, in normal private message mode"));
-  EXPECT_EQ(dave->dcc_sock.load(), 0);
+  EXPECT_FALSE(dave->dcc_chat.has());
 }
 
 // An offered chat connects only when the person says Yes to the question

@@ -329,11 +329,19 @@ TEST_F(CommandTest, AFailedSendSaysTheConnectionIsLostAndEchoesNothing) {
 
 // ---- DCC chat windows -------------------------------------------------------------------
 
+// rec's window has a connected DCC chat on fd (the chat takes a copy of the
+// descriptor: the fixture closes its own).
+void chat_on(nick_corr* rec, int fd) {
+  auto chat = std::make_shared<DccChatLink>(::dup(fd));
+  chat->start();
+  rec->dcc_chat.set(chat);
+}
+
 TEST_F(CommandTest, DccChatWindowTalksOverItsOwnSocketEvenWithoutAServer) {
   int program_end;
   const int partner = socket_pair(program_end);
   nick_corr* bob = open_window("bob");
-  bob->dcc_sock.store(program_end);
+  chat_on(bob, program_end);
   type(bob, "/me waves");
   type(bob, "hello bob");
   EXPECT_EQ(read_all(partner), "\x01" "ACTION waves\x01\r\nhello bob\r\n");
@@ -346,11 +354,11 @@ TEST_F(CommandTest, LostDccChatFallsBackToTheServer) {
   int program_end;
   const int partner = socket_pair(program_end);
   nick_corr* bob = open_window("bob");
-  bob->dcc_sock.store(program_end);
+  chat_on(bob, program_end);
   ::shutdown(partner, SHUT_RDWR);
   type(bob, "are you there");
   EXPECT_THAT(shown_message_boxes(), ElementsAre("DCC connection is lost"));
-  EXPECT_EQ(bob->dcc_sock.load(), 0);
+  EXPECT_FALSE(bob->dcc_chat.has());
   EXPECT_THAT(lines(bob), IsEmpty());
   type(bob, "are you there");
   EXPECT_EQ(sent(), "PRIVMSG bob :are you there\r\n");

@@ -125,6 +125,10 @@ void ClientFixture::SetUp() {
   old_dir_ = getcwd(cwd, sizeof cwd) ? cwd : ".";
   ASSERT_EQ(chdir(dir_.c_str()), 0);
   client().renew_settings();
+  // Lines go out unpaced, whichever suite ran before: these cases are about
+  // what crosses real servers, not how fast (the engine's suites test the
+  // pace).
+  client().send_burst.store(0);
   zclock::set_fake(1'000'000);
   pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_OK; });
 }

@@ -247,7 +247,7 @@ class DccChatFixtureOn : public Fixture {
     EXPECT_TRUE(this->wait_until([&] {
       return this->general_shows("DCC Connection Terminated, now in normal private message mode");
     }));
-    EXPECT_EQ(bob->dcc_sock.load(), 0);
+    EXPECT_FALSE(bob->dcc_chat.has());
     char buf[8];
     EXPECT_EQ(net::recv_some(peer, buf, sizeof buf), 0);
   }
@@ -281,6 +281,6 @@ class DccChatFixtureOn : public Fixture {
         << testing::PrintToString(this->lines(carol))
         << testing::PrintToString(this->lines(this->general()));
     EXPECT_TRUE(this->wait_until([&] { return title(carol) == ended_title; }));
-    EXPECT_EQ(carol->dcc_sock.load(), 0);
+    EXPECT_FALSE(carol->dcc_chat.has());
   }
 };

@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "dcc/offer.h"
+#include "net/transport.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
@@ -50,8 +51,14 @@ class EngineFixtureOn : public Base {
     Base::TearDown();
   }
 
-  // Marks the client connected to the test's end of a socket pair.
-  void connect() { server_ = socket_pair(client_); session().socket.store(client_); session().reader_id.store(4242); }
+  // Marks the client connected to the test's end of a socket pair, its
+  // writer sending there as a reader's connection does.
+  void connect() {
+    server_ = socket_pair(client_);
+    session().socket.store(client_);
+    session().reader_id.store(4242);
+    session().send_queue.open(std::make_shared<Transport>(client_), client().server_pace(), true);
+  }
 
   // A connected pair of sockets: returns the test's end, the program's end in
   // `programs_end`.

@@ -17,6 +17,8 @@ void SessionFixture::SetUp() {
   // own.
   client().renew_settings();
   client().renew_session();
+  // Lines to servers go out unpaced; the cases about the pace set one.
+  client().send_burst.store(0);
   remote_window_gate().reset();
   remote_window_gate().set_limits({});
 }
@@ -28,6 +30,7 @@ void SessionFixture::TearDown() {
 
 void SessionFixture::write_settings(const std::string& content) {
   std::ofstream(dir_ + "/zolvo.ini") << content;
+  reload_settings_file();
 }
 
 nick_corr* SessionFixture::open_window(const std::string& name) {

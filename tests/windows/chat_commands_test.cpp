@@ -286,11 +286,11 @@ TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
   command(chan, ids::cmd_dcc_chat_nick);
   EXPECT_EQ(started, 2);
 
-  bob->dcc_sock.store(99);
+  bob->dcc_chat.set(std::make_shared<DccChatLink>(-1));  // a chat, not connected
   answer_entry("bob", "OK");
   command(general(), ids::cmd_dcc_chat);
   EXPECT_EQ(started, 2);
-  bob->dcc_sock.store(0);
+  bob->dcc_chat.set(nullptr);
 }
 
 // ---- list windows ------------------------------------------------------------------------

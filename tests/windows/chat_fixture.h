@@ -15,6 +15,7 @@
 
 #include "config/settings.h"
 #include "core/client.h"
+#include "net/transport.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
@@ -57,6 +58,7 @@ class ChatFixture : public UiFixture {
     server_ = fds[1];
     session().socket.store(client_);
     session().reader_id.store(4242);
+    session().send_queue.open(std::make_shared<Transport>(client_), client().server_pace(), true);
   }
 
   // Everything the client has sent since the last call.

@@ -29,9 +29,8 @@ Session& shown_session() {
 // settings file the field keeps what the session holds (what was typed
 // here last time).
 std::string looked_up(const SharedText& current, const char* key) {
-  std::string value = current.get();
-  read_ini(key, value);
-  return shown_value(value);
+  const std::shared_ptr<const IniValues> file = settings_file();
+  return shown_value(file->find(key).value_or(file->file_read() ? " " : current.get()));
 }
 
 // What the fields show: the session's values, filled from the settings

@@ -21,16 +21,12 @@ bool checked(pm::HWND dlg, int id) {
   return pm::send(pm::window_from_id(dlg, id), pm::BM_QUERYCHECK) != 0;
 }
 
-std::string setting_text(const char* key) {
-  std::string value;
-  read_ini(key, value);
-  return shown_value(value);
-}
+std::string setting_text(const char* key) { return shown_value(settings_file()->text(key)); }
 
 bool setting_present(const char* key, std::string& value) {
-  std::string found;
-  if (read_ini(key, found) != 1) return false;
-  value = shown_value(found);
+  const std::optional<std::string> found = settings_file()->find(key);
+  if (!found) return false;
+  value = shown_value(*found);
   return true;
 }
 

@@ -93,9 +93,9 @@ void init_general(pm::HWND frame, bool connect) {
   place_new_chat_window = place_new_chat_window_ui;
   hwndChatDlg = make_general_window(client().session());
 
-  std::string value;
-  if (read_ini("auto_connect", value) && value == "yes") settings().auto_connect.store(1);
-  settings().language_filter.store(read_ini("lang_filter", value) && value == "yes" ? 1 : 0);
+  const std::shared_ptr<const IniValues> file = settings_file();
+  if (file->find("auto_connect") == "yes") settings().auto_connect.store(1);
+  settings().language_filter.store(file->find("lang_filter") == "yes" ? 1 : 0);
   read_list_position("task_list_window", taskswp);
   read_list_position("url_list_window", addrswp);
   SetSysMenu(frame);

@@ -56,9 +56,7 @@ const std::vector<Message>& messages() {
 
 // A ticked box means exactly "yes".
 void fill_switch(pm::HWND hwnd, const Switch& s) {
-  std::string value;
-  read_ini(s.key, value);
-  set_check(hwnd, s.id, value == "yes");
+  set_check(hwnd, s.id, settings_file()->find(s.key) == "yes");
 }
 
 void store_switch(pm::HWND hwnd, const Switch& s) {
@@ -73,9 +71,7 @@ void fill_if_present(pm::HWND hwnd, int id, const char* key) {
 }
 
 void fill_list(pm::HWND hwnd, int id, const char* key) {
-  std::string value;
-  read_ini(key, value);
-  insert_list_items(pm::window_from_id(hwnd, id), value);
+  insert_list_items(pm::window_from_id(hwnd, id), settings_file()->text(key));
 }
 
 // A server item carries its port and password along: it keeps what the
@@ -222,12 +218,9 @@ void setup2_init(pm::HWND hwnd) {
                         text::format("%i", settings().ctcp_flood_interval.load()));
   pm::set_dlg_item_text(hwnd, ids::ctl_setup2_flood_restore,
                         text::format("%i", settings().ctcp_flood_pause.load()));
-  std::string value;
-  read_ini("log_channel", value);
-  set_check(hwnd, ids::ctl_setup2_log_channel, value == "yes");
-  value.clear();
-  read_ini("log_private", value);
-  set_check(hwnd, ids::ctl_setup2_log_private, value == "yes");
+  const std::shared_ptr<const IniValues> file = settings_file();
+  set_check(hwnd, ids::ctl_setup2_log_channel, file->find("log_channel") == "yes");
+  set_check(hwnd, ids::ctl_setup2_log_private, file->find("log_private") == "yes");
 }
 
 void store_flood_field(pm::HWND hwnd, int id, std::atomic<int>& global) {

@@ -333,7 +333,7 @@ void accept_dcc_chat(const DccOffer& offer) {
     print_user_msg(1, session.windows.head(), refused_for_too_many_windows(offer, false));
     return;
   }
-  if (rec->dcc_sock.load() != 0) return;
+  if (rec->dcc_chat.has()) return;
   start_dcc_chat_in(rec, offer.nick, offer.addr, offer.port);
 }
 

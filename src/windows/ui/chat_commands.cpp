@@ -130,7 +130,7 @@ void dcc_chat_with(Session& session, const std::string& name) {
   const int opened = create_chat_win(session, nick);
   nick_corr* rec = session.windows.find(nick);
   // A window that already has a DCC chat keeps the one it has.
-  if (opened != 1 && (!rec || rec->dcc_sock.load() != 0)) return;
+  if (opened != 1 && (!rec || rec->dcc_chat.has())) return;
   if (command_services.start_dcc_chat_out) command_services.start_dcc_chat_out(session);
 }
 
@@ -397,9 +397,8 @@ void ask_join(Session& session) {
 }
 
 void away(Session& session) {
-  std::string message;
-  if (read_ini("away_msg", message) == 1)
-    write_to_server(0, session.windows.head(), "/AWAY :" + message);
+  if (const std::optional<std::string> message = settings_file()->find("away_msg"))
+    write_to_server(0, session.windows.head(), "/AWAY :" + *message);
 }
 
 void debug_log(Session& session) {

@@ -38,8 +38,9 @@ int width_rule(int cx, int previous) {
 }
 
 int read_position(const char* key) {
-  std::string value;
-  if (!read_ini(key, value)) return 0;
+  const std::optional<std::string> found = settings_file()->find(key);
+  if (!found) return 0;
+  const std::string& value = *found;
   int x = 0, y = 0, cx = 0, cy = 0;
   int got = std::sscanf(value.c_str(), "%i %i %i %i", &x, &y, &cx, &cy);
   // Like a scanf into the shared record: fields not read keep their value.

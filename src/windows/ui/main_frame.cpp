@@ -155,14 +155,13 @@ pm::MRESULT ProdInfoDlgProc(pm::HWND hwnd, pm::Msg& msg) {
 
 namespace {
 
-// The network a message from another thread concerns: the session in its
-// second parameter, or the first one when none is named. A session replaced
-// since the message was posted gives nullptr: that network is gone and must
-// not connect or open windows again.
+// The network a message from another thread concerns: the session whose
+// id is in its second parameter, or the first one when none is named. A
+// session replaced since the message was posted gives nullptr: that network
+// is gone and must not connect or open windows again.
 Session* network_of(const pm::Msg& msg) {
-  Session* named = reinterpret_cast<Session*>(msg.mp2);
-  if (!named) return &client().session();
-  return client().has_session(named) ? named : nullptr;
+  if (msg.mp2 == 0) return &client().session();
+  return network_of_param(msg.mp2);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ nick_corr* move_private_window(nick_corr* from, const std::string& to) {
   target->line_count.store(from->line_count.load());
   target->stop_scroll.store(from->stop_scroll.load());
   target->unseen.store(from->unseen.load());
-  target->dcc_sock.store(from->dcc_sock.exchange(0));
+  target->dcc_chat.set(from->dcc_chat.take());
   const pm::HWND hwnd = from->hwnd.load();
   target->hwnd.store(hwnd);
   from->hwnd.store(0);

@@ -20,7 +20,8 @@ namespace {
 struct WaitingLines {
   std::mutex mutex;
   std::uint64_t last = 0;
-  std::map<std::uint64_t, std::pair<nick_corr*, DeferredLine>> lines;
+  // The record as record_param names it, never its address.
+  std::map<std::uint64_t, std::pair<pm::MPARAM, DeferredLine>> lines;
 };
 
 WaitingLines& waiting_lines() {
@@ -28,8 +29,10 @@ WaitingLines& waiting_lines() {
   return waiting;
 }
 
-// Messages to the main frame name their network in the second parameter.
-pm::MPARAM network_param(Session& session) { return reinterpret_cast<pm::MPARAM>(&session); }
+// Messages to the main frame name their network in the second parameter:
+// by its id, never its address, so a message that outlives its network
+// finds nothing rather than a freed object.
+pm::MPARAM network_param(Session& session) { return pm::MPARAM(session.id()); }
 
 int nick_action(NickChange change) {
   switch (change) {
@@ -77,7 +80,7 @@ class QtFrontEnd final : public FrontEnd {
     {
       std::lock_guard lock(waiting.mutex);
       number = ++waiting.last;
-      waiting.lines.emplace(number, std::make_pair(rec, std::move(line)));
+      waiting.lines.emplace(number, std::make_pair(record_param(*rec), std::move(line)));
     }
     pm::post(hwndFrame, ids::msg_deferred_line, static_cast<pm::MPARAM>(number), 0);
   }
@@ -241,7 +244,7 @@ class QtFrontEnd final : public FrontEnd {
 
 void show_waiting_line(std::uint64_t number) {
   WaitingLines& waiting = waiting_lines();
-  std::pair<nick_corr*, DeferredLine> found;
+  std::pair<pm::MPARAM, DeferredLine> found;
   {
     std::lock_guard lock(waiting.mutex);
     auto it = waiting.lines.find(number);
@@ -249,7 +252,22 @@ void show_waiting_line(std::uint64_t number) {
     found = std::move(it->second);
     waiting.lines.erase(it);
   }
-  show_deferred_line(found.first, std::move(found.second));
+  // A line of a network replaced since it waited is dropped with it.
+  if (nick_corr* rec = record_of_param(found.first))
+    show_deferred_line(rec, std::move(found.second));
+}
+
+pm::MPARAM record_param(const nick_corr& rec) {
+  return pm::MPARAM((std::uint64_t(rec.session.id()) << 32) | rec.number);
+}
+
+nick_corr* record_of_param(pm::MPARAM param) {
+  Session* session = network_of_param(pm::MPARAM(std::uint64_t(param) >> 32));
+  return session ? session->windows.at(std::uint32_t(std::uint64_t(param) & 0xFFFFFFFFu)) : nullptr;
+}
+
+Session* network_of_param(pm::MPARAM param) {
+  return client().session_by_id(std::uint32_t(param));
 }
 
 std::unique_ptr<FrontEnd> make_qt_front_end() { return std::make_unique<QtFrontEnd>(); }

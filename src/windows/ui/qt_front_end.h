@@ -6,6 +6,9 @@
 #include <memory>
 
 #include "core/front_end.h"
+#include "windows/pm.h"
+
+class Session;
 
 std::unique_ptr<FrontEnd> make_qt_front_end();
 
@@ -14,3 +17,10 @@ void use_qt_front_end();
 
 // The main frame shows a line that waited for its window (show_when_open).
 void show_waiting_line(std::uint64_t number);
+// What messages posted between threads carry instead of addresses: a
+// network by its id, a chat window's record by its network's id and its
+// number there. Unpacked on the user-interface thread, a network replaced
+// since the message was posted gives nullptr.
+pm::MPARAM record_param(const nick_corr& rec);
+nick_corr* record_of_param(pm::MPARAM param);
+Session* network_of_param(pm::MPARAM param);
