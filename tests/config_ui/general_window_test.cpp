@@ -1,4 +1,6 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -115,6 +117,47 @@ TEST_F(GeneralWindowTest, AutomaticConnectNeedsExactlyYes) {
   EXPECT_EQ(settings().language_filter.load(), 1);
   settings().language_filter.store(0);
   pm::destroy_window(hwndChatDlg);
+}
+
+// At start a settings file holding a password that others could read
+// becomes the owner's alone, and the general window says so once; a file
+// without a password, or one already private, is left as it is.
+TEST_F(GeneralWindowTest, ASettingsFileWithAPasswordIsMadePrivateAtStart) {
+  const struct {
+    const char* name;
+    std::string content;
+    mode_t before, after;
+  } rows[] = {
+      {"SaslPassword", "sasl_user=me\nsasl_password=hunter2\n", 0644, 0600},
+      {"ServerPassword", "server=irc.example.net:6667 irc.other.net:6667:s3cret\n", 0664, 0600},
+      {"GroupOnly", "sasl_password=hunter2\n", 0640, 0600},
+      {"OwnerExecuteKept", "sasl_password=hunter2\n", 0755, 0700},
+      {"NoPassword", "sasl_user=me\nserver=irc.example.net:6667\n", 0644, 0644},
+      {"EmptyPassword", "sasl_password=\n", 0644, 0644},
+      {"CommentedOut", ":sasl_password=hunter2\n", 0644, 0644},
+      {"AlreadyPrivate", "sasl_password=hunter2\n", 0600, 0600},
+  };
+  const auto told = [this] {
+    int n = 0;
+    for (const std::string& line : lines(general()))
+      if (line.find("zolvo.ini holds a password") != std::string::npos) ++n;
+    return n;
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_settings(r.content);
+    ASSERT_EQ(::chmod("zolvo.ini", r.before), 0);
+    const int before = told();
+    init_general(hwndFrame);
+    struct stat st {};
+    ASSERT_EQ(::stat("zolvo.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, r.after);
+    EXPECT_EQ(told() - before, r.after != r.before ? 1 : 0);
+    pm::destroy_window(hwndChatDlg);
+  }
+  EXPECT_THAT(lines(general()),
+              ::testing::Contains("zolvo.ini holds a password and others could read it: it is now "
+                                  "readable by you alone (mode 0600)"));
 }
 
 }  // namespace
