@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/text.h"
 #include "config/settings.h"
 #include "config/ui/general_window.h"
 #include "core/client.h"
@@ -137,27 +138,27 @@ TEST_F(GeneralWindowTest, ASettingsFileWithAPasswordIsMadePrivateAtStart) {
       {"CommentedOut", ":sasl_password=hunter2\n", 0644, 0644},
       {"AlreadyPrivate", "sasl_password=hunter2\n", 0600, 0600},
   };
-  const auto told = [this] {
-    int n = 0;
-    for (const std::string& line : lines(general()))
-      if (line.find("zolvo.ini holds a password") != std::string::npos) ++n;
-    return n;
-  };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     write_settings(r.content);
     ASSERT_EQ(::chmod("zolvo.ini", r.before), 0);
-    const int before = told();
     init_general(hwndFrame);
     struct stat st {};
     ASSERT_EQ(::stat("zolvo.ini", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, r.after);
-    EXPECT_EQ(told() - before, r.after != r.before ? 1 : 0);
+    // The general window just made says it, once, or says nothing.
+    std::vector<std::string> told;
+    for (const std::string& line : lines(general()))
+      if (line.find("zolvo.ini") != std::string::npos) told.push_back(line);
+    if (r.after == r.before)
+      EXPECT_TRUE(told.empty());
+    else
+      EXPECT_EQ(told, std::vector<std::string>{text::format(
+                          "zolvo.ini holds a password and others could read it: it is now "
+                          "readable by you alone (mode %04o)",
+                          static_cast<unsigned>(r.after))});
     pm::destroy_window(hwndChatDlg);
   }
-  EXPECT_THAT(lines(general()),
-              ::testing::Contains("zolvo.ini holds a password and others could read it: it is now "
-                                  "readable by you alone (mode 0600)"));
 }
 
 }  // namespace
