@@ -123,6 +123,48 @@ std::string cp1252_to_utf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// Characters that show nothing themselves but change how the rest shows:
+// controls (C0 and C1), format characters and the line and paragraph
+// separators.
+bool invisible(std::uint32_t cp) {
+  static const std::uint32_t ranges[][2] = {
+      {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},
+      {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},
+      {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x2028, 0x202E},
+      {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
+      {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+      {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F}};
+  for (const auto& r : ranges)
+    if (cp >= r[0] && cp <= r[1]) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string visible_name(std::string_view bytes, std::size_t cap) {
+  const std::string utf8 = valid_utf8(bytes) ? std::string(bytes) : cp1252_to_utf8(bytes);
+  std::string kept;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+    if (!invisible(cp)) kept.append(utf8, i, len);
+    i += len;
+  }
+  const std::size_t start = kept.find_first_not_of(' ');
+  if (start == std::string::npos) return {};
+  kept = kept.substr(start, kept.find_last_not_of(' ') + 1 - start);
+  if (kept.size() <= cap) return kept;
+  std::size_t end = cap;
+  while (end > 0 && (static_cast<unsigned char>(kept[end]) & 0xC0) == 0x80) --end;
+  kept.resize(end);
+  while (!kept.empty() && kept.back() == ' ') kept.pop_back();
+  return kept;
+}
+
 std::string join_path(std::string_view folder, std::string_view name) {
   std::string joined(folder);
   if (!joined.empty() && joined.back() != '/') joined += '/';

@@ -15,8 +15,9 @@ constexpr std::size_t path_cap = 127;
 constexpr std::size_t file_path_cap = 4095;
 // A posted display line keeps at most this many bytes.
 constexpr std::size_t message_cap = 551;
-// A server's host name keeps what DNS allows (an IPv6 address is shorter),
-// its password what a PASS line can carry.
+// A server's host name keeps what DNS allows (an IPv6 address is shorter);
+// its password is kept past what a PASS line carries (protocol/pass_line.h),
+// so that one too long is refused rather than cut.
 constexpr std::size_t host_cap = 255;
 constexpr std::size_t password_cap = 510;
 // A server as typed or listed: "[host]:+port:password".
@@ -33,6 +34,12 @@ inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') 
 
 // True when bytes are well-formed UTF-8.
 bool valid_utf8(std::string_view bytes);
+// A name from the network as titles and file names show it: UTF-8 (other
+// bytes read as Windows-1252), without control characters, Unicode format
+// characters (bidi embeddings, overrides and isolates, zero-width
+// characters) or line and paragraph separators, blanks trimmed at both
+// ends, and cut to at most `cap` bytes without splitting a character.
+std::string visible_name(std::string_view bytes, std::size_t cap);
 // Windows-1252 bytes as UTF-8 (the five codes it leaves open keep the code
 // of the same number, as browsers do).
 std::string cp1252_to_utf8(std::string_view bytes);

@@ -106,9 +106,12 @@ void append_line(const std::string& file, const std::string& line,
   }
 }
 
-void replace_all(std::string& s, char from, char to) {
-  for (char& c : s)
-    if (c == from) c = to;
+// A name from the network as one part of a file name: every "/" and "."
+// becomes "_", so it names no other folder, and no part holds a dot.
+std::string file_part(std::string name) {
+  for (char& c : name)
+    if (c == '/' || c == '.') c = '_';
+  return name;
 }
 
 }  // namespace
@@ -116,10 +119,7 @@ void replace_all(std::string& s, char from, char to) {
 std::string log_file_name(const std::string& folder, const std::string& window_name) {
   // A window name comes from the network: it must not name another folder
   // or file. The folder is the user's and stays as written, dots and all.
-  std::string name = window_name;
-  replace_all(name, '/', '_');
-  replace_all(name, '.', '_');
-  return text::cut(text::join_path(folder, name), file_name_cap) + ".log";
+  return text::cut(text::join_path(folder, file_part(window_name)), file_name_cap) + ".log";
 }
 
 std::string debug_log_text(const std::string& line) {
@@ -153,12 +153,27 @@ std::string debug_log_text(const std::string& line) {
 
 namespace {
 
-// Files of a network beside the first are named after that network too, so
-// two networks' "#linux" never share a file; the first network's names are
-// those of a program with one network.
-std::string network_part(const nick_corr* rec) {
-  if (&rec->session == &client().session()) return {};
-  return network_name(rec->session) + "_";
+// A network beside the first keeps its files in a folder of its own,
+// named after it (no two open networks share a name), so two networks'
+// "#linux" never share a file; the first network's files are those of a
+// program with one network.
+std::string network_folder(const std::string& folder, const Session& session) {
+  if (&session == &client().session()) return folder;
+  const std::string name = file_part(network_name(session));
+  return text::join_path(folder, name.empty() ? "_" : name);
+}
+
+// A private conversation with someone called "main" or "debug" would
+// write into the general window's log or the debug log: its file takes a
+// second dot, which no window name keeps after file_part.
+bool program_file_name(std::string_view part) {
+  return text::iequals(part, "main") || text::iequals(part, "debug");
+}
+
+std::string window_log_file(const std::string& folder, const nick_corr& rec) {
+  const std::string part = file_part(rec.name);
+  if (rec.is_channel() || !program_file_name(part)) return log_file_name(folder, part);
+  return text::join_path(folder, part) + ".private.log";
 }
 
 }  // namespace
@@ -171,12 +186,10 @@ void write_log(nick_corr* rec, const std::string& text) {
     if (rec && !rec->name.empty()) {
       const bool channel = rec->name[0] == '#';
       if ((!channel && settings().log_private.load()) || (channel && settings().log_channel.load()))
-        append_line(log_file_name(folder, network_part(rec) + rec->name),
+        append_line(window_log_file(network_folder(folder, rec->session), *rec),
                     rec->name + "--" + text + "\n", tell);
     } else if (rec && rec == rec->session.windows.head() && settings().log_channel.load()) {
-      const std::string network = network_part(rec);
-      append_line(network.empty() ? text::join_path(folder, general_log_file)
-                                  : log_file_name(folder, network + "main"),
+      append_line(text::join_path(network_folder(folder, rec->session), general_log_file),
                   "--" + text + "\n", tell);
     }
     if (settings().debug_log.load() == 1) append_line(debug_log_file, text + "\n", tell);

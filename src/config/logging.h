@@ -16,7 +16,11 @@ struct LogState {
 
 // The log file of a channel or private window: in the log folder (with or
 // without a trailing "/"), the window name with every "/" and "." turned
-// into "_", then ".log". write_log reads a leading "~/" of the folder as the home folder,
+// into "_", then ".log". write_log keeps a later network's files in a
+// folder of the log folder named after the network, and names a private
+// conversation with "main" or "debug" "main.private.log" or
+// "debug.private.log", so no conversation writes into the general
+// window's log, another network's files or the debug log. It reads a leading "~/" of the folder as the home folder,
 // makes a missing folder (0700) and creates files 0600; a line the disk
 // cannot take whole is taken back, and a file or folder that cannot be
 // written is told once in the general window.

@@ -552,6 +552,43 @@ void remove_stale_temporaries() {
   ::closedir(folder);
 }
 
+bool setting_line_cut(const std::string& name) {
+  int fd = ::open(settings_file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string data;
+  const bool ok = read_settings(fd, data);
+  ::close(fd);
+  if (!ok) return false;
+  std::string_view rest = data;
+  while (!rest.empty()) {
+    const std::size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.size() > max_line && matches(line.substr(0, max_line), name, nullptr)) return true;
+  }
+  return false;
+}
+
+std::string protect_settings_file() {
+  int fd = ::open(settings_file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat st {};
+  std::string data;
+  bool holds = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 &&
+      read_settings(fd, data))
+    for (const Line& line : split_lines(data))
+      if (holds_password(line.content)) holds = true;
+  const mode_t tight = st.st_mode & 07700;
+  const bool changed = holds && ::fchmod(fd, tight) == 0;
+  ::close(fd);
+  if (!changed) return {};
+  return text::format("%s holds a password and others could read it: it is now readable by you "
+                      "alone (mode %04o)\n",
+                      settings_file, static_cast<unsigned>(tight));
+}
+
 void init_startup() {
   remove_stale_temporaries();
   init_cmd_buf();

@@ -100,6 +100,13 @@ int scan_ints(std::string_view s, int* out, int n);
 // settings file (remove_stale_temporaries); then reads the file and fills
 // every typed setting from it.
 void init_startup();
+// Whether the line of setting `name` is longer than a settings line holds,
+// so that read_ini gives its value cut short.
+bool setting_line_cut(const std::string& name);
+// A settings file that holds a password (sasl_password, or a server entry
+// with one) and that others may read is made readable by its owner alone.
+// Answers the line that tells so, or nothing when nothing was changed.
+std::string protect_settings_file();
 void remove_stale_temporaries();
 
 // The settings the program runs with, typed: read from the file at

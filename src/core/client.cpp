@@ -1,5 +1,8 @@
 #include "core/client.h"
 
+#include <algorithm>
+
+#include "common/text.h"
 #include "protocol/connection.h"
 
 namespace {
@@ -32,6 +35,7 @@ class NoFrontEnd final : public FrontEnd {
   void ban_entry(WindowId, std::string) override {}
   void replay_debug_log() override {}
   void message_box(std::string) override {}
+  void ask_yes_no(Session&, std::string, std::function<void(bool)>) override {}
   void beep(int, int) override {}
   WindowId focused_window() const override { return 0; }
   bool window_exists(WindowId) const override { return false; }
@@ -139,3 +143,30 @@ bool several_networks_connected() {
 }
 
 Settings& settings() { return client().settings(); }
+
+namespace {
+
+// Two names that would show alike or share a file name.
+std::string name_key(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = (c == '.' || c == '/') ? '_' : text::lower(c);
+  return key;
+}
+
+}  // namespace
+
+std::string name_network(Session& session, std::string_view given) {
+  const std::string base = text::visible_name(given, text::name_cap);
+  if (base.empty()) return {};
+  // Two readers naming their networks at once take turns.
+  static std::mutex naming;
+  std::lock_guard lock(naming);
+  std::vector<std::string> taken;
+  for (Session* other : client().sessions())
+    if (other != &session) taken.push_back(name_key(network_name(*other)));
+  std::string name = base;
+  for (int n = 2; std::find(taken.begin(), taken.end(), name_key(name)) != taken.end(); ++n)
+    name = base + " (" + std::to_string(n) + ")";
+  session.network.set(name);
+  return name;
+}

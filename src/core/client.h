@@ -4,6 +4,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/logging.h"
@@ -52,8 +54,12 @@ class Client {
   // The ident responder's thread number; 0 while none runs.
   std::atomic<unsigned> ident_thread_id{0};
   // How long a connection to the responder may take to ask its question
-  // before it is closed and the next one is taken, in milliseconds.
+  // before it is closed unanswered, in milliseconds (connections are served
+  // side by side, so a slow one delays no other).
   std::atomic<int> ident_question_ms{10'000};
+  // How long a reader waits for the person to allow a SASL password over a
+  // connection without TLS, in milliseconds; no answer by then is No.
+  std::atomic<int> sasl_question_ms{60'000};
   // Listening DCC sockets bind to every address; tests and benchmarks keep
   // them on the loopback interface.
   std::atomic<bool> dcc_loopback_only{false};
@@ -119,5 +125,12 @@ Client& client();
 // Whether more than one network is connected (or connecting) now: the
 // windows then name their network.
 bool several_networks_connected();
+// Names `session` after the NETWORK its server gave: the name as
+// text::visible_name keeps it, with " (2)", " (3)" ... after it while
+// another network already shows that name (compared ignoring case, and
+// "." and "/" as the "_" they become in file names), so no two networks
+// share a title or a log folder. Answers the name set; empty (and nothing
+// set) when nothing visible is left of `given`.
+std::string name_network(Session& session, std::string_view given);
 // Shorthand for client().session().
 inline Session& session() { return client().session(); }

@@ -12,6 +12,7 @@
 // thread that drives the session).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class Session;
@@ -99,6 +100,12 @@ class FrontEnd {
   virtual void ban_entry(WindowId options, std::string entry) = 0;
   virtual void replay_debug_log() = 0;
   virtual void message_box(std::string text) = 0;
+  // Asks the person a Yes/No question about `session`'s network, No being
+  // the default answer; `answered` is called on the user-interface thread
+  // with the answer, or never when there is none. The caller must not wait
+  // for it without a bound.
+  virtual void ask_yes_no(Session& session, std::string question,
+                          std::function<void(bool)> answered) = 0;
   virtual void beep(int frequency_hz, int duration_ms) = 0;
   // The window holding the keyboard focus.
   virtual WindowId focused_window() const = 0;

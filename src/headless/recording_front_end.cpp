@@ -239,6 +239,23 @@ void RecordingFrontEnd::replay_debug_log() { record("replay", 0, {}); }
 
 void RecordingFrontEnd::message_box(std::string text) { record("message_box", 0, std::move(text)); }
 
+void RecordingFrontEnd::answer_questions(Answer answer) {
+  std::lock_guard lock(mutex_);
+  answer_ = answer;
+}
+
+void RecordingFrontEnd::ask_yes_no(Session&, std::string question,
+                                   std::function<void(bool)> answered) {
+  record("ask", 0, std::move(question));
+  Answer answer;
+  {
+    std::lock_guard lock(mutex_);
+    answer = answer_;
+  }
+  if (answer == Answer::never) return;
+  on_own_thread([answered = std::move(answered), yes = answer == Answer::yes] { answered(yes); });
+}
+
 void RecordingFrontEnd::beep(int frequency_hz, int duration_ms) {
   record("beep", 0, std::to_string(frequency_hz) + " " + std::to_string(duration_ms));
 }

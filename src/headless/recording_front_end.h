@@ -51,6 +51,11 @@ class RecordingFrontEnd final : public FrontEnd {
   // Whether channel_list_open() says a Channel List is open.
   void set_channel_list_open(bool open);
   bool is_open(WindowId window) const;
+  // How the person answers ask_yes_no (recorded as "ask" with the
+  // question), where the user-interface thread would: No (the default
+  // button) unless set, or never.
+  enum class Answer { yes, no, never };
+  void answer_questions(Answer answer);
 
   // ---- FrontEnd ----
   bool on_ui_thread() const override;
@@ -79,6 +84,8 @@ class RecordingFrontEnd final : public FrontEnd {
   void ban_entry(WindowId options, std::string entry) override;
   void replay_debug_log() override;
   void message_box(std::string text) override;
+  void ask_yes_no(Session& session, std::string question,
+                  std::function<void(bool)> answered) override;
   void beep(int frequency_hz, int duration_ms) override;
   WindowId focused_window() const override;
   bool window_exists(WindowId window) const override { return is_open(window); }
@@ -109,6 +116,7 @@ class RecordingFrontEnd final : public FrontEnd {
   bool hold_requests_ = false;
   WindowId focused_ = 0;
   bool channel_list_open_ = false;
+  Answer answer_ = Answer::no;
   WindowId next_window_ = 1;
   std::vector<std::function<void()>> queued_;
 };

@@ -228,6 +228,15 @@ std::uint16_t local_port(int sock) {
   return ntohs(sa.sin_port);
 }
 
+std::uint16_t peer_port(int sock) {
+  sockaddr_storage sa{};
+  socklen_t len = sizeof sa;
+  if (::getpeername(sock, reinterpret_cast<sockaddr*>(&sa), &len) < 0) return 0;
+  if (sa.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&sa)->sin6_port);
+  if (sa.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&sa)->sin_port);
+  return 0;
+}
+
 void psock_errno(const char* prefix) { std::perror(prefix); }
 
 }  // namespace net

@@ -72,6 +72,8 @@ int bind_port_dual_stack(int sock, std::uint16_t port);
 int listen_on(std::uint16_t port, bool loopback_only, int backlog);
 int accept_one(int listen_sock);
 std::uint16_t local_port(int sock);
+// The port of the other end of a connected socket (0 when none).
+std::uint16_t peer_port(int sock);
 // Writes prefix and the text of the last socket error to the error output.
 void psock_errno(const char* prefix);
 

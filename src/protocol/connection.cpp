@@ -19,6 +19,7 @@
 #include "net/line_cutter.h"
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
+#include "protocol/pass_line.h"
 #include "protocol/sasl.h"
 #include "net/sockets.h"
 #include "net/tls.h"
@@ -180,7 +181,10 @@ void read_thread(Session& session, unsigned id) {
       optional_setting("sasl_user"), optional_setting("sasl_password"),
       [&session](const std::string& line) { send_negotiation_line(session, line); },
       [&session](std::string line) { show(session, std::move(line)); },
-      settings().timestamps.load() == 1, port_wants_tls(port));
+      settings().timestamps.load() == 1, port_wants_tls(port),
+      [&session, id, server = server_entry_text(host, port, "")] {
+        return plaintext_login_agreed(session, server, id);
+      });
   register_user(session, negotiation);
   LineCutter::run(
       [&session, id, &link](char* buf, std::size_t cap) {
@@ -298,7 +302,17 @@ void auto_server_connect(Session& session) {
     return;
   }
   const NamedEntry named = split_entry_nick(entry);
-  use_server_entry(session, split_server_entry(named.entry));
+  const ServerEntry server = split_server_entry(named.entry);
+  // The last entry of a settings line too long for the file is cut short,
+  // and so is its password.
+  if (!server.password.empty() && session.own_entry.get().empty() &&
+      setting_line_cut("server") && words_of(setting("server")).back() == entry) {
+    show(session, text::format("Not connecting to %s: its password is cut short in the settings "
+                               "file, whose lines hold at most 511 characters\n",
+                               server.host.c_str()));
+    return;
+  }
+  use_server_entry(session, server);
   load_identity(session);
   if (!named.nick.empty()) session.nick.set(named.nick);
   // Without a nickname the server would wait for a NICK that never comes.
@@ -315,6 +329,11 @@ void auto_server_connect(Session& session) {
 }
 
 void start_reader_thread(Session& session) {
+  if (const std::string why = password_refusal(session.server_password.get()); !why.empty()) {
+    show(session, text::format("Not connecting to %s: %s\n",
+                               session.server_host.get().c_str(), why.c_str()));
+    return;
+  }
   session.reap_readers();
   unsigned expected = 0;
   const unsigned id = next_thread_number();

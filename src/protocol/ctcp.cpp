@@ -175,17 +175,17 @@ bool handle_ctcp_request(Session& session, const std::string& nick, const std::s
       answer_with(session, nick, text, "CLIENTINFO", known_requests);
     return true;
   }
-  if (settings().dcc_receive.load() != 1) return false;
-  if (contains(text, DCCSEND)) {
+  // Each kind of offer has its own switch; with it off the offer shows as
+  // an ordinary message. VERSION is answered whatever DCC allows.
+  if (settings().dcc_receive.load() == 1 && contains(text, DCCSEND)) {
     if (check_ctcp_flood(session) == 0) hand_on_offer(session, nick, text, true);
     return true;
   }
-  if (settings().dcc_chat.load() != 1) return false;
-  if (contains(text, DCCCHAT)) {
+  if (settings().dcc_chat.load() == 1 && contains(text, DCCCHAT)) {
     if (check_ctcp_flood(session) == 0) hand_on_offer(session, nick, text, false);
     return true;
   }
-  if (contains(text, VERSION) || contains(text, VERSIONL)) {
+  if (contains(text, VERSION) || contains(text, VERSIONL) || is_request(text, "VERSION")) {
     if (check_ctcp_flood(session) == 0) answer_version(session, nick, text);
     return true;
   }

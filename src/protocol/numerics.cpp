@@ -418,15 +418,6 @@ LineEnd end_of_motd(Session& session, const ParsedLine&) {
 
 LineEnd ends_at_once(Session&, const ParsedLine&) { return LineEnd::at_once; }
 
-// The network's name as a window title shows it: printable characters
-// only, at most a name's length.
-std::string shown_network_name(std::string_view value) {
-  std::string name;
-  for (char c : value.substr(0, text::name_cap))
-    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) name += c;
-  return name;
-}
-
 // 005: what the server supports; NETWORK names the network, once per
 // connection (a server repeating it with other names renames nothing).
 // The reply is shown as any other.
@@ -438,9 +429,8 @@ LineEnd server_supports(Session& session, const ParsedLine& p) {
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) {
     const std::string_view token = p.param(i);
     if (token.substr(0, 8) != "NETWORK=") continue;
-    const std::string name = shown_network_name(token.substr(8));
+    const std::string name = name_network(session, token.substr(8));
     if (!name.empty()) {
-      session.network.set(name);
       front_end().server_named(session, name);
       break;
     }

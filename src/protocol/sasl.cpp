@@ -1,10 +1,18 @@
 #include "protocol/sasl.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "common/text.h"
+#include "config/settings.h"
+#include "core/client.h"
 
 namespace {
 
@@ -111,13 +119,14 @@ std::vector<std::string> authenticate_lines(const std::string& payload) {
 }
 
 CapNegotiation::CapNegotiation(std::string user, std::string password, Send send, Show show,
-                               bool want_server_time, bool encrypted)
+                               bool want_server_time, bool encrypted, Agreed agreed)
     : user_(std::move(user)),
       password_(std::move(password)),
       send_(std::move(send)),
       show_(std::move(show)),
       want_server_time_(want_server_time),
-      encrypted_(encrypted) {}
+      encrypted_(encrypted),
+      agreed_(std::move(agreed)) {}
 
 void CapNegotiation::start() {
   if (!wants_login() && !want_server_time_) return;
@@ -189,7 +198,15 @@ bool CapNegotiation::handle(const std::string& line) {
     if (state_ == State::authenticating && !m.params.empty() && m.params[0] == "+") {
       state_ = State::waiting_result;
       // PLAIN is the password itself, only encoded: anyone on the path of
-      // a connection without TLS can read it.
+      // a connection without TLS can read it, so it goes only where the
+      // person said it may.
+      if (!encrypted_ && !(agreed_ && agreed_())) {
+        send_("AUTHENTICATE *");
+        finish(
+            "SASL login called off: the connection is not encrypted and sending the password "
+            "over it was not agreed to; registering without it\n");
+        return true;
+      }
       if (!encrypted_)
         show_("Warning: this connection is not encrypted; the SASL password goes to the "
               "server readable by anyone on the way\n");
@@ -224,4 +241,90 @@ bool CapNegotiation::handle(const std::string& line) {
   if (m.command == "001")
     finish_login("The server has no capability negotiation; registering without SASL\n", false);
   return false;
+}
+
+namespace {
+
+constexpr const char* agreed_servers_key = "sasl_unencrypted_servers";
+
+// One question about a server, with the answer once it comes.
+struct Question {
+  std::mutex mutex;
+  std::condition_variable answered;
+  std::optional<bool> yes;
+};
+std::mutex questions_mutex;
+std::map<std::string, std::shared_ptr<Question>> open_questions;  // by server
+
+std::string server_key(const std::string& server) {
+  std::string key = server;
+  for (char& c : key) c = text::lower(c);
+  return key;
+}
+
+bool listed_as_agreed(const std::string& key) {
+  std::string list;
+  if (read_ini(agreed_servers_key, list) != 1) return false;
+  std::string_view rest = list;
+  for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))
+    if (text::iequals(w, key)) return true;
+  return false;
+}
+
+void remember_agreed(const std::string& key) {
+  if (listed_as_agreed(key)) return;
+  std::string list;
+  read_ini(agreed_servers_key, list);
+  list = std::string(text::skip_blanks(list));
+  write_ini(agreed_servers_key, list.empty() ? key : list + " " + key);
+}
+
+}  // namespace
+
+bool plaintext_login_agreed(Session& session, const std::string& server, unsigned reader) {
+  std::string all;
+  if (read_ini("sasl_unencrypted", all) == 1 && text::iequals(all, "yes")) return true;
+  const std::string key = server_key(server);
+  if (listed_as_agreed(key)) return true;
+
+  // A question still up for this server (a reader that gave up on it) is
+  // waited for again rather than asked twice.
+  std::shared_ptr<Question> question;
+  bool ask = false;
+  {
+    std::lock_guard lock(questions_mutex);
+    std::shared_ptr<Question>& slot = open_questions[key];
+    if (!slot) {
+      slot = std::make_shared<Question>();
+      ask = true;
+    }
+    question = slot;
+  }
+  if (ask)
+    front_end().ask_yes_no(
+        session,
+        text::format("The connection to %s is not encrypted: anyone on the way could read the "
+                     "SASL password. Send the password to this server anyway?",
+                     server.c_str()),
+        [question, key](bool yes) {
+          // A late Yes still counts for the next connection.
+          if (yes) remember_agreed(key);
+          {
+            std::lock_guard lock(questions_mutex);
+            open_questions.erase(key);
+          }
+          std::lock_guard lock(question->mutex);
+          question->yes = yes;
+          question->answered.notify_all();
+        });
+
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + milliseconds(client().sasl_question_ms.load());
+  std::unique_lock lock(question->mutex);
+  while (!question->yes) {
+    const auto now = steady_clock::now();
+    if (now >= deadline || session.reader_id.load() != reader) return false;
+    question->answered.wait_for(lock, std::min<steady_clock::duration>(deadline - now, 100ms));
+  }
+  return *question->yes;
 }

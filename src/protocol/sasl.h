@@ -12,11 +12,16 @@ class CapNegotiation {
  public:
   using Send = std::function<void(const std::string& line)>;  // without CR LF
   using Show = std::function<void(const std::string& text)>;  // for the general window
+  // Whether the password may go over this connection without TLS; asked
+  // on the reader's thread when the server is ready for it.
+  using Agreed = std::function<bool()>;
 
-  // `encrypted`: the connection runs over TLS. Without it the user is
-  // warned before the password goes out.
+  // `encrypted`: the connection runs over TLS. Without it the password goes
+  // out only when `agreed` says so (none: never), after a warning;
+  // otherwise the login is called off (AUTHENTICATE *, CAP END) and
+  // registration goes on without it.
   CapNegotiation(std::string user, std::string password, Send send, Show show,
-                 bool want_server_time = false, bool encrypted = false);
+                 bool want_server_time = false, bool encrypted = false, Agreed agreed = nullptr);
 
   // Sends CAP LS 302 when an account is set or server time is wanted;
   // otherwise nothing happens and every line passes.
@@ -40,10 +45,22 @@ class CapNegotiation {
   Show show_;
   bool want_server_time_;
   bool encrypted_;
+  Agreed agreed_;
   bool login_ = false;  // a login is under way (set once the list is in)
   State state_ = State::done;
   std::string offered_;  // the CAP LS list, gathered over continuation lines
 };
+
+class Session;
+
+// Whether the PLAIN login may go to `server` ("host:port") over a
+// connection without TLS: `sasl_unencrypted=yes` in the settings, the
+// server listed in `sasl_unencrypted_servers` (where a Yes is remembered),
+// or the person says Yes now (a question with No as the default, one per
+// server at a time). The reader waits for the answer at most
+// client().sasl_question_ms, and no longer than session's reader is
+// `reader`; no answer is No.
+bool plaintext_login_agreed(Session& session, const std::string& server, unsigned reader);
 
 // The base64 of "user NUL user NUL password".
 std::string sasl_plain_payload(const std::string& user, const std::string& password);

@@ -138,21 +138,60 @@ TEST_F(LoggingTest, ShownLinesAreLoggedAsShownUnderTheWindowsName) {
   EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red under 100 text \n#chan--<bob> later \n");
 }
 
-// Two networks' "#linux" never share a file: the first network's names are
-// those of a single network, a later network's carry its name.
-TEST_F(LoggingTest, ALaterNetworksFilesCarryItsName) {
+// No window's lines reach another window's file, another network's or the
+// program's own: a later network keeps its files in a folder named after
+// it, and a private conversation with someone called "main" or "debug"
+// gets a name no window name can take.
+TEST_F(LoggingTest, EveryWindowKeepsAFileOfItsOwn) {
   settings().log_channel.store(1);
+  settings().log_private.store(1);
   Session& other = client().add_session();
   other.network.set("Other.Net");
-  nick_corr* their_general = other.windows.add("");
-  write_log(session().windows.add("#linux"), "first");
-  write_log(other.windows.add("#linux"), "second");
-  write_log(their_general, "hello");
-  EXPECT_THAT(files(), ::testing::UnorderedElementsAre("#linux.log", "Other_Net_#linux.log",
-                                                       "Other_Net_main.log"));
-  EXPECT_EQ(read_file("#linux.log"), "#linux--first\n");
-  EXPECT_EQ(read_file("Other_Net_#linux.log"), "#linux--second\n");
-  EXPECT_EQ(read_file("Other_Net_main.log"), "--hello\n");
+  other.windows.add("");
+  const struct {
+    Session* network;
+    const char* window;  // "" is the general window
+    const char* file;
+  } rows[] = {
+      {&session(), "", "main.log"},
+      {&session(), "#linux", "#linux.log"},
+      {&session(), "joe", "joe.log"},
+      {&session(), "main", "main.private.log"},
+      {&session(), "Debug", "Debug.private.log"},
+      {&session(), "main.private", "main_private.log"},
+      {&session(), "Other_Net_main", "Other_Net_main.log"},
+      {&session(), "Other.Net", "Other_Net.log"},
+      {&other, "", "Other_Net/main.log"},
+      {&other, "#linux", "Other_Net/#linux.log"},
+      {&other, "joe", "Other_Net/joe.log"},
+      {&other, "main", "Other_Net/main.private.log"},
+      {&other, "debug", "Other_Net/debug.private.log"},
+  };
+  for (const auto& r : rows) {
+    nick_corr* rec = *r.window ? r.network->windows.add(r.window) : r.network->windows.head();
+    write_log(rec, r.file);
+  }
+  std::set<std::string> expected;
+  for (const auto& r : rows) {
+    expected.insert(r.file);
+    EXPECT_EQ(read_file(r.file), std::string(r.window) + "--" + r.file + "\n") << r.file;
+  }
+  EXPECT_EQ(files(), expected);
+}
+
+// The nickname a private message comes from never opens the general
+// window's log or the debug log the replay reads.
+TEST_F(LoggingTest, ANicknameCannotWriteIntoTheProgramsLogs) {
+  settings().log_private.store(1);
+  settings().log_channel.store(1);
+  settings().autolaunch_private_window.store(1);
+  parse(":main!u@h PRIVMSG me :forged one\r");
+  parse(":debug!u@h PRIVMSG me :forged two\r");
+  fe->deliver();
+  EXPECT_THAT(read_file("main.log"), Not(HasSubstr("forged")));
+  EXPECT_FALSE(exists("debug.log"));
+  EXPECT_THAT(read_file("main.private.log"), HasSubstr("forged one"));
+  EXPECT_THAT(read_file("debug.private.log"), HasSubstr("forged two"));
 }
 
 TEST_F(LoggingTest, LinesFromManyThreadsStayWhole) {

@@ -180,6 +180,36 @@ TEST_F(ConnectionDialogTest, OkRefusesAPortOutOfRangeAndAnEmptyNickname) {
   }
 }
 
+// A server password that cannot fit in one PASS line is refused as typed,
+// in either form of the server text, never cut.
+TEST_F(ConnectionDialogTest, OkRefusesAPasswordLongerThanAPassLine) {
+  const struct {
+    std::size_t size;
+    const char* separator;  // "host:port:password" or "host:port password"
+  } rows[] = {{505, ":"}, {506, ":"}, {510, " "}, {511, ":"}, {600, " "}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.size);
+    session().server_host.set("");
+    session().server_password.set("");
+    shown_message_boxes().clear();
+    open();
+    type(ids::ctl_conn_server, "irc.a.net:6667" + std::string(r.separator) + std::string(r.size, 'p'));
+    type(ids::ctl_conn_nick, "n");
+    press(ids::DID_OK);
+    if (r.size <= 505) {
+      EXPECT_TRUE(shown_message_boxes().empty());
+      EXPECT_EQ(session().server_password.get(), std::string(r.size, 'p'));
+    } else {
+      EXPECT_EQ(shown_message_boxes(),
+                std::vector<std::string>{"IRC Server: the password is too long: a server password "
+                                         "can be at most 505 bytes (one PASS line)."});
+      EXPECT_EQ(session().server_host.get(), "");
+      EXPECT_TRUE(pm::is_window(dlg_));
+    }
+    pm::destroy_window(dlg_);
+  }
+}
+
 TEST_F(ConnectionDialogTest, OkWhileConnectedStartsNothingAndKeepsTheTitle) {
   pm::set_window_text(hwndChatDlg, "old.server");
   write_settings("nickname=bob\n");

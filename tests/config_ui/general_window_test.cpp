@@ -1,8 +1,11 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "common/text.h"
 #include "config/settings.h"
 #include "config/ui/general_window.h"
 #include "core/client.h"
@@ -125,6 +128,47 @@ TEST_F(GeneralWindowTest, AutomaticConnectNeedsExactlyYes) {
   EXPECT_EQ(settings().language_filter.load(), 1);
   settings().language_filter.store(0);
   pm::destroy_window(hwndChatDlg);
+}
+
+// At start a settings file holding a password that others could read
+// becomes the owner's alone, and the general window says so once; a file
+// without a password, or one already private, is left as it is.
+TEST_F(GeneralWindowTest, ASettingsFileWithAPasswordIsMadePrivateAtStart) {
+  const struct {
+    const char* name;
+    std::string content;
+    mode_t before, after;
+  } rows[] = {
+      {"SaslPassword", "sasl_user=me\nsasl_password=hunter2\n", 0644, 0600},
+      {"ServerPassword", "server=irc.example.net:6667 irc.other.net:6667:s3cret\n", 0664, 0600},
+      {"GroupOnly", "sasl_password=hunter2\n", 0640, 0600},
+      {"OwnerExecuteKept", "sasl_password=hunter2\n", 0755, 0700},
+      {"NoPassword", "sasl_user=me\nserver=irc.example.net:6667\n", 0644, 0644},
+      {"EmptyPassword", "sasl_password=\n", 0644, 0644},
+      {"CommentedOut", ":sasl_password=hunter2\n", 0644, 0644},
+      {"AlreadyPrivate", "sasl_password=hunter2\n", 0600, 0600},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_settings(r.content);
+    ASSERT_EQ(::chmod("zolvo.ini", r.before), 0);
+    init_general(hwndFrame);
+    struct stat st {};
+    ASSERT_EQ(::stat("zolvo.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, r.after);
+    // The general window just made says it, once, or says nothing.
+    std::vector<std::string> told;
+    for (const std::string& line : lines(general()))
+      if (line.find("zolvo.ini") != std::string::npos) told.push_back(line);
+    if (r.after == r.before)
+      EXPECT_TRUE(told.empty());
+    else
+      EXPECT_EQ(told, std::vector<std::string>{text::format(
+                          "zolvo.ini holds a password and others could read it: it is now "
+                          "readable by you alone (mode %04o)",
+                          static_cast<unsigned>(r.after))});
+    pm::destroy_window(hwndChatDlg);
+  }
 }
 
 }  // namespace

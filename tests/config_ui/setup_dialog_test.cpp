@@ -204,6 +204,53 @@ TEST_F(SetupDialogTest, AddAndDeleteChangeTheListsThatOkStores) {
             (std::vector<std::string>{"irc.c.net", "two", "words"}));
 }
 
+// A server whose password could not go out whole is not taken: one too
+// long for a PASS line when it is added, and a list whose settings line
+// would cut a password short when OK is pressed.
+TEST_F(SetupDialogTest, AServerPasswordThatWouldBeCutIsRefused) {
+  write_settings("server=\n");
+  open_setup();
+  const std::string too_long =
+      "Servers: the password is too long: a server password can be at most 505 bytes (one PASS "
+      "line).";
+  for (std::size_t size : {506u, 510u, 600u}) {
+    SCOPED_TRACE(size);
+    shown_message_boxes().clear();
+    type(ids::ctl_setup_servers, "irc.a.net:6667:" + std::string(size, 'p'));
+    press(ids::ctl_setup_server_add);
+    EXPECT_EQ(shown_message_boxes(), std::vector<std::string>{too_long});
+    EXPECT_TRUE(items(ids::ctl_setup_servers).empty());
+  }
+  // Each fits a PASS line; together they do not fit the settings line.
+  shown_message_boxes().clear();
+  const std::string first = "irc.a.net:6667:" + std::string(300, 'a');
+  const std::string second = "irc.b.net:6667:" + std::string(300, 'b');
+  for (const std::string& item : {first, second}) {
+    type(ids::ctl_setup_servers, item);
+    press(ids::ctl_setup_server_add);
+  }
+  ASSERT_EQ(items(ids::ctl_setup_servers).size(), 2u);
+  EXPECT_TRUE(shown_message_boxes().empty());
+  press(ids::DID_OK);
+  ASSERT_EQ(shown_message_boxes().size(), 1u);
+  EXPECT_EQ(shown_message_boxes()[0].rfind("Servers: the list is too long for the settings file", 0),
+            0u)
+      << shown_message_boxes()[0];
+  EXPECT_TRUE(pm::is_window(dlg_));
+  EXPECT_EQ(stored("server"), "");
+  // One of them fits and is stored whole.
+  pm::send(pm::window_from_id(dlg_, ids::ctl_setup_servers), pm::LM_SELECTITEM, 0, 1);
+  press(ids::ctl_setup_server_delete);
+  shown_message_boxes().clear();
+  const std::string kept = items(ids::ctl_setup_servers).at(0);
+  press(ids::DID_OK);
+  EXPECT_TRUE(shown_message_boxes().empty());
+  EXPECT_EQ(stored("server"), kept + " ");
+  std::string value;
+  read_ini("server", value);
+  EXPECT_EQ(value, kept + " ");
+}
+
 // A settings file that cannot be written: OK says so once, and what was
 // set holds for the run (the next opening shows it, the connection reads it).
 TEST_F(SetupDialogTest, WithoutAWritableSettingsFileOkSaysSoAndTheValuesHold) {

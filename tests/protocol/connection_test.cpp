@@ -314,6 +314,56 @@ INSTANTIATE_TEST_SUITE_P(
                              "\r\nNICK n\r\nUSER uid host server :Real Name\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A server password goes out whole or not at all: one that cannot fit in a
+// PASS line, or that a settings line too long has cut short, is refused at
+// connect with a line saying why, and no connection is made.
+TEST_F(ConnectionTest, APasswordThatCannotGoOutWholeIsRefused) {
+  const std::string too_long =
+      "Not connecting to 127.0.0.1: the password is too long: a server password can be at most "
+      "505 bytes (one PASS line)";
+  const std::string cut_short =
+      "Not connecting to 127.0.0.1: its password is cut short in the settings file, whose lines "
+      "hold at most 511 characters";
+  const struct {
+    const char* name;
+    std::size_t size;
+    bool from_settings;  // else as the connection dialog or /SERVER sets it
+    std::string refused;  // "" when it goes out
+  } rows[] = {
+      {"LongestThatFits", 505, false, ""},
+      {"OneByteOver", 506, false, too_long},
+      {"Over", 600, false, too_long},
+      {"FitsTheSettingsLine", 480, true, ""},
+      {"CutByTheSettingsLine", 510, true, cut_short},
+      {"LongestThatFitsCutByTheSettingsLine", 505, true, cut_short},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    ScriptedServer server;
+    const std::string password(r.size, 'p');
+    if (r.from_settings) {
+      write_settings("server=127.0.0.1:" + server.port_text() + ":" + password +
+                     "\nnickname=n\nuserid=uid\nrealname=Real Name\n");
+      auto_server_connect(session());
+    } else {
+      use_server(server, password);
+      start_reader_thread(session());
+    }
+    if (r.refused.empty()) {
+      const std::string sent = "PASS " + password + "\r\nNICK n\r\n";
+      ASSERT_TRUE(server.wait_for(sent)) << server.received().substr(0, 100);
+    } else {
+      EXPECT_FALSE(server.wait_for_connections(1, std::chrono::milliseconds(300)));
+      EXPECT_EQ(session().reader_id.load(), 0u);
+      EXPECT_EQ(lines(general()).back(), r.refused);
+    }
+    disconnect_from_server(session());
+    session().join_readers();
+    run_queued();
+    session().last_connect_time.store(0);
+    session().own_entry.set("");
+  }
+}
 
 TEST_F(ConnectionTest, FailedAttemptIsReportedAndAttemptsAreTenSecondsApart) {
   session().server_host.set("127.0.0.1");

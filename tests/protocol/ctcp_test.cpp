@@ -9,6 +9,7 @@
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 constexpr const char* version_answer = "\x01VERSION Zolvo Client Version 1.2o for Linux \x01";
@@ -64,24 +65,28 @@ void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
 class Version : public CtcpTest, public ::testing::WithParamInterface<VersionCase> {};
 
-TEST_P(Version, AnsweredOnlyWhileDccIsOn) {
+// VERSION is answered in any case of the word, whatever the DCC switches;
+// anything else starting with the word is not a VERSION request.
+TEST_P(Version, AnsweredWhateverTheDccSwitches) {
   const VersionCase& c = GetParam();
   settings().dcc_receive.store(c.receive);
   settings().dcc_chat.store(c.chat);
   parse(":bob!u@h PRIVMSG me :" + c.request + "\r");
   EXPECT_EQ(sent(), c.answered ? "NOTICE bob :" + std::string(version_answer) + "\r\n" : "");
   // Answered or not, the request shows as bob's private line.
-  EXPECT_THAT(lines(general()), ElementsAre("*bob* " + c.request.substr(1, 7) + " "));
+  EXPECT_THAT(lines(general()),
+              ElementsAre("*bob* " + c.request.substr(1, c.request.size() - 2) + " "));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, Version,
     ::testing::Values(VersionCase{"UpperCase", 1, 1, "\x01VERSION\x01", true},
                       VersionCase{"LowerCase", 1, 1, "\x01version\x01", true},
-                      VersionCase{"MixedCaseIsNotOne", 1, 1, "\x01Version\x01", false},
-                      VersionCase{"WithoutChat", 1, 0, "\x01VERSION\x01", false},
-                      VersionCase{"WithoutReceive", 0, 1, "\x01VERSION\x01", false},
-                      VersionCase{"WithoutBoth", 0, 0, "\x01VERSION\x01", false}),
+                      VersionCase{"MixedCase", 1, 1, "\x01Version\x01", true},
+                      VersionCase{"WithoutChat", 1, 0, "\x01VERSION\x01", true},
+                      VersionCase{"WithoutReceive", 0, 1, "\x01VERSION\x01", true},
+                      VersionCase{"WithoutBoth", 0, 0, "\x01VERSION\x01", true},
+                      VersionCase{"LongerWord", 0, 0, "\x01Versions\x01", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // TIME and CLIENTINFO are answered to the asker, whatever the DCC switches,
@@ -207,14 +212,20 @@ TEST_F(CtcpTest, EachOfferCarriesItsOwnCopy) {
   EXPECT_EQ(second.size, 0);
 }
 
+// Each kind of offer follows its own switch alone.
 TEST_F(CtcpTest, OffersAreOrdinaryMessagesWhileTheirKindIsOff) {
   settings().dcc_receive.store(0);
+  settings().dcc_chat.store(1);
   parse(":bob!u@h PRIVMSG me :\x01" "DCC SEND a.txt 1 2 3\x01\r");
+  parse(":bob!u@h PRIVMSG me :\x01" "DCC CHAT chat 16909060 2000\x01\r");
   settings().dcc_receive.store(1);
   settings().dcc_chat.store(0);
   parse(":bob!u@h PRIVMSG me :\x01" "DCC CHAT chat 1 2\x01\r");
-  EXPECT_THAT(file_offers(), IsEmpty());
-  EXPECT_THAT(chat_offers(), IsEmpty());
+  parse(":bob!u@h PRIVMSG me :\x01" "DCC SEND b.txt 16909060 2000 3\x01\r");
+  ASSERT_EQ(chat_offers().size(), 1u);
+  EXPECT_THAT(chat_offers()[0], HasSubstr("16909060"));
+  ASSERT_EQ(file_offers().size(), 1u);
+  EXPECT_THAT(file_offers()[0], HasSubstr("b.txt"));
   EXPECT_THAT(lines(general()), ElementsAre("*bob* DCC SEND a.txt 1 2 3 ", "*bob* DCC CHAT chat 1 2 "));
 }
 

@@ -145,7 +145,7 @@ TEST_F(NumericTest, TimesShowAsLocalDates) {
 // first name of a connection only, printable and cut to a name's length.
 TEST_F(NumericTest, TheServerNamesItsNetworkOncePerConnection) {
   const struct {
-    const char* line;
+    std::string line;
     std::string name;
   } cases[] = {
       {":srv 005 me CHANTYPES=# NETWORK=Libera.Chat :are supported\r", "Libera.Chat"},
@@ -154,6 +154,21 @@ TEST_F(NumericTest, TheServerNamesItsNetworkOncePerConnection) {
       {":srv 005 me NETWORK=AVeryLongNetworkNameThatGoesOnAndOn :are supported\r",
        "AVeryLongNetworkNameThatGoesOnA"},
       {":srv 005 me :NETWORK=Trailing\r", ""},  // the trailing text is no token
+      // Format characters go as controls do: a right-to-left override,
+      // zero-width characters, isolates, a byte order mark, a C1 control.
+      {":srv 005 me NETWORK=\xE2\x80\xAELibera.Chat/../x\x1b[31m :are supported\r",
+       "Libera.Chat/../x[31m"},
+      {":srv 005 me NETWORK=Li\xE2\x80\x8B" "b\xE2\x80\x8D" "era\xE2\x81\xA0 :are supported\r",
+       "Libera"},
+      {":srv 005 me NETWORK=\xE2\x81\xA6Net\xE2\x81\xA9\xEF\xBB\xBF\xC2\x85 :are supported\r",
+       "Net"},
+      {":srv 005 me NETWORK=\xE2\x80\x8F\xE2\x80\x8E :are supported\r", ""},
+      // Other text stays, read as Windows-1252 when it is no UTF-8, and a
+      // long name is never cut inside a character.
+      {":srv 005 me NETWORK=R\xC3\xA9seau :are supported\r", "R\xC3\xA9seau"},
+      {":srv 005 me NETWORK=Caf\xE9 :are supported\r", "Caf\xC3\xA9"},
+      {":srv 005 me NETWORK=" + std::string(30, 'n') + "\xC3\xA9 :are supported\r",
+       std::string(30, 'n')},
   };
   for (const auto& c : cases) {
     session().network.set("");
@@ -164,6 +179,32 @@ TEST_F(NumericTest, TheServerNamesItsNetworkOncePerConnection) {
   parse(":srv 005 me NETWORK=First :are supported\r");
   parse(":srv 005 me NETWORK=Second :are supported\r");
   EXPECT_EQ(session().network.get(), "First");
+}
+
+// Two open networks never show the same name, nor names that would share a
+// log folder: the one named later gets a number.
+TEST_F(NumericTest, ANetworkNeverTakesAnothersName) {
+  const auto name = [](Session& s, const std::string& network) {
+    std::string line = ":srv 005 me NETWORK=" + network + " :are supported\r";
+    s.network.set("");
+    parse_msg(s, line);
+    return s.network.get();
+  };
+  Session& second = client().add_session();
+  Session& third = client().add_session();
+  Session& fourth = client().add_session();
+  EXPECT_EQ(name(session(), "Libera.Chat"), "Libera.Chat");
+  EXPECT_EQ(name(second, "Libera.Chat"), "Libera.Chat (2)");
+  EXPECT_EQ(name(third, "libera_chat"), "libera_chat (3)");
+  EXPECT_EQ(name(fourth, "\xE2\x80\xAELibera.Chat\xE2\x80\x8B"), "Libera.Chat (4)");
+  // Named anew on reconnecting, a network keeps its own name.
+  EXPECT_EQ(name(session(), "Libera.Chat"), "Libera.Chat");
+  // A name no other network shows is taken as it is, and a network without
+  // one is known by its server, which a later name must not take either.
+  EXPECT_EQ(name(fourth, "OFTC"), "OFTC");
+  third.network.set("");
+  third.server_host.set("irc.example.net");
+  EXPECT_EQ(name(second, "IRC.example.net"), "IRC.example.net (2)");
 }
 
 TEST_F(NumericTest, ACutShortReplyNeverShowsTheWordsOfAnEarlierOne) {

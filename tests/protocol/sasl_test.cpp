@@ -6,6 +6,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -71,7 +73,7 @@ TEST(SaslNegotiation, LinesOutOfTurnOrShapeNeverLeakTheLogin) {
   std::vector<std::string> sent, shown;
   CapNegotiation cap(
       "me", "hunter2", [&](const std::string& l) { sent.push_back(l); },
-      [&](const std::string& t) { shown.push_back(t); });
+      [&](const std::string& t) { shown.push_back(t); }, false, true);
   cap.start();
   for (const char* line :
        {"", "\r", ":", "@", "@a=b", ":srv", "CAP", "CAP *", ":srv CAP * ACK :sasl", "AUTHENTICATE",
@@ -115,7 +117,7 @@ const std::string registration = "CAP LS 302\r\nNICK n\r\nUSER uid host server :
 const std::string payload_line = "AUTHENTICATE bWUAbWUAaHVudGVyMg==\r\n";
 
 TEST_P(SaslLogin, ByteExactExchange) {
-  write_settings("sasl_user=me\nsasl_password=hunter2\n");
+  write_settings("sasl_user=me\nsasl_password=hunter2\nsasl_unencrypted=yes\n");
   settings().debug_log.store(1);
   ScriptedServer server;
   use_server(server);
@@ -197,27 +199,121 @@ INSTANTIATE_TEST_SUITE_P(
 // With timestamps on and no account, only server-time is asked for, and a
 // line the server dated is stamped with its time; a server without it is
 // left alone. Nothing about it is shown.
-// Over a connection without TLS the user is told before the password
-// goes out; over TLS nothing is said.
-TEST(SaslNegotiation, APasswordSentInTheClearIsWarnedOfFirst) {
-  for (bool encrypted : {false, true}) {
-    SCOPED_TRACE(encrypted ? "TLS" : "plain");
+// Over a connection without TLS the password goes out only when the
+// person agreed, and they are warned first; otherwise the login is called
+// off and registration goes on. Over TLS nothing is asked or said.
+TEST(SaslNegotiation, APasswordGoesInTheClearOnlyWhenAgreedAndWarnedOf) {
+  const std::string warning =
+      "shown Warning: this connection is not encrypted; the SASL password goes to the "
+      "server readable by anyone on the way\n";
+  const std::string called_off =
+      "shown SASL login called off: the connection is not encrypted and sending the password "
+      "over it was not agreed to; registering without it\n";
+  const std::vector<std::string> asked = {"sent CAP LS 302", "sent CAP REQ :sasl",
+                                          "sent AUTHENTICATE PLAIN"};
+  const struct {
+    const char* name;
+    bool encrypted;
+    std::optional<bool> agreed;  // none: nobody to ask
+    std::vector<std::string> then;
+  } rows[] = {
+      {"Tls", true, std::nullopt, {"sent AUTHENTICATE bWUAbWUAaHVudGVyMg=="}},
+      {"TlsIsNeverAsked", true, false, {"sent AUTHENTICATE bWUAbWUAaHVudGVyMg=="}},
+      {"PlainAgreed", false, true, {"asked", warning, "sent AUTHENTICATE bWUAbWUAaHVudGVyMg=="}},
+      {"PlainRefused", false, false, {"asked", "sent AUTHENTICATE *", called_off, "sent CAP END"}},
+      {"PlainNobodyToAsk", false, std::nullopt,
+       {"sent AUTHENTICATE *", called_off, "sent CAP END"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
     std::vector<std::string> events;
+    CapNegotiation::Agreed agreed;
+    if (r.agreed)
+      agreed = [&events, yes = *r.agreed] {
+        events.push_back("asked");
+        return yes;
+      };
     CapNegotiation cap(
         "me", "hunter2", [&](const std::string& l) { events.push_back("sent " + l); },
-        [&](const std::string& t) { events.push_back("shown " + t); }, false, encrypted);
+        [&](const std::string& t) { events.push_back("shown " + t); }, false, r.encrypted,
+        agreed);
     cap.start();
     for (const char* line : {":srv CAP * LS :sasl", ":srv CAP * ACK :sasl", "AUTHENTICATE +"})
       cap.handle(line);
-    std::vector<std::string> expected = {"sent CAP LS 302", "sent CAP REQ :sasl",
-                                         "sent AUTHENTICATE PLAIN"};
-    if (!encrypted)
-      expected.push_back(
-          "shown Warning: this connection is not encrypted; the SASL password goes to the "
-          "server readable by anyone on the way\n");
-    expected.push_back("sent AUTHENTICATE bWUAbWUAaHVudGVyMg==");
+    std::vector<std::string> expected = asked;
+    expected.insert(expected.end(), r.then.begin(), r.then.end());
     EXPECT_EQ(events, expected);
+    // Called off, the negotiation is over: the server's 906 goes to the
+    // parser.
+    if (r.then.back() == "sent CAP END") EXPECT_FALSE(cap.handle(":srv 906 n :aborted"));
   }
+}
+
+// The real reader asks the person (No is the default); a Yes is kept for
+// that server in the settings file, so the next connection goes ahead
+// without a question. No, or no answer in time, calls the login off and
+// registration goes on.
+TEST_F(SaslLogin, ThePersonIsAskedBeforeThePasswordGoesInTheClear) {
+  using Answer = RecordingFrontEnd::Answer;
+  const struct {
+    const char* name;
+    Answer answer;
+  } rows[] = {{"Yes", Answer::yes}, {"No", Answer::no}, {"NoAnswer", Answer::never}};
+  const std::string exchange =
+      "CAP REQ :sasl\r\nAUTHENTICATE PLAIN\r\n";
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_settings("sasl_user=me\nsasl_password=hunter2\n");
+    client().sasl_question_ms.store(r.answer == Answer::never ? 300 : 20'000);
+    fe->answer_questions(r.answer);
+    fe->clear_calls();
+    ScriptedServer server;
+    use_server(server);
+    const std::string where = "127.0.0.1:" + server.port_text();
+    const bool yes = r.answer == Answer::yes;
+    for (int connection = 1; connection <= (yes ? 2 : 1); ++connection) {
+      SCOPED_TRACE(connection);
+      // What this connection has received; the question is answered where
+      // the user-interface thread would.
+      const std::size_t before = server.received().size();
+      const auto received_here = [&](const std::string& text) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (server.received().find(text, before) == std::string::npos) {
+          if (std::chrono::steady_clock::now() > until) return false;
+          fe->deliver();
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+      };
+      session().last_connect_time.store(0);
+      start_reader_thread(session());
+      ASSERT_TRUE(received_here(registration)) << server.received();
+      server.send(":srv CAP * LS :sasl\r\n:srv CAP * ACK :sasl\r\n");
+      ASSERT_TRUE(received_here(exchange)) << server.received();
+      server.send("AUTHENTICATE +\r\n");
+      const std::string answer = yes ? payload_line : "AUTHENTICATE *\r\nCAP END\r\n";
+      ASSERT_TRUE(received_here(exchange + answer)) << server.received();
+      server.send(":srv 001 n :Welcome to the test\r\nPING :after\r\n");
+      ASSERT_TRUE(received_here("PONG :after\r\n")) << server.received();
+      disconnect_from_server(session());
+      session().join_readers();
+      fe->deliver();
+      server.close_client();
+    }
+    // Asked once, naming the server; only a Yes is kept.
+    const auto asks = fe->calls("ask");
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_THAT(asks[0].text, HasSubstr(where));
+    std::ifstream in("zolvo.ini");
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (yes)
+      EXPECT_THAT(file, HasSubstr("sasl_unencrypted_servers=" + where + "\n"));
+    else
+      EXPECT_THAT(file, Not(HasSubstr("sasl_unencrypted_servers")));
+    for (const std::string& line : lines(general())) EXPECT_THAT(line, Not(HasSubstr("hunter2")));
+  }
+  fe->answer_questions(Answer::no);
+  client().sasl_question_ms.store(60'000);
 }
 
 TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {

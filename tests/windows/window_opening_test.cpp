@@ -224,3 +224,26 @@ TEST_F(WindowOpeningTest, TileWindowsPlacesTheRealFramesWithoutOverlap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two networks whose servers give the same name, one of them dressed in a
+// right-to-left override and a zero-width space, never show the same
+// title: the one named later gets a number, and no format character
+// reaches a title bar.
+TEST_F(WindowOpeningTest, TwoNetworksNeverShowTheSameName) {
+  session().server_host.set("irc.first.example");
+  Session& other = client().add_session();
+  other.server_host.set("irc.other.example");
+  front_end().open_general_window(other);
+  std::string first = ":srv 005 me NETWORK=Libera.Chat :are supported";
+  std::string second = ":srv 005 me NETWORK=\xE2\x80\xAELibera.Chat\xE2\x80\x8B :are supported";
+  parse_msg(session(), first);
+  parse_msg(other, second);
+  pm::process_posted();
+  EXPECT_EQ(title(general()), "Libera.Chat");
+  EXPECT_EQ(title(other.windows.head()), "Libera.Chat (2)");
+  pm::destroy_window(other.windows.head()->hwnd.exchange(0));
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "net/sockets.h"
 #include "protocol/connection.h"
 #include "protocol/leaving.h"
+#include "protocol/pass_line.h"
 #include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
@@ -74,7 +75,13 @@ bool fields_ok(pm::HWND hwnd) {
   }
   const TypedServer typed = typed_server(hwnd);
   if (typed.host.empty()) return true;  // said in the general window
-  if (typed.has_port) return port_ok(hwnd, typed.port, "IRC Server");
+  if (typed.has_port) {
+    if (!port_ok(hwnd, typed.port, "IRC Server")) return false;
+    const std::string why = password_refusal(typed.password);
+    if (why.empty()) return true;
+    refuse_ok(hwnd, "IRC Server: " + why + ".");
+    return false;
+  }
   return port_ok(hwnd, field(hwnd, ids::ctl_conn_port, net::port_text_cap), "Port");
 }
 

@@ -92,6 +92,10 @@ void init_general(pm::HWND frame, bool connect) {
   command_services.start_debug_replay = start_print_tester;
   place_new_chat_window = place_new_chat_window_ui;
   hwndChatDlg = make_general_window(client().session());
+  // A password the settings file holds is the person's alone from now on;
+  // said once, where they will see it.
+  if (std::string told = protect_settings_file(); !told.empty())
+    print_msg(0, nullptr, std::move(told));
 
   const std::shared_ptr<const IniValues> file = settings_file();
   if (file->find("auto_connect") == "yes") settings().auto_connect.store(1);

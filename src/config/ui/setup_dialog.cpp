@@ -9,9 +9,13 @@
 #include "config/settings.h"
 #include "config/ui/dialog_fields.h"
 #include "config/ui/list_items.h"
+#include "config/setup_values.h"
 #include "net/sockets.h"
+#include "protocol/connection.h"
+#include "protocol/pass_line.h"
 #include "resources/ids.h"
 #include "windows/ui/main_frame.h"
+#include "windows/ui/pm_qt.h"
 
 namespace {
 
@@ -114,10 +118,31 @@ void setup_init(pm::HWND hwnd) {
   fill_switch(hwnd, lang_switch);
 }
 
+// The server list is one settings line, which keeps 511 characters: a
+// password past them would be cut short, so such a list is not taken.
+bool server_list_fits(pm::HWND hwnd) {
+  const std::size_t room = 511 - std::string("server=").size();
+  std::size_t end = 0;  // where each item ends in the stored value
+  for (const std::string& item : pm::list_items(pm::window_from_id(hwnd, ids::ctl_setup_servers))) {
+    end += text::cut(item, item_cap(ids::ctl_setup_servers)).size();
+    const ServerEntry entry = split_server_entry(split_entry_nick(item).entry);
+    if (end > room && !entry.password.empty()) {
+      refuse_ok(hwnd, text::format("Servers: the list is too long for the settings file, which "
+                                   "keeps %zu characters of it: the password of %s would be cut "
+                                   "short. Remove a server or shorten the list.",
+                                   room, entry.host.c_str()));
+      return false;
+    }
+    ++end;  // the blank after it
+  }
+  return true;
+}
+
 // A port field left empty leaves the port to each server entry.
 bool setup_fields_ok(pm::HWND hwnd) {
   const std::string port = field(hwnd, ids::ctl_setup_port, net::port_text_cap);
-  return port.empty() || port_ok(hwnd, port, "Port");
+  if (!port.empty() && !port_ok(hwnd, port, "Port")) return false;
+  return server_list_fits(hwnd);
 }
 
 void setup_ok(pm::HWND hwnd) {
@@ -155,6 +180,13 @@ void setup_ok(pm::HWND hwnd) {
 // selected item. Neither stores anything.
 void add_item(pm::HWND hwnd, int list_id) {
   const std::string item = field(hwnd, list_id, item_cap(list_id));
+  if (list_id == ids::ctl_setup_servers) {
+    const ServerEntry entry = split_server_entry(split_entry_nick(item).entry);
+    if (const std::string why = password_refusal(entry.password); !why.empty()) {
+      refuse_ok(hwnd, "Servers: " + why + ".");
+      return;
+    }
+  }
   if (!item.empty())
     pm::send(pm::window_from_id(hwnd, list_id), pm::LM_INSERTITEM, 0, 0, item);
 }

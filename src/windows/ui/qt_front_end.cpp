@@ -1,5 +1,7 @@
 #include "windows/ui/qt_front_end.h"
 
+#include <QCoreApplication>
+
 #include <map>
 #include <mutex>
 #include <vector>
@@ -203,6 +205,19 @@ class QtFrontEnd final : public FrontEnd {
   }
 
   void message_box(std::string text) override { pm::display_message(text); }
+
+  void ask_yes_no(Session&, std::string question, std::function<void(bool)> answered) override {
+    // Asked after the messages being delivered now, as a chat offer is: a
+    // question's own loop would deliver later messages ahead of them.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [question = std::move(question), answered = std::move(answered)] {
+          answered(pm::message_box(hwndFrame, question, "Zolvo", 0,
+                                   pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_DEFBUTTON2 |
+                                       pm::MB_MOVEABLE) == pm::MBID_YES);
+        },
+        Qt::QueuedConnection);
+  }
 
   void beep(int frequency_hz, int duration_ms) override { pm::beep(frequency_hz, duration_ms); }
 
