@@ -553,7 +553,7 @@ void remove_stale_temporaries() {
 }
 
 bool setting_line_cut(const std::string& name) {
-  int fd = ::open(settings_file, O_RDONLY | O_CLOEXEC);
+  int fd = ::open(ini_name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   std::string data;
   const bool ok = read_settings(fd, data);
@@ -571,7 +571,7 @@ bool setting_line_cut(const std::string& name) {
 }
 
 std::string protect_settings_file() {
-  int fd = ::open(settings_file, O_RDONLY | O_CLOEXEC);
+  int fd = ::open(ini_name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
   struct stat st {};
   std::string data;
@@ -586,7 +586,7 @@ std::string protect_settings_file() {
   if (!changed) return {};
   return text::format("%s holds a password and others could read it: it is now readable by you "
                       "alone (mode %04o)\n",
-                      settings_file, static_cast<unsigned>(tight));
+                      ini_name, static_cast<unsigned>(tight));
 }
 
 void init_startup() {
