@@ -92,9 +92,9 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   EXPECT_EQ(shown_message_boxes(), std::vector<std::string>{"Connection to the IRC Server is lost"});
 
   nick_corr* chan = open_window("#chan");
-  const pm::MPARAM arrived = 1'000'000 << 1;
-  pm::send(hwndFrame, ids::msg_deferred_line, record_param(*old_chan), arrived, "stale\n");
-  pm::send(hwndFrame, ids::msg_deferred_line, record_param(*chan), arrived, "fresh\n");
+  front_end().show_when_open(old_chan, DeferredLine{0, 1'000'000, "stale\n", {}, {}});
+  front_end().show_when_open(chan, DeferredLine{0, 1'000'000, "fresh\n", {}, {}});
+  pm::process_posted();
   ASSERT_EQ(lines(chan).size(), 1u);
   EXPECT_NE(lines(chan).back().find("fresh"), std::string::npos);
   for (const std::string& l : lines(general())) EXPECT_EQ(l.find("stale"), std::string::npos);

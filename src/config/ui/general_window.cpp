@@ -95,7 +95,7 @@ void init_general(pm::HWND frame, bool connect) {
   // A password the settings file holds is the person's alone from now on;
   // said once, where they will see it.
   if (std::string told = protect_settings_file(); !told.empty())
-    print_msg(0, nullptr, std::move(told));
+    print_msg(1, client().session().windows.head(), std::move(told));
 
   const std::shared_ptr<const IniValues> file = settings_file();
   if (file->find("auto_connect") == "yes") settings().auto_connect.store(1);
