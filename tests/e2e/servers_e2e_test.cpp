@@ -74,7 +74,8 @@ TEST_P(ServersE2eTest, JoinAndPartWithAndWithoutAReasonShowInTheChannel) {
   alice.send_line("JOIN #zolvo");
   EXPECT_TRUE(wait_shown(chan, "*** alice is joining channel #zolvo ***", 2)) << scrollback(chan);
   alice.send_line("PART #zolvo :see you later");
-  EXPECT_TRUE(wait_shown(chan, "*** alice is leaving channel #zolvo ***", 2)) << scrollback(chan);
+  EXPECT_TRUE(wait_shown(chan, "*** alice is leaving channel #zolvo (see you later) ***"))
+      << scrollback(chan);
   EXPECT_FALSE(shows(general_, "leaving channel")) << scrollback();
 
   alice.send_line("JOIN #zolvo");
@@ -130,8 +131,10 @@ TEST_P(ServersE2eTest, QuitOfAPeerAndOfTheClient) {
   ASSERT_TRUE(wait_shown(chan, "*** bob is joining channel #zolvo ***")) << scrollback(chan);
 
   alice.send_line("QUIT :see ya");
-  EXPECT_TRUE(wait_shown(general_, "*** alice has left :")) << scrollback();
+  EXPECT_TRUE(wait_shown(general_, "*** alice has left (")) << scrollback();
   EXPECT_TRUE(shows(general_, "see ya")) << scrollback();
+  // The channel she was in says it too.
+  EXPECT_TRUE(wait_shown(chan, "*** alice has left (")) << scrollback(chan);
 
   type(general_, "/QUIT :bye for now");
   const std::string quit = bob.wait_for("zolvotest!");
