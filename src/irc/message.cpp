@@ -96,14 +96,31 @@ Message parse(std::string_view line) {
   return m;
 }
 
+UserHost split_user_host(std::string_view source) {
+  UserHost out;
+  const std::size_t nick_end = source.find_first_of("!@");
+  out.nick = source.substr(0, nick_end);
+  if (nick_end == std::string_view::npos) return out;
+  std::string_view rest = source.substr(nick_end);
+  if (rest[0] == '!') {
+    rest.remove_prefix(1);
+    const std::size_t at = rest.find('@');
+    out.user = rest.substr(0, at);
+    rest = at == std::string_view::npos ? std::string_view() : rest.substr(at);
+  }
+  if (!rest.empty()) out.host = rest.substr(1);
+  return out;
+}
+
 std::string_view Message::nick() const {
-  const std::size_t bang = source.find('!');
-  return bang == std::string::npos ? std::string_view() : std::string_view(source).substr(0, bang);
+  return from_user() ? split_user_host(source).nick : std::string_view();
 }
 
 std::string_view Message::user_host() const {
-  const std::size_t bang = source.find('!');
-  return bang == std::string::npos ? std::string_view() : std::string_view(source).substr(bang + 1);
+  if (!from_user()) return {};
+  std::string_view rest = std::string_view(source).substr(source.find_first_of("!@"));
+  if (rest[0] == '!') rest.remove_prefix(1);
+  return rest;
 }
 
 std::string_view Message::server() const {

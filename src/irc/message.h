@@ -27,20 +27,29 @@ struct Message {
   std::string command;  // as received; empty when the line has none
   std::vector<std::string> params;  // the trailing one without its colon
 
-  // The nickname of a user source ("nick" of "nick!user@host"); a server
-  // name has no "!" and gives "".
+  // The nickname of a user source ("nick" of "nick!user@host" and of
+  // "nick@host"); a server name has neither "!" nor "@" and gives "".
   std::string_view nick() const;
-  // What follows the "!" of a user source.
+  // What follows the nickname of a user source, without its "!":
+  // "user@host", or "@host" for a source without a user.
   std::string_view user_host() const;
   // A server source ("" for a user source).
   std::string_view server() const;
-  bool from_user() const { return source.find('!') != std::string::npos; }
+  bool from_user() const { return source.find_first_of("!@") != std::string::npos; }
 
   // The value of tag `key`, "" when absent.
   std::string_view tag(std::string_view key) const;
 };
 
 Message parse(std::string_view line);
+
+// The parts of "nick!user@host"; a part the word lacks is "". The nickname
+// ends at the first "!" or "@", the user at the first "@" after it, so
+// "nick@host" has a host and no user, and a bare word is a nickname.
+struct UserHost {
+  std::string_view nick, user, host;
+};
+UserHost split_user_host(std::string_view source);
 
 // A tag value with the IRCv3 escapes ("\:" ";", "\s" blank, "\\", "\r",
 // "\n") decoded; a lone trailing "\" is dropped, an unknown escape is the

@@ -21,17 +21,23 @@ std::string merge_reported(const std::string& known, std::string reported) {
   return reported;
 }
 
-// "nick!user@host" split; a word without "!" is a nickname alone.
+// "nick!user@host" split as irc::split_user_host does (the model sits below
+// the message layer): the nickname ends at "!" or "@", a bare word is a
+// nickname alone.
 void split_source(std::string_view word, std::string_view& nick, std::string_view& user,
                   std::string_view& host) {
-  const std::size_t bang = word.find('!');
-  nick = word.substr(0, bang);
+  const std::size_t nick_end = word.find_first_of("!@");
+  nick = word.substr(0, nick_end);
   user = host = {};
-  if (bang == std::string_view::npos) return;
-  const std::string_view rest = word.substr(bang + 1);
-  const std::size_t at = rest.find('@');
-  user = rest.substr(0, at);
-  if (at != std::string_view::npos) host = rest.substr(at + 1);
+  if (nick_end == std::string_view::npos) return;
+  std::string_view rest = word.substr(nick_end);
+  if (rest[0] == '!') {
+    rest.remove_prefix(1);
+    const std::size_t at = rest.find('@');
+    user = rest.substr(0, at);
+    rest = at == std::string_view::npos ? std::string_view() : rest.substr(at);
+  }
+  if (!rest.empty()) host = rest.substr(1);
 }
 
 std::string render_modes(const std::vector<std::pair<char, std::string>>& modes) {
@@ -529,6 +535,11 @@ void NetworkModel::set_real_name(std::string_view nick, std::string_view real_na
 ServerFeatures NetworkModel::features() const {
   std::lock_guard lock(m_);
   return features_;
+}
+
+CaseMapping NetworkModel::casemapping() const {
+  std::lock_guard lock(m_);
+  return features_.casemapping;
 }
 
 std::string NetworkModel::own_nick() const {

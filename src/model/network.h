@@ -121,6 +121,7 @@ class NetworkModel {
 
   // ---- Queries (copies) ----
   ServerFeatures features() const;
+  CaseMapping casemapping() const;  // without copying the rest of the features
   std::string own_nick() const;
   bool is_own_nick(std::string_view nick) const;
   bool is_channel_name(std::string_view name) const;

@@ -174,7 +174,7 @@ bool cmd_flood(const Command& c, Outgoing&) {
 
 bool cmd_ignore(const Command& c, Outgoing&) {
   std::string_view rest = c.args;
-  std::string nick = text::cut(text::next_word(rest), text::name_cap);
+  std::string nick = ignore_entry_text(text::next_word(rest));
   if (nick.empty()) {
     print_ignore_list(c.session.ignore_list, c.win);
     return false;

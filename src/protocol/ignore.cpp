@@ -4,6 +4,8 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "irc/mask.h"
+#include "irc/message.h"
 #include "windows/output.h"
 
 IgnoreList::~IgnoreList() {
@@ -14,6 +16,21 @@ IgnoreList::~IgnoreList() {
 }
 
 namespace {
+
+constexpr std::size_t mask_cap = 255;
+
+bool is_mask(std::string_view word) { return word.find_first_of("!@") != std::string_view::npos; }
+
+// A mask meets the source in its whole form: "bob@h" is "bob!@h" to it, so
+// "*!*@h" holds a sender whose server leaves the user out.
+bool matches(const ignore_corr& e, std::string_view source, model::CaseMapping casemapping) {
+  const irc::UserHost parts = irc::split_user_host(source);
+  if (!is_mask(e.nick)) return irc::mask_match(e.nick, parts.nick, casemapping);
+  if (source.find('!') != std::string_view::npos) return irc::mask_match(e.nick, source, casemapping);
+  std::string whole(parts.nick);
+  whole.append("!").append(parts.user).append("@").append(parts.host);
+  return irc::mask_match(e.nick, whole, casemapping);
+}
 
 ignore_corr** find_link(IgnoreList& list, std::string_view nick) {
   for (ignore_corr** link = &list.head; *link; link = &(*link)->next)
@@ -31,15 +48,19 @@ int delete_locked(IgnoreList& list, std::string_view nick) {
 }
 }  // namespace
 
+std::string ignore_entry_text(std::string_view word) {
+  return text::cut(word, is_mask(word) ? mask_cap : text::name_cap);
+}
+
 ignore_corr* add_ignore_corr(IgnoreList& list, std::string_view nick, int seconds) {
   std::lock_guard lock(list.mutex);
   const long long now = zclock::now();
-  if (ignore_corr** link = find_link(list, text::cut(nick, text::name_cap))) {
+  if (ignore_corr** link = find_link(list, ignore_entry_text(nick))) {
     (*link)->seconds = seconds;
     (*link)->start_time = now;
     return *link;
   }
-  auto* entry = new ignore_corr{text::cut(nick, text::name_cap), now, seconds, nullptr};
+  auto* entry = new ignore_corr{ignore_entry_text(nick), now, seconds, nullptr};
   ignore_corr** tail = &list.head;
   while (*tail) tail = &(*tail)->next;
   *tail = entry;
@@ -51,15 +72,21 @@ int delete_ignore_corr(IgnoreList& list, std::string_view nick) {
   return delete_locked(list, nick);
 }
 
-int check_ignore(IgnoreList& list, std::string_view nick) {
+int check_ignore(IgnoreList& list, std::string_view source, model::CaseMapping casemapping) {
   std::lock_guard lock(list.mutex);
-  ignore_corr** link = find_link(list, nick);
-  if (!link) return 0;
-  if (zclock::now() - (*link)->start_time > (*link)->seconds) {
-    delete_locked(list, nick);
-    return 0;
+  const long long now = zclock::now();
+  for (ignore_corr** link = &list.head; *link;) {
+    ignore_corr* e = *link;
+    if (!matches(*e, source, casemapping)) {
+      link = &e->next;
+    } else if (now - e->start_time > e->seconds) {
+      *link = e->next;
+      delete e;
+    } else {
+      return 1;
+    }
   }
-  return 1;
+  return 0;
 }
 
 void print_ignore_list(IgnoreList& list, nick_corr* window) {

@@ -1,13 +1,17 @@
 #pragma once
-// The ignore list: nicknames whose lines the parser drops for a number of
-// seconds. Added and listed on the user-interface thread, checked (and
+// The ignore list: nicknames and nick!user@host masks whose lines the parser
+// drops for a number of seconds. A word with neither "!" nor "@" is matched
+// against the sender's nickname alone, any other against the whole source;
+// both may hold "*" and "?" and compare under the network's casemapping. Added and listed on the user-interface thread, checked (and
 // expired entries removed) on the reader thread; one lock covers every walk.
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "model/casemapping.h"
+
 struct ignore_corr {
-  std::string nick;        // at most 31 characters, compared ignoring case
+  std::string nick;        // nickname (at most 31 characters) or mask, as typed
   long long start_time;    // when made or last renewed
   int seconds;             // how long, from start_time
   ignore_corr* next;
@@ -26,9 +30,15 @@ class IgnoreList {
 
 struct nick_corr;
 
+// A nickname cut to 31 characters, a mask to 255 (room for a whole host).
+std::string ignore_entry_text(std::string_view word);
+
 ignore_corr* add_ignore_corr(IgnoreList& list, std::string_view nick, int seconds);
 int delete_ignore_corr(IgnoreList& list, std::string_view nick);
-int check_ignore(IgnoreList& list, std::string_view nick);
+// 1 when `source` ("nick!user@host", or a nickname alone) matches an entry
+// still running; entries found run out are removed on the way.
+int check_ignore(IgnoreList& list, std::string_view source,
+                 model::CaseMapping casemapping = model::CaseMapping::rfc1459);
 // Lists the entries in `window`.
 void print_ignore_list(IgnoreList& list, nick_corr* window);
 // Tests: empty the list.

@@ -24,7 +24,7 @@ struct ParsedLine {
   const irc::Message& message;
   std::string_view line;       // the line after any tag section, its carriage return made a blank
   std::string_view nick;       // sender of a user prefix; empty otherwise
-  std::string_view user_host;  // the word after the "!" of a user prefix
+  std::string_view user_host;  // what follows the nickname of a user prefix: "user@host" or "@host"
   std::string_view server;     // a server prefix
   std::string_view command;    // the command word as received
   // The blank that replaced the carriage return at the end of the line, when

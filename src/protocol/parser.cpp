@@ -141,7 +141,7 @@ bool check_line(Session& session, const ParsedLine& p, LineEnd& end) {
     end = parse_error(session, error, p);
     return false;
   }
-  if (p.has_nick() && check_ignore(session.ignore_list, p.nick)) {
+  if (p.has_nick() && check_ignore(session.ignore_list, p.message.source, session.model.casemapping())) {
     end = LineEnd::at_once;
     return false;
   }

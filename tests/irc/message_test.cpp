@@ -34,6 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ColonKeptInsideTrailing", ":bob!u@h PRIVMSG #c ::-) a:b", "bob!u@h", "PRIVMSG",
              {"#c", ":-) a:b"}, "bob"},
         Case{"EmptyTrailing", "TOPIC #c :", "", "TOPIC", {"#c", ""}},
+        // A user source may lack its user part; a bare word is a server.
+        Case{"UserSourceWithoutUser", ":bob@h.example PRIVMSG #c :hi", "bob@h.example", "PRIVMSG",
+             {"#c", "hi"}, "bob"},
         Case{"NoSource", "PING :irc.example.net", "", "PING", {"irc.example.net"}},
         Case{"RunsOfBlanks", ":s   001   me   :Welcome  ", "s", "001", {"me", "Welcome  "}},
         // A "!" in a server line's text makes nobody a nickname: only the

@@ -12,9 +12,11 @@ using ::testing::IsEmpty;
 class IgnoreTest : public EngineFixture {
  protected:
   // A line from `nick` into #chan; true when it was shown.
-  bool passes(const std::string& nick) {
+  // `who` is a nickname (sent as nick!u@h) or a whole source.
+  bool passes(const std::string& who) {
     const std::size_t before = lines(chan_).size();
-    parse(":" + nick + "!u@h PRIVMSG #chan :hello\r");
+    const std::string source = who.find_first_of("!@") == std::string::npos ? who + "!u@h" : who;
+    parse(":" + source + " PRIVMSG #chan :hello\r");
     return lines(chan_).size() > before;
   }
   std::vector<std::string> listed() {
@@ -59,6 +61,37 @@ TEST_F(IgnoreTest, MatchesTheNicknameInAnyCaseAndNothingElse) {
   EXPECT_TRUE(passes("carol"));
 }
 
+// Masks match the whole source, a word without "!" or "@" the nickname
+// alone; both under the network's casemapping (rfc1459 until 005 says).
+TEST_F(IgnoreTest, MasksMatchTheWholeSourceAndNicknamesTheNickname) {
+  struct {
+    const char* entry;
+    const char* sender;
+    bool ignored;
+  } cases[] = {
+      {"*!*@*.spam.example", "bob!u@x.spam.example", true},
+      {"*!*@*.spam.example", "bob!u@spam.example.org", false},
+      {"bob!*@*", "BOB!x@y", true},
+      {"bob!*@*", "bobby!x@y", false},
+      {"*!~evil@*", "anyone!~evil@h", true},
+      {"*!~evil@*", "anyone!good@h", false},
+      {"b?b", "bib!u@h", true},
+      {"b?b", "bb!u@h", false},
+      // A bare nickname does not look at the host, even one like it.
+      {"h", "bob!u@h", false},
+      {"nick[a]", "NICK{A}!u@h", true},
+      // A source without a user is still a person.
+      {"*!*@h.example", "bob@h.example", true},
+      {"bob", "bob@h.example", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " / " + c.sender);
+    type(general(), std::string("/IGNORE ") + c.entry + " 60");
+    EXPECT_EQ(!passes(c.sender), c.ignored);
+    clear_ignore_list(session().ignore_list);
+  }
+}
+
 TEST_F(IgnoreTest, AddingAgainRenewsTheOneEntry) {
   type(general(), "/IGNORE bob 10");
   zclock::advance(8);
@@ -92,6 +125,14 @@ TEST_F(IgnoreTest, LongNicknamesAreKeptTo31Characters) {
   type(general(), "/IGNORE " + nick31 + "xyz 60");
   EXPECT_FALSE(passes(nick31));
   EXPECT_THAT(listed(), ElementsAre("Ignoring " + nick31 + " for 60 seconds"));
+}
+
+// A mask names a host, which may be far longer than a nickname.
+TEST_F(IgnoreTest, MasksKeepTheirHostWhole) {
+  const std::string mask = "*!*@" + std::string(60, 'h') + ".example.net";
+  type(general(), "/IGNORE " + mask + " 60");
+  EXPECT_FALSE(passes("bob!u@" + std::string(60, 'h') + ".example.net"));
+  EXPECT_THAT(listed(), ElementsAre("Ignoring " + mask + " for 60 seconds"));
 }
 
 }  // namespace
