@@ -416,6 +416,16 @@ LineEnd end_of_motd(Session& session, const ParsedLine&) {
   return LineEnd::at_once;
 }
 
+// 422: a server without a message of the day ends registration with this
+// instead of 376; the channels (an irc:// link's among them) are joined the
+// same way, and the server's own words are shown.
+LineEnd no_motd(Session& session, const ParsedLine& p) {
+  session.registered.store(1);
+  rejoin_channels(session, 1);
+  show_other_line(session, p);
+  return LineEnd::at_once;
+}
+
 LineEnd ends_at_once(Session&, const ParsedLine&) { return LineEnd::at_once; }
 
 // 005: what the server supports; NETWORK names the network, once per
@@ -484,6 +494,7 @@ const Numeric numerics[] = {
     {"433", nick_in_use},
     {"321", ends_at_once},
     {"376", end_of_motd},
+    {"422", no_motd},
     {"005", server_supports},
     {"001", welcome},
 };
@@ -517,7 +528,8 @@ void notify_check(Session& session) {
   // channel does not look for every line.
   if (session.notify_looked_at.exchange(now) == now) return;
   const std::optional<std::string> list = settings_file()->find("notify");
-  if (!list) return;
+  // An empty list would be "ISON" alone, which servers refuse as a syntax error.
+  if (!list || list->find_first_not_of(' ') == std::string::npos) return;
   session.notify_list.set(*list);
   session.last_ison_time.store(now);
   send_by_program(session.windows.head(), "/ISON " + *list);

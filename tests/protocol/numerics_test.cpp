@@ -279,7 +279,16 @@ TEST_F(NumericTest, NicknameRetryStopsWhenTheFieldIsFull) {
 
 // ---- end of the message of the day --------------------------------------------------------
 
-TEST_F(NumericTest, EndOfMotdCompletesRegistrationAndRejoins) {
+// A server without a message of the day sends 422 in place of 376: both
+// end registration; 422 is shown as other replies are.
+struct EndOfMotdCase {
+  const char* line;
+  const char* shown;
+};
+
+class EndOfMotdTest : public EngineFixture, public ::testing::WithParamInterface<EndOfMotdCase> {};
+
+TEST_P(EndOfMotdTest, CompletesRegistrationAndRejoins) {
   connect();
   session().registered.store(0);
   open_window("#a");
@@ -290,12 +299,18 @@ TEST_F(NumericTest, EndOfMotdCompletesRegistrationAndRejoins) {
   // The line ends at once: no notify query follows it.
   write_settings("notify=ann\n");
   session().last_ison_time.store(0);
-  parse(":srv 376 me :End of MOTD command.\r");
+  parse(GetParam().line);
   EXPECT_EQ(session().registered.load(), 1);
   EXPECT_EQ(session().dcc_local_addr.load(), 0u);
   EXPECT_EQ(sent(), "JOIN #a\r\nJOIN #b\r\nWHO me\r\nWHOIS me\r\n");
-  EXPECT_THAT(lines(general()), ElementsAre("End of MOTD "));
+  EXPECT_THAT(lines(general()), ElementsAre(GetParam().shown));
 }
+
+INSTANTIATE_TEST_SUITE_P(Replies, EndOfMotdTest,
+                         ::testing::Values(EndOfMotdCase{":srv 376 me :End of MOTD command.\r",
+                                                         "End of MOTD "},
+                                           EndOfMotdCase{":srv 422 me :MOTD File is missing\r",
+                                                         "<> MOTD File is missing "}));
 
 // ---- the channel list ------------------------------------------------------------------------
 
@@ -366,14 +381,19 @@ TEST_F(NumericTest, NotifyQueriesAreMoreThanTheIntervalApart) {
   EXPECT_EQ(sent(), "ISON carol\r\n");
 }
 
+// Without names to ask about there is no query: "ISON" alone is a syntax
+// error to the server.
 TEST_F(NumericTest, WithoutANotifySettingNoQueryIsEverSent) {
   connect();
-  write_settings("nickname=me\n");
-  for (int i = 0; i < 5; ++i) {
-    parse(":srv 001 me :Welcome\r");
-    zclock::advance(1000);
+  for (const char* settings_text : {"nickname=me\n", "notify=\n", "notify=   \n"}) {
+    SCOPED_TRACE(settings_text);
+    write_settings(settings_text);
+    for (int i = 0; i < 5; ++i) {
+      parse(":srv 001 me :Welcome\r");
+      zclock::advance(1000);
+    }
+    EXPECT_EQ(sent(), "");
   }
-  EXPECT_EQ(sent(), "");
 }
 
 // ---- the local address -------------------------------------------------------------------------
