@@ -419,6 +419,99 @@ TEST_F(ConnectionTest, AQuitAskedForIsNotFollowedByAReconnect) {
   EXPECT_THAT(call_texts("connection_lost"), IsEmpty());
 }
 
+// What the main frame does with each loss the reader reports.
+class ComingBackTest : public ConnectionTest {
+ protected:
+  // Waits for the n-th reported loss and reacts to it.
+  void react_to_loss(std::size_t n) {
+    ASSERT_TRUE(wait_until([&] { return call_texts("connection_lost").size() == n; }));
+    session().join_readers();
+    after_connection_lost(session());
+  }
+  std::string last_line(nick_corr* rec) {
+    const std::vector<std::string> shown = lines(rec);
+    return shown.empty() ? std::string() : shown.back();
+  }
+  void welcome(ScriptedServer& server) {
+    server.send(":srv 001 n :Welcome\r\n");
+    ASSERT_TRUE(wait_until([] { return session().registered.load() == 1; }));
+  }
+};
+
+// A connection that worked comes back by itself after the first wait (the
+// person turned nothing on for it), is told in the general window without
+// a message box, and rejoins its channels.
+TEST_F(ComingBackTest, ALostConnectionComesBackAfterItsWaitAndRejoins) {
+  open_window("#walk");
+  ScriptedServer server;
+  connect(server);
+  welcome(server);
+  server.close_client();
+  react_to_loss(1);
+  EXPECT_THAT(lines(general()), Contains("Connection to 127.0.0.1 lost; reconnecting in 5 seconds"));
+  zclock::advance(4);
+  EXPECT_FALSE(server.wait_for_connections(2, std::chrono::milliseconds(200)));
+  zclock::advance(1);
+  ASSERT_TRUE(server.wait_for(registration + registration)) << server.received();
+  EXPECT_THAT(lines(general()), Contains("Reconnecting to 127.0.0.1 (attempt 1)"));
+  server.send(":srv 001 n :Welcome\r\n:srv 376 n :End of MOTD\r\n");
+  ASSERT_TRUE(server.wait_for(registration + registration + "JOIN #walk\r\n"))
+      << server.received();
+  EXPECT_EQ(session().reconnect_attempt.load(), 0);
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
+}
+
+// While the server stays away the waits grow to a minute and stay there; a
+// line typed meanwhile is told where it was typed; the person's disconnect
+// cuts the wait short and nothing follows it.
+TEST_F(ComingBackTest, WaitsGrowUntilThePersonDisconnects) {
+  nick_corr* chan = open_window("#walk");
+  ScriptedServer server;
+  connect(server);
+  welcome(server);
+  session().server_port.set(std::to_string(ScriptedServer::closed_port()));
+  server.close_client();
+  const int waits[] = {5, 15, 30, 60, 60};
+  for (std::size_t n = 1; n <= std::size(waits); ++n) {
+    SCOPED_TRACE(n);
+    react_to_loss(n);
+    const int wait = waits[n - 1];
+    EXPECT_EQ(last_line(general()),
+              n == 1 ? "Connection to 127.0.0.1 lost; reconnecting in 5 seconds"
+                     : "Could not reconnect to 127.0.0.1; trying again in " +
+                           std::to_string(wait) + " seconds");
+    zclock::advance(wait - 1);
+    wait_until([] { return false; }, 0.1);
+    EXPECT_EQ(call_texts("connection_lost").size(), n) << "tried before its wait was over";
+    zclock::advance(1);
+  }
+  react_to_loss(std::size(waits) + 1);
+  write_to_server(0, chan, "anyone here?");
+  EXPECT_EQ(last_line(chan), "Not sent (not connected): anyone here?");
+  disconnect_from_server(session());
+  session().join_readers();  // the minute's wait ends at once
+  after_connection_lost(session());  // a loss told before the disconnect
+  EXPECT_EQ(session().reader_id.load(), 0u);
+  EXPECT_EQ(call_texts("connection_lost").size(), std::size(waits) + 1);
+  write_to_server(0, chan, "still there?");
+  EXPECT_EQ(last_line(chan), "Not sent (not connected): still there?");
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
+}
+
+// "reconnect=no" leaves a lost connection down and says so, without a box.
+TEST_F(ComingBackTest, TurnedOffALostConnectionStaysDown) {
+  write_settings("reconnect=no\n");
+  ScriptedServer server;
+  connect(server);
+  welcome(server);
+  server.close_client();
+  react_to_loss(1);
+  EXPECT_EQ(last_line(general()), "Connection to the IRC Server is lost");
+  EXPECT_EQ(session().reader_id.load(), 0u);
+  EXPECT_FALSE(server.wait_for_connections(2, std::chrono::milliseconds(200)));
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
+}
+
 TEST_F(ConnectionTest, DisconnectEndsTheReaderWithoutReportingALoss) {
   ScriptedServer server;
   connect(server);
