@@ -64,22 +64,19 @@ TEST_F(GeneralWindowTest, SavesTheFirstChannelAndTheFirstPrivateWindow) {
   EXPECT_EQ(pos.cy, 250);
 }
 
-// The main frame answers requests from other threads. A lost connection is
-// said in the general window, never in a box that holds everything up.
-TEST_F(GeneralWindowTest, ALostConnectionIsSaidInTheGeneralWindow) {
-  write_settings("reconnect=no\n");
+// The main frame answers requests from other threads.
+TEST_F(GeneralWindowTest, ALostConnectionIsReportedOnlyWithoutAutomaticConnect) {
   settings().auto_connect.store(0);
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
-  EXPECT_TRUE(shown_message_boxes().empty());
-  EXPECT_EQ(lines(general()), std::vector<std::string>{"Connection to the IRC Server is lost"});
+  ASSERT_EQ(shown_message_boxes(), std::vector<std::string>{"Connection to the IRC Server is lost"});
 
   settings().auto_connect.store(1);
   write_settings("nickname=me\n");  // no server: one line, no attempt
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
   settings().auto_connect.store(0);
-  EXPECT_TRUE(shown_message_boxes().empty());
+  EXPECT_EQ(shown_message_boxes().size(), 1u);
   EXPECT_EQ(session().reader_id.load(), 0u);
-  EXPECT_EQ(lines(general()).back(), "No server is configured");
+  EXPECT_EQ(lines(general()), std::vector<std::string>{"No server is configured"});
 }
 
 // A message posted for a network that has been replaced since concerns
@@ -93,10 +90,9 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   session().windows.add("")->hwnd.store(hwndChatDlg);  // the general window, now the new one's
   settings().auto_connect.store(0);
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, pm::MPARAM(replaced.id()));
-  EXPECT_TRUE(lines(general()).empty());
-  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, pm::MPARAM(session().id()));
-  EXPECT_EQ(lines(general()).size(), 1u);
   EXPECT_TRUE(shown_message_boxes().empty());
+  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, pm::MPARAM(session().id()));
+  EXPECT_EQ(shown_message_boxes(), std::vector<std::string>{"Connection to the IRC Server is lost"});
 
   nick_corr* chan = open_window("#chan");
   front_end().show_when_open(old_chan, DeferredLine{0, 1'000'000, "stale\n", {}, {}});
