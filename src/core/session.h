@@ -64,14 +64,6 @@ class Session {
   // The person chose the server (the connection dialog), so it is not
   // swapped for the list's next; the person asked to quit it.
   std::atomic<bool> server_chosen{false}, quit_requested{false};
-  // Coming back after a loss: the attempts made since the connection last
-  // worked (0: none under way), the time on the program's clock the next
-  // reader waits for before it connects (0: none), whether the network ever
-  // had a connection, and whether the person disconnected, which ends the
-  // attempts until they connect.
-  std::atomic<int> reconnect_attempt{0};
-  std::atomic<long long> reconnect_due{0};
-  std::atomic<bool> was_connected{false}, kept_down{false};
 
   // CTCP flood control: requests within the interval, when the last came,
   // and when answering stopped.

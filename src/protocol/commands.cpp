@@ -470,24 +470,9 @@ std::string unsent_line(const char* why, const std::string& text) {
   return text::format("Not sent (%s): %s\n", why, text.c_str());
 }
 
-void tell_unsent_here(nick_corr* win, const char* why, const UnsentNote& note) {
-  if (note.text.empty()) return;
-  print_local_msg(1, win ? win : session_of(win).windows.head(), unsent_line(why, note.text));
-}
-
 void tell_refused(nick_corr* win, const UnsentNote& note) {
-  tell_unsent_here(win, unsent_full, note);
-}
-
-// No connection to take the line (lost, or coming back): a typed line is
-// told where it was typed; the program's own lines leave a word in the
-// general window.
-void tell_offline(nick_corr* win, const UnsentNote& note) {
-  if (!note.text.empty()) {
-    tell_unsent_here(win, unsent_offline, note);
-    return;
-  }
-  print_local_msg(1, session_of(win).windows.head(), "Connection to IRC server lost\n");
+  if (note.text.empty()) return;
+  print_local_msg(1, win ? win : session_of(win).windows.head(), unsent_line(unsent_full, note.text));
 }
 
 SendQueue::Push queue_server_line(Session& session, const std::string& body, UnsentNote note,
@@ -519,7 +504,7 @@ void queue_or_tell(int flag, nick_corr* win, const std::string& body, const std:
       tell_refused(win, note);
       return;
     case SendQueue::Push::closed:
-      tell_offline(win, note);
+      print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
       return;
   }
 }
@@ -545,7 +530,7 @@ void send_pieces(int flag, nick_corr* win, const Outgoing& out, bool typed) {
         tell_refused(win, note);
         continue;
       case SendQueue::Push::closed:
-        tell_offline(win, note);
+        print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
         return;
     }
   }
@@ -580,16 +565,7 @@ void deliver(int flag, nick_corr* win, const Outgoing& out, bool typed) {
   }
   Session& session = session_of(win);
   if (session.reader_id.load() == 0) {
-    // A network that had its connection says which line stayed; one that
-    // never had one asks the person to connect.
-    if (session.was_connected.load())
-      tell_unsent_here(win, unsent_offline,
-                       note_for(win, typed, !out.known_as.empty()   ? out.known_as
-                                            : !out.split_text.empty() ? out.split_text
-                                            : out.echo.empty()        ? out.body
-                                                                      : out.echo));
-    else
-      refuse_unconnected(win);
+    refuse_unconnected(win);
     return;
   }
   if (!out.split_head.empty()) {

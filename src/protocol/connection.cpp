@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -69,7 +67,6 @@ bool adopt_socket(Session& session, unsigned id, const std::shared_ptr<Transport
   }
   session.socket.store(link->fd());
   session.send_queue.open(link, client().server_pace(), true);
-  session.was_connected.store(true);
   return true;
 }
 
@@ -94,8 +91,6 @@ void report_loss(Session& session, unsigned id, const std::string& why) {
   unsigned mine = id;
   if (!session.reader_id.compare_exchange_strong(mine, 0)) return;
   if (session.quit_requested.load()) {
-    session.kept_down.store(true);
-    session.reconnect_attempt.store(0);
     show(session, "Disconnected from the server\n");
     return;
   }
@@ -164,15 +159,6 @@ void read_thread(Session& session, unsigned id) {
   session.reader_start_time.store(zclock::now());
   reset_notify_check(session);  // the first line received sends the notify query
 
-  // Coming back after a loss: the wait first, which a disconnect cuts short.
-  if (const long long due = session.reconnect_due.exchange(0); due > 0) {
-    if (!zclock::wait_until(due, [&session, id] { return !is_current(session, id); }))
-      return;
-    show(session, text::format("Reconnecting to %s (attempt %d)\n",
-                               session.server_host.get().c_str(),
-                               session.reconnect_attempt.load()));
-  }
-
   wait_connect_spacing(session, id);
   if (!is_current(session, id)) return;
   session.last_connect_time.store(zclock::now());
@@ -212,9 +198,6 @@ void read_thread(Session& session, unsigned id) {
         // Whole lines, so that no character is recoded half.
         if (settings().swedish.load() == 1) convert_swedish(line);
         parse_msg(session, line);
-        // Welcomed again: the next loss starts from the shortest wait.
-        if (session.registered.load() == 1 && session.reconnect_attempt.load() != 0)
-          session.reconnect_attempt.store(0);
       });
 }
 
@@ -352,7 +335,6 @@ void start_reader_thread(Session& session) {
     return;
   }
   session.reap_readers();
-  session.kept_down.store(false);
   unsigned expected = 0;
   const unsigned id = next_thread_number();
   // The id is in place before the thread runs: registration goes out
@@ -397,66 +379,29 @@ int connect_to_server(Session& session, const std::string& host, const std::stri
   return sock;
 }
 
-namespace {
-
-// Seconds before the n-th attempt to come back (1-based): they grow, so a
-// server that is down for a while is not hammered, then stay at a minute.
-int reconnect_delay(int attempt) {
-  constexpr int waits[] = {5, 15, 30, 60};
-  return waits[std::min<std::size_t>(static_cast<std::size_t>(std::max(attempt, 1)) - 1,
-                                     std::size(waits) - 1)];
-}
-
-// "reconnect=no" in the settings file turns coming back off.
-bool reconnect_wanted() {
-  return !text::iequals(std::string(text::skip_blanks(setting("reconnect"))), "no");
-}
-
-// A first attempt that never got through: with automatic connects the
-// server list moves on; a server the person chose is left alone, with the
-// reason in view, rather than swapped for another behind their back.
-void after_failed_first_attempt(Session& session) {
-  if (!session.server_chosen.load() && settings().auto_connect.load() == 1) {
+void reconnect_after_loss(Session& session) {
+  if (!session.server_chosen.load()) {
     auto_server_connect(session);
     return;
   }
-  show(session, text::format("Not connected to %s; choose Connect to try again\n",
-                             session.server_host.get().c_str()));
-}
-
-}  // namespace
-
-void reconnect_after_loss(Session& session) {
-  const int attempt = session.reconnect_attempt.fetch_add(1) + 1;
-  const int wait = reconnect_delay(attempt);
-  const std::string name = network_name(session);
-  show(session, attempt == 1
-                    ? text::format("Connection to %s lost; reconnecting in %d seconds\n",
-                                   name.c_str(), wait)
-                    : text::format("Could not reconnect to %s; trying again in %d seconds\n",
-                                   name.c_str(), wait));
-  // The same server again, whichever way it was chosen: the channels
-  // rejoined belong to that network.
-  session.reconnect_due.store(zclock::now() + wait);
-  start_reader_thread(session);
-  if (session.reader_id.load() == 0) session.reconnect_due.store(0);
+  // The server the person chose is the one tried again, and only when the
+  // connection had worked: an address that never answered is not hammered,
+  // nor swapped for another server behind the person's back.
+  if (session.registered.load() == 1)
+    start_reader_thread(session);
+  else
+    show(session, text::format("Not connected to %s; choose Connect to try again\n",
+                      session.server_host.get().c_str()));
 }
 
 void after_connection_lost(Session& session) {
-  // The person disconnected after the loss was reported: they want it down.
-  if (session.kept_down.load()) return;
-  const bool worked = session.registered.load() == 1 || session.reconnect_attempt.load() > 0;
-  if (!reconnect_wanted()) {
-    session.reconnect_attempt.store(0);
-    show(session, client().several_networks_open()
-                      ? "Connection to " + network_name(session) + " is lost\n"
-                      : std::string("Connection to the IRC Server is lost\n"));
+  if (settings().auto_connect.load() == 1) {
+    reconnect_after_loss(session);
     return;
   }
-  if (worked)
-    reconnect_after_loss(session);
-  else
-    after_failed_first_attempt(session);
+  front_end().message_box(client().several_networks_open()
+                              ? "Connection to " + network_name(session) + " is lost"
+                              : std::string("Connection to the IRC Server is lost"));
 }
 
 void rejoin_channels(Session& session, int flag) {
@@ -473,10 +418,6 @@ void rejoin_channels(Session& session, int flag) {
 }
 
 void disconnect_from_server(Session& session) {
-  // Only the person disconnects: no attempt to come back follows.
-  session.kept_down.store(true);
-  session.reconnect_attempt.store(0);
-  session.reconnect_due.store(0);
   unsigned id = session.reader_id.load();
   if (id == 0) return;
   {

@@ -517,9 +517,7 @@ void notify_check(Session& session) {
   // channel does not look for every line.
   if (session.notify_looked_at.exchange(now) == now) return;
   const std::optional<std::string> list = settings_file()->find("notify");
-  // An empty list is no question: the server would only answer that ISON
-  // needs a parameter. Like an absent one, it is looked at again later.
-  if (!list || text::skip_blanks(*list).empty()) return;
+  if (!list) return;
   session.notify_list.set(*list);
   session.last_ison_time.store(now);
   send_by_program(session.windows.head(), "/ISON " + *list);

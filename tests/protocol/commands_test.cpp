@@ -318,17 +318,12 @@ TEST_F(CommandTest, WithoutAServerNothingIsSentAndTheUserIsTold) {
   EXPECT_THAT(lines(general()), ElementsAre("Connect to a server first"));
 }
 
-// A typed line the lost connection did not take is told where it was
-// typed, unechoed; the program's own line leaves a word in the general
-// window.
-TEST_F(CommandTest, AFailedSendSaysInItsWindowThatTheLineWasNotSent) {
+TEST_F(CommandTest, AFailedSendSaysTheConnectionIsLostAndEchoesNothing) {
   connect();
   nick_corr* chan = open_window("#chan");
   ::shutdown(server_, SHUT_RDWR);
   type(chan, "anyone?");
-  EXPECT_THAT(lines(chan), ElementsAre("Not sent (not connected): anyone?"));
-  EXPECT_THAT(lines(general()), IsEmpty());
-  send_by_program(general(), "/WHO me");
+  EXPECT_THAT(lines(chan), IsEmpty());
   EXPECT_THAT(lines(general()), ElementsAre("Connection to IRC server lost"));
 }
 

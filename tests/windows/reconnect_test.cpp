@@ -60,8 +60,7 @@ TEST_F(ConnectionTest, AChosenServerIsNeverSwappedForTheList) {
   EXPECT_THAT(shown, Contains("Not connected to 127.0.0.1; choose Connect to try again"));
   EXPECT_THAT(shown, Not(Contains(HasSubstr("elsewhere"))));
 
-  // One that worked and dropped is connected again, the same one, after
-  // the first wait.
+  // One that worked and dropped is connected again, the same one.
   ScriptedServer server;
   use_server(server);
   connect(server);
@@ -70,7 +69,6 @@ TEST_F(ConnectionTest, AChosenServerIsNeverSwappedForTheList) {
   server.close_client();
   ASSERT_TRUE(wait_until([] { return session().reader_id.load() == 0; }));
   pm::process_posted();
-  zclock::advance(5);
   ASSERT_TRUE(server.wait_for_connections(2)) << server.received();
   EXPECT_EQ(session().server_host.get(), "127.0.0.1");
   EXPECT_EQ(session().server_port.get(), server.port_text());
