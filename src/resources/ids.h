@@ -211,6 +211,7 @@ enum : int {
   cmd_back = 1005,
   cmd_away = 1006,
   cmd_debug_log = 1007,
+  cmd_exit = 1020,
 };
 
 }  // namespace ids

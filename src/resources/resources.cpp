@@ -18,7 +18,8 @@ Dialog connection_dialog() {
            label("Nickname"), {K::Entry, ids::ctl_conn_nick, ""},
            label("Real Name"), {K::Entry, ids::ctl_conn_realname, ""},
            label("Userid"), {K::Entry, ids::ctl_conn_userid, ""},
-           {K::DefaultButton, ids::DID_OK, "~OK"}}};
+           {K::DefaultButton, ids::DID_OK, "~OK"},
+           {K::Button, ids::DID_CANCEL, "Cancel", SameRow}}};
 }
 
 // A list with its Add and Delete buttons on one row.
@@ -66,7 +67,7 @@ Dialog setup_dialog() {
   c.push_back({K::CheckBox, ids::ctl_setup_dcc_receive, "File Receive"});
   c.push_back({K::CheckBox, ids::ctl_setup_dcc_chat, "Chat", SameRow});
   field_row(c, "Default DCC Path", ids::ctl_setup_dcc_path);
-  field_row(c, "DCC Send Size", ids::ctl_setup_dcc_size, "bytes (256--2048)");
+  field_row(c, "DCC Send Size", ids::ctl_setup_dcc_size, "bytes (256-2048)");
   c.push_back({K::EndGroup, no_id, ""});
   c.push_back({K::DefaultButton, ids::DID_OK, "OK"});
   return {ids::dlg_setup, "Setup Options", 640, 420, false, c};
@@ -124,7 +125,7 @@ const std::vector<Dialog>& dialogs() {
         {K::Entry, ids::ctl_search_min, ""},
         {K::Label, ids::ctl_search_max_label, "Max"},
         {K::Entry, ids::ctl_search_max, ""},
-        {K::DefaultButton, ids::DID_OK, "Ok"}}},
+        {K::DefaultButton, ids::DID_OK, "OK"}}},
       {ids::dlg_chanopt, "Channel Options", 360, 420, false,
        {{K::Entry, ids::ctl_title_field, ""},
         {K::CheckBox, ids::ctl_mode_limit, "User limit"},
@@ -145,7 +146,7 @@ const std::vector<Dialog>& dialogs() {
         {K::Label, ids::ctl_prod_name, "Zolvo"},
         {K::Label, ids::ctl_prod_line1, "A simple and fully functional"},
         {K::Label, ids::ctl_prod_line2, std::string("IRC client for ") + product::platform},
-        {K::Label, ids::ctl_prod_version, std::string("Version ") + product::version},
+        {K::Label, ids::ctl_prod_version, std::string("Version ") + ZOLVO_PACKAGE_VERSION},
         {K::DefaultButton, ids::DID_OK, "~OK"}}},
       {ids::dlg_entry, "Entry window", 260, 110, false,
        {{K::Entry, ids::ctl_entry_field, ""},
@@ -202,7 +203,9 @@ std::vector<Menu> build_menus() {
       {ids::menu_main,
        {{0, "~Server Options",
          {{ids::cmd_connect, "~Connect to server", {}},
-          {ids::cmd_disconnect, "Disconnect from server", {}}}},
+          {ids::cmd_disconnect, "Disconnect from server", {}},
+          separator,
+          {ids::cmd_exit, "~Quit", {}}}},
         {0, "~Channels",
          {{ids::cmd_list_channels, "~List channels", {}},
           {ids::cmd_preferred_channels, "~Preferred channels", {}},

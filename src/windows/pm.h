@@ -46,6 +46,7 @@ enum : std::uint32_t {
   WM_MINIMIZE = 0x0046,      // the window is being minimised
   WM_INITDLG = 0x003B,
   WM_BUTTON2DOWN = 0x0074,   // mp1 = x, mp2 = y (screen)
+  WM_BUTTON1DOWN = 0x0071,   // a left click on the window itself; mp1 = x, mp2 = y (screen)
   WM_CHAR = 0x007A,          // mp1 = key flags, mp2 = key code; see KC_*
   // list boxes (sent or posted to the list box's own handle)
   LM_QUERYITEMCOUNT = 0x0160,
@@ -91,6 +92,11 @@ constexpr MPARAM KEY_CTRL_UP = 0x8DE0;
 constexpr MPARAM KEY_CTRL_DOWN = 0x91E0;
 constexpr MPARAM KEY_CTRL_INSERT = 0x92E0;
 constexpr MPARAM KEY_INSERT = 0x52E0;
+constexpr MPARAM KEY_UP = 0x48E0;
+constexpr MPARAM KEY_DOWN = 0x50E0;
+constexpr MPARAM KEY_PAGEUP = 0x49E0;
+constexpr MPARAM KEY_PAGEDOWN = 0x51E0;
+constexpr MPARAM KEY_F4 = 0x3E00;
 
 // ---- any thread -------------------------------------------------------------
 
@@ -193,7 +199,7 @@ void popup_menu(HWND owner, int menu_id, int x, int y, int checked_item);
 bool menu_item_checked(HWND dlg, int item_id);
 
 // Message boxes.
-// MB_DEFBUTTON2: the second button (No) answers Enter.
+// MB_DEFBUTTON2: the second button (No) answers Enter; otherwise Yes does.
 enum : unsigned { MB_OK = 0x0, MB_YESNO = 0x4, MB_ICONHAND = 0x40,
                   MB_ICONQUESTION = 0x20, MB_DEFBUTTON2 = 0x100, MB_MOVEABLE = 0x4000 };
 enum : MRESULT { MBID_OK = 1, MBID_YES = 6, MBID_NO = 7 };

@@ -100,7 +100,9 @@ std::string chat_title(const nick_corr* rec, std::string_view suffix) {
     title = text::format("%s - Private Chat", rec->name.c_str());
   else if (rec)
     title = rec->name;
-  if (rec && !rec->name.empty() && several_networks_connected())
+  // While more than one network is open, connected or not, every title
+  // says which one it belongs to.
+  if (rec && !rec->name.empty() && client().several_networks_open())
     title += " (" + network_name(rec->session) + ")";
   if (rec && rec->unseen.load()) title.insert(0, unseen_marker);
   title = text::cut(title, 512);

@@ -2,6 +2,9 @@
 // globals, and that it starts nothing while connected.
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+#include <QTest>
+
 #include "config/ui/connection_dialog.h"
 #include "core/client.h"
 #include "dialog_fixture.h"
@@ -69,6 +72,23 @@ TEST_F(ConnectionDialogTest, OpensWithTheSettingsWhereTheRunHasNoneYet) {
     EXPECT_EQ(session().real_name.get(), "");
     pm::destroy_window(dlg_);
   }
+}
+
+// The dialog's own Cancel button closes it and takes nothing typed.
+TEST_F(ConnectionDialogTest, ItsCancelButtonTakesNothing) {
+  session().server_host.set("keep.example");
+  open();
+  pm::set_dlg_item_text(dlg_, ids::ctl_conn_server, "other.example");
+  QPushButton* cancel = nullptr;
+  for (QPushButton* b : pm::widget_of(dlg_)->findChildren<QPushButton*>())
+    if (b->text().remove('&') == "Cancel") cancel = b;
+  ASSERT_NE(cancel, nullptr);
+  QWidget* window = pm::widget_of(dlg_);
+  window->show();
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(session().server_host.get(), "keep.example");
+  pm::destroy_window(dlg_);
 }
 
 TEST_F(ConnectionDialogTest, WithoutASettingsFileWhatWasTypedLastTimeStays) {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QPushButton>
+#include <QTest>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "common/text.h"
@@ -108,14 +111,35 @@ TEST_F(GeneralWindowTest, MainFrameOpensWindowsForOtherThreads) {
   EXPECT_NE(rec->hwnd.load(), 0u);
 }
 
-TEST_F(GeneralWindowTest, ProductInformationClosesOnItsTimer) {
-  pm::HWND dlg = pm::load_dialog(hwndFrame, ProdInfoDlgProc, ids::dlg_prodinfo);
-  pm::set_window_pos(dlg, {}, pm::SWP_SHOW);
-  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_version), "Version 1.2o");
-  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_line2), "IRC client for Linux");
-  pm::send(dlg, pm::WM_TIMER, 1);
-  EXPECT_FALSE(pm::widget_of(dlg)->isVisible());
-  pm::destroy_window(dlg);
+// The product box opens without holding anything up and goes on its timer,
+// its OK, any key or a click anywhere on it.
+TEST_F(GeneralWindowTest, ProductInformationGoesOnItsTimerAKeyOrAClick) {
+  const struct {
+    const char* name;
+    std::function<void(pm::HWND)> act;
+  } ways[] = {
+      {"timer", [](pm::HWND dlg) { pm::send(dlg, pm::WM_TIMER, 1); }},
+      {"OK", [](pm::HWND dlg) {
+         for (QPushButton* b : pm::widget_of(dlg)->findChildren<QPushButton*>())
+           QTest::mouseClick(b, Qt::LeftButton);
+       }},
+      {"a key", [](pm::HWND dlg) {
+         QTest::keyClick(pm::widget_of(pm::window_from_id(dlg, ids::DID_OK)), Qt::Key_A);
+       }},
+      {"a click on a label", [](pm::HWND dlg) {
+         QTest::mouseClick(pm::widget_of(pm::window_from_id(dlg, ids::ctl_prod_line1)), Qt::LeftButton);
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    const pm::HWND dlg = show_product_info();
+    ASSERT_TRUE(pm::widget_of(dlg)->isVisible());
+    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_version), "Version " ZOLVO_TEST_PACKAGE_VERSION);
+    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_line2), "IRC client for Linux");
+    way.act(dlg);
+    EXPECT_FALSE(pm::widget_of(dlg)->isVisible());
+    pm::destroy_window(dlg);
+  }
 }
 
 TEST_F(GeneralWindowTest, AutomaticConnectNeedsExactlyYes) {

@@ -2,6 +2,8 @@
 // main frame, and a whole send and receive driven through the dialogs.
 #include <sys/stat.h>
 
+#include <QLabel>
+#include <QProgressBar>
 #include <algorithm>
 #include <thread>
 
@@ -302,6 +304,9 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   ASSERT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - alice"}));
   pm::HWND recv_stat = last_record();
   auto item = [](pm::HWND d, int id) { return pm::query_dlg_item_text(d, id); };
+  EXPECT_EQ(pm::query_window_text(recv_stat), "DCC Receive Status");
+  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_count_label), "Bytes Received:");
+  EXPECT_EQ(item(send_stat, ids::ctl_dcc_count_label), "Bytes Sent:");
   ASSERT_TRUE(wait_until([&] {
     return item(recv_stat, ids::DID_CANCEL) == "Complete" &&
            general_shows("DCC SEND to bob file out.bin is complete");
@@ -313,9 +318,20 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   EXPECT_EQ(item(recv_stat, ids::ctl_dcc_nick), "alice");
   EXPECT_TRUE(general_shows("DCC RECEIVE from alice file in.bin is complete"));
 
-  // The records stay until their buttons are pressed; pressed after the
-  // end, the button cancels nothing.
-  EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - alice"}));
+  // Both show a full bar and a speed; finished, they leave the Window
+  // List while their dialogs stay to be read. The button then cancels nothing.
+  for (pm::HWND stat : {send_stat, recv_stat}) {
+    pm::process_posted();
+    QProgressBar* bar = pm::widget_of(stat)->findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bool has_speed = false;
+    for (QLabel* l : pm::widget_of(stat)->findChildren<QLabel*>())
+      has_speed = has_speed || l->text().contains("B/s");
+    EXPECT_TRUE(has_speed);
+  }
+  EXPECT_TRUE(records().empty());
+  EXPECT_TRUE(pm::widget_of(recv_stat)->isVisible());
   press(recv_stat, ids::DID_CANCEL);
   press(send_stat, ids::DID_CANCEL);
   EXPECT_TRUE(records().empty());

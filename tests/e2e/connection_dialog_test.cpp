@@ -72,9 +72,16 @@ TEST_F(ConnectionDialogE2E, ConnectsRegistersAndComesBackAfterALoss) {
   EXPECT_NE(whois.find("zu2dur"), std::string::npos) << whois;
   EXPECT_NE(whois.find(":Dialog User"), std::string::npos) << whois;
 
-  // While connected the command only says so.
+  // While connected the command only asks what to do; No to both does nothing.
+  static std::vector<std::string> asked;
+  pm::set_message_box_hook([](const std::string& text, unsigned) -> pm::MRESULT {
+    asked.push_back(text);
+    return pm::MBID_NO;
+  });
   EXPECT_FALSE(connect_through_dialog(server, "other"));
-  EXPECT_TRUE(wait_shown(general_, "Already connected to a server"));
+  pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_OK; });
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked.front(), "Connect to another network as well?");
 
   irc_.stop();
   ASSERT_TRUE(wait_until([] { return session().reader_id.load() == 0; }, 20)) << scrollback();

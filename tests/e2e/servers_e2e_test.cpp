@@ -14,6 +14,7 @@
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/irc_server.h"
+#include "windows/pm.h"
 #include "windows/registry.h"
 
 namespace {
@@ -84,6 +85,33 @@ TEST_P(ServersE2eTest, JoinAndPartWithAndWithoutAReasonShowInTheChannel) {
   const std::string part = alice.wait_for("zolvotest!");
   EXPECT_THAT(part, HasSubstr(" PART "));
   EXPECT_THAT(part, HasSubstr("#zolvo"));
+}
+
+// A channel window closed, or left with /PART, comes back with /JOIN: the
+// close parts the channel on the server, the join opens its window again,
+// and a /PART then /JOIN typed in the window keep that window.
+TEST_P(ServersE2eTest, AChannelWindowClosedOrLeftComesBackWithJoin) {
+  start_registered();
+  type(general_, "/JOIN #fresh1");
+  nick_corr* chan = session().windows.find("#fresh1");
+  ASSERT_NE(chan, nullptr);
+  ASSERT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #fresh1 ***")) << scrollback(chan);
+  pm::send(chan->hwnd.load(), pm::WM_CLOSE);
+  EXPECT_EQ(chan->hwnd.load(), 0u);
+  EXPECT_TRUE(wait_until([] { return !session().model.in_channel("#fresh1"); }));
+
+  type(general_, "/JOIN #fresh1");
+  EXPECT_TRUE(wait_until([chan] { return chan->hwnd.load() != 0; }));
+  EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #fresh1 ***")) << scrollback(chan);
+  EXPECT_TRUE(wait_until([] { return session().model.in_channel("#fresh1"); }));
+
+  const WindowId hwnd = chan->hwnd.load();
+  type(chan, "/PART");
+  EXPECT_TRUE(wait_shown(chan, "*** zolvotest is leaving channel #fresh1 ***")) << scrollback(chan);
+  type(chan, "/JOIN");
+  EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #fresh1 ***", 2)) << scrollback(chan);
+  EXPECT_EQ(chan->hwnd.load(), hwnd);
+  EXPECT_TRUE(session().model.in_channel("#fresh1"));
 }
 
 TEST_P(ServersE2eTest, ChannelAndPrivateLinesBothWays) {

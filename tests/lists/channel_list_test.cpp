@@ -1,3 +1,5 @@
+#include <functional>
+#include <QAbstractItemView>
 #include <QListView>
 #include <algorithm>
 #include <array>
@@ -175,6 +177,37 @@ TEST_F(ChannelListTest, PopUpJoinsOrAsksWhoIsHereForTheSelectedChannel) {
   command_id(dlg, ids::cmd_private);
   command_id(dlg, ids::cmd_who_is_here);
   EXPECT_EQ(sent(), "JOIN #zolvo\r\nWHO #zolvo\r\n");
+}
+
+// A double click on a line, or Enter on it, joins its channel.
+TEST_F(ChannelListTest, DoubleClickOrEnterJoinsTheChannel) {
+  const struct {
+    const char* name;
+    std::function<void(QAbstractItemView*)> act;
+  } ways[] = {
+      // The view's own signal stands for the double click: synthetic
+      // presses on the offscreen platform did not make one.
+      {"double click", [](QAbstractItemView* view) { emit view->doubleClicked(view->model()->index(0, 0)); }},
+      {"enter", [](QAbstractItemView* view) { QTest::keyClick(view, Qt::Key_Return); }},
+  };
+  list_channels_with("", "", "", "");
+  list_reply("#zolvo", "12", "the client");
+  pm::HWND dlg = hwndListDlg.load();
+  auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(list_box(dlg)));
+  ASSERT_NE(view, nullptr);
+  pm::widget_of(dlg)->show();
+  // The view takes in waiting lines on its own timer.
+  ASSERT_TRUE(wait_until([view] {
+    QApplication::processEvents();
+    return view->model()->rowCount() == 1 && view->visualRect(view->model()->index(0, 0)).isValid();
+  }));
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    sent();
+    select(dlg, 0);
+    way.act(view);
+    EXPECT_EQ(sent(), "JOIN #zolvo\r\n");
+  }
 }
 
 TEST_F(ChannelListTest, JoinOnANameWithoutHashOpensAPrivateWindow) {

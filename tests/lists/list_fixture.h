@@ -50,7 +50,7 @@ class ListFixture : public ChatFixture {
       for (int i = 0; i < 4 && i < fields.size(); ++i)
         QTest::keyClicks(fields[i], QString::fromStdString(values[i]));
       for (QPushButton* b : dlg->findChildren<QPushButton*>())
-        if (b->text() == "Ok") QTest::mouseClick(b, Qt::LeftButton);
+        if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
     });
     command(general(), ids::cmd_list_channels);
     pm::process_posted();

@@ -149,7 +149,13 @@ TEST_F(TaskListTest, WithTwoNetworksTheListGroupsWindowsByNetwork) {
   pm::destroy_window(other.windows.head()->hwnd.exchange(0));
 }
 
-TEST_F(TaskListTest, UrlListCollectsOnlyWhileOpen) {
+// Addresses are collected while the URL List is closed too, the last 200
+// of the run; Copy copies one, a double click or Enter opens it.
+TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
+  static std::vector<std::string> opened;
+  opened.clear();
+  set_address_opener([](const std::string& address) { opened.push_back(address); });
+  forget_collected_addresses();
   nick_corr* chan = open_window("#web");
   print_msg(0, chan, "<bob> see http://example.com/before for it\n");
   command(general(), ids::cmd_url_window);
@@ -159,21 +165,35 @@ TEST_F(TaskListTest, UrlListCollectsOnlyWhileOpen) {
   print_msg(0, chan, "<bob> see http://example.com/now and <http://example.com/b> too\n");
   pm::process_posted();
   EXPECT_EQ(pm::list_items(list_box(url)),
-            (std::vector<std::string>{"http://example.com/now", "http://example.com/b"}));
+            (std::vector<std::string>{"http://example.com/before", "http://example.com/now",
+                                      "http://example.com/b"}));
 
   // Copy puts the selected address, as it stands, on the clipboard and
-  // leaves nothing selected.
-  select(url, 1);
+  // leaves nothing selected; it opens nothing.
+  select(url, 2);
   command_id(url, ids::cmd_copy);
   EXPECT_EQ(pm::query_clipboard_text(), "http://example.com/b");
   EXPECT_LT(pm::send(list_box(url), pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0);
+  EXPECT_TRUE(opened.empty());
+
+  select(url, 1);
+  command_id(url, ids::ctl_list);  // a double click
+  pm::send(list_box(url), pm::LM_SELECTITEM, pm::LIT_NONE, 0);
+  select(url, 2);
+  QTest::keyClick(pm::widget_of(list_box(url)), Qt::Key_Return);
+  EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/now", "http://example.com/b"}));
 
   pm::send(url, pm::WM_CLOSE);
   EXPECT_EQ(AddressDlg.load(), 0u);
-  print_msg(0, chan, "<bob> closed http://example.com/after now\n");
+  for (int i = 0; i < 210; ++i)
+    print_msg(0, chan, "<bob> closed http://example.com/" + std::to_string(i) + " now\n");
   command(general(), ids::cmd_url_window);
   pm::process_posted();
-  EXPECT_TRUE(pm::list_items(list_box(AddressDlg)).empty());
+  const std::vector<std::string> kept = pm::list_items(list_box(AddressDlg));
+  ASSERT_EQ(kept.size(), 200u);
+  EXPECT_EQ(kept.front(), "http://example.com/10");
+  EXPECT_EQ(kept.back(), "http://example.com/209");
+  set_address_opener(nullptr);
 }
 
 }  // namespace

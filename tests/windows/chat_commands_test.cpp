@@ -1,5 +1,6 @@
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -40,14 +41,22 @@ TEST_F(ChatCommandTest, NextWindowFollowsTheRecordOrderAndSkipsClosedWindows) {
   nick_corr* second = open_window("second");
   nick_corr* third = open_window("#third");
   command(gone, ids::cmd_quit);
-  auto next_after = [](nick_corr* rec) {
-    QTest::keyClick(input(rec), Qt::Key_X, Qt::ControlModifier);
+  auto after_key = [](nick_corr* rec, Qt::Key key, Qt::KeyboardModifiers mods) {
+    QTest::keyClick(input(rec), key, mods);
     QApplication::processEvents();
     return pm::handle_of(QApplication::activeWindow());
   };
-  EXPECT_EQ(next_after(first), second->hwnd.load());
-  EXPECT_EQ(next_after(third), hwndChatDlg);
-  EXPECT_EQ(next_after(general()), first->hwnd.load());
+  // Ctrl+X without a selection and Ctrl+Tab go forward, Ctrl+Shift+Tab back.
+  for (auto [key, mods] : {std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::ControlModifier)},
+                           std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
+    EXPECT_EQ(after_key(first, key, mods), second->hwnd.load());
+    EXPECT_EQ(after_key(third, key, mods), hwndChatDlg);
+    EXPECT_EQ(after_key(general(), key, mods), first->hwnd.load());
+  }
+  const Qt::KeyboardModifiers back = Qt::ControlModifier | Qt::ShiftModifier;
+  EXPECT_EQ(after_key(second, Qt::Key_Backtab, back), first->hwnd.load());
+  EXPECT_EQ(after_key(first, Qt::Key_Backtab, back), hwndChatDlg);
+  EXPECT_EQ(after_key(general(), Qt::Key_Backtab, back), third->hwnd.load());
 }
 
 // ---- commands on the selected line's nickname ------------------------------------
@@ -140,24 +149,111 @@ TEST_F(ChatCommandTest, QuitClosesAChannelWindowAndPartsTheChannel) {
   EXPECT_FALSE(pm::is_window(hwnd));
 }
 
-TEST_F(ChatCommandTest, QuitInTheGeneralWindowAsksAndSendsNothing) {
+// Ending the program asks once; No keeps everything, Yes sends QUIT on every
+// network, hides the general windows and ends the event loop, however it
+// was asked for.
+struct QuitCase {
+  const char* name;
+  std::function<void(pm::HWND first, pm::HWND later)> ask;
+};
+
+class QuitTest : public ChatCommandTest, public ::testing::WithParamInterface<QuitCase> {
+ protected:
+  void TearDown() override {
+    if (later_) {
+      disconnect_from_server(*later_);
+      if (pm::HWND h = later_->windows.head()->hwnd.exchange(0)) pm::destroy_window(h);
+      ::close(later_fds_[0]);
+      ::close(later_fds_[1]);
+    }
+    ChatCommandTest::TearDown();
+  }
+  // A second network, connected to a socket pair of its own.
+  Session& later_network() {
+    later_ = &client().add_session();
+    front_end().open_general_window(*later_);
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, later_fds_), 0);
+    later_->socket.store(later_fds_[0]);
+    later_->reader_id.store(4343);
+    later_->send_queue.open(std::make_shared<Transport>(later_fds_[0]), client().server_pace(), true);
+    return *later_;
+  }
+  std::string later_sent() {
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(later_fds_[1], buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, size_t(n));
+    return got;
+  }
+  // Runs the event loop until it ends, or gives up after a while.
+  static bool loop_ends_after(const std::function<void()>& act) {
+    bool gave_up = false;
+    QTimer::singleShot(0, act);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&gave_up] {
+      gave_up = true;
+      QCoreApplication::exit(1);
+    });
+    guard.start(5000);
+    pm::run_message_loop();
+    return !gave_up;
+  }
+  Session* later_ = nullptr;
+  int later_fds_[2] = {-1, -1};
+};
+
+TEST_P(QuitTest, AsksOnceThenQuitsEveryNetworkAndEnds) {
+  settings().quit_message.set("bye all");
   connect();
-  QWidget* window = pm::widget_of(hwndChatDlg);
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  Session& later = later_network();
+  const pm::HWND first = hwndChatDlg;
+  const pm::HWND second = later.windows.head()->hwnd.load();
+  for (pm::HWND h : {first, second}) pm::set_window_pos(h, {}, pm::SWP_SHOW);
   set_message_box_answer(pm::MBID_NO);
-  command(general(), ids::cmd_quit);
-  EXPECT_TRUE(window->isVisible());
+  GetParam().ask(first, second);
+  pm::process_posted();
+  EXPECT_TRUE(pm::widget_of(first)->isVisible());
+  EXPECT_TRUE(pm::widget_of(second)->isVisible());
+  EXPECT_EQ(sent() + later_sent(), "");
+
   set_message_box_answer(pm::MBID_YES);
-  pm::send(hwndChatDlg, pm::WM_CLOSE);
-  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(loop_ends_after([&] { GetParam().ask(first, second); }));
   EXPECT_EQ(shown_message_boxes(), (std::vector<std::string>{"Are you sure?", "Are you sure?"}));
-  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(sent(), "QUIT :bye all\r\n");
+  EXPECT_EQ(later_sent(), "QUIT :bye all\r\n");
+  EXPECT_FALSE(pm::widget_of(first)->isVisible());
+  EXPECT_FALSE(pm::widget_of(second)->isVisible());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, QuitTest,
+    ::testing::Values(
+        QuitCase{"quit_in_a_later_networks_menu",
+                 [](pm::HWND, pm::HWND later) {
+                   QMenuBar* bar = pm::widget_of(later)->findChild<QMenuBar*>();
+                   ASSERT_NE(bar, nullptr);
+                   for (QAction* a : bar->findChildren<QAction*>())
+                     if (a->text().remove('&') == "Quit") {
+                       a->trigger();
+                       return;
+                     }
+                   FAIL() << "no Quit in the menu";
+                 }},
+        QuitCase{"closing_the_first_general_window",
+                 [](pm::HWND first, pm::HWND) { pm::send(first, pm::WM_CLOSE); }},
+        QuitCase{"ctrl_w_in_the_first_general_window",
+                 [](pm::HWND first, pm::HWND) {
+                   auto* line = pm::widget_of(pm::window_from_id(first, ids::ctl_input));
+                   QTest::keyClick(line, Qt::Key_W, Qt::ControlModifier);
+                 }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the server connection ------------------------------------------------------------
 
-// Connecting while connected keeps what the general window shows, and asks
-// whether to add a network or to leave this one; two No answers do nothing.
+// Connecting while connected keeps what the general window shows and adds
+// nothing to it while it asks whether to add a network or to leave this
+// one; two No answers do nothing.
 TEST_F(ChatCommandTest, ConnectWhileConnectedKeepsTheGeneralWindowAndAsks) {
   connect();
   print_msg(0, general(), "old server text");
@@ -167,9 +263,7 @@ TEST_F(ChatCommandTest, ConnectWhileConnectedKeepsTheGeneralWindowAndAsks) {
   // The line is wrapped at the window's width; its pieces joined again:
   std::string shown;
   for (const std::string& piece : lines(general())) shown += (shown.empty() ? "" : " ") + piece;
-  EXPECT_EQ(shown,
-            "old server text Already connected to a server, select Disconnect if you really "
-            "want to close this connection");
+  EXPECT_EQ(shown, "old server text");
   EXPECT_EQ(shown_message_boxes(),
             (std::vector<std::string>{"Connect to another network as well?",
                                       "Leave " + session().server_host.get() +

@@ -1,9 +1,11 @@
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QTest>
 
 #include "chat_fixture.h"
 #include "protocol/parser.h"
+#include "windows/history.h"
 #include "windows/output.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/chat_windows.h"
@@ -144,6 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeyCase{"ctrl_x_next_window", ctrl, 'x', 1},
                       KeyCase{"ctrl_X_next_window", ctrl, 'X', 1},
                       KeyCase{"ctrl_tab_next_window", ctrl, 9, 1},
+                      KeyCase{"ctrl_shift_tab_previous_window", ctrl | shift, 9, 1},
+                      KeyCase{"ctrl_w_closes", ctrl, 'w', 1},
+                      KeyCase{"ctrl_f4_closes", ctrl, pm::KEY_F4, 1},
+                      KeyCase{"up_history", 0, pm::KEY_UP, 1},
+                      KeyCase{"down_history", 0, pm::KEY_DOWN, 1},
+                      KeyCase{"page_up_scrolls", 0, pm::KEY_PAGEUP, 1},
+                      KeyCase{"shift_page_down_scrolls", shift, pm::KEY_PAGEDOWN, 1},
                       KeyCase{"ctrl_up_history", ctrl, pm::KEY_CTRL_UP, 1},
                       KeyCase{"ctrl_down_history", ctrl, pm::KEY_CTRL_DOWN, 1},
                       KeyCase{"ctrl_c_copies_and_goes_on", ctrl, 'c', 0},
@@ -164,10 +173,12 @@ TEST_F(ChatWindowTest, RealKeysReachTheInputLineUnlessTheyAreShortcuts) {
   QTest::keyClicks(line, "Hi");
   QTest::keyClick(line, 'A', Qt::ShiftModifier);
   EXPECT_EQ(input_text(chan), "HiA");
-  // Ctrl+x would cut the selected text if it reached the input line.
-  line->selectAll();
+  // With text selected, Ctrl+X cuts it and stays in this window.
+  line->setSelection(1, 2);
   QTest::keyClick(line, Qt::Key_X, Qt::ControlModifier);
-  EXPECT_EQ(input_text(chan), "HiA");
+  EXPECT_EQ(input_text(chan), "H");
+  EXPECT_EQ(pm::query_clipboard_text(), "iA");
+  EXPECT_NE(chan->hwnd.load(), 0u);
   // Escape is command 2, which leaves the window open.
   QTest::keyClick(line, Qt::Key_Escape);
   EXPECT_NE(chan->hwnd.load(), 0u);
@@ -263,6 +274,53 @@ TEST_F(ScrollbackUseTest, KeysTypedAfterAClickInTheScrollbackReachTheInputLine) 
   QTest::keyClick(scrollback(chan), Qt::Key_C, Qt::ControlModifier);
   EXPECT_NE(pm::query_clipboard_text().find("<bob> second line"), std::string::npos);
   EXPECT_EQ(input_text(chan), "");
+}
+
+// The page keys typed in the input line scroll the scrollback back and
+// forth, with or without Shift; Up there walks the history, not the lines.
+TEST_F(ScrollbackUseTest, PageKeysInTheInputLineScrollTheScrollback) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 80; ++i) many.push_back("<bob> line " + std::to_string(i));
+  nick_corr* chan = shown_channel("#pages", many);
+  QLineEdit* line = input(chan);
+  line->setFocus();
+  QScrollBar* bar = scrollback(chan)->verticalScrollBar();
+  // The scroll bar follows the lines a little later.
+  ASSERT_TRUE(wait_until([bar] {
+    QApplication::processEvents();
+    return bar->maximum() > 0 && bar->value() == bar->maximum();
+  }));
+  const int bottom = bar->value();
+  for (Qt::KeyboardModifier mod : {Qt::NoModifier, Qt::ShiftModifier}) {
+    SCOPED_TRACE(mod == Qt::NoModifier ? "plain" : "shift");
+    QTest::keyClick(line, Qt::Key_PageUp, mod);
+    QTest::keyClick(line, Qt::Key_PageUp, mod);
+    settle();
+    EXPECT_LT(bar->value(), bottom - bar->pageStep());
+    EXPECT_TRUE(scrollback(chan)->scrolled_back());
+    EXPECT_TRUE(line->hasFocus());
+    QTest::keyClick(line, Qt::Key_PageDown, mod);
+    QTest::keyClick(line, Qt::Key_PageDown, mod);
+    settle();
+    EXPECT_EQ(bar->value(), bottom);
+  }
+  save_cmd("earlier");
+  QTest::keyClick(line, Qt::Key_Up);
+  EXPECT_EQ(input_text(chan), "earlier");
+  EXPECT_EQ(bar->value(), bottom);
+}
+
+// Ctrl+W and Ctrl+F4 close the window they are typed in, as its close
+// button does: a channel is left.
+TEST_F(ScrollbackUseTest, CtrlWAndCtrlF4CloseTheWindow) {
+  for (const auto key : {Qt::Key_W, Qt::Key_F4}) {
+    nick_corr* chan = shown_channel("#closing", {"<bob> hi"});
+    sent();
+    const pm::HWND hwnd = chan->hwnd.load();
+    QTest::keyClick(input(chan), key, Qt::ControlModifier);
+    EXPECT_EQ(sent(), "PART #closing\r\n");
+    EXPECT_FALSE(pm::is_window(hwnd));
+  }
 }
 
 // ---- messages from other code --------------------------------------------------------

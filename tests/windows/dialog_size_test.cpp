@@ -67,6 +67,21 @@ TEST_P(DialogSizeTest, EveryFormDialogShowsItsTitleLabelsAndButtonsWhole) {
   }
 }
 
+// One spelling across the dialogs: "OK", never "Ok"; a range with one dash.
+TEST(DialogTexts, ButtonsSayOKAndRangesTakeOneDash) {
+  for (int id : {ids::dlg_prodinfo, ids::dlg_entry, ids::dlg_channel_search, ids::dlg_connection,
+                 ids::dlg_setup, ids::dlg_setup2, ids::dlg_colors, ids::dlg_dcc_send}) {
+    SCOPED_TRACE(id);
+    const res::Dialog* d = res::find_dialog(id);
+    ASSERT_NE(d, nullptr);
+    for (const res::Control& c : d->controls) {
+      EXPECT_NE(c.text, "Ok");
+      EXPECT_NE(c.text, "~Ok");
+      EXPECT_EQ(c.text.find("--"), std::string::npos) << c.text;
+    }
+  }
+}
+
 TEST_P(DialogSizeTest, MessageBoxesShowTheirWholeTitle) {
   for (const char* title : {"Exit Zolvo Program", "Disconnect from Server", "Zolvo Message"}) {
     QMessageBox box;

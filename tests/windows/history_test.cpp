@@ -4,21 +4,21 @@
 
 namespace {
 
-// The history is one ring of 41 lines for all windows, walked with
-// Ctrl+Up and Ctrl+Down in any chat window.
-class HistoryTest : public ChatFixture {
+// The history is one ring of 41 lines for all windows, walked with Up and
+// Down, or Ctrl+Up and Ctrl+Down, in any chat window's input line.
+class HistoryTest : public ChatFixture, public ::testing::WithParamInterface<Qt::KeyboardModifier> {
  protected:
   std::string back(nick_corr* rec) {
-    QTest::keyClick(input(rec), Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(input(rec), Qt::Key_Up, GetParam());
     return input_text(rec);
   }
   std::string forward(nick_corr* rec) {
-    QTest::keyClick(input(rec), Qt::Key_Down, Qt::ControlModifier);
+    QTest::keyClick(input(rec), Qt::Key_Down, GetParam());
     return input_text(rec);
   }
 };
 
-TEST_F(HistoryTest, EnteredLinesComeBackNewestFirstAndTheRingWraps) {
+TEST_P(HistoryTest, EnteredLinesComeBackNewestFirstAndTheRingWraps) {
   connect();
   nick_corr* chan = open_window("#hist");
   for (const char* line : {"one", "two", "three"}) {
@@ -36,7 +36,7 @@ TEST_F(HistoryTest, EnteredLinesComeBackNewestFirstAndTheRingWraps) {
   EXPECT_EQ(back(chan), "three");
 }
 
-TEST_F(HistoryTest, OneCursorServesEveryWindow) {
+TEST_P(HistoryTest, OneCursorServesEveryWindow) {
   nick_corr* chan = open_window("#a");
   nick_corr* bob = open_window("bob");
   for (const char* line : {"one", "two", "three"}) save_cmd(line);
@@ -48,7 +48,7 @@ TEST_F(HistoryTest, OneCursorServesEveryWindow) {
   EXPECT_EQ(forward(bob), "three");
 }
 
-TEST_F(HistoryTest, TheFortySecondLineEvictsTheFirst) {
+TEST_P(HistoryTest, TheFortySecondLineEvictsTheFirst) {
   nick_corr* chan = open_window("#full");
   for (int i = 1; i <= 42; ++i) save_cmd("line " + std::to_string(i));
   std::vector<std::string> seen;
@@ -60,5 +60,11 @@ TEST_F(HistoryTest, TheFortySecondLineEvictsTheFirst) {
   save_cmd("line 43");
   EXPECT_EQ(forward(chan), "line 4");
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, HistoryTest,
+                         ::testing::Values(Qt::NoModifier, Qt::ControlModifier),
+                         [](const auto& info) {
+                           return std::string(info.param == Qt::NoModifier ? "plain" : "ctrl");
+                         });
 
 }  // namespace

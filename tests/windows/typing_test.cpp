@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include "chat_fixture.h"
 #include "protocol/parser.h"
@@ -143,15 +144,44 @@ TEST_F(TypingTest, PastingManyLinesAsksThenSendsEachInOrderAtThePacedRate) {
   for (int i = 0; i < 500; ++i) EXPECT_EQ(got[i], "PRIVMSG #chan :line " + std::to_string(i + 1));
 }
 
-TEST_F(TypingTest, AFewPastedLinesGoWithoutAQuestionTheFirstAfterWhatWasTyped) {
+// Any paste of more than one line asks first, however few; Yes sends them,
+// the first after what was typed.
+TEST_F(TypingTest, AFewPastedLinesAskTooTheFirstAfterWhatWasTyped) {
   connect();
   zclock::set_fake(1000);
   nick_corr* chan = open_window("#chan");
   pm::set_window_text(control(chan, ids::ctl_input), "look: ");
   pm::set_clipboard_text("one\n\ntwo\rthree\n");
+  set_message_box_answer(pm::MBID_NO);
   QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
-  EXPECT_TRUE(shown_message_boxes().empty());
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(input_text(chan), "look: ");
+  set_message_box_answer(pm::MBID_YES);
+  QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(shown_message_boxes(),
+            (std::vector<std::string>{"Send 3 lines to #chan?", "Send 3 lines to #chan?"}));
   EXPECT_EQ(sent(), "PRIVMSG #chan :look: one\r\nPRIVMSG #chan :two\r\nPRIVMSG #chan :three\r\n");
+}
+
+// The question's Yes is the button Enter presses.
+TEST_F(TypingTest, EnterAnswersThePasteQuestionWithYes) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  pm::set_message_box_hook(nullptr);
+  pm::set_clipboard_text("one\ntwo\n");
+  QString asked;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    answer.stop();
+    asked = box->text();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  answer.start(10);
+  QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
+  EXPECT_EQ(asked, "Send 2 lines to #chan?");
+  EXPECT_EQ(sent(), "PRIVMSG #chan :one\r\nPRIVMSG #chan :two\r\n");
 }
 
 // Pasted lines are text, whatever they start with; a last line without its
@@ -162,15 +192,19 @@ TEST_F(TypingTest, PastedLinesAreTextAndAnUnfinishedLastLineWaits) {
     const char* clip;
     const char* sent;
     const char* left_in_input;
+    const char* asked;  // none for a single line
   };
   const Row rows[] = {
       {"slash lines", "/etc/hosts has the mapping\n/join #x\n",
-       "PRIVMSG #chan :/etc/hosts has the mapping\r\nPRIVMSG #chan :/join #x\r\n", ""},
-      {"last line unfinished", "first\nsecond",
-       "PRIVMSG #chan :first\r\n", "second"},
-      {"unfinished slash line", "done\n/usr/bin is", "PRIVMSG #chan :done\r\n", "/usr/bin is"},
-      {"one line stays", "/etc/hosts\n", "", "/etc/hosts"},
+       "PRIVMSG #chan :/etc/hosts has the mapping\r\nPRIVMSG #chan :/join #x\r\n", "",
+       "Send 2 lines to #chan?"},
+      {"last line unfinished", "first\nsecond", "PRIVMSG #chan :first\r\n", "second",
+       "Send 1 line to #chan?"},
+      {"unfinished slash line", "done\n/usr/bin is", "PRIVMSG #chan :done\r\n", "/usr/bin is",
+       "Send 1 line to #chan?"},
+      {"one line stays", "/etc/hosts\n", "", "/etc/hosts", nullptr},
   };
+  set_message_box_answer(pm::MBID_YES);
   connect();
   zclock::set_fake(1000);
   nick_corr* chan = open_window("#chan");
@@ -180,11 +214,13 @@ TEST_F(TypingTest, PastedLinesAreTextAndAnUnfinishedLastLineWaits) {
     zclock::advance(60);
     pm::set_window_text(control(chan, ids::ctl_input), "");
     pm::set_clipboard_text(r.clip);
+    shown_message_boxes().clear();
     QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(sent(), r.sent);
     EXPECT_EQ(pm::query_window_text(control(chan, ids::ctl_input)), r.left_in_input);
+    EXPECT_EQ(shown_message_boxes(),
+              r.asked ? std::vector<std::string>{r.asked} : std::vector<std::string>{});
   }
-  EXPECT_TRUE(shown_message_boxes().empty());
 }
 
 // ---- windows with nowhere to send ------------------------------------------------------

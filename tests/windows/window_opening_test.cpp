@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 
 #include "chat_fixture.h"
 #include "common/clock.h"
+#include "config/ui/general_window.h"
 #include "core/client.h"
 #include "protocol/connection.h"
 #include "protocol/parser.h"
@@ -231,6 +233,36 @@ namespace {
 // right-to-left override and a zero-width space, never show the same
 // title: the one named later gets a number, and no format character
 // reaches a title bar.
+// Later networks' general windows open stepped away from the first one,
+// none on another; while two networks are open every title names its
+// network, whether that network is connected or down.
+TEST_F(WindowOpeningTest, LaterGeneralWindowsStepAwayAndTitlesKeepTheirNetwork) {
+  pm::set_window_pos(hwndChatDlg, {100, 300, 500, 300}, pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW);
+  session().network.set("First");
+  session().server_host.set("irc.first.example");
+  nick_corr* walk = open_window("#walk");
+  std::vector<pm::HWND> generals{hwndChatDlg};
+  std::vector<Session*> later;
+  for (const char* name : {"Second", "Third"}) {
+    Session& other = client().add_session();
+    other.server_host.set(std::string("irc.") + name + ".example");
+    other.network.set(name);
+    generals.push_back(front_end().open_general_window(other));
+    later.push_back(&other);
+  }
+  std::vector<std::pair<int, int>> corners;
+  for (pm::HWND h : generals) corners.emplace_back(pm::query_window_pos(h).x, pm::query_window_pos(h).y);
+  std::sort(corners.begin(), corners.end());
+  EXPECT_EQ(std::unique(corners.begin(), corners.end()), corners.end());
+  // Nobody is connected: the titles still name the network.
+  for (Session* s : {&session(), later[0], later[1]}) EXPECT_EQ(s->reader_id.load(), 0u);
+  retitle_windows();
+  EXPECT_EQ(title(walk), "#walk (First)");
+  for (Session* other : later) pm::destroy_window(other->windows.head()->hwnd.exchange(0));
+  retitle_windows();
+  EXPECT_EQ(title(walk), "#walk");
+}
+
 TEST_F(WindowOpeningTest, TwoNetworksNeverShowTheSameName) {
   session().server_host.set("irc.first.example");
   Session& other = client().add_session();

@@ -54,7 +54,14 @@ pm::HWND make_general_window(Session& session) {
     at.x += 24 * int(client().sessions().size() - 1);
     at.y -= 24 * int(client().sessions().size() - 1);
   }
-  if (placed)
+  if (!placed && !first && hwndChatDlg.load() != 0) {
+    // Without a saved place a later network's window still steps down and
+    // right from the first one's, so that none hides another.
+    const pm::Swp from = pm::query_window_pos(hwndChatDlg.load());
+    const int step = 24 * int(client().sessions().size() - 1);
+    at = {from.x + step, from.y - step, from.cx, from.cy};
+  }
+  if (placed || (!first && hwndChatDlg.load() != 0))
     pm::set_window_pos(general, at, pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
   else
     pm::set_window_pos(general, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);

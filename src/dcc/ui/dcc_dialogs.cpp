@@ -7,7 +7,12 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <fcntl.h>
 #include <map>
 #include <memory>
@@ -75,6 +80,92 @@ pm::HWND show_dialog(pm::WindowProc proc, int template_id) {
   return dlg;
 }
 
+// What a status dialog shows besides the worker's texts: a progress bar
+// and the speed with the time left, worked out here from the running
+// totals as they arrive.
+struct TransferView {
+  QProgressBar* bar = nullptr;
+  QLabel* rate = nullptr;
+  std::uint64_t size = 0;
+  std::uint64_t first_total = 0;
+  std::chrono::steady_clock::time_point first{};
+  bool counting = false;
+};
+
+std::map<pm::HWND, TransferView>& transfer_views() {
+  static std::map<pm::HWND, TransferView> views;
+  return views;
+}
+
+std::optional<std::uint64_t> number(const std::string& text) {
+  if (text.empty() || text.size() > 19) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + std::uint64_t(c - '0');
+  }
+  return n;
+}
+
+std::string rate_text(double bytes_per_second, std::uint64_t left) {
+  std::string speed;
+  if (bytes_per_second >= 1024.0 * 1024.0)
+    speed = text::format("%.1f MB/s", bytes_per_second / (1024.0 * 1024.0));
+  else
+    speed = text::format("%.1f KB/s", bytes_per_second / 1024.0);
+  if (bytes_per_second <= 0) return speed;
+  const auto seconds = static_cast<long long>(double(left) / bytes_per_second + 0.5);
+  return speed + text::format(", %lld:%02lld left", seconds / 60, seconds % 60);
+}
+
+void show_total(pm::HWND hwnd, std::uint64_t total) {
+  TransferView& v = transfer_views()[hwnd];
+  const auto now = std::chrono::steady_clock::now();
+  if (!v.counting) {
+    v.counting = true;
+    v.first = now;
+    v.first_total = total;
+  }
+  if (v.bar && v.size > 0) v.bar->setValue(int(std::min<std::uint64_t>(total, v.size) * 1000 / v.size));
+  const double seconds = std::chrono::duration<double>(now - v.first).count();
+  if (v.rate && seconds > 0) {
+    const double speed = double(total - std::min(total, v.first_total)) / seconds;
+    v.rate->setText(QString::fromStdString(rate_text(speed, v.size > total ? v.size - total : 0)));
+  }
+}
+
+// A text from the worker that means the transfer is over, for good or not.
+bool transfer_ended(int item, const std::string& text) {
+  if (item == dcc_item::button) return text == "Complete";
+  if (item == dcc_item::nick) return text.size() > 7 && text.ends_with(" Failed");
+  if (item != dcc_item::count) return false;
+  for (const char* end : {"Cancelled", "Failed Socket", "Failed Connect", "File Open Error",
+                          "Open Error", "Send/Recv Error"})
+    if (text == end) return true;
+  return false;
+}
+
+// A status text arrived: the bar and the speed follow it, and a transfer
+// that is over leaves the Window List (its dialog stays to be read).
+void status_arrived(pm::HWND hwnd, int item, const std::string& text) {
+  if (item == dcc_item::size)
+    if (std::optional<std::uint64_t> n = number(text)) transfer_views()[hwnd].size = *n;
+  if (item == dcc_item::count && text == "Complete Connect") {
+    // The clock for the speed starts with the connection.
+    TransferView& v = transfer_views()[hwnd];
+    v.counting = true;
+    v.first = std::chrono::steady_clock::now();
+    v.first_total = 0;
+  }
+  if (item == dcc_item::count)
+    if (std::optional<std::uint64_t> n = number(text)) show_total(hwnd, *n);
+  if (item == dcc_item::button && text == "Complete") {
+    TransferView& v = transfer_views()[hwnd];
+    if (v.bar) v.bar->setValue(v.bar->maximum());
+  }
+  if (transfer_ended(item, text)) delete_dcc_corr(hwnd);
+}
+
 // The status dialog places its labels beside their values.
 void lay_out_status(pm::HWND dlg) {
   QWidget* w = pm::widget_of(dlg);
@@ -89,6 +180,13 @@ void lay_out_status(pm::HWND dlg) {
   for (const auto& row : rows)
     form->addRow(pm::widget_of(pm::window_from_id(dlg, row[0])),
                  pm::widget_of(pm::window_from_id(dlg, row[1])));
+  TransferView& view = transfer_views()[dlg];
+  view.bar = new QProgressBar(w);
+  view.bar->setRange(0, 1000);
+  view.bar->setValue(0);
+  view.rate = new QLabel(w);
+  form->addRow(view.bar);
+  form->addRow("Speed:", view.rate);
   auto* buttons = new QHBoxLayout();
   buttons->addStretch();
   buttons->addWidget(pm::widget_of(pm::window_from_id(dlg, ids::DID_CANCEL)));
@@ -109,6 +207,7 @@ void close_status_dialog(pm::HWND hwnd) {
     found->second->cancel();
     running_transfers().erase(found);
   }
+  transfer_views().erase(hwnd);
   close_dialog(hwnd);
 }
 
@@ -122,6 +221,7 @@ pm::MRESULT status_proc(pm::HWND hwnd, pm::Msg& msg, void (*start)(pm::HWND)) {
       return 0;
     case ids::msg_set_item_text:
       pm::set_dlg_item_text(hwnd, int(msg.mp1 & 0xFFFF), msg.text);
+      status_arrived(hwnd, int(msg.mp1 & 0xFFFF), msg.text);
       return 0;
     case pm::WM_COMMAND:
       if ((msg.mp1 & 0xFFFF) == ids::DID_CANCEL) close_status_dialog(hwnd);
@@ -293,6 +393,11 @@ pm::MRESULT DccRecvProc(pm::HWND hwnd, pm::Msg& msg) {
 pm::MRESULT DccStatProc(pm::HWND hwnd, pm::Msg& msg) { return status_proc(hwnd, msg, start_send); }
 
 pm::MRESULT DccRecvStatProc(pm::HWND hwnd, pm::Msg& msg) {
+  if (msg.id == pm::WM_INITDLG) {
+    // A receive's status says so: the dialog is shared with sends.
+    pm::set_window_text(hwnd, "DCC Receive Status");
+    pm::set_dlg_item_text(hwnd, ids::ctl_dcc_count_label, "Bytes Received:");
+  }
   return status_proc(hwnd, msg, start_recv);
 }
 

@@ -238,6 +238,14 @@ void list_command(pm::HWND hwnd, int id) {
   focus_input(chan);
 }
 
+void join_on_double_click(pm::HWND hwnd) {
+  auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_list)));
+  if (!view) return;
+  QObject::connect(view, &QAbstractItemView::doubleClicked, view, [hwnd] {
+    if (hwnd == hwndListDlg.load()) list_command(hwnd, ids::cmd_private);
+  });
+}
+
 }  // namespace
 
 void fit_list(pm::HWND hwnd, int cx, int cy) {
@@ -256,7 +264,17 @@ pm::MRESULT ChLstProc(pm::HWND hwnd, pm::Msg& msg) {
   switch (msg.id) {
     case pm::WM_INITDLG:
       SetSysMenu(hwnd);
-      if (pm::dialog_template(hwnd) == ids::dlg_list) attach_channel_list(hwnd);
+      if (pm::dialog_template(hwnd) == ids::dlg_list) {
+        attach_channel_list(hwnd);
+        join_on_double_click(hwnd);
+      }
+      return 0;
+    case pm::WM_CHAR:
+      // Enter on a Channel List line joins it, as a double click does.
+      if (!(msg.mp1 & pm::KC_KEYUP) && msg.mp2 == '\r' && hwnd == hwndListDlg.load()) {
+        list_command(hwnd, ids::cmd_private);
+        return 1;
+      }
       return 0;
     case pm::WM_SIZE:
       fit_list(hwnd, int(msg.mp1), int(msg.mp2));

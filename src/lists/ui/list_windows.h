@@ -23,6 +23,11 @@ void add_to_tasklist(pm::HWND hwnd, const std::string& title);
 // carries the handle of the window it names.
 void add_tasklst_items(pm::HWND dlg);
 
+// Opens an address of the URL List (Enter or a double click on it): the
+// desktop's browser unless a test put something else in.
+using AddressOpener = void (*)(const std::string& address);
+void set_address_opener(AddressOpener opener);
+
 // Registers these windows with the chat window commands that open them.
 void register_list_windows();
 

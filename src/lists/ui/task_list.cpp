@@ -1,6 +1,8 @@
 // The Window List and the URL List (one window procedure), and the general
 // window's entry in the desktop's task switcher.
+#include <QDesktopServices>
 #include <QListView>
+#include <QUrl>
 #include <QWidget>
 
 #include "common/text.h"
@@ -46,8 +48,14 @@ void copy_selection(pm::HWND hwnd) {
   pm::send(list, pm::LM_SELECTITEM, pm::LIT_NONE, 0);
 }
 
-// A double click or any other command: raise the chosen window, or copy
-// the chosen address.
+void open_in_browser(const std::string& address) {
+  QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(address)));
+}
+
+AddressOpener address_opener = open_in_browser;
+
+// A double click, Enter or any other command: raise the chosen window, or
+// open the chosen address.
 void activate_selection(pm::HWND hwnd) {
   const pm::HWND list = list_of(hwnd);
   const pm::MRESULT at = pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST);
@@ -55,7 +63,7 @@ void activate_selection(pm::HWND hwnd) {
   if (hwnd == AddressDlg.load()) {
     pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
     pm::send(list, query);
-    copy_to_clip(text::cut(query.text, copy_line_cap));
+    address_opener(text::cut(query.text, copy_line_cap));
     return;
   }
   const auto target = pm::HWND(pm::send(list, pm::LM_QUERYITEMHANDLE, at));
@@ -71,6 +79,8 @@ void connect_double_click(pm::HWND hwnd) {
 }
 
 }  // namespace
+
+void set_address_opener(AddressOpener opener) { address_opener = opener ? opener : open_in_browser; }
 
 void add_tasklst_items(pm::HWND dlg) {
   const pm::HWND list = list_of(dlg);
@@ -101,6 +111,10 @@ pm::MRESULT TaskLstProc(pm::HWND hwnd, pm::Msg& msg) {
         display_next_window(hwndChatDlg.load());
         return 1;
       }
+      if (pressed && code == '\r') {
+        activate_selection(hwnd);
+        return 1;
+      }
       return 0;
     }
     case pm::WM_BUTTON2DOWN:
@@ -112,10 +126,14 @@ pm::MRESULT TaskLstProc(pm::HWND hwnd, pm::Msg& msg) {
       if (hwnd == AddressDlg.load()) AddressDlg.store(0);
       pm::destroy_window(hwnd);
       return 0;
-    case pm::WM_COMMAND:
-      if ((msg.mp1 & 0xFFFF) == ids::cmd_copy) copy_selection(hwnd);
+    case pm::WM_COMMAND: {
+      const int id = int(msg.mp1 & 0xFFFF);
+      if (id == ids::cmd_copy) copy_selection(hwnd);
+      // An address opens only when asked for: a double click or Enter.
+      if (hwnd == AddressDlg.load() && id != cmd_double_click) return 0;
       activate_selection(hwnd);
       return 0;
+    }
     default:
       return pm::def_dlg_proc(hwnd, msg);
   }

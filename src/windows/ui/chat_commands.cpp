@@ -102,6 +102,17 @@ void close_network(Session& session) {
   refresh_window_list();
 }
 
+// Asks once, then every network gets its QUIT and the event loop ends; the
+// general windows go away at once so that nothing looks alive meanwhile.
+void quit_program() {
+  if (!confirmed(exit_title)) return;
+  quit_all_servers(settings().quit_message.get());
+  for (Session* session : client().sessions())
+    if (nick_corr* head = session->windows.head())
+      if (pm::HWND general = head->hwnd.load()) pm::dismiss_dialog(general, 1);
+  pm::post(hwndFrame, pm::WM_CLOSE);
+}
+
 void quit_window(pm::HWND hwnd) {
   nick_corr* rec = find_hwnd_corr(hwnd);
   if (rec && rec == rec->session.windows.head() && &rec->session != &client().session()) {
@@ -109,10 +120,7 @@ void quit_window(pm::HWND hwnd) {
     return;
   }
   if (rec && rec == rec->session.windows.head()) {
-    if (!confirmed(exit_title)) return;
-    // The way out sends the QUIT (zolvo_main).
-    pm::post(hwndFrame, pm::WM_CLOSE);
-    pm::dismiss_dialog(hwnd, 1);
+    quit_program();
     return;
   }
   pm::dismiss_dialog(hwnd, 1);
@@ -324,13 +332,12 @@ void window_list() {
 }
 
 void url_window() {
-  pm::HWND url = AddressDlg.load();
-  if (url == 0) {
-    if (!command_services.task_list) return;
-    url = pm::load_dialog(hwndFrame, command_services.task_list, ids::dlg_list);
-    AddressDlg.store(url);
-    pm::set_window_text(url, "URL List");
-  }
+  if (!command_services.task_list) return;
+  const pm::HWND url = open_url_list([] {
+    const pm::HWND made = pm::load_dialog(hwndFrame, command_services.task_list, ids::dlg_list);
+    pm::set_window_text(made, "URL List");
+    return made;
+  });
   show_list_window(url, addrswp);
 }
 
@@ -344,9 +351,6 @@ bool asked_yes(const std::string& question) {
 // network beside it, this one replaced, or nothing.
 ConnectionTarget how_to_connect(Session& session) {
   if (session.reader_id.load() == 0) return {&session, ConnectionTarget::Way::same};
-  show_general(session,
-               "Already connected to a server, select Disconnect if you really want to close "
-               "this connection\n");
   if (asked_yes("Connect to another network as well?"))
     return {&session, ConnectionTarget::Way::add};
   if (asked_yes("Leave " + network_name(session) + " and connect to another server instead?"))
@@ -455,6 +459,9 @@ void chat_command(pm::HWND hwnd, int id) {
       break;  // Escape leaves a chat window open.
     case ids::cmd_quit:
       quit_window(hwnd);
+      break;
+    case ids::cmd_exit:
+      quit_program();
       break;
     case ids::cmd_who_is_here:
       who_is_here(find_hwnd_corr(hwnd));

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QMenuBar>
 #include <map>
 
@@ -144,6 +145,47 @@ void show_history(pm::HWND hwnd, const std::string& line) {
   pm::set_dlg_item_text(hwnd, ids::ctl_input, line);
 }
 
+QLineEdit* input_line(pm::HWND hwnd) {
+  return qobject_cast<QLineEdit*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)));
+}
+
+// Keys reach the window from its input line unless the person moved the
+// focus to the scrollback, whose keys move its own current line.
+bool typing_in_input(pm::HWND hwnd) {
+  QWidget* w = pm::widget_of(hwnd);
+  ScrollbackView* view = scrollback_of(hwnd);
+  return w && input_line(hwnd) && (!view || w->focusWidget() != view);
+}
+
+// Page keys typed in the input line move the scrollback, as they would
+// with the scrollback focused.
+void page_scrollback(pm::HWND hwnd, bool up) {
+  ScrollbackView* view = scrollback_of(hwnd);
+  if (!view) return;
+  view->verticalScrollBar()->triggerAction(up ? QAbstractSlider::SliderPageStepSub
+                                              : QAbstractSlider::SliderPageStepAdd);
+}
+
+// Keys the input line gives other meanings: Up and Down walk the history,
+// the page keys scroll the scrollback. Elsewhere they keep their own.
+bool input_line_key(pm::HWND hwnd, pm::MPARAM code) {
+  if (!typing_in_input(hwnd)) return false;
+  switch (code) {
+    case pm::KEY_UP:
+      show_history(hwnd, history_back());
+      return true;
+    case pm::KEY_DOWN:
+      show_history(hwnd, history_forward());
+      return true;
+    case pm::KEY_PAGEUP:
+    case pm::KEY_PAGEDOWN:
+      page_scrollback(hwnd, code == pm::KEY_PAGEUP);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Keyboard shortcuts. Ctrl shortcuts come first; copy, paste and the
 // scroll lock let the key go on afterwards, the others end it. Then
 // Shift+Insert pastes, other Shift keys go to the control untouched, and
@@ -156,12 +198,29 @@ pm::MRESULT shortcut(pm::HWND hwnd, pm::Msg& msg) {
     if (pressed) complete_nick(hwnd);
     return swallow;
   }
+  if (pressed && !(flags & pm::KC_CTRL) && input_line_key(hwnd, code)) return swallow;
   if (pressed && (flags & pm::KC_CTRL)) {
     switch (code) {
       case 'x':
       case 'X':
-      case '\t':
+        // With text selected in the input line Ctrl+X cuts it, as anywhere.
+        if (typing_in_input(hwnd) && input_line(hwnd)->hasSelectedText()) return pass_on;
         display_next_window(hwnd);
+        return swallow;
+      case '\t':
+        if (flags & pm::KC_SHIFT)
+          display_previous_window(hwnd);
+        else
+          display_next_window(hwnd);
+        return swallow;
+      case 'w':
+      case 'W':
+      case pm::KEY_F4:
+        chat_command(hwnd, ids::cmd_quit);
+        return swallow;
+      case pm::KEY_PAGEUP:
+      case pm::KEY_PAGEDOWN:
+        page_scrollback(hwnd, code == pm::KEY_PAGEUP);
         return swallow;
       case pm::KEY_CTRL_UP:
         show_history(hwnd, history_back());

@@ -1,6 +1,8 @@
 #include "windows/ui/chat_windows.h"
 
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <string>
 
 #include "common/text.h"
@@ -19,6 +21,46 @@ std::atomic<pm::HWND> hwndFrame{0};
 std::atomic<pm::HWND> hwndChatDlg{0};
 std::atomic<pm::HWND> TaskLstDlg{0};
 std::atomic<pm::HWND> AddressDlg{0};
+
+namespace {
+std::mutex addresses_lock;
+std::deque<std::string>& addresses() {
+  static std::deque<std::string> seen;
+  return seen;
+}
+}  // namespace
+
+void collect_address(std::string address) {
+  std::lock_guard lock(addresses_lock);
+  addresses().push_back(address);
+  const bool dropped = addresses().size() > collected_address_limit;
+  if (dropped) addresses().pop_front();
+  // Under the lock, so that a list opening meanwhile gets it once. The open
+  // list holds what the collection holds.
+  if (const pm::HWND dlg = AddressDlg.load())
+    if (const pm::HWND list = pm::window_from_id(dlg, ids::ctl_list)) {
+      pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(address));
+      if (dropped) pm::post(list, pm::LM_DELETEITEM, 0);
+    }
+}
+
+pm::HWND open_url_list(const std::function<pm::HWND()>& make) {
+  std::lock_guard lock(addresses_lock);
+  pm::HWND url = AddressDlg.load();
+  if (url != 0) return url;
+  url = make();
+  if (url == 0) return 0;
+  const pm::HWND list = pm::window_from_id(url, ids::ctl_list);
+  for (const std::string& address : addresses())
+    pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, address);
+  AddressDlg.store(url);
+  return url;
+}
+
+void forget_collected_addresses() {
+  std::lock_guard lock(addresses_lock);
+  addresses().clear();
+}
 std::atomic<pm::HWND> hwndListDlg{0};
 std::atomic<Session*> listed_network{nullptr};
 std::atomic<int> chan_sort{1};
@@ -95,7 +137,7 @@ pm::MRESULT find_listed_nick(pm::HWND list, const std::string& nick) {
 }  // namespace
 
 std::string channel_list_title(Session& session) {
-  if (!several_networks_connected()) return "Channel List";
+  if (!client().several_networks_open()) return "Channel List";
   return "Channel List - " + network_name(session);
 }
 

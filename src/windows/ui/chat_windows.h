@@ -4,6 +4,7 @@
 // that follow channel membership. Also the handles of the windows the
 // front end reports to (0 while closed).
 #include <atomic>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,14 @@ extern std::atomic<pm::HWND> hwndFrame;    // the main frame
 extern std::atomic<pm::HWND> hwndChatDlg;  // the general window
 extern std::atomic<pm::HWND> TaskLstDlg;   // Window List
 extern std::atomic<pm::HWND> AddressDlg;   // URL List
+
+// The addresses seen in this run, the newest last, at most this many; any
+// thread adds one, which reaches an open URL List too.
+constexpr std::size_t collected_address_limit = 200;
+void collect_address(std::string address);
+// Opens the URL List, or brings it up, holding the addresses collected.
+pm::HWND open_url_list(const std::function<pm::HWND()>& make);
+void forget_collected_addresses();  // a fresh start, for tests
 extern std::atomic<pm::HWND> hwndListDlg;  // Channel List
 // The network whose channels the Channel List shows.
 extern std::atomic<Session*> listed_network;

@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::size_t line_limit = 512;
 constexpr int copy_limit = 5000;
-// More pasted lines than this are sent only when the person says so.
-constexpr std::size_t ask_above = 5;
 
 }  // namespace
 
@@ -68,11 +66,14 @@ std::vector<std::string> clean_lines(const std::string& clip) {
   return lines;
 }
 
+// A paste of more than one line is sent only when the person says so, one
+// rule whatever the count: a paste meant for the input line must not leave
+// by surprise. Yes answers Enter.
 bool confirmed_paste(pm::HWND chat, std::size_t count) {
-  if (count <= ask_above) return true;
   const nick_corr* rec = find_hwnd_corr(chat);
   const std::string where = rec && !rec->name.empty() ? rec->name : "this window";
-  const std::string question = text::format("Send %zu lines to %s?", count, where.c_str());
+  const std::string question =
+      text::format("Send %zu %s to %s?", count, count == 1 ? "line" : "lines", where.c_str());
   return pm::message_box(chat, question, "Paste", 0,
                          pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) == pm::MBID_YES;
 }

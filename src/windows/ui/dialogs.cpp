@@ -1,6 +1,7 @@
 // Dialogs and menus built from the resource tables, their key and mouse
 // events turned into the program's messages.
 #include <QApplication>
+#include <QIcon>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -99,11 +100,12 @@ class Dialog : public QWidget {
     return QWidget::eventFilter(obj, e);
   }
   void mousePressEvent(QMouseEvent* e) override {
+    QPoint at = e->globalPosition().toPoint();
     if (e->button() == Qt::RightButton) {
-      QPoint at = e->globalPosition().toPoint();
       send(handle, WM_BUTTON2DOWN, at.x(), at.y());
       return;
     }
+    if (e->button() == Qt::LeftButton && send(handle, WM_BUTTON1DOWN, at.x(), at.y()) != 0) return;
     QWidget::mousePressEvent(e);
   }
 };
@@ -134,9 +136,15 @@ namespace {
 MPARAM key_code(QKeyEvent* key, bool ctrl) {
   switch (key->key()) {
     case Qt::Key_Up:
-      return ctrl ? KEY_CTRL_UP : 0;
+      return ctrl ? KEY_CTRL_UP : KEY_UP;
     case Qt::Key_Down:
-      return ctrl ? KEY_CTRL_DOWN : 0;
+      return ctrl ? KEY_CTRL_DOWN : KEY_DOWN;
+    case Qt::Key_PageUp:
+      return KEY_PAGEUP;
+    case Qt::Key_PageDown:
+      return KEY_PAGEDOWN;
+    case Qt::Key_F4:
+      return KEY_F4;
     case Qt::Key_Insert:
       return ctrl ? KEY_CTRL_INSERT : KEY_INSERT;
     case Qt::Key_Tab:
@@ -167,7 +175,11 @@ bool forward_key(HWND dlg, QKeyEvent* key) {
   return false;
 }
 
+// The program's own icon, as the desktop's menu shows it; a drawn mark
+// where no icon is installed.
 QPixmap product_bitmap() {
+  const QIcon icon = QApplication::windowIcon();
+  if (!icon.isNull() && !icon.availableSizes().isEmpty()) return icon.pixmap(48, 48);
   QPixmap pix(48, 48);
   pix.fill(Qt::transparent);
   QPainter p(&pix);

@@ -146,11 +146,25 @@ pm::MRESULT ProdInfoDlgProc(pm::HWND hwnd, pm::Msg& msg) {
       pm::dismiss_dialog(hwnd, 1);
       return 0;
     case pm::WM_COMMAND:
+    case pm::WM_BUTTON1DOWN:
+      pm::stop_timer(hwnd, prodinfo_timer);
       pm::dismiss_dialog(hwnd, 1);
       return 0;
+    case pm::WM_CHAR:
+      // Any key closes it.
+      if (msg.mp1 & pm::KC_KEYUP) return 0;
+      pm::stop_timer(hwnd, prodinfo_timer);
+      pm::dismiss_dialog(hwnd, 1);
+      return 1;
     default:
       return pm::def_dlg_proc(hwnd, msg);
   }
+}
+
+pm::HWND show_product_info() {
+  const pm::HWND box = pm::load_dialog(pm::HWND_DESKTOP, ProdInfoDlgProc, ids::dlg_prodinfo);
+  pm::set_window_pos(box, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
+  return box;
 }
 
 namespace {
@@ -243,7 +257,6 @@ int zolvo_main(int argc, char** argv) {
   QApplication::setWindowIcon(QIcon::fromTheme(ZOLVO_APP_ID));
   pm::initialize();
   init_startup();
-  pm::dialog_box(pm::HWND_DESKTOP, ProdInfoDlgProc, ids::dlg_prodinfo);
   if (!create_main_frame()) {
     DisplayMessage("Could Not Create Main Window");
     return 1;
@@ -261,6 +274,9 @@ int zolvo_main(int argc, char** argv) {
   add_to_tasklist(hwndChatDlg, "Zolvo");
   pm::set_window_text(hwndFrame, "Zolvo");
   read_main_position();
+  // The product box shows over windows already connecting, until its
+  // time is up, a click or a key.
+  show_product_info();
   pm::run_message_loop();
   // Others see the person leave with the parting message, not a dropped
   // connection. Worker threads end with the process, so skip the

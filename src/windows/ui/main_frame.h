@@ -7,6 +7,8 @@
 
 pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg);
 pm::MRESULT ProdInfoDlgProc(pm::HWND hwnd, pm::Msg& msg);
+// Shows the product box without waiting for it: it goes on its own.
+pm::HWND show_product_info();
 pm::MRESULT DisplayMessage(const std::string& text);
 // Removes disabled system-menu items; the toolkit's windows carry none, so
 // there is nothing to remove.

@@ -347,7 +347,7 @@ MRESULT message_box(HWND, const std::string& text, const std::string& title, int
   fit_message_box(box);
   if (style & MB_YESNO) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    if (style & MB_DEFBUTTON2) box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(style & MB_DEFBUTTON2 ? QMessageBox::No : QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? MBID_YES : MBID_NO;
   }
   box.setStandardButtons(QMessageBox::Ok);

@@ -155,14 +155,11 @@ class QtFrontEnd final : public FrontEnd {
     pm::post(dialog, ids::msg_set_item_text, item, 0, std::move(text));
   }
 
-  bool url_list_open() const override { return AddressDlg.load() != 0; }
+  // Addresses are collected all the time: the URL List opened later shows
+  // the last ones of the run.
+  bool url_list_open() const override { return true; }
 
-  void url_found(std::string address) override {
-    const pm::HWND dlg = AddressDlg.load();
-    if (dlg == 0) return;
-    if (const pm::HWND list = pm::window_from_id(dlg, ids::ctl_list))
-      pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(address));
-  }
+  void url_found(std::string address) override { collect_address(std::move(address)); }
 
   bool channel_list_open(const Session& session) const override {
     const Session* listed = listed_network.load();

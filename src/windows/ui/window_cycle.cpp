@@ -33,3 +33,11 @@ void display_next_window(pm::HWND hwnd) {
   const bool last = at == order.end() || at + 1 == order.end();
   raise_window(last ? order.front() : *(at + 1));
 }
+
+void display_previous_window(pm::HWND hwnd) {
+  const std::vector<pm::HWND> order = windows_in_order();
+  if (order.empty()) return;
+  const auto at = std::find(order.begin(), order.end(), hwnd);
+  const bool first = at == order.end() || at == order.begin();
+  raise_window(first ? order.back() : *(at - 1));
+}
