@@ -118,7 +118,7 @@ std::vector<nick_corr*> windows_of(Session& session, const std::vector<Place>& p
 }
 
 void show_event(Session& session, const event::Event& e) {
-  const present::Shown shown = present::shown(e);
+  present::Shown shown = present::shown(e);
   const std::vector<nick_corr*> windows = windows_of(session, places_of(session, e));
   for (nick_corr* rec : windows) {
     if (shown.speaker.empty())

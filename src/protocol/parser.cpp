@@ -214,8 +214,8 @@ void show_message(Session& session, nick_corr* rec, const event::Message& m) {
     print_msg(0, rec, std::move(sound));
     return;
   }
-  const present::Shown shown = present::message(m);
-  print_said(rec, shown.text, Said{shown.speaker, shown.said});
+  present::Shown shown = present::message(m);
+  print_said(rec, std::move(shown.text), Said{std::move(shown.speaker), std::move(shown.said)});
 }
 
 LineEnd private_message(Session& session, const ParsedLine& p, const std::string& said) {
