@@ -435,7 +435,8 @@ LineEnd server_supports(Session& session, const ParsedLine& p) {
   std::vector<std::string> tokens;
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) tokens.push_back(str(p.param(i)));
   session.model.isupport(tokens);
-  if (!session.network.get().empty()) return show_other_line(session, p);
+  if (session.named_by_server.load() && !session.network.get().empty())
+    return show_other_line(session, p);
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) {
     const std::string_view token = p.param(i);
     if (token.substr(0, 8) != "NETWORK=") continue;
