@@ -20,6 +20,7 @@
 #include "dcc/offer.h"
 #include "net/sockets.h"
 #include "protocol/commands.h"
+#include "protocol/leaving.h"
 #include "reader_fixture.h"
 #include "support/scripted_server.h"
 
@@ -517,7 +518,7 @@ TEST_F(ComingBackTest, WaitsGrowWhileTheServerStaysAway) {
 
 // On the real clock: the person's disconnect, or a QUIT they type, ends a
 // wait to come back at once, and nothing follows it, not even a loss
-// reported before it.
+// reported before it or just before the person left.
 TEST_F(ComingBackTest, ThePersonsDisconnectOrQuitEndsTheWait) {
   const struct {
     const char* way;
@@ -525,6 +526,7 @@ TEST_F(ComingBackTest, ThePersonsDisconnectOrQuitEndsTheWait) {
   } ways[] = {
       {"disconnect", [] { disconnect_from_server(session()); }},
       {"typed QUIT", [] { write_to_server(0, session().windows.head(), "/QUIT bye"); }},
+      {"quit_server", [] { quit_server(session(), "bye"); }},
   };
   zclock::use_real();
   for (const auto& w : ways) {
@@ -553,6 +555,19 @@ TEST_F(ComingBackTest, ThePersonsDisconnectOrQuitEndsTheWait) {
     EXPECT_EQ(session().last_connect_time.load(), tried_at);
     EXPECT_EQ(call_texts("connection_lost").size(), 2u);
   }
+
+  // Left between a loss and the reaction to it.
+  fe->clear_calls();
+  ScriptedServer server;
+  session().last_connect_time.store(0);
+  connect(server);
+  welcome(server, "Walkers");
+  server.close_client();
+  ASSERT_TRUE(wait_until([&] { return call_texts("connection_lost").size() == 1; }));
+  quit_server(session(), "bye");
+  after_connection_lost(session());
+  EXPECT_EQ(session().reader_id.load(), 0u);
+  EXPECT_FALSE(server.wait_for_connections(2, std::chrono::milliseconds(200)));
   EXPECT_THAT(shown_message_boxes(), IsEmpty());
 }
 
