@@ -51,6 +51,15 @@ void sleep_seconds(int seconds, const std::function<bool()>& stop) {
   sleep_cv.wait_for(lock, std::chrono::seconds(seconds), [&] { return stop(); });
 }
 
+bool sleep_until(std::int64_t t, const std::function<bool()>& stop) {
+  if (fake_on.load()) {
+    if (stop()) return false;
+    if (const std::int64_t left = t - now(); left > 0) advance(left);
+    return true;
+  }
+  return wait_until(t, stop);
+}
+
 bool wait_until(std::int64_t t, const std::function<bool()>& stop) {
   std::unique_lock lock(sleep_mutex);
   while (true) {

@@ -18,6 +18,10 @@ bool is_fake();
 // Waits up to `seconds` unless woken by wake_sleepers() with stop() true.
 // On a fake clock it advances the clock instead of waiting.
 void sleep_seconds(int seconds, const std::function<bool()>& stop);
+// Waits until the clock reads `t` or later: true; false as soon as stop()
+// holds (checked now and on wake_sleepers()). On a fake clock it moves the
+// clock on to `t` instead of waiting, as sleep_seconds() does.
+bool sleep_until(std::int64_t t, const std::function<bool()>& stop);
 void wake_sleepers();
 
 // Waits until the clock reads `t` or later: true; false as soon as stop()

@@ -168,5 +168,6 @@ std::string name_network(Session& session, std::string_view given) {
   for (int n = 2; std::find(taken.begin(), taken.end(), name_key(name)) != taken.end(); ++n)
     name = base + " (" + std::to_string(n) + ")";
   session.network.set(name);
+  session.named_by_server.store(true);
   return name;
 }

@@ -64,6 +64,18 @@ class Session {
   // The person chose the server (the connection dialog), so it is not
   // swapped for the list's next; the person asked to quit it.
   std::atomic<bool> server_chosen{false}, quit_requested{false};
+  // Coming back after a loss: the attempts that failed since the
+  // connection last worked (0: none under way), when the next reader
+  // connects (0: as soon as the spacing allows), whether the network has
+  // ever had a connection, and whether the person disconnected, which
+  // stops the attempts until the next connect.
+  std::atomic<int> reconnect_attempt{0};
+  std::atomic<long long> reconnect_due{0};
+  std::atomic<bool> had_connection{false}, kept_down{false};
+  // This connection's server has named the network (NETWORK in 005). The
+  // name of the connection before stays meanwhile, so titles and logs keep
+  // it while the network is down or coming back.
+  std::atomic<bool> named_by_server{false};
 
   // CTCP flood control: requests within the interval, when the last came,
   // and when answering stopped.

@@ -504,7 +504,7 @@ void queue_or_tell(int flag, nick_corr* win, const std::string& body, const std:
       tell_refused(win, note);
       return;
     case SendQueue::Push::closed:
-      print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
+      tell_not_connected(session, note);
       return;
   }
 }
@@ -530,7 +530,7 @@ void send_pieces(int flag, nick_corr* win, const Outgoing& out, bool typed) {
         tell_refused(win, note);
         continue;
       case SendQueue::Push::closed:
-        print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
+        tell_not_connected(session, note);
         return;
     }
   }
@@ -564,7 +564,7 @@ void deliver(int flag, nick_corr* win, const Outgoing& out, bool typed) {
     return;
   }
   Session& session = session_of(win);
-  if (session.reader_id.load() == 0) {
+  if (session.reader_id.load() == 0 && !session.had_connection.load()) {
     refuse_unconnected(win);
     return;
   }

@@ -46,6 +46,7 @@ bool send_server_line(Session& session, const std::string& body,
 inline constexpr const char* unsent_full = "too much is waiting to go out";
 inline constexpr const char* unsent_lost = "connection lost";
 inline constexpr const char* unsent_disconnected = "disconnected";
+inline constexpr const char* unsent_offline = "not connected";
 inline constexpr const char* unsent_chat_closed = "DCC chat closed";
 // Tells each note's line in the window it was typed in (its general window
 // once that window is closed); a note of a network that is gone, or with

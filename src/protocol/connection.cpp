@@ -1,8 +1,10 @@
 #include "protocol/connection.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -67,6 +69,7 @@ bool adopt_socket(Session& session, unsigned id, const std::shared_ptr<Transport
   }
   session.socket.store(link->fd());
   session.send_queue.open(link, client().server_pace(), true);
+  session.had_connection.store(true);
   return true;
 }
 
@@ -91,6 +94,8 @@ void report_loss(Session& session, unsigned id, const std::string& why) {
   unsigned mine = id;
   if (!session.reader_id.compare_exchange_strong(mine, 0)) return;
   if (session.quit_requested.load()) {
+    session.kept_down.store(true);
+    session.reconnect_attempt.store(0);
     show(session, "Disconnected from the server\n");
     return;
   }
@@ -141,17 +146,22 @@ void register_user(Session& session, CapNegotiation& cap) {
                   "/USER " + session.user_id.get() + " host server :" + session.real_name.get());
 }
 
-// Successive attempts start at least ten seconds apart; a disconnect cuts
-// the wait short.
-void wait_connect_spacing(Session& session, unsigned id) {
-  if (zclock::now() - session.last_connect_time.load() < connect_spacing_seconds)
-    zclock::sleep_seconds(connect_spacing_seconds,
-                          [&session, id] { return !is_current(session, id); });
+// An attempt to come back waits for its time; any other starts at least
+// ten seconds after the one before. A disconnect, or a QUIT the person
+// typed meanwhile, cuts the wait short.
+void wait_before_connect(Session& session, unsigned id) {
+  const auto stop = [&session, id] {
+    return !is_current(session, id) || session.quit_requested.load();
+  };
+  if (const long long due = session.reconnect_due.exchange(0); due > 0)
+    zclock::sleep_until(due, stop);
+  else if (zclock::now() - session.last_connect_time.load() < connect_spacing_seconds)
+    zclock::sleep_seconds(connect_spacing_seconds, stop);
 }
 
 void read_thread(Session& session, unsigned id) {
   session.registered.store(0);
-  session.network.set("");  // named anew by this connection's server
+  session.named_by_server.store(false);  // named anew by this connection's server
   // A new connection: the user is in no channel yet, and the server's
   // features are its own.
   session.model.clear();
@@ -159,8 +169,12 @@ void read_thread(Session& session, unsigned id) {
   session.reader_start_time.store(zclock::now());
   reset_notify_check(session);  // the first line received sends the notify query
 
-  wait_connect_spacing(session, id);
+  wait_before_connect(session, id);
   if (!is_current(session, id)) return;
+  if (session.quit_requested.load()) {
+    report_loss(session, id, "");  // says it is disconnected, and nothing follows
+    return;
+  }
   session.last_connect_time.store(zclock::now());
 
   const std::string host = session.server_host.get(), port = session.server_port.get();
@@ -198,6 +212,9 @@ void read_thread(Session& session, unsigned id) {
         // Whole lines, so that no character is recoded half.
         if (settings().swedish.load() == 1) convert_swedish(line);
         parse_msg(session, line);
+        // Welcomed: the next loss starts again from an attempt at once.
+        if (session.reconnect_attempt.load() != 0 && session.registered.load() == 1)
+          session.reconnect_attempt.store(0);
       });
 }
 
@@ -335,6 +352,7 @@ void start_reader_thread(Session& session) {
     return;
   }
   session.reap_readers();
+  session.kept_down.store(false);
   unsigned expected = 0;
   const unsigned id = next_thread_number();
   // The id is in place before the thread runs: registration goes out
@@ -379,35 +397,97 @@ int connect_to_server(Session& session, const std::string& host, const std::stri
   return sock;
 }
 
-void reconnect_after_loss(Session& session) {
-  if (!session.server_chosen.load()) {
-    auto_server_connect(session);
-    return;
-  }
-  // The server the person chose is the one tried again, and only when the
-  // connection had worked: an address that never answered is not hammered,
-  // nor swapped for another server behind the person's back.
-  if (session.registered.load() == 1)
+namespace {
+
+// Seconds before the attempt after the n-th failed one: they grow, so a
+// server that stays down is not hammered, then stay at a minute.
+int reconnect_wait(int failed) {
+  constexpr int waits[] = {5, 15, 30, 60};
+  const std::size_t i = static_cast<std::size_t>(std::max(failed, 1)) - 1;
+  return waits[std::min(i, std::size(waits) - 1)];
+}
+
+// "reconnect=no" in the settings file leaves a lost connection down.
+bool reconnect_wanted() {
+  return !text::iequals(std::string(text::skip_blanks(setting("reconnect"))), "no");
+}
+
+// The next attempt, after `wait` seconds (0: as soon as the spacing
+// allows): a server the person chose in the connection dialog is tried
+// again with the identity they gave; otherwise the network's own entry,
+// or the server list's next server.
+void connect_again(Session& session, int wait) {
+  session.reconnect_due.store(wait > 0 ? zclock::now() + wait : 0);
+  if (session.server_chosen.load())
     start_reader_thread(session);
   else
-    show(session, text::format("Not connected to %s; choose Connect to try again\n",
-                      session.server_host.get().c_str()));
+    auto_server_connect(session);
+  if (session.reader_id.load() == 0) session.reconnect_due.store(0);
+}
+
+}  // namespace
+
+void reconnect_after_loss(Session& session) {
+  const std::string name = network_name(session);
+  // The connection had worked: the first attempt goes at once.
+  if (session.registered.load() == 1) {
+    session.reconnect_attempt.store(1);
+    show(session, text::format("Connection to %s lost; reconnecting now\n", name.c_str()));
+    connect_again(session, 0);
+    return;
+  }
+  const int failed = session.reconnect_attempt.fetch_add(1);
+  const int wait = reconnect_wait(failed);
+  show(session, text::format("Could not reconnect to %s; trying again in %d seconds\n",
+                             name.c_str(), wait));
+  connect_again(session, wait);
 }
 
 void after_connection_lost(Session& session) {
-  if (settings().auto_connect.load() == 1) {
+  // The person disconnected after the loss was reported: it stays down.
+  if (session.kept_down.load()) return;
+  const bool coming_back =
+      session.registered.load() == 1 || session.reconnect_attempt.load() > 0;
+  if (coming_back && reconnect_wanted()) {
     reconnect_after_loss(session);
     return;
   }
-  front_end().message_box(client().several_networks_open()
-                              ? "Connection to " + network_name(session) + " is lost"
-                              : std::string("Connection to the IRC Server is lost"));
+  session.reconnect_attempt.store(0);
+  if (coming_back) {
+    show(session, client().several_networks_open()
+                      ? "Connection to " + network_name(session) + " is lost\n"
+                      : std::string("Connection to the IRC Server is lost\n"));
+    return;
+  }
+  // The first attempt never got through: with automatic connects the
+  // server list moves on; an address the person gave is not hammered, nor
+  // swapped for another behind their back.
+  if (!session.server_chosen.load() && settings().auto_connect.load() == 1) {
+    auto_server_connect(session);
+    return;
+  }
+  show(session, text::format("Not connected to %s; choose Connect to try again\n",
+                             session.server_host.get().c_str()));
+}
+
+void tell_not_connected(Session& session, const UnsentNote& note) {
+  // A QUIT typed while the network waits to come back ends the wait.
+  if (session.quit_requested.load()) zclock::wake_sleepers();
+  if (note.text.empty())
+    print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
+  else
+    tell_unsent({note}, unsent_offline);
 }
 
 void rejoin_channels(Session& session, int flag) {
   nick_corr* general = session.windows.head();
-  for (nick_corr* r = general; r; r = r->next.load())
-    if (r->is_channel() && r->hwnd.load() != 0) send_by_program(general, "/JOIN " + r->name);
+  for (nick_corr* r = general; r; r = r->next.load()) {
+    if (!r->is_channel() || r->hwnd.load() == 0) continue;
+    // The topic the title shows may have changed meanwhile: the server
+    // tells the one there is, if any, as the join is answered.
+    front_end().set_title_suffix(r->hwnd.load(), "");
+    send_by_program(general, "/JOIN " + r->name);
+  }
   if (flag == 0) return;
   // The replies to these carry the host name under which the server sees
   // this user: the local address for DCC offers, found afresh.
@@ -418,6 +498,11 @@ void rejoin_channels(Session& session, int flag) {
 }
 
 void disconnect_from_server(Session& session) {
+  // Only the person disconnects: no attempt to come back follows, and one
+  // waiting for its time ends now.
+  session.kept_down.store(true);
+  session.reconnect_attempt.store(0);
+  session.reconnect_due.store(0);
   unsigned id = session.reader_id.load();
   if (id == 0) return;
   {

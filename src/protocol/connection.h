@@ -34,16 +34,24 @@ void connect_at_start();
 // Connects the session to the server `entry` names ("[nick@]host[:port
 // [:password]]") from now on, rather than to the server list.
 void connect_network(Session& session, const std::string& entry);
-// User-interface thread, after a lost connection with automatic connects
-// on: a server from the list gives way to the next one; a server the person
-// chose (server_chosen) is connected again when it had worked, otherwise
-// the general window says it is left alone.
+// User-interface thread, after the loss of a connection that had worked
+// or of an attempt to come back: the next attempt, at once after a
+// connection that had worked, else after 5, 15, 30, then every 60
+// seconds, said in the general window. A server the person chose
+// (server_chosen) is the one tried again; otherwise the network's own
+// entry, or the server list's next server.
 void reconnect_after_loss(Session& session);
 // What follows a lost connection, on the user-interface thread once the
-// front end has been told (FrontEnd::connection_lost): with auto_connect
-// the session reconnects, otherwise a message box says the connection is
-// lost, naming the network while several are open.
+// front end has been told (FrontEnd::connection_lost), never in a message
+// box: a connection that had worked comes back (reconnect_after_loss)
+// unless "reconnect=no", which leaves a line in the general window; a
+// first attempt that failed moves on through the server list with
+// auto_connect, or is left with the reason in view. Nothing follows the
+// person's disconnect.
 void after_connection_lost(Session& session);
+// A line that found no connection to take it: a typed one is told in the
+// window it was typed in, the program's own in the general window.
+void tell_not_connected(Session& session, const UnsentNote& note);
 // Starts the session's reader thread for its server and identity as they
 // stand (the connection dialog fills them first). No effect while one runs.
 void start_reader_thread(Session& session);
@@ -57,5 +65,6 @@ int connect_to_server(Session& session, const std::string& host, const std::stri
 void rejoin_channels(Session& session, int flag);
 
 // Ends the session's connection on request: the reader wakes and ends
-// without reporting a loss. Safe from the user-interface thread.
+// without reporting a loss, a wait to come back ends, and no attempt
+// follows until the next connect. Safe from the user-interface thread.
 void disconnect_from_server(Session& session);

@@ -9,7 +9,10 @@
 #include "net/sockets.h"
 
 void quit_server(Session& session, const std::string& message) {
-  if (session.reader_id.load() == 0) return;
+  if (session.reader_id.load() == 0) {
+    disconnect_from_server(session);  // a loss told meanwhile starts nothing
+    return;
+  }
   // The QUIT goes now, not behind lines waiting for their turn: those are
   // dropped (the person hears which), and the pace does not hold it back.
   tell_unsent(session.send_queue.drop_waiting(), unsent_disconnected);

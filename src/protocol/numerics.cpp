@@ -365,6 +365,13 @@ LineEnd channel_topic(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
+// 331: the channel has no topic, so its title shows none either.
+LineEnd no_topic(Session& session, const ParsedLine& p) {
+  const nick_corr* rec = session.windows.find(p.param(1));
+  if (rec && rec->hwnd.load() != 0) front_end().set_title_suffix(rec->hwnd.load(), "");
+  return show_other_line(session, p);
+}
+
 LineEnd who_reply(Session& session, const ParsedLine& p) {
   // 352 <me> <channel> <user> <host> <server> <nick> <flags> :<hops> <full name>
   std::string channel = str(p.param(1));
@@ -435,7 +442,8 @@ LineEnd server_supports(Session& session, const ParsedLine& p) {
   std::vector<std::string> tokens;
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) tokens.push_back(str(p.param(i)));
   session.model.isupport(tokens);
-  if (!session.network.get().empty()) return show_other_line(session, p);
+  if (session.named_by_server.load() && !session.network.get().empty())
+    return show_other_line(session, p);
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) {
     const std::string_view token = p.param(i);
     if (token.substr(0, 8) != "NETWORK=") continue;
@@ -488,6 +496,7 @@ const Numeric numerics[] = {
     {"301", away_reply},
     {"367", ban_entry},
     {"324", channel_modes},
+    {"331", no_topic},
     {"332", channel_topic},
     {"352", who_reply},
     {"323", ends_at_once},

@@ -64,19 +64,24 @@ TEST_F(GeneralWindowTest, SavesTheFirstChannelAndTheFirstPrivateWindow) {
   EXPECT_EQ(pos.cy, 250);
 }
 
-// The main frame answers requests from other threads.
-TEST_F(GeneralWindowTest, ALostConnectionIsReportedOnlyWithoutAutomaticConnect) {
-  settings().auto_connect.store(0);
+// The main frame answers requests from other threads. A lost connection is
+// said in the general window, never in a box that holds everything up.
+TEST_F(GeneralWindowTest, ALostConnectionIsSaidInTheGeneralWindow) {
+  write_settings("reconnect=no\n");
+  session().registered.store(1);
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
-  ASSERT_EQ(shown_message_boxes(), std::vector<std::string>{"Connection to the IRC Server is lost"});
+  EXPECT_TRUE(shown_message_boxes().empty());
+  EXPECT_EQ(lines(general()), std::vector<std::string>{"Connection to the IRC Server is lost"});
 
+  // A first attempt that failed, with the list to move on through.
+  session().registered.store(0);
   settings().auto_connect.store(1);
   write_settings("nickname=me\n");  // no server: one line, no attempt
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
   settings().auto_connect.store(0);
-  EXPECT_EQ(shown_message_boxes().size(), 1u);
+  EXPECT_TRUE(shown_message_boxes().empty());
   EXPECT_EQ(session().reader_id.load(), 0u);
-  EXPECT_EQ(lines(general()), std::vector<std::string>{"No server is configured"});
+  EXPECT_EQ(lines(general()).back(), "No server is configured");
 }
 
 // A message posted for a network that has been replaced since concerns
@@ -88,11 +93,15 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   nick_corr* old_chan = replaced.windows.add("#chan");
   client().renew_session();
   session().windows.add("")->hwnd.store(hwndChatDlg);  // the general window, now the new one's
-  settings().auto_connect.store(0);
+  replaced.registered.store(1);  // had it been reached, it would come back
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, pm::MPARAM(replaced.id()));
-  EXPECT_TRUE(shown_message_boxes().empty());
+  EXPECT_EQ(replaced.reconnect_attempt.load(), 0);
+  EXPECT_TRUE(lines(general()).empty());
+  write_settings("reconnect=no\n");
+  session().registered.store(1);
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, pm::MPARAM(session().id()));
-  EXPECT_EQ(shown_message_boxes(), std::vector<std::string>{"Connection to the IRC Server is lost"});
+  EXPECT_EQ(lines(general()), std::vector<std::string>{"Connection to the IRC Server is lost"});
+  EXPECT_TRUE(shown_message_boxes().empty());
 
   nick_corr* chan = open_window("#chan");
   front_end().show_when_open(old_chan, DeferredLine{0, 1'000'000, "stale\n", {}, {}});

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -141,22 +142,26 @@ TEST_F(SessionTest, RemoteEventsReachTheFrontEndAsEvents) {
   EXPECT_THAT(fe_->calls("message_box"), IsEmpty());
 }
 
-// A lost connection without automatic connects is said in a message box;
-// with several networks open it names the one that was lost.
+// A lost connection that is not to come back ("reconnect=no") is said in
+// its general window, never in a message box; with several networks open
+// it names the one that was lost.
 TEST_F(SessionTest, ALostConnectionIsToldNamingTheNetworkWhenThereAreSeveral) {
-  settings().auto_connect.store(0);
+  std::ofstream("zolvo.ini") << "reconnect=no\n";
+  reload_settings_file();
+  session().registered.store(1);
   after_connection_lost(session());
   Session& other = client().add_session();
-  fe_->open_general_window(other);
+  const WindowId other_general = fe_->open_general_window(other);
   std::string named = ":irc.other 005 me NETWORK=Other :are supported";
   parse_msg(other, named);
+  other.registered.store(1);
   after_connection_lost(other);
 
-  std::vector<std::string> boxes;
-  for (const auto& c : fe_->calls("message_box")) boxes.push_back(c.text);
-  EXPECT_THAT(boxes, ElementsAre("Connection to the IRC Server is lost",
-                                 "Connection to Other is lost"));
+  EXPECT_THAT(fe_->calls("message_box"), IsEmpty());
+  EXPECT_THAT(fe_->lines(general_), ElementsAre("Connection to the IRC Server is lost"));
+  EXPECT_THAT(fe_->lines(other_general), Contains("Connection to Other is lost"));
   EXPECT_EQ(session().reader_id.load(), 0u);
+  EXPECT_EQ(other.reader_id.load(), 0u);
 }
 
 // The real reader thread on a loopback connection: what it reads reaches

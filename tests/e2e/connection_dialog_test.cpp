@@ -1,11 +1,13 @@
 // The connection dialog against a real IRC server: chosen from the menu,
 // filled in and confirmed, it connects and registers; after the server is
-// lost, the same dialog brings the client back without a restart.
+// lost, the client comes back to that server by itself, and with coming
+// back turned off the same dialog brings it back without a restart.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <fstream>
 
 #include "config/settings.h"
 #include "core/client.h"
@@ -83,11 +85,22 @@ TEST_F(ConnectionDialogE2E, ConnectsRegistersAndComesBackAfterALoss) {
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked.front(), "Connect to another network as well?");
 
+  // The server goes and comes back: the one the dialog chose comes back by
+  // itself, with the identity typed into the dialog.
   irc_.stop();
-  ASSERT_TRUE(wait_until([] { return session().reader_id.load() == 0; }, 20)) << scrollback();
+  ASSERT_TRUE(wait_shown(general_, "lost; reconnecting now")) << scrollback();
+  ASSERT_TRUE(irc_.start()) << irc_.log();
+  ASSERT_TRUE(wait_shown(general_, "dlgnick!~zu2dur@", 2, 60)) << scrollback();
+
+  // With coming back turned off, the same dialog brings it back.
+  std::ofstream(dir_ + "/zolvo.ini", std::ios::app) << "reconnect=no\n";
+  reload_settings_file();
+  irc_.stop();
+  ASSERT_TRUE(wait_shown(general_, "Connection to the IRC Server is lost")) << scrollback();
+  EXPECT_EQ(session().reader_id.load(), 0u);
   ASSERT_TRUE(irc_.start()) << irc_.log();
   ASSERT_TRUE(connect_through_dialog(server, "dlgnick")) << scrollback();
-  EXPECT_TRUE(wait_shown(general_, "dlgnick!~zu2dur@")) << scrollback();
+  EXPECT_TRUE(wait_shown(general_, "dlgnick!~zu2dur@", 3)) << scrollback();
 }
 
 // Connecting while connected, answered "add a network": a second session

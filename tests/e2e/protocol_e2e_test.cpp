@@ -95,6 +95,43 @@ TEST_P(ProtocolE2eTest, RejoinsItsOpenChannelsAfterAReconnect) {
   EXPECT_THAT(channels, HasSubstr("#second"));
 }
 
+// Boxes the client showed during a case.
+std::vector<std::string> boxes_shown;
+
+// The server goes away and comes back, with automatic connects off: the
+// client says so in its general window, tries again with growing waits, a
+// line typed meanwhile is told where it was typed, and once the server is
+// back it registers and rejoins by itself, with no message box.
+TEST_P(ProtocolE2eTest, ComesBackWhenTheServerReturns) {
+  boxes_shown.clear();
+  pm::set_message_box_hook([](const std::string& text, unsigned) -> pm::MRESULT {
+    boxes_shown.push_back(text);
+    return pm::MBID_OK;
+  });
+  start_client();
+  ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
+  settings().auto_connect.store(0);
+  write_to_server(0, general_, "/JOIN #back");
+  nick_corr* back = session().windows.find("#back");
+  ASSERT_NE(back, nullptr);
+  ASSERT_TRUE(wait_shown(back, "zolvotest is joining channel #back"));
+
+  irc_.stop();
+  ASSERT_TRUE(wait_shown(general_, "lost; reconnecting now")) << scrollback();
+  ASSERT_TRUE(wait_shown(general_, "trying again in 15 seconds")) << scrollback();
+  ASSERT_TRUE(wait_shown(general_, "trying again in 60 seconds")) << scrollback();
+  write_to_server(0, back, "anyone?");
+  EXPECT_TRUE(shows(back, "Not sent (not connected): anyone?")) << scrollback(back);
+
+  ASSERT_TRUE(irc_.start()) << irc_.log();
+  EXPECT_TRUE(wait_shown(back, "zolvotest is joining channel #back", 2, 60)) << scrollback(back);
+  IrcPeer peer(irc_.port(), "checker");
+  ASSERT_TRUE(peer.registered());
+  peer.send_line("WHOIS zolvotest");
+  EXPECT_THAT(peer.wait_for(" 319 "), HasSubstr("#back"));
+  EXPECT_TRUE(boxes_shown.empty()) << ::testing::PrintToString(boxes_shown);
+}
+
 TEST_P(ProtocolE2eTest, AsksWhoOfTheNotifyListIsOnline) {
   IrcPeer buddy(irc_.port(), "buddy");
   ASSERT_TRUE(buddy.registered());

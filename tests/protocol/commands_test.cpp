@@ -318,13 +318,29 @@ TEST_F(CommandTest, WithoutAServerNothingIsSentAndTheUserIsTold) {
   EXPECT_THAT(lines(general()), ElementsAre("Connect to a server first"));
 }
 
-TEST_F(CommandTest, AFailedSendSaysTheConnectionIsLostAndEchoesNothing) {
+// A line that finds no connection is told, unechoed, in the window it was
+// typed in; the program's own line leaves a word in the general window.
+// Once the network has had a connection, typing while it is down asks for
+// nothing in a box either.
+TEST_F(CommandTest, ALineWithoutAConnectionIsToldWhereItWasTyped) {
   connect();
   nick_corr* chan = open_window("#chan");
   ::shutdown(server_, SHUT_RDWR);
   type(chan, "anyone?");
-  EXPECT_THAT(lines(chan), IsEmpty());
+  EXPECT_THAT(lines(chan), ElementsAre("Not sent (not connected): anyone?"));
+  EXPECT_THAT(lines(general()), IsEmpty());
+  send_by_program(general(), "/WHO me");
+  run_queued();
   EXPECT_THAT(lines(general()), ElementsAre("Connection to IRC server lost"));
+
+  disconnect_from_server(session());
+  session().had_connection.store(true);
+  type(chan, "still there?");
+  type(chan, "/WHOIS bob");
+  EXPECT_THAT(lines(chan), ElementsAre("Not sent (not connected): anyone?",
+                                       "Not sent (not connected): still there?",
+                                       "Not sent (not connected): WHOIS bob"));
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
 }
 
 // ---- DCC chat windows -------------------------------------------------------------------

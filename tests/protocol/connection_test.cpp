@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "dcc/offer.h"
 #include "net/sockets.h"
 #include "protocol/commands.h"
+#include "protocol/leaving.h"
 #include "reader_fixture.h"
 #include "support/scripted_server.h"
 
@@ -417,6 +420,155 @@ TEST_F(ConnectionTest, AQuitAskedForIsNotFollowedByAReconnect) {
   EXPECT_THAT(shown_message_boxes(), IsEmpty());
   // No loss is reported: the main frame neither connects again nor tells.
   EXPECT_THAT(call_texts("connection_lost"), IsEmpty());
+}
+
+// ---- coming back after a loss ----------------------------------------------------------
+
+// What the main frame does with each loss the reader reports.
+class ComingBackTest : public ConnectionTest {
+ protected:
+  // Waits for the n-th reported loss and reacts to it.
+  void react_to_loss(std::size_t n) {
+    ASSERT_TRUE(wait_until([&] { return call_texts("connection_lost").size() >= n; }));
+    ASSERT_EQ(call_texts("connection_lost").size(), n);
+    session().join_readers();
+    after_connection_lost(session());
+  }
+  std::string last_line(nick_corr* rec) {
+    const std::vector<std::string> shown = lines(rec);
+    return shown.empty() ? std::string() : shown.back();
+  }
+  // The server welcomes the client (naming its network) and ends the
+  // registration.
+  void welcome(ScriptedServer& server, const std::string& network) {
+    server.send(":srv 001 n :Welcome\r\n:srv 005 n NETWORK=" + network +
+                " :are supported\r\n:srv 376 n :End of MOTD\r\n");
+    ASSERT_TRUE(wait_until([] { return session().registered.load() == 1; }));
+  }
+};
+
+// A connection from the server list that worked comes back by itself, with
+// automatic connects off, at once and on the list's next server; it says so
+// in the general window, keeps the network's name until the new server
+// gives one, and rejoins with the old topic gone from the title.
+TEST_F(ComingBackTest, ALostConnectionMovesOnThroughTheListAndRejoins) {
+  ScriptedServer first, second;
+  write_settings("server=127.0.0.1:" + first.port_text() + " 127.0.0.1:" + second.port_text() +
+                 "\nnickname=n\nuserid=uid\nrealname=Real Name\n");
+  nick_corr* walk = open_window("#walk");
+  auto_server_connect(session());
+  ASSERT_TRUE(first.wait_for(registration)) << first.received();
+  welcome(first, "Walkers");
+  first.send(":n!uid@h JOIN #walk\r\n:srv 332 n #walk :old topic\r\n");
+  ASSERT_TRUE(wait_until([&] { return !lines(walk).empty(); }));
+  zclock::advance(600);  // it worked for a while
+  first.close_client();
+
+  react_to_loss(1);
+  EXPECT_THAT(lines(general()), Contains("Connection to Walkers lost; reconnecting now"));
+  ASSERT_TRUE(second.wait_for(registration)) << second.received();
+  EXPECT_EQ(zclock::now(), 100600) << "the first attempt waits for nothing";
+  EXPECT_EQ(network_name(session()), "Walkers");
+  const std::size_t titles_before = call_texts("title").size();
+  second.send(":srv 001 n :Welcome\r\n:srv 005 n NETWORK=Elsewhere :are supported\r\n"
+              ":srv 376 n :End of MOTD\r\n");
+  ASSERT_TRUE(second.wait_for(registration + "JOIN #walk\r\n")) << second.received();
+  EXPECT_EQ(network_name(session()), "Elsewhere");
+  const std::vector<std::string> titles = call_texts("title");
+  ASSERT_GT(titles.size(), titles_before);
+  EXPECT_EQ(titles.back(), "");
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
+}
+
+// While the server stays away each attempt waits longer, up to a minute,
+// and no attempt goes before its time; a line typed while down is told
+// where it was typed, with no box.
+TEST_F(ComingBackTest, WaitsGrowWhileTheServerStaysAway) {
+  nick_corr* walk = open_window("#walk");
+  ScriptedServer server;
+  connect(server);
+  session().server_chosen.store(true);
+  welcome(server, "Walkers");
+  session().server_port.set(std::to_string(ScriptedServer::closed_port()));
+  server.close_client();
+  react_to_loss(1);
+  EXPECT_THAT(lines(general()), Contains("Connection to Walkers lost; reconnecting now"));
+
+  const int waits[] = {5, 15, 30, 60, 60};
+  std::vector<std::string> expected;
+  for (std::size_t n = 0; n < std::size(waits); ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(wait_until([&] { return call_texts("connection_lost").size() == n + 2; }));
+    session().join_readers();
+    write_to_server(0, walk, "anyone here?");
+    EXPECT_EQ(last_line(walk), "Not sent (not connected): anyone here?");
+    const long long lost_at = zclock::now();
+    after_connection_lost(session());
+    expected.push_back("Could not reconnect to Walkers; trying again in " +
+                       std::to_string(waits[n]) + " seconds");
+    ASSERT_TRUE(wait_until([&] { return call_texts("connection_lost").size() == n + 3; }));
+    EXPECT_EQ(session().last_connect_time.load() - lost_at, waits[n]) << "not before its time";
+  }
+  std::vector<std::string> told;
+  for (const std::string& line : lines(general()))
+    if (line.rfind("Could not reconnect", 0) == 0) told.push_back(line);
+  EXPECT_EQ(told, expected);
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
+}
+
+// On the real clock: the person's disconnect, or a QUIT they type, ends a
+// wait to come back at once, and nothing follows it, not even a loss
+// reported before it or just before the person left.
+TEST_F(ComingBackTest, ThePersonsDisconnectOrQuitEndsTheWait) {
+  const struct {
+    const char* way;
+    void (*stop)();
+  } ways[] = {
+      {"disconnect", [] { disconnect_from_server(session()); }},
+      {"typed QUIT", [] { write_to_server(0, session().windows.head(), "/QUIT bye"); }},
+      {"quit_server", [] { quit_server(session(), "bye"); }},
+  };
+  zclock::use_real();
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    fe->clear_window(general()->hwnd.load());
+    fe->clear_calls();
+    ScriptedServer server;
+    session().last_connect_time.store(0);
+    connect(server);
+    welcome(server, "Walkers");
+    session().server_chosen.store(true);
+    session().server_port.set(std::to_string(ScriptedServer::closed_port()));
+    session().last_connect_time.store(0);  // it worked for a while
+    server.close_client();
+    react_to_loss(1);
+    react_to_loss(2);
+    ASSERT_THAT(lines(general()),
+                Contains("Could not reconnect to Walkers; trying again in 5 seconds"));
+    const long long tried_at = session().last_connect_time.load();
+    const auto before = std::chrono::steady_clock::now();
+    w.stop();
+    session().join_readers();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+    after_connection_lost(session());  // a loss told before the stop changes nothing
+    EXPECT_EQ(session().reader_id.load(), 0u);
+    EXPECT_EQ(session().last_connect_time.load(), tried_at);
+    EXPECT_EQ(call_texts("connection_lost").size(), 2u);
+  }
+
+  // Left between a loss and the reaction to it.
+  fe->clear_calls();
+  ScriptedServer server;
+  session().last_connect_time.store(0);
+  connect(server);
+  welcome(server, "Walkers");
+  server.close_client();
+  ASSERT_TRUE(wait_until([&] { return call_texts("connection_lost").size() == 1; }));
+  quit_server(session(), "bye");
+  after_connection_lost(session());
+  EXPECT_EQ(session().reader_id.load(), 0u);
+  EXPECT_FALSE(server.wait_for_connections(2, std::chrono::milliseconds(200)));
+  EXPECT_THAT(shown_message_boxes(), IsEmpty());
 }
 
 TEST_F(ConnectionTest, DisconnectEndsTheReaderWithoutReportingALoss) {

@@ -114,6 +114,20 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"JoinRefusedWithoutChannel", ":srv 471 me\r", "", "<> "}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A channel the server says has no topic shows none in its title either,
+// whatever it showed before (a topic from before a reconnect); the reply is
+// shown as any other.
+TEST_F(NumericTest, NoTopicLeavesNoneInTheTitle) {
+  nick_corr* chan = open_window("#chan");
+  parse(":srv 332 me #chan :old news\r");
+  parse(":srv 331 me #chan :No topic is set\r");
+  const std::vector<std::string> titles = call_texts("title");
+  ASSERT_FALSE(titles.empty());
+  EXPECT_EQ(titles.back(), "");
+  EXPECT_EQ(lines(general()).back(), "<> #chan No topic is set ");
+  EXPECT_EQ(lines(chan).back(), "old news ");
+}
+
 // Numbers that are times show as local dates.
 TEST_F(NumericTest, TimesShowAsLocalDates) {
   const char* tz = std::getenv("TZ");

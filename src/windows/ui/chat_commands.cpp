@@ -374,7 +374,9 @@ void disconnect_command(Session& session) {
     return;
   }
   if (!confirmed(disconnect_title)) return;
-  write_to_server(0, session.windows.head(), "/QUIT :" + settings().quit_message.get());
+  // While it waits to come back there is no connection to say QUIT on.
+  if (session.send_queue.is_open())
+    write_to_server(0, session.windows.head(), "/QUIT :" + settings().quit_message.get());
   // Ends the reader without a lost-connection report and clears the
   // connected state.
   disconnect_from_server(session);
