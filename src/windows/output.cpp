@@ -210,7 +210,7 @@ void print_msg(int flag, nick_corr* rec, std::string text) {
 }
 
 void print_said(nick_corr* rec, std::string text, const Said& said) {
-  show(0, rec, std::move(text), &said, Delivery::posted);
+  show(0, rec, std::move(text), said.speaker.empty() ? nullptr : &said, Delivery::posted);
 }
 
 void print_user_msg(int flag, nick_corr* rec, std::string text) {
