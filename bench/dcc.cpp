@@ -11,6 +11,9 @@
 // side; the one-block runs then move a smaller file (--slow-mb), since
 // they carry about one block per round trip.
 //
+// Without --rtt it first measures the receive worker taking the file from a
+// plain sender that writes 64 KB at a time, as other clients send.
+//
 //   dcc [--mb 256] [--rtt 50] [--slow-mb 0.5]
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -190,6 +193,47 @@ double transfer(const std::string& path, long long bytes, int block, bool ahead,
   return double(bytes) / 1e6 / s;
 }
 
+// A plain sender, as other clients send: 64 KB writes as fast as the socket
+// takes them, acknowledgements read when they are there, and the
+// connection closed once the last byte is acknowledged. Returns MB/s of the
+// real receive worker taking the file from it.
+double plain_sender_to_zolvo(long long bytes) {
+  const int listener = net::listen_on(0, true, 1);
+  const int port = net::local_port(listener);
+  std::thread sender([&] {
+    const int s = net::accept_one(listener);
+    std::vector<char> buf(1 << 16, 'z');
+    char acks[4096];
+    std::uint32_t last = 0;
+    for (long long left = bytes; left > 0; left -= static_cast<long long>(buf.size())) {
+      net::send_all(s, buf.data(), std::size_t(std::min<long long>(left, static_cast<long long>(buf.size()))));
+      while (::recv(s, acks, sizeof acks, MSG_DONTWAIT) > 0) {
+      }
+    }
+    // Waits for the acknowledgement of the last byte (4-byte values).
+    std::uint32_t want = std::uint32_t(bytes);
+    char b[4];
+    std::size_t have = 0;
+    for (int k; last != want && (k = net::recv_some(s, b + have, 4 - have)) > 0;) {
+      have += std::size_t(k);
+      if (have == 4) {
+        std::memcpy(&last, b, 4);
+        last = ntohl(last);
+        have = 0;
+      }
+    }
+    ::close(s);
+  });
+  const auto start = Clock::now();
+  dcc_recv_thread(DccRecvJob{0, "received.bin", "peer", INADDR_LOOPBACK, port, bytes});
+  sender.join();
+  const double s = seconds_since(start);
+  ::close(listener);
+  if (std::filesystem::file_size("received.bin") != std::uintmax_t(bytes))
+    std::fprintf(stderr, "received file has the wrong size\n");
+  return double(bytes) / 1e6 / s;
+}
+
 double baseline_stream(long long bytes) {
   const int listener = net::listen_on(0, true, 1);
   const int port = net::local_port(listener);
@@ -283,6 +327,10 @@ int main(int argc, char** argv) {
   std::printf("baseline: bare TCP stream %.1f MB/s (best of 3); ack round trip %.1f us (median)\n", base,
               rtt_us);
   if (rtt == 0) {
+    double plain = 0;
+    for (int i = 0; i < 3; ++i) plain = std::max(plain, plain_sender_to_zolvo(bytes));
+    std::printf("Zolvo receiving from a plain sender (64 KB writes): %.1f MB/s (%.3f), best of 3\n",
+                plain, plain / base);
     std::printf("%-22s %6s %14s %12s\n", "receiver", "block", "mode", "MB/s (ratio)");
     for (bool to_zolvo : {true, false})
       for (int block : {1024, 2048})

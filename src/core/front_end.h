@@ -34,6 +34,9 @@ struct ShownLine {
   std::size_t stamp_bytes = 0;  // leading bytes that are the timestamp
   bool emphasis = false;        // names the user or a highlight word
   bool mark_window = false;     // tell the window (unread mark, highlight beep)
+  // Someone's words in a private conversation: like a highlight, worth a
+  // desktop notification while the person looks elsewhere.
+  bool to_me = false;
   int drop_oldest = 0;          // lines to remove from the top first
   int scroll_to = -1;           // show the line at this index (the newest); -1: do not scroll
 };

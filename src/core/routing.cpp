@@ -120,12 +120,8 @@ std::vector<nick_corr*> windows_of(Session& session, const std::vector<Place>& p
 void show_event(Session& session, const event::Event& e) {
   present::Shown shown = present::shown(e);
   const std::vector<nick_corr*> windows = windows_of(session, places_of(session, e));
-  for (nick_corr* rec : windows) {
-    if (shown.speaker.empty())
-      print_msg(0, rec, shown.text);
-    else
-      print_said(rec, shown.text, Said{shown.speaker, shown.said});
-  }
+  const Said said{shown.speaker, shown.said};
+  for (nick_corr* rec : windows) print_said(rec, shown.text, said);
 }
 
 }  // namespace routing

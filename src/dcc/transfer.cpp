@@ -256,9 +256,14 @@ RecvEnd receive_file(const DccRecvJob& job, int conn, int file) {
   auto broke = [&](int k) {
     return end(failure(k) == Outcome::timed_out ? RecvEnd::timed_out : RecvEnd::broken);
   };
-  char buf[2048];
+  // One read takes what the socket holds, up to 64 KiB, and gets one
+  // acknowledgement of the running total: a sender waiting on each block
+  // still hears of it at once, and a fast one is not held to a write and
+  // an acknowledgement for every 2 KiB.
+  std::vector<char> buffer(std::size_t(64) * 1024);
+  char* const buf = buffer.data();
   for (;;) {
-    const int got = net::recv_some(conn, buf, sizeof buf);
+    const int got = net::recv_some(conn, buf, buffer.size());
     if (got <= 0) {
       // Only the sender's clean close completes a receive, or a reset or
       // silence once every offered byte is here: a sender that closes

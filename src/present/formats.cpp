@@ -106,7 +106,6 @@ std::string text_of(const event::Refusal& e) {
 }
 
 Shown shown(const event::Event& e) {
-  if (const auto* m = std::get_if<event::Message>(&e)) return message(*m);
   return std::visit(
       [](const auto& ev) -> Shown {
         if constexpr (std::is_same_v<std::decay_t<decltype(ev)>, event::Message>)

@@ -22,18 +22,25 @@ std::vector<std::string> candidates(const model::NetworkModel& network, std::str
     if (!known) out.push_back(n);
   }
   // The names added come after those who spoke, alphabetically with the rest.
-  std::stable_sort(out.begin(), out.end(), [&](const std::string& a, const std::string& b) {
-    const auto rank = [&](const std::string& n) {
-      const std::optional<model::Member> m = network.member(channel, n);
-      return m ? m->last_spoke : 0;
-    };
-    const std::uint64_t ra = rank(a), rb = rank(b);
-    if (ra != rb) return ra > rb;
-    std::string fa(a), fb(b);
-    for (char& c : fa) c = text::lower(c);
-    for (char& c : fb) c = text::lower(c);
-    return fa < fb;
+  // Each name's rank is looked up once, not at every comparison.
+  struct Ranked {
+    std::uint64_t spoke;
+    std::string folded, name;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(out.size());
+  for (std::string& n : out) {
+    const std::optional<model::Member> m = network.member(channel, n);
+    std::string folded(n);
+    for (char& c : folded) c = text::lower(c);
+    ranked.push_back({m ? m->last_spoke : 0, std::move(folded), std::move(n)});
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.spoke != b.spoke) return a.spoke > b.spoke;
+    return a.folded < b.folded;
   });
+  out.clear();
+  for (Ranked& r : ranked) out.push_back(std::move(r.name));
   return out;
 }
 

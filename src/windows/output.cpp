@@ -133,12 +133,13 @@ void show(int flag, nick_corr* rec, std::string text, const Said* said, Delivery
   if (!triggered.empty()) trigger_text = text;
   // Someone else's words: the speaker is offered first by nick completion,
   // and the line is emphasised when it names the user or a highlight word.
-  bool highlighted = false;
+  bool highlighted = false, to_me = false;
   if (said && !said->speaker.empty()) {
     const std::string me = rec->session.nick.get();
     if (!text::iequals(said->speaker, me)) {
       if (rec->is_channel()) rec->session.model.spoke(rec->name, said->speaker);
       highlighted = is_highlight(said->said, me, settings().highlight_words.get());
+      to_me = !rec->is_channel() && rec != rec->session.windows.head();
     }
   }
   if (!coded.empty()) text = std::move(coded);
@@ -164,7 +165,8 @@ void show(int flag, nick_corr* rec, std::string text, const Said* said, Delivery
   line.emphasis = highlighted;
   // The window marks an unread line or beeps for a highlight while it is
   // not the active one.
-  line.mark_window = settings().unread_marks.load() == 1 || highlighted;
+  line.to_me = to_me;
+  line.mark_window = settings().unread_marks.load() == 1 || highlighted || to_me;
   count_line(rec, line);
   front_end().show_line(hwnd, std::move(line), delivery == Delivery::sent);
   queue_script_triggers(std::move(triggered), trigger_text, rec);
@@ -210,7 +212,7 @@ void print_msg(int flag, nick_corr* rec, std::string text) {
 }
 
 void print_said(nick_corr* rec, std::string text, const Said& said) {
-  show(0, rec, std::move(text), &said, Delivery::posted);
+  show(0, rec, std::move(text), said.speaker.empty() ? nullptr : &said, Delivery::posted);
 }
 
 void print_user_msg(int flag, nick_corr* rec, std::string text) {

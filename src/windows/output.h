@@ -23,7 +23,8 @@ void print_msg(int flag, nick_corr* rec, std::string text);
 
 // Someone's words, with who said them: nick completion offers the speaker
 // first, and the line is emphasised when the words name the user or a
-// highlight word. Runs the script triggers. Any thread.
+// highlight word; with no speaker, a plain line as print_msg(0, ...) shows
+// it. Runs the script triggers. Any thread.
 struct Said {
   std::string speaker;
   std::string said;

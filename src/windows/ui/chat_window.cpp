@@ -1,6 +1,7 @@
 #include "windows/ui/chat_window.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QMenuBar>
@@ -22,6 +23,8 @@
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/clipboard.h"
 #include "windows/ui/main_frame.h"
+#include "windows/ui/notifier.h"
+#include "windows/ui/qt_front_end.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/window_cycle.h"
@@ -82,13 +85,28 @@ void popup(pm::HWND hwnd, int x, int y) {
 // A line arrived: while the window is not the active one, or the person
 // is reading back in it, it gets the unread marker in its title; a
 // highlight beeps while it is not active.
-void line_shown(pm::HWND hwnd, bool highlight) {
+// A highlight or a private message while the person looks at another
+// window: the window asks for attention and the desktop shows it.
+void tell_desktop(pm::HWND hwnd, QWidget* window, const std::string& line) {
+  QApplication::alert(window);
+  if (text::iequals(settings_file()->text("notifications"), "no")) return;
+  nick_corr* rec = find_hwnd_corr(hwnd);
+  Notifier* notifier = desktop_notifier();
+  if (!rec || !notifier) return;
+  const std::string where = rec->name.empty() ? std::string("server") : rec->name;
+  notifier->notify(hwnd, QString::fromStdString(network_name(rec->session) + ": " + where),
+                   QString::fromStdString(line));
+}
+
+void line_shown(pm::HWND hwnd, int flags, const std::string& line) {
   QWidget* w = pm::widget_of(hwnd);
   if (!w) return;
+  const bool highlight = (flags & 1) != 0, to_me = (flags & 2) != 0;
   const ScrollbackView* view = scrollback_of(hwnd);
   const bool reading_back = view && view->scrolled_back();
   if (w->isActiveWindow() && !reading_back) return;
   if (highlight && !w->isActiveWindow()) pm::beep(1000, 80);
+  if ((highlight || to_me) && !w->isActiveWindow()) tell_desktop(hwnd, w, line);
   if (settings().unread_marks.load() != 1) return;
   nick_corr* rec = find_hwnd_corr(hwnd);
   if (!rec || rec->unseen.exchange(1) == 1) return;
@@ -327,7 +345,7 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
       pm::set_dlg_item_text(hwnd, int(msg.mp1 & 0xFFFF), msg.text);
       return 0;
     case ids::msg_line_shown:
-      line_shown(hwnd, msg.mp1 == 1);
+      line_shown(hwnd, int(msg.mp1), msg.text);
       return 0;
     case ids::msg_title_suffix:
       set_title_suffix(hwnd, msg.text);

@@ -1,5 +1,7 @@
 #include "windows/ui/qt_front_end.h"
 
+#include "windows/ui/notifier.h"
+
 #include <QCoreApplication>
 
 #include <map>
@@ -52,6 +54,19 @@ class QtFrontEnd final : public FrontEnd {
  public:
   bool on_ui_thread() const override { return pm::on_ui_thread(); }
 
+  // Made at its first use, on the user-interface thread, once the
+  // application exists.
+  Notifier& notifier() {
+    if (!notifier_) use_notifier(std::make_unique<Notifier>());
+    return *notifier_;
+  }
+  void use_notifier(std::unique_ptr<Notifier> notifier) {
+    notifier_ = std::move(notifier);
+    notifier_->on_chosen([this](WindowId window) {
+      if (pm::is_window(window)) raise_window(window);
+    });
+  }
+
   void show_line(WindowId window, ShownLine line, bool at_once) override {
     const pm::HWND list = pm::window_from_id(window, ids::ctl_scrollback);
     if (list == 0) return;
@@ -62,12 +77,18 @@ class QtFrontEnd final : public FrontEnd {
       posts.push_back(pm::Post{to, pm::Msg{msg, mp1, mp2, std::move(t)}});
     };
     for (int i = 0; i < line.drop_oldest; ++i) add(list, pm::LM_DELETEITEM, 0);
+    // A line for the person goes to the window with its text too, for a
+    // desktop notification.
+    const bool for_person = line.mark_window && (line.emphasis || line.to_me);
+    std::string told = for_person ? line.text.substr(line.stamp_bytes) : std::string();
     // The second parameter asks for emphasis and names the timestamp.
     add(list, pm::LM_INSERTITEM, pm::LIT_END,
         pm::lif_stamp(line.stamp_bytes) | (line.emphasis ? pm::LIF_EMPHASIS : 0),
         std::move(line.text));
     if (line.scroll_to >= 0) add(list, pm::LM_SETTOPINDEX, line.scroll_to);
-    if (line.mark_window) add(window, ids::msg_line_shown, line.emphasis ? 1 : 0);
+    if (line.mark_window)
+      add(window, ids::msg_line_shown, (line.emphasis ? 1 : 0) | (line.to_me ? 2 : 0), 0,
+          std::move(told));
     if (!at_once) {
       pm::post_all(posts);
       return;
@@ -250,6 +271,9 @@ class QtFrontEnd final : public FrontEnd {
                std::move(name));
   }
 
+
+ private:
+  std::unique_ptr<Notifier> notifier_;
 };
 
 }  // namespace
@@ -283,6 +307,15 @@ Session* network_of_param(pm::MPARAM param) {
 }
 
 std::unique_ptr<FrontEnd> make_qt_front_end() { return std::make_unique<QtFrontEnd>(); }
+
+Notifier* desktop_notifier() {
+  auto* qt = dynamic_cast<QtFrontEnd*>(&client().front_end());
+  return qt ? &qt->notifier() : nullptr;
+}
+
+void use_desktop_notifier(std::unique_ptr<Notifier> notifier) {
+  if (auto* qt = dynamic_cast<QtFrontEnd*>(&client().front_end())) qt->use_notifier(std::move(notifier));
+}
 
 void use_qt_front_end() {
   if (dynamic_cast<QtFrontEnd*>(&client().front_end())) return;

@@ -15,6 +15,13 @@ std::unique_ptr<FrontEnd> make_qt_front_end();
 // Installs the Qt front end into the client unless it has it already.
 void use_qt_front_end();
 
+// The desktop notifications of the Qt front end; nullptr under another one.
+// User-interface thread.
+class Notifier;
+Notifier* desktop_notifier();
+// Replaces it (a test's own bus).
+void use_desktop_notifier(std::unique_ptr<Notifier> notifier);
+
 // The main frame shows a line that waited for its window (show_when_open).
 void show_waiting_line(std::uint64_t number);
 // What messages posted between threads carry instead of addresses: a
