@@ -54,7 +54,7 @@ TEST_P(ProtocolE2eTest, AnswersPingAndVersion) {
 
   peer.send_line("PRIVMSG zolvotest :\x01VERSION\x01");
   EXPECT_THAT(peer.wait_for(" NOTICE asker :"),
-              HasSubstr(" NOTICE asker :\x01VERSION Zolvo Client Version 1.2o for Linux \x01"));
+              HasSubstr(" NOTICE asker :\x01VERSION Zolvo Client Version 1.2 for Linux \x01"));
   EXPECT_TRUE(wait_shown(general_, "*asker* VERSION"));
 }
 

@@ -374,12 +374,7 @@ void disconnect_command(Session& session) {
     return;
   }
   if (!confirmed(disconnect_title)) return;
-  write_to_server(0, session.windows.head(), "/QUIT :" + settings().quit_message.get());
-  // Ends the reader without a lost-connection report and clears the
-  // connected state.
-  disconnect_from_server(session);
-  session.reader_id.store(0);
-  show_general(session, "Disconnected from the server\n");
+  leave_network(session);
 }
 
 // ---- the general window's menu -------------------------------------------------
