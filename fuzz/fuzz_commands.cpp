@@ -85,6 +85,12 @@ void connect_server() {
   session().send_queue.open(std::make_shared<Transport>(server.client), {}, true);
 }
 
+void reconnect_server() {
+  ::close(server.far);
+  server = make_pair();
+  connect_server();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -109,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       nick_corr* win = fuzz::window(name);
       write_to_server(flag, win, typed);
       check_all_sent();
+      // A typed DISCONNECT or RECONNECT ended the connection: the lines of
+      // the next window reach a server again.
+      if (session().reader_id.load() == 0) reconnect_server();
     }
   }
   // Posted work (windows opened or closed, a PART for a closed channel

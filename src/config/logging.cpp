@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "protocol/parser.h"
+#include "windows/features.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 
@@ -114,6 +116,49 @@ std::string file_part(std::string name) {
   return name;
 }
 
+// A network's name as the name of its log folder: its dots stay
+// ("irc.oftc.net"), but a "/" or a leading "." (as "..") could name
+// another folder and becomes "_".
+std::string folder_part(std::string name) {
+  for (char& c : name)
+    if (c == '/') c = '_';
+  if (name.empty() || name[0] == '.') name.insert(0, "_");
+  return name;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Appends the file `from` to `to` and removes it. Answers 0 or the error.
+int append_file(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  const int out = open_log(to);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return err;
+  }
+  std::string all;
+  char buf[65536];
+  ssize_t n;
+  int err = 0;
+  while ((n = ::read(in, buf, sizeof buf)) != 0) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      break;
+    }
+    if ((err = append_whole(out, std::string(buf, std::size_t(n)))) != 0) break;
+  }
+  ::close(in);
+  ::close(out);
+  if (err == 0) ::unlink(from.c_str());
+  return err;
+}
+
 }  // namespace
 
 std::string log_file_name(const std::string& folder, const std::string& window_name) {
@@ -153,14 +198,46 @@ std::string debug_log_text(const std::string& line) {
 
 namespace {
 
+// Under the log lock: a network named anew (its 005 arrives after the
+// first lines, named after the host) takes the files of this run along,
+// so that each conversation keeps one file.
+void move_network_files(LogState::NetworkFiles& net, const std::string& name,
+                        std::vector<std::string>& tell) {
+  const std::string from_folder = text::join_path(net.log_folder, net.name);
+  const std::string to_folder = text::join_path(net.log_folder, name);
+  if (const int err = make_folders(to_folder)) {
+    tell.push_back(text::format("Cannot make the log folder %s: %s\n", to_folder.c_str(),
+                                std::strerror(err)));
+    return;
+  }
+  for (const std::string& file : net.files) {
+    const std::string from = text::join_path(from_folder, file), to = text::join_path(to_folder, file);
+    if (!exists(from)) continue;
+    const int err = exists(to) || ::rename(from.c_str(), to.c_str()) != 0 ? append_file(from, to) : 0;
+    if (err != 0)
+      tell.push_back(text::format("Cannot move the log file %s to %s: %s\n", from.c_str(),
+                                  to.c_str(), std::strerror(err)));
+  }
+  ::rmdir(from_folder.c_str());  // only when nothing else is in it
+}
+
 // A network beside the first keeps its files in a folder of its own,
 // named after it (no two open networks share a name), so two networks'
 // "#linux" never share a file; the first network's files are those of a
-// program with one network.
-std::string network_folder(const std::string& folder, const Session& session) {
+// program with one network. Under the log lock.
+std::string network_folder(const std::string& folder, const Session& session,
+                           std::vector<std::string>& tell) {
   if (&session == &client().session()) return folder;
-  const std::string name = file_part(network_name(session));
-  return text::join_path(folder, name.empty() ? "_" : name);
+  const std::string name = folder_part(network_name(session));
+  LogState::NetworkFiles& net = client().logs.networks[session.id()];
+  if (net.log_folder != folder) {
+    // A new log folder (Setup) starts afresh there.
+    net = {folder, name, {}};
+  } else if (net.name != name) {
+    move_network_files(net, name, tell);
+    net.name = name;
+  }
+  return text::join_path(folder, name);
 }
 
 // A private conversation with someone called "main" or "debug" would
@@ -170,10 +247,31 @@ bool program_file_name(std::string_view part) {
   return text::iequals(part, "main") || text::iequals(part, "debug");
 }
 
-std::string window_log_file(const std::string& folder, const nick_corr& rec) {
+// The file name of a window's log, without its folder.
+std::string window_log_base(const nick_corr& rec) {
   const std::string part = file_part(rec.name);
-  if (rec.is_channel() || !program_file_name(part)) return log_file_name(folder, part);
-  return text::join_path(folder, part) + ".private.log";
+  if (rec.is_channel() || !program_file_name(part)) return log_file_name("", part);
+  return part + ".private.log";
+}
+
+constexpr const char* default_log_stamp = "[%Y-%m-%d %H:%M:%S]";
+
+// The time a log line starts with, and the blank after it.
+std::string log_stamp() {
+  const std::optional<std::string> format = settings_file()->find("log_timestamp_format");
+  std::string stamp = format_stamp(
+      format && !text::skip_blanks(*format).empty() ? *format : default_log_stamp,
+      shown_line_time());
+  if (!stamp.empty() && stamp.back() != ' ') stamp += ' ';
+  return stamp;
+}
+
+// Under the log lock: the line in the file of rec's network's folder.
+void append_network_line(const nick_corr& rec, const std::string& folder, const std::string& base,
+                         const std::string& line, std::vector<std::string>& tell) {
+  append_line(text::join_path(network_folder(folder, rec.session, tell), base), line, tell);
+  const auto net = client().logs.networks.find(rec.session.id());
+  if (net != client().logs.networks.end()) net->second.files.insert(base);
 }
 
 }  // namespace
@@ -186,11 +284,10 @@ void write_log(nick_corr* rec, const std::string& text) {
     if (rec && !rec->name.empty()) {
       const bool channel = rec->name[0] == '#';
       if ((!channel && settings().log_private.load()) || (channel && settings().log_channel.load()))
-        append_line(window_log_file(network_folder(folder, rec->session), *rec),
-                    rec->name + "--" + text + "\n", tell);
+        append_network_line(*rec, folder, window_log_base(*rec),
+                            log_stamp() + rec->name + "--" + text + "\n", tell);
     } else if (rec && rec == rec->session.windows.head() && settings().log_channel.load()) {
-      append_line(text::join_path(network_folder(folder, rec->session), general_log_file),
-                  "--" + text + "\n", tell);
+      append_network_line(*rec, folder, general_log_file, log_stamp() + "--" + text + "\n", tell);
     }
     if (settings().debug_log.load() == 1) append_line(debug_log_file, text + "\n", tell);
   }

@@ -2,6 +2,8 @@
 // Conversation logs (one file per window, "main.log" for the general
 // window) and the debug log of raw protocol lines with its replay.
 // write_log and write_debug_log are declared in config/hooks.h.
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -12,12 +14,24 @@
 struct LogState {
   std::mutex mutex;
   std::set<std::string> failed_files, failed_folders;
+  // Where each network beside the first keeps its logs this run (by
+  // session id): the log folder, the folder named after the network in
+  // it, and the files written there. A network renamed (by its 005) takes
+  // those files along to its new folder.
+  struct NetworkFiles {
+    std::string log_folder, name;
+    std::set<std::string> files;
+  };
+  std::map<std::uint32_t, NetworkFiles> networks;
 };
 
 // The log file of a channel or private window: in the log folder (with or
 // without a trailing "/"), the window name with every "/" and "." turned
-// into "_", then ".log". write_log keeps a later network's files in a
-// folder of the log folder named after the network, and names a private
+// into "_", then ".log". write_log starts each line with its time (the
+// "log_timestamp_format" setting, "[%Y-%m-%d %H:%M:%S]" when absent; the
+// time the server put on the line, else now), keeps a later network's
+// files in a folder of the log folder named after the network (moved along
+// when the network's name changes), and names a private
 // conversation with "main" or "debug" "main.private.log" or
 // "debug.private.log", so no conversation writes into the general
 // window's log, another network's files or the debug log. It reads a leading "~/" of the folder as the home folder,

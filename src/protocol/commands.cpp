@@ -1,5 +1,6 @@
 #include "protocol/commands.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ struct Outgoing {
   // How the person knows the line, should it not go out; empty: as its
   // echo, or without one as the protocol line.
   std::string known_as;
+  // Several whole lines for the server, in order (a mode change cut to the
+  // server's limit, a ban and its kick); used instead of `body`.
+  std::vector<std::string> bodies;
 };
 
 void split_message(Outgoing& out, std::string head, std::string text, std::string echo_head) {
@@ -115,6 +119,9 @@ struct Command {
 
 using Handler = bool (*)(const Command&, Outgoing&);  // false: local, done
 
+// Says how the command is typed, from the command table; sends nothing.
+bool usage(const Command& c);
+
 bool cmd_ver(const Command& c, Outgoing& out) {
   std::string nick = first_word(c.args);
   if (nick.empty()) return false;
@@ -172,6 +179,8 @@ bool cmd_flood(const Command& c, Outgoing&) {
   return false;
 }
 
+// "/IGNORE nick|mask" until /UNIGNORE, "/IGNORE nick|mask seconds" for that
+// long, "/IGNORE" alone lists what is ignored.
 bool cmd_ignore(const Command& c, Outgoing&) {
   std::string_view rest = c.args;
   std::string nick = ignore_entry_text(text::next_word(rest));
@@ -179,9 +188,28 @@ bool cmd_ignore(const Command& c, Outgoing&) {
     print_ignore_list(c.session.ignore_list, c.win);
     return false;
   }
-  const int seconds = decimal(text::next_word(rest));
-  add_ignore_corr(c.session.ignore_list, nick, seconds);
-  print_local_msg(1, c.win, text::format("Ignoring %s for %i seconds\n", nick.c_str(), seconds));
+  const std::string_view time = text::next_word(rest);
+  if (time.empty()) {
+    add_ignore_corr(c.session.ignore_list, nick, ignore_forever);
+    print_local_msg(1, c.win, text::format("Ignoring %s until /unignore\n", nick.c_str()));
+    return false;
+  }
+  const long long seconds = text::leading_number(time);
+  if (seconds <= 0 || seconds > 100000000 ||
+      time.find_first_not_of("0123456789") != std::string_view::npos)
+    return usage(c);
+  add_ignore_corr(c.session.ignore_list, nick, int(seconds));
+  print_local_msg(1, c.win, text::format("Ignoring %s for %lld seconds\n", nick.c_str(), seconds));
+  return false;
+}
+
+bool cmd_unignore(const Command& c, Outgoing&) {
+  const std::string nick = ignore_entry_text(first_word(c.args));
+  if (nick.empty()) return usage(c);
+  print_local_msg(1, c.win,
+                  delete_ignore_corr(c.session.ignore_list, nick)
+                      ? text::format("No longer ignoring %s\n", nick.c_str())
+                      : text::format("%s is not ignored\n", nick.c_str()));
   return false;
 }
 
@@ -253,8 +281,16 @@ bool cmd_msg(const Command& c, Outgoing& out) {
 
 bool cmd_ctcp(const Command& c, Outgoing& out) {
   if (!c.win) return false;
-  std::string nick = first_word(c.args, text::name_cap);
-  std::string request = after_first_word(c.args);
+  std::string_view rest = c.args;
+  const std::string nick = text::cut(text::next_word(rest), text::name_cap);
+  std::string request(text::skip_blanks(rest));
+  if (nick.empty() || request.empty()) return usage(c);
+  // The request's word is upper case, as answering clients expect ("version"
+  // typed asks for VERSION); its arguments stay as typed.
+  for (char& ch : request) {
+    if (ch == ' ') break;
+    ch = char(std::toupper(static_cast<unsigned char>(ch)));
+  }
   out.route = Route::server;
   out.body = text::format("PRIVMSG %s :%c%s%c", nick.c_str(), 1, request.c_str(), 1);
   out.echo = text::format("* ctcp to %s * %s\n", nick.c_str(), request.c_str());
@@ -343,41 +379,313 @@ bool cmd_newserver(const Command& c, Outgoing&) {
   return connect_elsewhere(c, text::cut(first_word(c.args), text::server_text_cap), true);
 }
 
+// ---- channel commands ------------------------------------------------------------
+
+// The channel a command acts on: a channel named as the first word, else
+// the channel of the window it was typed in (empty: none); `rest` is what
+// follows the channel.
+struct OnChannel {
+  std::string channel;
+  std::string_view rest;
+};
+
+OnChannel on_channel(const Command& c) {
+  std::string_view rest = c.args;
+  std::string_view probe = rest;
+  const std::string_view word = text::next_word(probe);
+  if (is_channel_name(word)) return {std::string(word), probe};
+  return {c.win && c.win->is_channel() ? c.win->name : std::string(), rest};
+}
+
+std::vector<std::string> words_of(std::string_view rest) {
+  std::vector<std::string> words;
+  for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))
+    words.emplace_back(w);
+  return words;
+}
+
+// How many mode changes with an argument the server takes in one MODE
+// line: its 005 MODES, 3 when it did not say; "MODES" without a number
+// sets no limit but the line's length.
+std::size_t modes_per_line(const Session& session) {
+  const model::ServerFeatures features = session.model.features();
+  const auto found = features.other.find("MODES");
+  if (found == features.other.end()) return 3;
+  if (found->second.empty()) return max_body;
+  const long long n = text::leading_number(found->second);
+  return n >= 1 ? std::size_t(n) : 3;
+}
+
+// "MODE #chan +ooo a b c", as many lines as the server's limit and the
+// line's length need.
+std::vector<std::string> mode_lines(const Session& session, const std::string& channel,
+                                    char sign, char letter,
+                                    const std::vector<std::string>& targets) {
+  const std::size_t per_line = modes_per_line(session);
+  std::vector<std::string> lines;
+  std::string letters, args;
+  const auto flush = [&] {
+    if (letters.empty()) return;
+    lines.push_back("MODE " + channel + " " + sign + letters + args);
+    letters.clear();
+    args.clear();
+  };
+  for (const std::string& target : targets) {
+    const std::size_t grown =
+        6 + channel.size() + 2 + letters.size() + 1 + args.size() + 1 + target.size();
+    if (letters.size() == per_line || (!letters.empty() && grown > max_body)) flush();
+    letters += letter;
+    args += " " + target;
+  }
+  flush();
+  return lines;
+}
+
+// A bare nickname bans every address it may come from.
+std::string ban_mask(const std::string& word) {
+  return word.find_first_of("!@") == std::string::npos ? word + "!*@*" : word;
+}
+
+bool change_modes(const Command& c, Outgoing& out, char sign, char letter, bool masks) {
+  const OnChannel on = on_channel(c);
+  std::vector<std::string> targets = words_of(on.rest);
+  if (on.channel.empty() || targets.empty()) return usage(c);
+  if (masks)
+    for (std::string& t : targets) t = ban_mask(t);
+  out.route = Route::server;
+  out.bodies = mode_lines(c.session, on.channel, sign, letter, targets);
+  return true;
+}
+
+bool cmd_op(const Command& c, Outgoing& out) { return change_modes(c, out, '+', 'o', false); }
+bool cmd_deop(const Command& c, Outgoing& out) { return change_modes(c, out, '-', 'o', false); }
+bool cmd_hop(const Command& c, Outgoing& out) { return change_modes(c, out, '+', 'h', false); }
+bool cmd_dehop(const Command& c, Outgoing& out) { return change_modes(c, out, '-', 'h', false); }
+bool cmd_voice(const Command& c, Outgoing& out) { return change_modes(c, out, '+', 'v', false); }
+bool cmd_devoice(const Command& c, Outgoing& out) { return change_modes(c, out, '-', 'v', false); }
+bool cmd_ban(const Command& c, Outgoing& out) { return change_modes(c, out, '+', 'b', true); }
+bool cmd_unban(const Command& c, Outgoing& out) { return change_modes(c, out, '-', 'b', true); }
+
+// "/KICKBAN [#chan] nick [reason]": the ban first, so that the kicked one
+// cannot come straight back.
+bool cmd_kickban(const Command& c, Outgoing& out) {
+  const OnChannel on = on_channel(c);
+  std::string_view rest = on.rest;
+  const std::string nick(text::next_word(rest));
+  if (on.channel.empty() || nick.empty()) return usage(c);
+  const std::string reason(text::skip_blanks(rest));
+  out.route = Route::server;
+  out.bodies = {"MODE " + on.channel + " +b " + ban_mask(nick),
+                "KICK " + on.channel + " " + nick + (reason.empty() ? "" : " :" + reason)};
+  return true;
+}
+
+// "/TOPIC" asks for the topic, "/TOPIC text" sets it; the channel is the
+// window's unless named first.
+bool cmd_topic(const Command& c, Outgoing& out) {
+  const OnChannel on = on_channel(c);
+  if (on.channel.empty()) return usage(c);
+  const std::string_view topic = text::skip_blanks(on.rest);
+  out.route = Route::server;
+  out.body = "TOPIC " + on.channel;
+  if (!topic.empty()) out.body += (topic[0] == ':' ? " " : " :") + std::string(topic);
+  return true;
+}
+
+bool cmd_invite(const Command& c, Outgoing& out) {
+  std::string_view rest = c.args;
+  const std::string nick(text::next_word(rest));
+  std::string channel(text::next_word(rest));
+  if (channel.empty() && c.win && c.win->is_channel()) channel = c.win->name;
+  if (nick.empty() || channel.empty()) return usage(c);
+  out.route = Route::server;
+  out.body = "INVITE " + nick + " " + channel;
+  return true;
+}
+
+// Leaves the channel and joins it again, in the same window.
+bool cmd_cycle(const Command& c, Outgoing& out) {
+  const OnChannel on = on_channel(c);
+  if (on.channel.empty()) return usage(c);
+  const std::string reason(text::skip_blanks(on.rest));
+  out.route = Route::server;
+  out.bodies = {"PART " + on.channel + (reason.empty() ? "" : " :" + reason),
+                "JOIN " + on.channel};
+  return true;
+}
+
+bool cmd_notice(const Command& c, Outgoing& out) {
+  const std::string nick = first_word(c.args, text::name_cap);
+  const std::string message = after_first_word(c.args);
+  if (nick.empty() || message.empty()) return usage(c);
+  // "/NOTICE nick :text" is the protocol's own form, as the program writes
+  // its CTCP answers and DCC offers: sent as it is, not echoed.
+  if (message[0] == ':') {
+    out.route = Route::server;
+    out.body = "NOTICE " + nick + " " + message;
+    return true;
+  }
+  split_message(out, text::format("NOTICE %s :", nick.c_str()), message,
+                text::format("*notice to %s* ", nick.c_str()));
+  return true;
+}
+
+// The rest of the line goes to the server exactly as typed.
+bool cmd_quote(const Command& c, Outgoing& out) {
+  const std::string line(text::skip_blanks(c.args));
+  if (line.empty()) return usage(c);
+  // The server closes the connection after a QUIT: that loss was asked for.
+  if (text::iequals(first_word(line), "QUIT")) c.session.quit_requested.store(true);
+  out.route = Route::server;
+  out.body = line;
+  return true;
+}
+
+// Closes the window as its close button does.
+bool cmd_close(const Command& c, Outgoing&) {
+  const WindowId hwnd = c.win ? c.win->hwnd.load() : 0;
+  if (hwnd) front_end().close_window(hwnd, c.flag == 0 && front_end().on_ui_thread());
+  return false;
+}
+
+// As the general window's Disconnect and the connect path do; both touch
+// the windows, so only a line typed on the user-interface thread does it.
+bool cmd_disconnect(const Command& c, Outgoing&) {
+  if (c.flag == 0 && front_end().on_ui_thread()) leave_network(c.session);
+  return false;
+}
+
+bool cmd_reconnect(const Command& c, Outgoing&) {
+  if (c.flag == 0 && front_end().on_ui_thread()) reconnect_network(c.session);
+  return false;
+}
+
+bool cmd_help(const Command& c, Outgoing&);
+
 struct BuiltIn {
   const char* word;
   const char* alias;
   bool history;
-  Handler handler;
+  Handler handler;   // nullptr: sent to the server as typed
   bool keeps_window;  // echoes into the window
+  const char* syntax;  // what follows the word
+  const char* help;
 };
 
+// Every command HELP tells of; those without a handler go to the server as
+// typed.
 const BuiltIn built_ins[] = {
-    {"VER", nullptr, true, cmd_ver, false},
-    {"XXDEBUG", nullptr, false, cmd_xxdebug, false},
-    {"CLEAR", nullptr, false, cmd_clear, false},
-    {"SWEDISH", nullptr, false, cmd_swedish, false},
-    {"REJOIN", nullptr, false, cmd_rejoin, false},
-    {"FLOOD", nullptr, false, cmd_flood, false},
-    {"IGNORE", nullptr, false, cmd_ignore, false},
-    {"DCCSEND", nullptr, false, cmd_dccsend, false},
-    {"PING", nullptr, true, cmd_ping, false},
-    {"NICK", nullptr, false, cmd_nick, false},
-    {"JOIN", nullptr, true, cmd_join, false},
-    {"ME", nullptr, true, cmd_me, true},
-    {"MSG", "M", true, cmd_msg, true},
-    {"CTCP", nullptr, true, cmd_ctcp, true},
-    {"PART", nullptr, false, cmd_part, false},
-    {"KICK", nullptr, false, cmd_kick, false},
-    {"LEAVE", nullptr, false, cmd_leave, false},
-    {"QUERY", "Q", false, cmd_query, false},
-    {"SERVER", nullptr, true, cmd_server, false},
-    {"NEWSERVER", nullptr, true, cmd_newserver, false},
+    {"AWAY", nullptr, false, nullptr, false, "[text]", "marks you away with the text; alone, back"},
+    {"BAN", nullptr, true, cmd_ban, false, "[#channel] nick|mask...",
+     "bans each one from the channel (a nickname as nick!*@*)"},
+    {"CLEAR", nullptr, false, cmd_clear, false, "", "empties the window"},
+    {"CLOSE", nullptr, false, cmd_close, false, "", "closes the window"},
+    {"CTCP", nullptr, true, cmd_ctcp, true, "nick request [text]",
+     "sends a CTCP request (VERSION, TIME, PING...)"},
+    {"CYCLE", nullptr, true, cmd_cycle, false, "[#channel] [reason]",
+     "leaves the channel and joins it again"},
+    {"DCCSEND", nullptr, false, cmd_dccsend, false, "nick file", "offers a file over DCC"},
+    {"DEHOP", nullptr, true, cmd_dehop, false, "nick...", "takes half-operator status away"},
+    {"DEOP", nullptr, true, cmd_deop, false, "nick...", "takes channel operator status away"},
+    {"DEVOICE", nullptr, true, cmd_devoice, false, "nick...", "takes the voice away"},
+    {"DISCONNECT", nullptr, false, cmd_disconnect, false, "",
+     "leaves this network until you connect again"},
+    {"FLOOD", nullptr, false, cmd_flood, false, "count seconds pause",
+     "sets the CTCP flood limits"},
+    {"HELP", nullptr, false, cmd_help, false, "[command]",
+     "lists the commands, or says what one does"},
+    {"HOP", nullptr, true, cmd_hop, false, "nick...", "gives half-operator status"},
+    {"IGNORE", nullptr, false, cmd_ignore, false, "[nick|mask [seconds]]",
+     "ignores someone until /unignore, or for the seconds given; alone, lists who is ignored"},
+    {"INVITE", nullptr, true, cmd_invite, false, "nick [#channel]",
+     "invites someone to the channel"},
+    {"JOIN", nullptr, true, cmd_join, false, "#channel[,#other] [keys]",
+     "joins channels; alone in a channel's window, joins it again"},
+    {"KICK", nullptr, false, cmd_kick, false, "[#channel] nick [reason]",
+     "puts someone out of the channel"},
+    {"KICKBAN", nullptr, true, cmd_kickban, false, "[#channel] nick [reason]",
+     "bans someone (nick!*@*) and puts them out of the channel"},
+    {"LEAVE", nullptr, false, cmd_leave, false, "", "closes a channel or private window"},
+    {"LIST", nullptr, false, nullptr, false, "[#channel]", "lists the network's channels"},
+    {"ME", nullptr, true, cmd_me, true, "action", "says what you do"},
+    {"MODE", nullptr, false, nullptr, false, "target modes [arguments]",
+     "changes or shows modes"},
+    {"MSG", "M", true, cmd_msg, true, "nick text", "sends a private message"},
+    {"NEWSERVER", nullptr, true, cmd_newserver, false, "host[:port]",
+     "connects another network in a window of its own"},
+    {"NICK", nullptr, false, cmd_nick, false, "nick", "changes your nickname"},
+    {"NOTICE", nullptr, false, cmd_notice, true, "nick|#channel text", "sends a notice"},
+    {"OP", nullptr, true, cmd_op, false, "nick...", "gives channel operator status"},
+    {"PART", nullptr, false, cmd_part, false, "[#channel] [reason]", "leaves the channel"},
+    {"PING", nullptr, true, cmd_ping, false, "nick", "measures the time to someone and back"},
+    {"QUERY", "Q", false, cmd_query, false, "nick", "opens a private window"},
+    {"QUIT", nullptr, false, nullptr, false, "[message]", "leaves the network with the message"},
+    {"QUOTE", "RAW", true, cmd_quote, false, "line", "sends the line to the server as it is"},
+    {"RECONNECT", nullptr, false, cmd_reconnect, false, "",
+     "leaves the network and connects to the same server again"},
+    {"REJOIN", nullptr, false, cmd_rejoin, false, "on|off", "rejoins a channel after a kick"},
+    {"SERVER", nullptr, true, cmd_server, false, "[-m] host[:port]",
+     "moves to another server; with -m connects another network beside it"},
+    {"SWEDISH", nullptr, false, cmd_swedish, false, "", "switches Swedish letters on or off"},
+    {"TOPIC", nullptr, false, cmd_topic, false, "[#channel] [text]",
+     "shows the channel's topic, or sets it to the text"},
+    {"UNBAN", nullptr, true, cmd_unban, false, "[#channel] nick|mask...",
+     "lifts each one's ban (a nickname as nick!*@*)"},
+    {"UNIGNORE", nullptr, false, cmd_unignore, false, "nick|mask", "stops ignoring someone"},
+    {"VER", nullptr, true, cmd_ver, false, "nick", "asks which program someone uses"},
+    {"VOICE", nullptr, true, cmd_voice, false, "nick...", "gives a voice in a moderated channel"},
+    {"WHOIS", nullptr, false, nullptr, false, "nick", "tells who someone is"},
+    {"XXDEBUG", nullptr, false, cmd_xxdebug, false, "", "replays the debug log"},
 };
 
-const BuiltIn* find_built_in(const std::string& word) {
+const BuiltIn* find_built_in(std::string_view word) {
   for (const BuiltIn& b : built_ins)
     if (text::iequals(word, b.word) || (b.alias && text::iequals(word, b.alias))) return &b;
   return nullptr;
+}
+
+std::string lower_word(std::string_view word) {
+  std::string lower(word);
+  for (char& ch : lower) ch = text::lower(ch);
+  return lower;
+}
+
+std::string syntax_of(const BuiltIn& b) {
+  std::string line = "/" + lower_word(b.word);
+  if (*b.syntax) line += std::string(" ") + b.syntax;
+  return line;
+}
+
+bool usage(const Command& c) {
+  if (const BuiltIn* b = find_built_in(c.word))
+    print_local_msg(1, c.win, "Use syntax  " + syntax_of(*b) + "\n");
+  return false;
+}
+
+bool cmd_help(const Command& c, Outgoing&) {
+  std::string asked = first_word(c.args);
+  asked.erase(0, asked.find_first_not_of('/'));
+  if (asked.empty()) {
+    std::string list = "Commands:";
+    for (const BuiltIn& b : built_ins) list += std::string(" ") + b.word;
+    print_local_msg(1, c.win, list + "\n");
+    print_local_msg(1, c.win,
+                    "/help command says what one does; any other command goes to the server "
+                    "as typed\n");
+    return false;
+  }
+  const BuiltIn* b = find_built_in(asked);
+  if (!b) {
+    print_local_msg(1, c.win,
+                    text::format("%s is not a command of this program: it goes to the server as "
+                                 "typed\n",
+                                 text::cut(asked, text::name_cap).c_str()));
+    return false;
+  }
+  std::string line = syntax_of(*b);
+  if (b->alias) line += " (or /" + lower_word(b->alias) + ")";
+  print_local_msg(1, c.win, line + ": " + b->help + "\n");
+  return false;
 }
 
 // Commands whose replies the person waits for in the window they typed it.
@@ -433,7 +741,7 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
   const BuiltIn* b = find_built_in(c.word);
   // The server closes the connection after a QUIT: that loss was asked for.
   if (text::iequals(c.word, "QUIT")) c.session.quit_requested.store(true);
-  if (!b) {
+  if (!b || !b->handler) {
     out.route = Route::server;
     out.body = with_trailing_colon(c.after_slash);
     return true;
@@ -570,6 +878,10 @@ void deliver(int flag, nick_corr* win, const Outgoing& out, bool typed) {
   }
   if (!out.split_head.empty()) {
     send_pieces(flag, win, out, typed);
+    return;
+  }
+  if (!out.bodies.empty()) {
+    for (const std::string& body : out.bodies) queue_or_tell(flag, win, body, {}, typed);
     return;
   }
   queue_or_tell(flag, win, out.body, win ? out.echo : std::string(), typed);

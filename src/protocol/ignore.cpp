@@ -79,7 +79,7 @@ int check_ignore(IgnoreList& list, std::string_view source, model::CaseMapping c
     ignore_corr* e = *link;
     if (!matches(*e, source, casemapping)) {
       link = &e->next;
-    } else if (now - e->start_time > e->seconds) {
+    } else if (e->seconds != ignore_forever && now - e->start_time > e->seconds) {
       *link = e->next;
       delete e;
     } else {
@@ -93,9 +93,23 @@ void print_ignore_list(IgnoreList& list, nick_corr* window) {
   std::vector<std::string> lines;
   {
     std::lock_guard lock(list.mutex);
-    for (ignore_corr* e = list.head; e; e = e->next)
-      lines.push_back(text::format("Ignoring %s for %i seconds\n", e->nick.c_str(), e->seconds));
+    const long long now = zclock::now();
+    for (ignore_corr** link = &list.head; *link;) {
+      ignore_corr* e = *link;
+      const long long left = e->seconds - (now - e->start_time);
+      if (e->seconds == ignore_forever) {
+        lines.push_back(text::format("Ignoring %s until /unignore\n", e->nick.c_str()));
+      } else if (left < 0) {
+        *link = e->next;
+        delete e;
+        continue;
+      } else {
+        lines.push_back(text::format("Ignoring %s for %lld more seconds\n", e->nick.c_str(), left));
+      }
+      link = &e->next;
+    }
   }
+  if (lines.empty()) lines.emplace_back("Nobody is ignored\n");
   for (std::string& line : lines) print_local_msg(1, window, std::move(line));
 }
 

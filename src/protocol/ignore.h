@@ -1,9 +1,10 @@
 #pragma once
 // The ignore list: nicknames and nick!user@host masks whose lines the parser
-// drops for a number of seconds. A word with neither "!" nor "@" is matched
+// drops for a number of seconds, or until they are taken off the list. A word with neither "!" nor "@" is matched
 // against the sender's nickname alone, any other against the whole source;
 // both may hold "*" and "?" and compare under the network's casemapping. Added and listed on the user-interface thread, checked (and
 // expired entries removed) on the reader thread; one lock covers every walk.
+#include <limits>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@
 struct ignore_corr {
   std::string nick;        // nickname (at most 31 characters) or mask, as typed
   long long start_time;    // when made or last renewed
-  int seconds;             // how long, from start_time
+  int seconds;             // how long, from start_time; ignore_forever: no end
   ignore_corr* next;
 };
 
@@ -30,6 +31,9 @@ class IgnoreList {
 
 struct nick_corr;
 
+// The seconds of an entry that stays until it is taken off the list.
+inline constexpr int ignore_forever = std::numeric_limits<int>::max();
+
 // A nickname cut to 31 characters, a mask to 255 (room for a whole host).
 std::string ignore_entry_text(std::string_view word);
 
@@ -39,7 +43,8 @@ int delete_ignore_corr(IgnoreList& list, std::string_view nick);
 // still running; entries found run out are removed on the way.
 int check_ignore(IgnoreList& list, std::string_view source,
                  model::CaseMapping casemapping = model::CaseMapping::rfc1459);
-// Lists the entries in `window`.
+// Lists the entries in `window`, each with the seconds it has left (entries
+// run out are removed), or says that nobody is ignored.
 void print_ignore_list(IgnoreList& list, nick_corr* window);
 // Tests: empty the list.
 void clear_ignore_list(IgnoreList& list);

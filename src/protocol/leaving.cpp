@@ -3,10 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "config/settings.h"
 #include "core/client.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "net/sockets.h"
+#include "windows/output.h"
 
 void quit_server(Session& session, const std::string& message) {
   if (session.reader_id.load() == 0) {
@@ -30,4 +32,27 @@ void quit_server(Session& session, const std::string& message) {
 
 void quit_all_servers(const std::string& message) {
   for (Session* session : client().sessions()) quit_server(*session, message);
+}
+
+void leave_network(Session& session) {
+  nick_corr* general = session.windows.head();
+  if (session.reader_id.load() == 0) {
+    disconnect_from_server(session);  // a loss told meanwhile starts nothing
+    print_local_msg(0, general, "Not connected to a server\n");
+    return;
+  }
+  // The server closes the connection after a QUIT: that loss was asked for.
+  session.quit_requested.store(true);
+  quit_server(session, settings().quit_message.get());
+  print_local_msg(0, general, "Disconnected from the server\n");
+}
+
+void reconnect_network(Session& session) {
+  if (session.reader_id.load() != 0) leave_network(session);
+  // The server it was on, with the identity and password it used; a
+  // network never connected takes its server from the settings.
+  if (session.server_host.get().empty())
+    auto_server_connect(session);
+  else
+    start_reader_thread(session);
 }

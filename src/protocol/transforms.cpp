@@ -1,6 +1,7 @@
 #include "protocol/transforms.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "common/text.h"
 #include "windows/colors.h"
@@ -56,6 +57,19 @@ std::string_view address_of(std::string_view word) {
   return word;
 }
 
+// "scheme://host...": an address whatever its host looks like
+// ("http://localhost/", "http://intranet:8080/").
+bool has_scheme(std::string_view word) {
+  const std::size_t mark = word.find("://");
+  if (mark == 0 || mark == std::string_view::npos || mark + 3 >= word.size()) return false;
+  const std::string_view scheme = word.substr(0, mark);
+  const auto scheme_char = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+  };
+  return std::isalpha(static_cast<unsigned char>(scheme[0])) &&
+         std::all_of(scheme.begin(), scheme.end(), scheme_char) && word[mark + 3] != '/';
+}
+
 }  // namespace
 
 std::vector<std::string> find_addresses(const std::string& text) {
@@ -72,8 +86,8 @@ std::vector<std::string> find_addresses(const std::string& text) {
         std::count_if(word.begin(), word.end(), [](char c) { return c == ':' || c == '/'; });
     // Inside a line one dot and two separators make an address; the last
     // word needs two dots and one separator.
-    const bool address = last ? (dots >= 2 && separators >= 1)
-                              : (dots >= 1 && separators >= 2);
+    const bool address = has_scheme(word) || (last ? (dots >= 2 && separators >= 1)
+                                                   : (dots >= 1 && separators >= 2));
     if (address) found.emplace_back(word.substr(0, max_address));
     if (last) break;
     start = blank + 1;

@@ -146,7 +146,7 @@ const std::vector<Dialog>& dialogs() {
         {K::Label, ids::ctl_prod_name, "Zolvo"},
         {K::Label, ids::ctl_prod_line1, "A simple and fully functional"},
         {K::Label, ids::ctl_prod_line2, std::string("IRC client for ") + product::platform},
-        {K::Label, ids::ctl_prod_version, std::string("Version ") + ZOLVO_PACKAGE_VERSION},
+        {K::Label, ids::ctl_prod_version, std::string("Version ") + product::version},
         {K::DefaultButton, ids::DID_OK, "~OK"}}},
       {ids::dlg_entry, "Entry window", 260, 110, false,
        {{K::Entry, ids::ctl_entry_field, ""},

@@ -27,6 +27,22 @@ using ::testing::Not;
 
 class LoggingTest : public ConfigFixture {
  protected:
+  // Log lines carry local times: the tests read them in UTC.
+  void SetUp() override {
+    ConfigFixture::SetUp();
+    const char* tz = std::getenv("TZ");
+    had_tz_ = tz != nullptr;
+    if (tz) old_tz_ = tz;
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    had_tz_ ? ::setenv("TZ", old_tz_.c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+    ConfigFixture::TearDown();
+  }
+  // What every line starts with at the fixture's time, by default.
+  static constexpr const char* stamp = "[1970-01-12 13:46:40] ";
   // Every file of the working folder and below, but the settings file.
   std::set<std::string> files(const std::string& sub = ".") {
     std::set<std::string> names;
@@ -56,6 +72,10 @@ class LoggingTest : public ConfigFixture {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777u : 0u;
   }
+
+ private:
+  bool had_tz_ = false;
+  std::string old_tz_;
 };
 
 // ---- which file, which line ----------------------------------------------------------------
@@ -95,7 +115,7 @@ TEST_P(LogFiles, NameAndLine) {
     return;
   }
   EXPECT_THAT(files(), ElementsAre(c.file));
-  EXPECT_EQ(read_file(c.file), c.line + "hello there\n" + c.line + "second\n");
+  EXPECT_EQ(read_file(c.file), stamp + c.line + "hello there\n" + stamp + c.line + "second\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,11 +151,66 @@ TEST_F(LoggingTest, ShownLinesAreLoggedAsShownUnderTheWindowsName) {
   settings().log_channel.store(1);
   nick_corr* chan = open_window("#chan");
   parse(":bob!u@h PRIVMSG #chan :\x03" "4red\x03 \x1funder\x1f \x03" "04100 text\r");
-  EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red under 100 text \n");
+  EXPECT_EQ(read_file("#chan.log"), stamp + std::string("#chan--<bob> red under 100 text \n"));
   // A line for a closed window is still logged under its name.
   chan->hwnd.store(0);  // its window is gone
+  zclock::advance(61);
   parse(":bob!u@h PRIVMSG #chan :later\r");
-  EXPECT_EQ(read_file("#chan.log"), "#chan--<bob> red under 100 text \n#chan--<bob> later \n");
+  EXPECT_EQ(read_file("#chan.log"), stamp + std::string("#chan--<bob> red under 100 text \n") +
+                                        "[1970-01-12 13:47:41] #chan--<bob> later \n");
+}
+
+// Each line starts with the time of its event: the server's time on a
+// dated line (a bouncer's replay), in the format the settings give.
+TEST_F(LoggingTest, EachLineStartsWithTheTimeOfItsEvent) {
+  settings().log_channel.store(1);
+  const struct {
+    const char* settings;
+    const char* line;
+    const char* logged;
+  } cases[] = {
+      {"", ":bob!u@h PRIVMSG #chan :now\r", "[1970-01-12 13:46:40] #chan--<bob> now \n"},
+      {"", "@time=2026-12-16T08:30:05.250Z :bob!u@h PRIVMSG #chan :then\r",
+       "[2026-12-16 08:30:05] #chan--<bob> then \n"},
+      {"log_timestamp_format=%H:%M:%S |\n", ":bob!u@h PRIVMSG #chan :own\r",
+       "13:46:40 | #chan--<bob> own \n"},
+      {"log_timestamp_format= \n", ":bob!u@h PRIVMSG #chan :blank\r",
+       "[1970-01-12 13:46:40] #chan--<bob> blank \n"},
+  };
+  open_window("#chan");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    write_settings(c.settings);
+    ::unlink("#chan.log");
+    parse(c.line);
+    EXPECT_EQ(read_file("#chan.log"), c.logged);
+  }
+}
+
+// A network named by its 005 after its first lines (named after its
+// server until then) keeps one file per conversation: what was written
+// under the server's name moves along, after what earlier runs left.
+TEST_F(LoggingTest, ANetworkNamedLaterKeepsOneFilePerConversation) {
+  settings().log_channel.store(1);
+  Session& other = client().add_session();
+  other.server_host.set("127.0.0.1");
+  other.windows.add("");
+  nick_corr* chan = other.windows.add("#walk");
+  ASSERT_EQ(::mkdir("TestNet", 0700), 0);
+  write_file("TestNet/#walk.log", "from an earlier run\n");
+  write_log(other.windows.head(), "connecting");
+  write_log(chan, "before");
+  EXPECT_EQ(files(), (std::set<std::string>{"127.0.0.1/main.log", "127.0.0.1/#walk.log",
+                                            "TestNet/#walk.log"}));
+  other.network.set("TestNet");
+  write_log(chan, "after");
+  write_log(other.windows.head(), "named");
+  EXPECT_EQ(files(), (std::set<std::string>{"TestNet/main.log", "TestNet/#walk.log"}));
+  EXPECT_FALSE(exists("127.0.0.1"));
+  EXPECT_EQ(read_file("TestNet/#walk.log"), std::string("from an earlier run\n") + stamp +
+                                                "#walk--before\n" + stamp + "#walk--after\n");
+  EXPECT_EQ(read_file("TestNet/main.log"),
+            std::string(stamp) + "--connecting\n" + stamp + "--named\n");
 }
 
 // No window's lines reach another window's file, another network's or the
@@ -148,6 +223,10 @@ TEST_F(LoggingTest, EveryWindowKeepsAFileOfItsOwn) {
   Session& other = client().add_session();
   other.network.set("Other.Net");
   other.windows.add("");
+  // A name from the network never leads out of the log folder.
+  Session& hostile = client().add_session();
+  hostile.network.set("../up");
+  hostile.windows.add("");
   const struct {
     Session* network;
     const char* window;  // "" is the general window
@@ -161,11 +240,12 @@ TEST_F(LoggingTest, EveryWindowKeepsAFileOfItsOwn) {
       {&session(), "main.private", "main_private.log"},
       {&session(), "Other_Net_main", "Other_Net_main.log"},
       {&session(), "Other.Net", "Other_Net.log"},
-      {&other, "", "Other_Net/main.log"},
-      {&other, "#linux", "Other_Net/#linux.log"},
-      {&other, "joe", "Other_Net/joe.log"},
-      {&other, "main", "Other_Net/main.private.log"},
-      {&other, "debug", "Other_Net/debug.private.log"},
+      {&other, "", "Other.Net/main.log"},
+      {&other, "#linux", "Other.Net/#linux.log"},
+      {&other, "joe", "Other.Net/joe.log"},
+      {&other, "main", "Other.Net/main.private.log"},
+      {&other, "debug", "Other.Net/debug.private.log"},
+      {&hostile, "", "_.._up/main.log"},
   };
   for (const auto& r : rows) {
     nick_corr* rec = *r.window ? r.network->windows.add(r.window) : r.network->windows.head();
@@ -174,7 +254,7 @@ TEST_F(LoggingTest, EveryWindowKeepsAFileOfItsOwn) {
   std::set<std::string> expected;
   for (const auto& r : rows) {
     expected.insert(r.file);
-    EXPECT_EQ(read_file(r.file), std::string(r.window) + "--" + r.file + "\n") << r.file;
+    EXPECT_EQ(read_file(r.file), stamp + std::string(r.window) + "--" + r.file + "\n") << r.file;
   }
   EXPECT_EQ(files(), expected);
 }
@@ -207,7 +287,7 @@ TEST_F(LoggingTest, LinesFromManyThreadsStayWhole) {
   std::istringstream in(read_file("joe.log"));
   int count = 0;
   for (std::string line; std::getline(in, line); ++count)
-    ASSERT_THAT(line, ::testing::MatchesRegex("joe--[0-3]x{300}")) << "line " << count;
+    ASSERT_THAT(line, ::testing::MatchesRegex("\\[1970-01-12 13:46:40\\] joe--[0-3]x{300}")) << "line " << count;
   EXPECT_EQ(count, 800);
 }
 
@@ -245,7 +325,7 @@ TEST_F(LoggingTest, ALineTheDiskCannotTakeWholeLeavesNothingAndIsToldOnce) {
   nick_corr* joe = session().windows.add("joe");
   write_log(joe, "first");
   const std::string first = read_file("joe.log");
-  ASSERT_EQ(first, "joe--first\n");
+  ASSERT_EQ(first, stamp + std::string("joe--first\n"));
 
   rlimit old_limit{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
@@ -267,7 +347,7 @@ TEST_F(LoggingTest, ALineTheDiskCannotTakeWholeLeavesNothingAndIsToldOnce) {
                                   "Cannot write the log file full.log: No space left on device"));
 
   write_log(joe, "room again");
-  EXPECT_EQ(read_file("joe.log"), first + "joe--room again\n");
+  EXPECT_EQ(read_file("joe.log"), first + stamp + "joe--room again\n");
   room.rlim_cur = read_file("joe.log").size();
   std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &room), 0);

@@ -44,7 +44,7 @@ TEST(Options, HelpAndVersion) {
   EXPECT_NE(help.output.find("--home DIR"), std::string::npos) << help.output;
   Outcome version = run("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.output, "Zolvo 1.2o\n");
+  EXPECT_EQ(version.output, "Zolvo 1.2\n");
 }
 
 TEST(Options, WithoutADisplayItSaysHowToRun) {

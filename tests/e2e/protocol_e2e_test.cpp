@@ -1,6 +1,6 @@
 // The protocol engine against a real IRC server with a second user: CTCP
-// answers, a nickname taken at registration, rejoining after a reconnect
-// and the notify query.
+// answers, a nickname taken at registration, rejoining after a reconnect,
+// channel commands and the notify query.
 #include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,6 +21,7 @@
 
 namespace {
 
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 
 class ProtocolE2eTest : public ClientFixture,
@@ -54,7 +55,7 @@ TEST_P(ProtocolE2eTest, AnswersPingAndVersion) {
 
   peer.send_line("PRIVMSG zolvotest :\x01VERSION\x01");
   EXPECT_THAT(peer.wait_for(" NOTICE asker :"),
-              HasSubstr(" NOTICE asker :\x01VERSION Zolvo Client Version 1.2o for Linux \x01"));
+              HasSubstr(" NOTICE asker :\x01VERSION Zolvo Client Version 1.2 for Linux \x01"));
   EXPECT_TRUE(wait_shown(general_, "*asker* VERSION"));
 }
 
@@ -130,6 +131,35 @@ TEST_P(ProtocolE2eTest, ComesBackWhenTheServerReturns) {
   peer.send_line("WHOIS zolvotest");
   EXPECT_THAT(peer.wait_for(" 319 "), HasSubstr("#back"));
   EXPECT_TRUE(boxes_shown.empty()) << ::testing::PrintToString(boxes_shown);
+}
+
+// The channel commands typed in a channel's window reach the other user
+// as the server passes them on, and the kick is shown as one sentence.
+TEST_P(ProtocolE2eTest, ChannelCommandsReachTheOtherUser) {
+  start_client();
+  ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
+  write_to_server(0, general_, "/JOIN #ops");
+  nick_corr* ops = session().windows.find("#ops");
+  ASSERT_NE(ops, nullptr);
+  ASSERT_TRUE(wait_shown(ops, "zolvotest is joining channel #ops"));
+  IrcPeer peer(irc_.port(), "peer");
+  ASSERT_TRUE(peer.registered());
+  peer.send_line("JOIN #ops");
+  ASSERT_TRUE(wait_shown(ops, "peer is joining channel #ops"));
+
+  write_to_server(0, ops, "/op peer");
+  // InspIRCd passes the last argument on with a colon.
+  EXPECT_THAT(peer.wait_for(" MODE #ops "), AllOf(HasSubstr(" +o "), HasSubstr("peer")));
+  write_to_server(0, ops, "/topic set by a command");
+  EXPECT_THAT(peer.wait_for(" TOPIC #ops "), HasSubstr(":set by a command"));
+  write_to_server(0, ops, "/kickban peer enough from you");
+  EXPECT_THAT(peer.wait_for(" MODE #ops "), AllOf(HasSubstr(" +b "), HasSubstr("peer!*@*")));
+  EXPECT_THAT(peer.wait_for(" KICK #ops "), HasSubstr("peer :enough from you"));
+  ASSERT_TRUE(wait_shown(ops, "peer was kicked from #ops by zolvotest (enough from you)"))
+      << scrollback();
+  for (nick_corr* window : {ops, general_})
+    for (const char* raw : {"KICK #ops", "KICK peer", "Unknown command"})
+      EXPECT_EQ(count_shown(window, raw), 0) << raw << " in " << window->name;
 }
 
 TEST_P(ProtocolE2eTest, AsksWhoOfTheNotifyListIsOnline) {

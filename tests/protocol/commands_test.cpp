@@ -4,6 +4,7 @@
 
 #include "core/client.h"
 #include "engine_fixture.h"
+#include "reader_fixture.h"
 #include "windows/history.h"
 #include "windows/registry.h"
 
@@ -14,6 +15,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 class CommandTest : public EngineFixture {};
 
@@ -56,8 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"MsgWithTwoWords", "#chan", "/MSG bob two words", "PRIVMSG bob :two words\r\n",
                  {"*private to bob* two words"}},
         SendCase{"M", "#chan", "/m bob hi", "PRIVMSG bob :hi\r\n", {"*private to bob* hi"}},
-        SendCase{"CtcpKeepsTheRequestAsTyped", "#chan", "/CTCP bob time now",
-                 "PRIVMSG bob :\x01time now\x01\r\n", {"* ctcp to bob * time now"}},
+        // The request's word goes upper case, as answering clients expect.
+        SendCase{"CtcpRequestWordIsUpperCase", "#chan", "/CTCP bob time now",
+                 "PRIVMSG bob :\x01TIME now\x01\r\n", {"* ctcp to bob * TIME now"}},
+        SendCase{"CtcpWithoutARequest", "#chan", "/ctcp bob", "",
+                 {"Use syntax  /ctcp nick request [text]"}},
         SendCase{"PartOfAnotherChannel", "#chan", "/PART #other", "PART #other\r\n", {}},
         SendCase{"PartWithAReason", "#chan", "/PART gone fishing", "PART #chan :gone fishing\r\n", {}},
         SendCase{"PartOfAnotherChannelWithAReason", "#chan", "/PART #other so long",
@@ -77,10 +82,51 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"KickInAPrivateWindowStaysAsTyped", "bob", "/KICK carol", "KICK carol\r\n", {}},
         SendCase{"JoinOfTwoChannelsIsOneLine", "", "/JOIN #a,#b k1,k2", "JOIN #a,#b k1,k2\r\n", {}},
         SendCase{"JoinAloneInAChannelWindowRejoinsIt", "#chan", "/JOIN", "JOIN #chan\r\n", {}},
+        SendCase{"TopicAloneAsksForTheWindowsChannel", "#chan", "/topic", "TOPIC #chan\r\n", {}},
+        SendCase{"TopicTextSetsTheWindowsChannel", "#chan", "/topic new words here",
+                 "TOPIC #chan :new words here\r\n", {}},
+        SendCase{"TopicWithoutAChannel", "", "/TOPIC", "",
+                 {"Use syntax  /topic [#channel] [text]"}},
+        // Mode changes for several nicknames: three to a line unless the
+        // server says otherwise.
+        SendCase{"Op", "#chan", "/op peer", "MODE #chan +o peer\r\n", {}},
+        SendCase{"OpOfFourIsTwoLines", "#chan", "/OP a b c d",
+                 "MODE #chan +ooo a b c\r\nMODE #chan +o d\r\n", {}},
+        SendCase{"Deop", "#chan", "/deop a b", "MODE #chan -oo a b\r\n", {}},
+        SendCase{"Hop", "#chan", "/hop a", "MODE #chan +h a\r\n", {}},
+        SendCase{"Dehop", "#chan", "/dehop a", "MODE #chan -h a\r\n", {}},
+        SendCase{"Voice", "#chan", "/voice a b c", "MODE #chan +vvv a b c\r\n", {}},
+        SendCase{"Devoice", "#chan", "/devoice a", "MODE #chan -v a\r\n", {}},
+        SendCase{"OpInAnotherChannel", "", "/op #other a", "MODE #other +o a\r\n", {}},
+        SendCase{"OpWithoutAChannel", "bob", "/op a", "", {"Use syntax  /op nick..."}},
+        SendCase{"OpWithoutANickname", "#chan", "/op", "", {"Use syntax  /op nick..."}},
+        SendCase{"BanOfANicknameBansItsEveryAddress", "#chan", "/ban peer",
+                 "MODE #chan +b peer!*@*\r\n", {}},
+        SendCase{"BanOfAMaskKeepsIt", "#chan", "/ban *!*@bad.example peer",
+                 "MODE #chan +bb *!*@bad.example peer!*@*\r\n", {}},
+        SendCase{"Unban", "#chan", "/unban peer", "MODE #chan -b peer!*@*\r\n", {}},
+        SendCase{"KickbanBansFirst", "#chan", "/kickban peer go away",
+                 "MODE #chan +b peer!*@*\r\nKICK #chan peer :go away\r\n", {}},
+        SendCase{"KickbanInAnotherChannel", "", "/KICKBAN #x peer",
+                 "MODE #x +b peer!*@*\r\nKICK #x peer\r\n", {}},
+        SendCase{"InviteToTheWindowsChannel", "#chan", "/invite bob", "INVITE bob #chan\r\n", {}},
+        SendCase{"InviteToAChannelNamed", "bob", "/invite bob #x", "INVITE bob #x\r\n", {}},
+        SendCase{"InviteWithoutAChannel", "bob", "/invite bob", "",
+                 {"Use syntax  /invite nick [#channel]"}},
+        SendCase{"CycleLeavesAndJoins", "#chan", "/cycle", "PART #chan\r\nJOIN #chan\r\n", {}},
+        SendCase{"CycleWithAReason", "#chan", "/cycle brb", "PART #chan :brb\r\nJOIN #chan\r\n",
+                 {}},
+        // QUOTE and RAW send the rest exactly as typed, no colon added.
+        SendCase{"QuoteSendsTheRestAsIs", "#chan", "/QUOTE TOPIC #chan new words",
+                 "TOPIC #chan new words\r\n", {}},
+        SendCase{"Raw", "", "/raw privmsg bob :hi", "privmsg bob :hi\r\n", {}},
+        SendCase{"HelpSendsNothing", "#chan", "/help op", "",
+                 {"/op nick...: gives channel operator status"}},
         SendCase{"AwayTextIsTrailing", "#chan", "/away out to lunch", "away :out to lunch\r\n", {}},
         SendCase{"AwayAloneComesBack", "#chan", "/AWAY", "AWAY\r\n", {}},
         SendCase{"QuitMessageIsTrailing", "#chan", "/QUIT see you all", "QUIT :see you all\r\n", {}},
-        SendCase{"NoticeTextIsTrailing", "#chan", "/NOTICE bob hi there", "NOTICE bob :hi there\r\n", {}},
+        SendCase{"NoticeTextIsTrailingAndEchoed", "#chan", "/NOTICE bob hi there",
+                 "NOTICE bob :hi there\r\n", {"*notice to bob* hi there"}},
         SendCase{"OtherCommandsKeepTheCaseTyped", "#chan", "/WhoIs Carol x",
                  "WhoIs Carol x\r\n", {}},
         SendCase{"CommandWordAlone", "#chan", "/LIST", "LIST\r\n", {}},
@@ -99,6 +145,131 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"LineBreakInARawCommand", "#chan", "/MODE #chan +i\rKICK #chan bob",
                  "MODE #chan +i\r\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The server's MODES (005) says how many changes one MODE line may carry.
+TEST_F(CommandTest, ModeChangesFollowTheServersLimit) {
+  struct {
+    const char* token;
+    const char* typed;
+    const char* sent;
+  } cases[] = {
+      {"MODES=2", "/op a b c", "MODE #chan +oo a b\r\nMODE #chan +o c\r\n"},
+      {"MODES=6", "/voice a b c d e f g",
+       "MODE #chan +vvvvvv a b c d e f\r\nMODE #chan +v g\r\n"},
+      {"MODES", "/devoice a b c d e", "MODE #chan -vvvvv a b c d e\r\n"},
+      {"MODES=0", "/ban a b c d", "MODE #chan +bbb a!*@* b!*@* c!*@*\r\nMODE #chan +b d!*@*\r\n"},
+  };
+  connect();
+  nick_corr* chan = open_window("#chan");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.token);
+    parse(std::string(":srv 005 me ") + c.token + " :are supported\r");
+    type(chan, c.typed);
+    EXPECT_EQ(sent(), c.sent);
+  }
+  // With no number of its own the line's length is the limit.
+  std::string typed = "/op", nicks;
+  for (int i = 0; i < 60; ++i) nicks += " nickname" + std::to_string(i);
+  parse(":srv 005 me MODES :are supported\r");
+  type(chan, typed + nicks);
+  const std::string out = sent();
+  const std::size_t first_end = out.find("\r\n");
+  ASSERT_NE(first_end, std::string::npos);
+  EXPECT_LE(first_end + 2, 512u);
+  EXPECT_NE(out.find("\r\nMODE #chan +o"), std::string::npos);
+  EXPECT_NE(out.find(" nickname59\r\n"), std::string::npos);
+}
+
+// HELP lists every command from the same table it explains them from.
+TEST_F(CommandTest, HelpListsTheCommandsAndExplainsOne) {
+  connect();
+  type(general(), "/HELP");
+  const std::string list = lines(general()).at(0);
+  for (const char* word : {"OP", "DEOP", "HOP", "DEHOP", "VOICE", "DEVOICE", "BAN", "UNBAN",
+                           "KICKBAN", "TOPIC", "INVITE", "CYCLE", "PART", "CLOSE", "NOTICE", "CTCP",
+                           "RECONNECT", "DISCONNECT", "QUOTE", "IGNORE", "UNIGNORE", "HELP"})
+    EXPECT_THAT(list + " ", HasSubstr(std::string(" ") + word + " ")) << word;
+  const struct {
+    const char* typed;
+    const char* shown;
+  } asked[] = {
+      {"/help /kickban", "/kickban [#channel] nick [reason]: bans someone (nick!*@*) and puts them "
+                         "out of the channel"},
+      {"/HELP Raw", "/quote line (or /raw): sends the line to the server as it is"},
+      {"/help whois", "/whois nick: tells who someone is"},
+      {"/help frobnicate", "frobnicate is not a command of this program: it goes to the server "
+                           "as typed"},
+  };
+  for (const auto& a : asked) {
+    type(general(), a.typed);
+    EXPECT_EQ(last_line(general()), a.shown);
+  }
+  EXPECT_EQ(sent(), "");
+}
+
+// CLOSE closes the window as its close button does: a channel's window
+// leaves the channel.
+TEST_F(CommandTest, CloseClosesTheWindowThroughTheFrontEnd) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  const WindowId hwnd = chan->hwnd.load();
+  type(chan, "/close");
+  ASSERT_THAT(fe->calls("close"), SizeIs(1));
+  EXPECT_EQ(fe->calls("close")[0].window, hwnd);
+  EXPECT_EQ(chan->hwnd.load(), 0u);
+  EXPECT_EQ(sent(), "PART #chan\r\n");
+}
+
+TEST_F(CommandTest, DisconnectQuitsAndSaysSo) {
+  type(general(), "/disconnect");
+  EXPECT_EQ(last_line(general()), "Not connected to a server");
+  connect();
+  settings().quit_message.set("off to bed");
+  type(open_window("#chan"), "/DISCONNECT");
+  EXPECT_EQ(read_all(server_), "QUIT :off to bed\r\n");
+  EXPECT_EQ(session().reader_id.load(), 0u);
+  EXPECT_TRUE(session().quit_requested.load());
+  EXPECT_EQ(last_line(general()), "Disconnected from the server");
+}
+
+// /RECONNECT leaves with the quit message and connects to the same server
+// again, with the same identity.
+class ServerCommandTest : public ConnectionFixture {};
+
+TEST_F(ServerCommandTest, ReconnectQuitsAndConnectsToTheSameServerAgain) {
+  ScriptedServer server;
+  connect(server);
+  server.send(":srv 001 n :Welcome\r\n");
+  ASSERT_TRUE(wait_until([] { return session().registered.load() == 1; }));
+  settings().quit_message.set("brb");
+  session().last_connect_time.store(0);  // no wait between the attempts
+  write_to_server(0, general(), "/RECONNECT");
+  ASSERT_TRUE(server.wait_for_connections(2));
+  EXPECT_TRUE(server.wait_for(registration + "QUIT :brb\r\n" + registration))
+      << server.received();
+  EXPECT_NE(session().reader_id.load(), 0u);
+  EXPECT_THAT(call_texts("connection_lost"), IsEmpty());
+}
+
+// Someone else's kick is told once, as a sentence, never also as the raw
+// line: of another member and of the user alike.
+TEST_F(CommandTest, AKickBySomeoneElseIsOneSentence) {
+  connect();
+  nick_corr* chan = open_window("#chan");
+  for (const char* kicked : {"bob", "me"}) {
+    SCOPED_TRACE(kicked);
+    parse(":me!u@h JOIN #chan\r");
+    parse(":peer!u@h JOIN #chan\r");
+    parse(std::string(":bob!u@h JOIN #chan\r"));
+    const std::size_t before = lines(chan).size();
+    const std::size_t general_before = lines(general()).size();
+    parse(std::string(":peer!u@h KICK #chan ") + kicked + " :enough from you\r");
+    ASSERT_EQ(lines(chan).size(), before + 1);
+    EXPECT_THAT(lines(chan).back(), HasSubstr("enough from you"));
+    EXPECT_THAT(lines(chan).back(), Not(HasSubstr("KICK")));
+    EXPECT_EQ(lines(general()).size(), general_before);
+  }
+}
 
 TEST_F(CommandTest, NickChangesOnlyTheNicknameAskedFor) {
   connect();
@@ -301,9 +472,10 @@ TEST_F(CommandTest, IgnoreAddsAndSaysSoAndAloneLists) {
   type(general(), "/ignore carol");
   type(general(), "/IGNORE");
   EXPECT_THAT(lines(general()),
-              ElementsAre("Ignoring bob for 60 seconds", "Ignoring carol for 0 seconds",
-                          "Ignoring bob for 60 seconds", "Ignoring carol for 0 seconds"));
+              ElementsAre("Ignoring bob for 60 seconds", "Ignoring carol until /unignore",
+                          "Ignoring bob for 60 more seconds", "Ignoring carol until /unignore"));
   EXPECT_EQ(check_ignore(session().ignore_list, "BOB"), 1);
+  EXPECT_EQ(check_ignore(session().ignore_list, "Carol"), 1);
 }
 
 // ---- not connected ----------------------------------------------------------------------

@@ -12,7 +12,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-constexpr const char* version_answer = "\x01VERSION Zolvo Client Version 1.2o for Linux \x01";
+constexpr const char* version_answer = "\x01VERSION Zolvo Client Version 1.2 for Linux \x01";
 
 class CtcpTest : public EngineFixture {
  protected:

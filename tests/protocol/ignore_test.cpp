@@ -35,22 +35,42 @@ class IgnoreTest : public EngineFixture {
 // Expiry counts whole seconds from the command: at the limit the nickname
 // is still ignored, one second later its first line passes and ends it.
 TEST_F(IgnoreTest, ExpiresAfterItsSeconds) {
-  struct {
-    const char* typed;
-    int last_ignored_second;
-  } cases[] = {{"/IGNORE bob 60", 60}, {"/IGNORE bob", 0}, {"/IGNORE bob -5", -1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed);
+  for (int seconds : {60, 1}) {
+    SCOPED_TRACE(seconds);
     zclock::set_fake(start_time);
-    type(general(), c.typed);
-    if (c.last_ignored_second >= 0) {
-      zclock::advance(c.last_ignored_second);
-      EXPECT_FALSE(passes("bob"));
-      zclock::advance(1);
-    }
+    type(general(), "/IGNORE bob " + std::to_string(seconds));
+    EXPECT_EQ(last_line(general()), "Ignoring bob for " + std::to_string(seconds) + " seconds");
+    zclock::advance(seconds);
+    EXPECT_FALSE(passes("bob"));
+    zclock::advance(1);
     EXPECT_TRUE(passes("bob"));
-    EXPECT_THAT(listed(), IsEmpty());
+    EXPECT_THAT(listed(), ElementsAre("Nobody is ignored"));
   }
+}
+
+// Without a time the nickname stays ignored until /UNIGNORE.
+TEST_F(IgnoreTest, WithoutATimeItLastsUntilUnignore) {
+  type(general(), "/IGNORE bob");
+  EXPECT_EQ(last_line(general()), "Ignoring bob until /unignore");
+  zclock::advance(10LL * 365 * 24 * 3600);
+  EXPECT_FALSE(passes("bob"));
+  EXPECT_THAT(listed(), ElementsAre("Ignoring bob until /unignore"));
+  type(general(), "/UNIGNORE BOB");
+  EXPECT_EQ(last_line(general()), "No longer ignoring BOB");
+  EXPECT_TRUE(passes("bob"));
+  type(general(), "/unignore bob");
+  EXPECT_EQ(last_line(general()), "bob is not ignored");
+}
+
+// A time that is no positive number of seconds is refused, not read as 0.
+TEST_F(IgnoreTest, ATimeThatIsNoNumberOfSecondsIsRefused) {
+  for (const char* time : {"-5", "0", "soon", "10s"}) {
+    SCOPED_TRACE(time);
+    type(general(), std::string("/IGNORE bob ") + time);
+    EXPECT_EQ(last_line(general()), "Use syntax  /ignore [nick|mask [seconds]]");
+    EXPECT_TRUE(passes("bob"));
+  }
+  EXPECT_THAT(listed(), ElementsAre("Nobody is ignored"));
 }
 
 TEST_F(IgnoreTest, MatchesTheNicknameInAnyCaseAndNothingElse) {
@@ -98,18 +118,23 @@ TEST_F(IgnoreTest, AddingAgainRenewsTheOneEntry) {
   type(general(), "/IGNORE BOB 60");
   zclock::advance(50);
   EXPECT_FALSE(passes("bob"));
-  EXPECT_THAT(listed(), ElementsAre("Ignoring bob for 60 seconds"));
+  EXPECT_THAT(listed(), ElementsAre("Ignoring bob for 10 more seconds"));
 }
 
-// Entries of nicknames never seen again stay listed, with the durations set.
-TEST_F(IgnoreTest, ListKeepsTheOrderFirstAdded) {
+// The list keeps the order entries were first added in, each with the time
+// it has left; entries run out are gone from it.
+TEST_F(IgnoreTest, ListShowsWhatIsLeftInTheOrderFirstAdded) {
   type(general(), "/IGNORE carol 5");
   type(general(), "/IGNORE bob 60");
-  type(general(), "/IGNORE dave -1");
-  type(general(), "/IGNORE carol 7");
-  zclock::advance(1000);
-  EXPECT_THAT(listed(), ElementsAre("Ignoring carol for 7 seconds", "Ignoring bob for 60 seconds",
-                                    "Ignoring dave for -1 seconds"));
+  type(general(), "/IGNORE dave");
+  type(general(), "/IGNORE carol 70");
+  zclock::advance(20);
+  EXPECT_THAT(listed(), ElementsAre("Ignoring carol for 50 more seconds",
+                                    "Ignoring bob for 40 more seconds",
+                                    "Ignoring dave until /unignore"));
+  zclock::advance(41);
+  EXPECT_THAT(listed(), ElementsAre("Ignoring carol for 9 more seconds",
+                                    "Ignoring dave until /unignore"));
 }
 
 TEST_F(IgnoreTest, RequestsOfAnIgnoredNicknameAreNotAnswered) {
@@ -124,7 +149,7 @@ TEST_F(IgnoreTest, LongNicknamesAreKeptTo31Characters) {
   const std::string nick31(31, 'n');
   type(general(), "/IGNORE " + nick31 + "xyz 60");
   EXPECT_FALSE(passes(nick31));
-  EXPECT_THAT(listed(), ElementsAre("Ignoring " + nick31 + " for 60 seconds"));
+  EXPECT_THAT(listed(), ElementsAre("Ignoring " + nick31 + " for 60 more seconds"));
 }
 
 // A mask names a host, which may be far longer than a nickname.
@@ -132,7 +157,7 @@ TEST_F(IgnoreTest, MasksKeepTheirHostWhole) {
   const std::string mask = "*!*@" + std::string(60, 'h') + ".example.net";
   type(general(), "/IGNORE " + mask + " 60");
   EXPECT_FALSE(passes("bob!u@" + std::string(60, 'h') + ".example.net"));
-  EXPECT_THAT(listed(), ElementsAre("Ignoring " + mask + " for 60 seconds"));
+  EXPECT_THAT(listed(), ElementsAre("Ignoring " + mask + " for 60 more seconds"));
 }
 
 }  // namespace

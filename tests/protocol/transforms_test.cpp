@@ -78,6 +78,14 @@ TEST(FindAddress, PicksAddressesByDotsAndSeparators) {
       {"a bracket of its own stays", "https://en.wiki.org/A_(b) is it",
        V{"https://en.wiki.org/A_(b)"}},
       {"long word is cut", long_word + " x", V{long_word.substr(0, 515)}},
+      // With a scheme the host needs no dot.
+      {"localhost inside a line", "see http://localhost/status now",
+       V{"http://localhost/status"}},
+      {"localhost at the end of a line", "at http://localhost:8080/a/b.", V{"http://localhost:8080/a/b"}},
+      {"a host without a dot in brackets", "(https://intranet/x?y=1),", V{"https://intranet/x?y=1"}},
+      {"bare scheme host at the end", "try irc://myserver", V{"irc://myserver"}},
+      {"a scheme and nothing after it", "type http:// then", V{}},
+      {"no scheme word before the mark", "odd ://localhost/x here", V{}},
       {"empty", "", V{}},
   };
   for (const Row& row : rows) {

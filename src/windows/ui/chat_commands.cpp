@@ -374,14 +374,7 @@ void disconnect_command(Session& session) {
     return;
   }
   if (!confirmed(disconnect_title)) return;
-  // While it waits to come back there is no connection to say QUIT on.
-  if (session.send_queue.is_open())
-    write_to_server(0, session.windows.head(), "/QUIT :" + settings().quit_message.get());
-  // Ends the reader without a lost-connection report and clears the
-  // connected state.
-  disconnect_from_server(session);
-  session.reader_id.store(0);
-  show_general(session, "Disconnected from the server\n");
+  leave_network(session);
 }
 
 // ---- the general window's menu -------------------------------------------------
