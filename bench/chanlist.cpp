@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
   // Baseline: the replies reach a plain list box through a frame of its own.
   const pm::HWND real_frame = hwndFrame;
   auto plain = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
-  const pm::HWND plain_dlg = pm::load_dialog(real_frame, plain, ids::dlg_who);
+  const pm::HWND plain_dlg = pm::load_dialog(real_frame, plain, ids::dlg_list);
   pm::set_window_pos(plain_dlg, {0, 0, 420, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
   baseline_list = pm::window_from_id(plain_dlg, ids::ctl_list);
   hwndFrame = pm::create_hidden_window(baseline_frame, "");

@@ -48,7 +48,7 @@ void for_each_chat_control(F apply) {
         apply(pm::window_from_id(chat, ids::ctl_input), r, chat);
         apply(pm::window_from_id(chat, ids::ctl_scrollback), r, chat);
       }
-      if (pm::HWND who = r->who_hwnd.load()) apply(pm::window_from_id(who, ids::ctl_list), r, 0);
+      if (pm::HWND who = r->who_hwnd.load()) apply(who, r, 0);
     }
   }
   if (pm::HWND list = hwndListDlg.load()) apply(pm::window_from_id(list, ids::ctl_list), nullptr, 0);

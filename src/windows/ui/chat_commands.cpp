@@ -234,16 +234,17 @@ void who_is_here(nick_corr* rec) {
   if (!rec) return;
   pm::HWND who = rec->who_hwnd.load();
   if (who == 0) {
-    if (command_services.channel_list) {
-      who = pm::load_dialog(hwndFrame, command_services.channel_list, ids::dlg_who);
+    if (command_services.who_is_here) {
+      who = command_services.who_is_here(*rec);
       rec->who_hwnd.store(who);
       show_at_saved(who, "whois_window");
       pm::set_window_text(who, filtered_in(rec->name));
     }
   } else {
-    pm::post(pm::window_from_id(who, ids::ctl_list), pm::LM_DELETEALL);
     bring_back(who);
   }
+  // The list shows the channel's people at once; the replies add their
+  // addresses, real names and whether they are away.
   if (!rec->name.empty()) write_to_server(0, rec, "/WHO " + rec->name);
 }
 
