@@ -6,6 +6,7 @@
 #include "core/client.h"
 #include "lists/channel_list.h"
 #include "lists/channel_search.h"
+#include "lists/ui/channel_list_window.h"
 #include "lists/ui/list_windows.h"
 #include "lists/ui/who_is_here.h"
 #include "protocol/commands.h"
@@ -66,8 +67,12 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
   ASSERT_NE(hwndListDlg.load(), 0u);
   const std::vector<std::string> expected{"#help 1 topic of #help",
                                           "#helpdesk 1 topic of #helpdesk"};
-  EXPECT_TRUE(wait_until([&] { return items(hwndListDlg, ids::ctl_list) == expected; }))
-      << ::testing::PrintToString(items(hwndListDlg, ids::ctl_list));
+  auto listed = [] {
+    std::vector<std::string> all = channel_list_window(hwndListDlg.load())->shown_lines();
+    for (std::string& t : all) t = trimmed(t);
+    return all;
+  };
+  EXPECT_TRUE(wait_until([&] { return listed() == expected; })) << ::testing::PrintToString(listed());
 
   write_to_server(0, general_, "/JOIN #help");
   nick_corr* chan = session().windows.find("#help");

@@ -51,7 +51,7 @@ void for_each_chat_control(F apply) {
       if (pm::HWND who = r->who_hwnd.load()) apply(who, r, 0);
     }
   }
-  if (pm::HWND list = hwndListDlg.load()) apply(pm::window_from_id(list, ids::ctl_list), nullptr, 0);
+  if (pm::HWND list = hwndListDlg.load()) apply(list, nullptr, 0);
 }
 
 const std::string* color_name(const ColorEntry& e) { return res::find_string(e.string_id); }

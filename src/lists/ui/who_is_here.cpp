@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <unordered_set>
 
+#include "core/client.h"
 #include "core/session.h"
 #include "lists/ui/list_windows.h"
 #include "protocol/commands.h"
@@ -134,7 +135,10 @@ void WhoIsHereModel::set_members(std::vector<model::Member> members) {
 // ---- the window ------------------------------------------------------------------
 
 WhoIsHereWindow::WhoIsHereWindow(nick_corr& channel)
-    : channel_(channel), view_(new QTreeView(this)), model_(new WhoIsHereModel(this)) {
+    : network_(channel.session.id()),
+      record_(channel.number),
+      view_(new QTreeView(this)),
+      model_(new WhoIsHereModel(this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Who is here"));
   auto* layout = new QVBoxLayout(this);
@@ -169,9 +173,16 @@ void WhoIsHereWindow::schedule_refresh() {
   });
 }
 
+nick_corr* WhoIsHereWindow::channel() const {
+  Session* network = client().session_by_id(network_);
+  return network ? network->windows.at(record_) : nullptr;
+}
+
 void WhoIsHereWindow::refresh() {
   scheduled_ = false;
-  std::optional<model::Channel> now = channel_.session.model.channel(channel_.name);
+  nick_corr* rec = channel();
+  std::optional<model::Channel> now;
+  if (rec) now = rec->session.model.channel(rec->name);
   model_->set_members(now ? std::move(now->members) : std::vector<model::Member>{});
 }
 
@@ -190,9 +201,10 @@ void WhoIsHereWindow::context_menu(const QPoint& at) {
 }
 
 void WhoIsHereWindow::run_command(int id, int row) {
-  if (row < 0 || row >= model_->rowCount()) return;
+  nick_corr* rec = channel();
+  if (!rec || row < 0 || row >= model_->rowCount()) return;
   const model::Member m = model_->member(row);
-  const pm::HWND chat = channel_.hwnd.load();
+  const pm::HWND chat = rec->hwnd.load();
   switch (id) {
     case ids::cmd_private:
     case ids::cmd_dcc_chat_nick:
@@ -202,8 +214,7 @@ void WhoIsHereWindow::run_command(int id, int row) {
     case ids::cmd_ban:
       // Without the person's address there is nothing to ban by.
       if (m.host.empty()) return;
-      write_to_server(0, &channel_,
-                      "/MODE " + channel_.name + " +b *!" + m.user + "@" + m.host);
+      write_to_server(0, rec, "/MODE " + rec->name + " +b *!" + m.user + "@" + m.host);
       break;
     default:
       run_nick_command(chat, id, m.nick);
@@ -217,7 +228,8 @@ void WhoIsHereWindow::run_command(int id, int row) {
 }
 
 void WhoIsHereWindow::closeEvent(QCloseEvent* e) {
-  channel_.who_hwnd.store(0);
+  if (nick_corr* rec = channel(); rec && rec->who_hwnd.load() == pm::handle_of(this))
+    rec->who_hwnd.store(0);
   QWidget::closeEvent(e);
 }
 

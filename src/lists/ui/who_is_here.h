@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QTreeView>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,9 @@ class WhoIsHereWindow : public QWidget {
  public:
   explicit WhoIsHereWindow(nick_corr& channel);
 
-  nick_corr& channel() const { return channel_; }
+  // The channel's record; nullptr once its network is gone (the window
+  // may outlive it until it is deleted).
+  nick_corr* channel() const;
   QTreeView* view() const { return view_; }
   WhoIsHereModel* members() const { return model_; }
 
@@ -61,7 +64,8 @@ class WhoIsHereWindow : public QWidget {
  private:
   void context_menu(const QPoint& at);
 
-  nick_corr& channel_;
+  // The record by its network's id and its number, never by address.
+  std::uint32_t network_, record_;
   QTreeView* view_;
   WhoIsHereModel* model_;
   bool scheduled_ = false;

@@ -290,7 +290,7 @@ pm::HWND open_channel_list(Session& session) {
     return dlg;
   }
   if (!command_services.channel_list) return 0;
-  dlg = pm::load_dialog(hwndFrame, command_services.channel_list, ids::dlg_list);
+  dlg = command_services.channel_list();
   hwndListDlg.store(dlg);
   pm::set_window_text(dlg, channel_list_title(session));
   show_at_saved(dlg, "channel_list_window");
@@ -298,8 +298,7 @@ pm::HWND open_channel_list(Session& session) {
 }
 
 void preferred_channels(Session& session) {
-  if (pm::HWND dlg = open_channel_list(session))
-    pm::send(pm::window_from_id(dlg, ids::ctl_list), pm::LM_DELETEALL);
+  if (pm::HWND dlg = open_channel_list(session)) pm::send(dlg, pm::LM_DELETEALL);
   clear_channel_search(session);
   list_preferred_channels(session);
 }
@@ -307,8 +306,8 @@ void preferred_channels(Session& session) {
 void list_channels(Session& session) {
   if (!command_services.ask_channel_search || !command_services.ask_channel_search(session))
     return;
-  if (pm::HWND dlg = open_channel_list(session))
-    pm::post(pm::window_from_id(dlg, ids::ctl_list), pm::LM_DELETEALL);
+  // Posted: lines of an earlier listing still on their way go first.
+  if (pm::HWND dlg = open_channel_list(session)) pm::post(dlg, pm::LM_DELETEALL);
   write_to_server(0, session.windows.head(), "/LIST");
 }
 

@@ -33,7 +33,8 @@ void run_nick_command(pm::HWND chat, int id, const std::string& nick);
 // program starts; a command whose service is missing still does the rest
 // of its work.
 struct CommandServices {
-  pm::WindowProc channel_list = nullptr;     // the Channel List
+  // Opens the Channel List window; its handle.
+  pm::HWND (*channel_list)() = nullptr;
   // Opens a channel's "Who is here" window; its handle.
   pm::HWND (*who_is_here)(nick_corr& channel) = nullptr;
   pm::WindowProc task_list = nullptr;        // window list and URL list

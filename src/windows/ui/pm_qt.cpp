@@ -79,9 +79,10 @@ MRESULT deliver(HWND hwnd, Msg& msg) {
   if (!w) return 0;
   if (w->kind == Kind::Dialog) return w->proc ? w->proc(hwnd, msg) : def_dlg_proc(hwnd, msg);
   if (w->kind == Kind::Widget) {
+    const MRESULT answer = w->list_handler ? w->list_handler(msg) : 0;
     // Its own close handling decides what closing means.
     if (msg.id == WM_CLOSE) w->widget->close();
-    return 0;
+    return answer;
   }
   if (w->list_handler) return w->list_handler(msg);
   return control_message(*w, msg);
@@ -181,10 +182,11 @@ void set_list_handler(HWND list, std::function<MRESULT(Msg&)> handler) {
   if (Window* w = find(list)) w->list_handler = std::move(handler);
 }
 
-HWND adopt_window(QWidget* window) {
+HWND adopt_window(QWidget* window, std::function<MRESULT(Msg&)> handler) {
   auto* w = new Window{};
   w->kind = Kind::Widget;
   w->widget = window;
+  w->list_handler = std::move(handler);
   const HWND handle = register_window(w);
   // Deleted by anyone, the window takes its handle with it.
   QObject::connect(window, &QObject::destroyed, [handle] {

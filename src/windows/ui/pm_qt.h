@@ -25,9 +25,11 @@ void set_list_handler(HWND list, std::function<MRESULT(Msg&)> handler);
 
 // Gives a top-level Qt window of the program's own a handle, so that the
 // window records, saved positions and focus can name it as they name the
-// other windows. WM_CLOSE closes it; destroy_window deletes it, and so
-// does anything else that deletes it, ending the handle.
-HWND adopt_window(QWidget* window);
+// other windows. Messages sent or posted to the handle go to `handler`
+// when there is one (lines that must keep their order with other posted
+// messages); WM_CLOSE then closes the window. destroy_window deletes it,
+// and so does anything else that deletes it, ending the handle.
+HWND adopt_window(QWidget* window, std::function<MRESULT(Msg&)> handler = {});
 
 // A pop-up menu from the tables whose choice goes to `chosen` rather than
 // to a window procedure.

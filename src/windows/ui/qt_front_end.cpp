@@ -251,8 +251,7 @@ class QtFrontEnd final : public FrontEnd {
 
   void preferred_channel(std::string name) override {
     if (pm::HWND dlg = hwndListDlg.load())
-      pm::send(pm::window_from_id(dlg, ids::ctl_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
-               std::move(name));
+      pm::send(dlg, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(name));
   }
 
 };
