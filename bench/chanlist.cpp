@@ -11,6 +11,7 @@
 //   chanlist [--channels N] [--baseline-channels N]
 #include <QApplication>
 #include <QListView>
+#include "lists/ui/channel_list_window.h"
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -124,7 +125,7 @@ struct Result {
 };
 
 // Connects, sends LIST and waits until `list` shows every channel.
-Result run(int channels, QListView* view) {
+Result run(int channels, QAbstractItemView* view) {
   ListServer server(channels);
   session().server_host.set("127.0.0.1");
   session().server_port.set(std::to_string(server.port()));
@@ -194,7 +195,7 @@ int main(int argc, char** argv) {
   // Baseline: the replies reach a plain list box through a frame of its own.
   const pm::HWND real_frame = hwndFrame;
   auto plain = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
-  const pm::HWND plain_dlg = pm::load_dialog(real_frame, plain, ids::dlg_who);
+  const pm::HWND plain_dlg = pm::load_dialog(real_frame, plain, ids::dlg_list);
   pm::set_window_pos(plain_dlg, {0, 0, 420, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
   baseline_list = pm::window_from_id(plain_dlg, ids::ctl_list);
   hwndFrame = pm::create_hidden_window(baseline_frame, "");
@@ -202,10 +203,10 @@ int main(int argc, char** argv) {
   pm::destroy_window(hwndFrame);
   hwndFrame = real_frame;
 
-  const pm::HWND dlg = pm::load_dialog(hwndFrame, ChLstProc, ids::dlg_list);
+  const pm::HWND dlg = open_channel_list_window();
   hwndListDlg.store(dlg);
   pm::set_window_pos(dlg, {0, 0, 420, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
-  const Result mine = run(channels, view_of(dlg));
+  const Result mine = run(channels, channel_list_window(dlg)->view());
 
   // Every line in ascending order, ignoring case?
   bool sorted = true;

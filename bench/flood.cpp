@@ -88,6 +88,7 @@
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "lists/ui/list_windows.h"
+#include "lists/ui/who_is_here.h"
 #include "protocol/connection.h"
 #include "net/line_cutter.h"
 #include "net/sockets.h"
@@ -825,11 +826,16 @@ int main(int argc, char** argv) {
     create_chat_win(session(), "#other");
     create_chat_win(session(), "talker7");
     auto plain_dialog = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
-    pm::HWND who = pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_who);
-    chan->who_hwnd.store(who);
-    who_list = pm::window_from_id(who, ids::ctl_list);
-    for (int i = 0; i < 150; ++i) pm::send(who_list, pm::LM_INSERTITEM, pm::LIT_END, 0, pool_nick(i));
-    hwndListDlg.store(pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_who));
+    std::vector<std::string> people;
+    for (int i = 0; i < 150; ++i) people.push_back(pool_nick(i));
+    session().model.set_own_nick(session().nick.get());
+    session().model.join(target, session().nick.get());
+    session().model.names(target, people);
+    session().model.names_end(target);
+    who_list = open_who_is_here(*chan);
+    chan->who_hwnd.store(who_list);
+    pm::set_window_pos(who_list, {}, pm::SWP_SHOW);
+    hwndListDlg.store(pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_list));
     settings().ctcp_flood_count.store(3);
     settings().ctcp_flood_interval.store(10);
     settings().ctcp_flood_pause.store(60);
@@ -959,7 +965,9 @@ int main(int argc, char** argv) {
     std::printf("private windows opened for the wave: %d\n", windows);
   }
   if (opt.mix) {
-    const int who_count = int(pm::send(who_list, pm::LM_QUERYITEMCOUNT));
+    WhoIsHereWindow* who = who_is_here_window(who_list);
+    if (who) who->refresh();
+    const int who_count = who ? who->members()->rowCount() : 0;
     disconnect_from_server(session());
     server.finish();
     std::printf("answers the server read: %d PONG, %d CTCP PING (%d requested; flood control "

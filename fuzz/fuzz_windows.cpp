@@ -10,6 +10,7 @@
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "dcc/ui/dcc_dialogs.h"
+#include "lists/ui/who_is_here.h"
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
 #include "protocol/numerics.h"
@@ -46,10 +47,12 @@ pm::MRESULT plain_dialog(pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m)
 
 pm::MRESULT no_box(const std::string&, unsigned) { return pm::MBID_OK; }
 
-// A list window with one list box (the "Who is here" template serves for
-// the channel list and the URL list too: the output path only needs their
-// list box).
-pm::HWND list_dialog() { return pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_who); }
+// A list window with one list box (the channel list and the URL list: the
+// output path only needs their list box).
+pm::HWND list_dialog() { return pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_list); }
+
+// #chan's "Who is here" window, as the person opens it.
+pm::HWND who_window() { return open_who_is_here(*session().windows.find("#chan")); }
 
 void clear_list(pm::HWND dialog) {
   pm::send(pm::window_from_id(dialog, ids::ctl_list), pm::LM_DELETEALL);
@@ -94,7 +97,7 @@ void set_up(int* argc, char*** argv) {
     kept.push_back({name, 0});
     open_kept_window(kept.back());
   }
-  who_dialog = list_dialog();
+  who_dialog = who_window();
   url_dialog = list_dialog();
   channel_dialog = list_dialog();
   session().windows.find("#chan")->who_hwnd.store(who_dialog);
@@ -120,7 +123,7 @@ void restore() {
       open_kept_window(k);
   }
   nick_corr* chan = session().windows.find("#chan");
-  if (!pm::is_window(who_dialog)) who_dialog = list_dialog();
+  if (!pm::is_window(who_dialog)) who_dialog = who_window();
   chan->who_hwnd.store(who_dialog);
 
   // Windows an input opened (a JOIN or QUERY) close again; their records
@@ -135,7 +138,6 @@ void restore() {
   }
   session().windows.head()->hwnd.store(hwndChatDlg);
 
-  clear_list(who_dialog);
   clear_list(url_dialog);
   clear_list(channel_dialog);
   reset_settings();

@@ -81,6 +81,12 @@ class FrontEnd {
   virtual void nick_list_changed(WindowId window, NickChange change, std::string text) = 0;
   virtual void nick_list_changed_everywhere(Session& session, NickChange change,
                                            std::string text) = 0;
+  // The marks or details of people in `channel` changed (a mode, the end
+  // of a names reply): what shows its people reads them again.
+  virtual void channel_members_changed(Session& session, std::string channel) {
+    (void)session;
+    (void)channel;
+  }
   // Someone's nickname changed; a private window follows it.
   virtual void nick_changed(Session& session, std::string old_nick, std::string new_nick) = 0;
   virtual void connection_lost(Session& session) = 0;

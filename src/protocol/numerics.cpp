@@ -180,7 +180,10 @@ LineEnd names(Session& session, const ParsedLine& p) {
 // 366: the names reply is complete; the model takes it as the channel's
 // members.
 LineEnd names_end(Session& session, const ParsedLine& p) {
-  if (p.has_param(1)) session.model.names_end(p.param(1));
+  if (p.has_param(1)) {
+    session.model.names_end(p.param(1));
+    front_end().channel_members_changed(session, str(p.param(1)));
+  }
   return show_other_line(session, p);
 }
 
@@ -389,8 +392,13 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
     return LineEnd::at_once;
   }
   discover_local_address(session, nick, host);
-  session.model.who_reply(channel, nick, user, host, p.param(6),
-                          p.param_count() > 7 ? p.param(p.param_count() - 1) : std::string_view());
+  // The trailing parameter is "<hops> <real name>"; the model keeps the name.
+  std::string_view real_name = p.param_count() > 7 ? p.param(p.param_count() - 1) : std::string_view();
+  if (const std::size_t blank = real_name.find(' ');
+      blank != std::string_view::npos && blank > 0 &&
+      real_name.find_first_not_of("0123456789") == blank)
+    real_name.remove_prefix(blank + 1);
+  session.model.who_reply(channel, nick, user, host, p.param(6), real_name);
   print_who(record_or_general(session, channel),
             text::format("%s %s   %s@%s %s\n", nick.c_str(), flags.c_str(), user.c_str(),
                          host.c_str(), tail.c_str()));

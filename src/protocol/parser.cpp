@@ -339,6 +339,7 @@ LineEnd on_mode(Session& session, const ParsedLine& p) {
     std::vector<std::string> arguments;
     for (std::size_t i = 2; i < p.param_count(); ++i) arguments.push_back(str(p.param(i)));
     session.model.mode(target, p.param(1), arguments);
+    if (session.model.is_channel_name(target)) front_end().channel_members_changed(session, str(target));
   }
   event::Source by = source_of(p);
   routing::show_event(session, event::ModeChange{by, str(target), p.text_from(1)});

@@ -25,6 +25,7 @@ enum : std::uint32_t {
   msg_deferred_line = 1609,  // mp1 a nick_corr*, mp2 from output.cpp: a line that waited for its window
   msg_line_shown = 1640,    // mp1 bit 1: a highlight, bit 2: a private message; text: the line
   msg_networks_changed = 1641,  // titles follow the networks connected and their names
+  msg_members_changed = 1642,   // text: a channel whose people's marks or details changed
 };
 
 // action codes carried in the first parameter
@@ -42,7 +43,6 @@ enum : int {
   dlg_prodinfo = 265,
   dlg_general = 272,
   dlg_chanopt = 600,
-  dlg_who = 616,
   dlg_dcc_receive = 800,
   dlg_connection = 300,
   dlg_list = 500,         // channel list, window list and URL list

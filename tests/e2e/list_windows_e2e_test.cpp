@@ -1,12 +1,14 @@
 // The list windows against a real IRC server: a LIST reply in the Channel
-// List, a WHO reply in "Who is here", the mode and topic replies in
+// List, the channel's people with their WHO details in "Who is here", the mode and topic replies in
 // Channel Options.
 #include <gtest/gtest.h>
 
 #include "core/client.h"
 #include "lists/channel_list.h"
 #include "lists/channel_search.h"
+#include "lists/ui/channel_list_window.h"
 #include "lists/ui/list_windows.h"
+#include "lists/ui/who_is_here.h"
 #include "protocol/commands.h"
 #include "resources/ids.h"
 #include "support/client_fixture.h"
@@ -65,18 +67,32 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
   ASSERT_NE(hwndListDlg.load(), 0u);
   const std::vector<std::string> expected{"#help 1 topic of #help",
                                           "#helpdesk 1 topic of #helpdesk"};
-  EXPECT_TRUE(wait_until([&] { return items(hwndListDlg, ids::ctl_list) == expected; }))
-      << ::testing::PrintToString(items(hwndListDlg, ids::ctl_list));
+  auto listed = [] {
+    std::vector<std::string> all = channel_list_window(hwndListDlg.load())->shown_lines();
+    for (std::string& t : all) t = trimmed(t);
+    return all;
+  };
+  EXPECT_TRUE(wait_until([&] { return listed() == expected; })) << ::testing::PrintToString(listed());
 
   write_to_server(0, general_, "/JOIN #help");
   nick_corr* chan = session().windows.find("#help");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #help"));
   pm::send(chan->hwnd.load(), pm::WM_COMMAND, ids::cmd_who_is_here);
-  const pm::HWND who = chan->who_hwnd.load();
-  ASSERT_NE(who, 0u);
-  EXPECT_TRUE(wait_until([&] { return items(who, ids::ctl_list).size() == 2; }))
-      << ::testing::PrintToString(items(who, ids::ctl_list));
+  WhoIsHereWindow* who = who_is_here_window(chan->who_hwnd.load());
+  ASSERT_NE(who, nullptr);
+  // Both people, with the addresses the WHO reply gave.
+  auto people = [who] {
+    std::vector<std::string> shown;
+    for (int r = 0; r < who->members()->rowCount(); ++r) {
+      const model::Member& m = who->members()->member(r);
+      shown.push_back(WhoIsHereModel::marked(m) + (m.host.empty() ? "" : " with address"));
+    }
+    return shown;
+  };
+  EXPECT_TRUE(wait_until([&] {
+    return people() == std::vector<std::string>{"@friend with address", "zolvotest with address"};
+  })) << ::testing::PrintToString(people());
 
   peer.send_line("MODE #help +l 25");
   ASSERT_NE(peer.wait_for("MODE #help +l 25"), "");

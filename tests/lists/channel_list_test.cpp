@@ -1,6 +1,9 @@
 #include <functional>
 #include <QAbstractItemView>
-#include <QListView>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTreeView>
 #include <algorithm>
 #include <array>
 #include <map>
@@ -16,7 +19,28 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class ChannelListTest : public ListFixture {};
+class ChannelListTest : public ListFixture {
+ protected:
+  QTreeView* view() { return channel_window()->view(); }
+  void select_line(int row) { view()->setCurrentIndex(view()->model()->index(row, 0)); }
+  std::string selected_line() {
+    const QModelIndexList rows = view()->selectionModel()->selectedRows();
+    return rows.isEmpty() ? std::string() : channel_window()->line_at(rows.first().row());
+  }
+  // A right click where the mouse is, on a line or below the last.
+  void right_click(int row) {
+    const QRect line = view()->visualRect(view()->model()->index(row, 0));
+    const QPoint at = line.isValid() ? line.center() : QPoint(5, view()->viewport()->height() - 5);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, view()->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view()->viewport(), &e);
+  }
+  void choose(int id) {
+    for (QMenu* menu : view()->viewport()->findChildren<QMenu*>())
+      for (QAction* a : menu->actions())
+        if (a->data().toInt() == id) return a->trigger();
+    ADD_FAILURE() << "no menu item " << id;
+  }
+};
 
 // ---- the search criteria ------------------------------------------------------
 
@@ -132,23 +156,18 @@ TEST_F(ChannelListTest, LongListingStaysSortedAndKeepsTheSelection) {
     if (k == 1500) {
       pm::process_posted();
       const Lines now = channel_lines();
-      select(hwndListDlg, int(now.size() / 2));
+      select_line(int(now.size() / 2));
     }
   }
-  pm::HWND list = list_box(hwndListDlg);
-  pm::Msg before{pm::LM_QUERYITEMTEXT, pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0, {}};
-  pm::send(list, before);
-  const std::string selected_name = word_of(before.text, 1);
+  const std::string selected_name = word_of(selected_line(), 1);
+  ASSERT_FALSE(selected_name.empty());
   pm::process_posted();
   QApplication::processEvents();
   Lines expected;
   for (auto& [key, line] : latest) expected.push_back(line);
   EXPECT_EQ(channel_lines(), expected);
-  pm::Msg after{pm::LM_QUERYITEMTEXT, pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0, {}};
-  pm::send(list, after);
-  EXPECT_EQ(word_of(after.text, 1), selected_name);
-  auto* view = static_cast<QListView*>(pm::widget_of(list));
-  EXPECT_EQ(view->model()->rowCount(), int(expected.size()));
+  EXPECT_EQ(word_of(selected_line(), 1), selected_name);
+  EXPECT_EQ(view()->model()->rowCount(), int(expected.size()));
 }
 
 TEST_F(ChannelListTest, LinesAreLostWhileThereIsNoChannelList) {
@@ -168,14 +187,15 @@ TEST_F(ChannelListTest, PopUpJoinsOrAsksWhoIsHereForTheSelectedChannel) {
   list_channels_with("", "", "", "");
   sent();
   list_reply("#zolvo", "12", "the client");
-  pm::HWND dlg = hwndListDlg.load();
-  pm::send(dlg, pm::WM_BUTTON2DOWN, 10, 10);
+  ASSERT_EQ(channel_lines().size(), 1u);
+  right_click(1);  // below the last line
   EXPECT_EQ(pm::last_popup_items(), (std::vector<int>{ids::cmd_private, ids::cmd_who_is_here}));
-  command_id(dlg, ids::cmd_private);
+  choose(ids::cmd_private);
   EXPECT_EQ(sent(), "");  // nothing selected
-  select(dlg, 0);
-  command_id(dlg, ids::cmd_private);
-  command_id(dlg, ids::cmd_who_is_here);
+  right_click(0);
+  choose(ids::cmd_private);
+  right_click(0);
+  choose(ids::cmd_who_is_here);
   EXPECT_EQ(sent(), "JOIN #zolvo\r\nWHO #zolvo\r\n");
 }
 
@@ -193,8 +213,7 @@ TEST_F(ChannelListTest, DoubleClickOrEnterJoinsTheChannel) {
   list_channels_with("", "", "", "");
   list_reply("#zolvo", "12", "the client");
   pm::HWND dlg = hwndListDlg.load();
-  auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(list_box(dlg)));
-  ASSERT_NE(view, nullptr);
+  QAbstractItemView* view = this->view();
   pm::widget_of(dlg)->show();
   // The view takes in waiting lines on its own timer.
   ASSERT_TRUE(wait_until([view] {
@@ -204,7 +223,7 @@ TEST_F(ChannelListTest, DoubleClickOrEnterJoinsTheChannel) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
     sent();
-    select(dlg, 0);
+    select_line(0);
     way.act(view);
     EXPECT_EQ(sent(), "JOIN #zolvo\r\n");
   }
@@ -213,11 +232,50 @@ TEST_F(ChannelListTest, DoubleClickOrEnterJoinsTheChannel) {
 TEST_F(ChannelListTest, JoinOnANameWithoutHashOpensAPrivateWindow) {
   write_settings("preferred_channels=someone\n");
   command(general(), ids::cmd_preferred_channels);
-  select(hwndListDlg, 0);
-  command_id(hwndListDlg, ids::cmd_private);
+  ASSERT_EQ(channel_lines(), (Lines{"someone"}));
+  right_click(0);
+  choose(ids::cmd_private);
   nick_corr* rec = session().windows.find("someone");
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->hwnd.load(), 0u);
+}
+
+// A click on a heading sorts by its column, users by their number; a
+// second click turns the order round. Replies that come later take their
+// place in the order chosen.
+TEST_F(ChannelListTest, ClickingAHeadingSortsByThatColumn) {
+  list_channels_with("", "", "", "");
+  list_reply("#b", "5", "zebra");
+  list_reply("#a", "12", "middle");
+  list_reply("#c", "3", "apple");
+  ASSERT_EQ(channel_lines(), (Lines{"#a 12 middle", "#b 5 zebra", "#c 3 apple"}));
+  QHeaderView* header = view()->header();
+  // Laid out as shown, so that each heading is where a click finds it.
+  QApplication::processEvents();
+  ASSERT_LT(header->sectionViewportPosition(2), header->viewport()->width());
+  const struct {
+    int column;
+    Lines shown;
+  } clicks[] = {
+      {1, {"#c 3 apple", "#b 5 zebra", "#a 12 middle"}},
+      {1, {"#a 12 middle", "#b 5 zebra", "#c 3 apple"}},
+      {2, {"#c 3 apple", "#a 12 middle", "#b 5 zebra"}},
+      {0, {"#a 12 middle", "#b 5 zebra", "#c 3 apple"}},
+      {0, {"#c 3 apple", "#b 5 zebra", "#a 12 middle"}},
+  };
+  // In the middle of the heading: near its edges a press grips the border.
+  auto click_on = [header](int column) {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                             header->height() / 2));
+  };
+  for (const auto& click : clicks) {
+    click_on(click.column);
+    EXPECT_EQ(channel_lines(), click.shown) << "column " << click.column;
+  }
+  click_on(1);
+  list_reply("#d", "4", "late");
+  EXPECT_EQ(channel_lines(), (Lines{"#c 3 apple", "#d 4 late", "#b 5 zebra", "#a 12 middle"}));
 }
 
 TEST_F(ChannelListTest, MinimisingBringsTheMainFrameBack) {

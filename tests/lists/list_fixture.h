@@ -7,6 +7,7 @@
 
 #include "core/client.h"
 #include "lists/channel_list.h"
+#include "lists/ui/channel_list_window.h"
 #include "lists/ui/list_windows.h"
 #include "lists/window_list.h"
 #include "protocol/parser.h"
@@ -36,7 +37,12 @@ class ListFixture : public ChatFixture {
     from_server(":irc.example.net 322 me " + channel + " " + users + " :" + topic);
   }
   static pm::HWND list_box(pm::HWND dlg) { return pm::window_from_id(dlg, ids::ctl_list); }
-  static std::vector<std::string> channel_lines() { return pm::list_items(list_box(hwndListDlg)); }
+  static ChannelListWindow* channel_window() { return channel_list_window(hwndListDlg.load()); }
+  // The Channel List's lines as shown; none while it is closed.
+  static std::vector<std::string> channel_lines() {
+    ChannelListWindow* w = channel_window();
+    return w ? w->shown_lines() : std::vector<std::string>{};
+  }
   static void command_id(pm::HWND dlg, int id) { pm::send(dlg, pm::WM_COMMAND, id); }
   static void select(pm::HWND dlg, int row) { pm::send(list_box(dlg), pm::LM_SELECTITEM, row, 1); }
 

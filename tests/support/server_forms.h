@@ -36,8 +36,10 @@ inline void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "} sent \"" << o.sent << '"';
 }
 
-// #chan's "Who is here" list before each form.
-inline const std::vector<std::string> listed_before{"bobby", "bob", "carol"};
+// The people in #chan before each form, as its "Who is here" list shows them.
+// As the list shows them, the user among them: highest mark first, then by
+// nickname.
+inline const std::vector<std::string> listed_before{"bob", "bobby", "carol", "me"};
 
 // What the ngircd form gives.
 struct Expected {
@@ -79,19 +81,19 @@ inline const std::vector<FormCase>& cases() {
        {":dave!u@h JOIN #chan\r", tags + ":dave!u@h JOIN #chan\r",
         ":dave!u@h JOIN #chan dave :Dave Real\r"},  // extended-join
        in_chan("*** dave is joining channel #chan ***", {"add dave"},
-               {"dave", "bobby", "bob", "carol"})},
+               {"bob", "bobby", "carol", "dave", "me"})},
       {"PartWithoutReason",
        ":bob!u@h PART #chan\r",
        {":bob!u@h PART :#chan\r", tags + ":bob!u@h PART #chan\r"},
-       in_chan("*** bob is leaving channel #chan ***", {"remove bob"}, {"bobby", "carol"})},
+       in_chan("*** bob is leaving channel #chan ***", {"remove bob"}, {"bobby", "carol", "me"})},
       {"PartWithReason",
        ":bob!u@h PART #chan :see you\r",
        {tags + ":bob!u@h PART #chan :see you\r"},
-       in_chan("*** bob is leaving channel #chan (see you) ***", {"remove bob"}, {"bobby", "carol"})},
+       in_chan("*** bob is leaving channel #chan (see you) ***", {"remove bob"}, {"bobby", "carol", "me"})},
       {"PartWithOneWordReason",
        ":bob!u@h PART #chan :bye\r",
        {":bob!u@h PART #chan bye\r"},
-       in_chan("*** bob is leaving channel #chan (bye) ***", {"remove bob"}, {"bobby", "carol"})},
+       in_chan("*** bob is leaving channel #chan (bye) ***", {"remove bob"}, {"bobby", "carol", "me"})},
       {"ChannelLine",
        ":bob!u@h PRIVMSG #chan :hello\r",
        {":bob!u@h PRIVMSG #chan hello\r", tags + ":bob!u@h PRIVMSG #chan :hello\r",
@@ -108,12 +110,14 @@ inline const std::vector<FormCase>& cases() {
       {"NickChange",
        ":bob!u@h NICK :robert\r",
        {":bob!u@h NICK robert\r", tags + ":bob!u@h NICK :robert\r"},
-       in_general("*** bob changed nickname to robert ***", {"rename bob robert"},
-                  {"bobby", "robert", "carol"})},
+       // Shown where the person is known to be, too.
+       {{"*** bob changed nickname to robert ***"}, {"*** bob changed nickname to robert ***"},
+        {"rename bob robert"}, {"bobby", "carol", "me", "robert"}, ""}},
       {"Quit",
        ":bob!u@h QUIT :gone\r",
        {":bob!u@h QUIT gone\r", tags + ":bob!u@h QUIT :gone\r"},
-       in_general("*** bob has left (gone) ***", {"remove bob"}, {"bobby", "carol"})},
+       {{"*** bob has left (gone) ***"}, {"*** bob has left (gone) ***"}, {"remove bob"},
+        {"bobby", "carol", "me"}, ""}},
       {"Topic",
        ":bob!u@h TOPIC #chan :news\r",
        {":bob!u@h TOPIC #chan news\r", tags + ":bob!u@h TOPIC #chan :news\r"},
@@ -121,11 +125,11 @@ inline const std::vector<FormCase>& cases() {
       {"Kick",
        ":op!u@h KICK #chan bob :flood\r",
        {":op!u@h KICK #chan bob flood\r", tags + ":op!u@h KICK #chan bob :flood\r"},
-       in_chan("*** bob was kicked from #chan by op (flood) ***", {"remove bob"}, {"bobby", "carol"})},
+       in_chan("*** bob was kicked from #chan by op (flood) ***", {"remove bob"}, {"bobby", "carol", "me"})},
       {"Mode",
        ":op!u@h MODE #chan +o bob\r",
        {":op!u@h MODE #chan +o :bob\r", tags + ":op!u@h MODE #chan +o bob\r"},
-       in_chan("*** op sets mode +o bob ")},
+       in_chan("*** op sets mode +o bob ", {}, {"@bob", "bobby", "carol", "me"})},
       {"Invite",
        ":bob!u@h INVITE me :#chan\r",
        {":bob!u@h INVITE me #chan\r"},
@@ -181,6 +185,12 @@ class ServerFormsOn : public Fixture, public ::testing::WithParamInterface<FormC
   virtual std::vector<std::string> who() = 0;
 
   Outcome run(const std::string& line) {
+    // #chan holds the same people before each form, the user among them.
+    session().model.set_own_nick("me");
+    session().model.part("#chan", "me");
+    session().model.join("#chan", "me");
+    session().model.names("#chan", listed_before);
+    session().model.names_end("#chan");
     before_line();
     const std::size_t general_before = this->lines(this->general()).size();
     const std::size_t chan_before = this->lines(chan_).size();

@@ -393,19 +393,24 @@ pm::MRESULT plain_list_proc(pm::HWND hwnd, pm::Msg& msg) { return pm::def_dlg_pr
 
 TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   connect();
-  command_services.channel_list = plain_list_proc;
+  int opened = 0;
+  static int* count = nullptr;
+  count = &opened;
+  command_services.who_is_here = [](nick_corr&) {
+    ++*count;
+    return pm::load_dialog(hwndFrame, plain_list_proc, ids::dlg_entry);
+  };
   nick_corr* chan = open_window("#who");
   command(chan, ids::cmd_who_is_here);
   const pm::HWND who = chan->who_hwnd.load();
   ASSERT_NE(who, 0u);
   EXPECT_EQ(pm::query_window_text(who), "#who");
-  pm::HWND list = pm::window_from_id(who, ids::ctl_list);
-  pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, "stale");
   command(chan, ids::cmd_who_is_here);
   pm::process_posted();
   EXPECT_EQ(chan->who_hwnd.load(), who);
-  EXPECT_TRUE(pm::list_items(list).empty());
+  EXPECT_EQ(opened, 1);
   EXPECT_EQ(sent(), "WHO #who\r\nWHO #who\r\n");
+  pm::destroy_window(who);
 }
 
 TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {

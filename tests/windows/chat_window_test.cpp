@@ -9,6 +9,7 @@
 #include "windows/output.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/chat_windows.h"
+#include "lists/ui/who_is_here.h"
 
 namespace {
 
@@ -356,14 +357,21 @@ TEST_F(ChatWindowTest, PrivateLinesOpenAWindowOnceAndAllGoThere) {
 
 TEST_F(ChatWindowTest, ItemTextAndNickListMessagesReachTheirControls) {
   nick_corr* chan = open_window("#msgs");
-  pm::HWND who = pm::load_dialog(hwndFrame, nullptr, ids::dlg_who);
-  chan->who_hwnd.store(who);
+  session().model.set_own_nick("me");
+  session().model.join("#msgs", "me");
+  WhoIsHereWindow* who = who_is_here_window(open_who_is_here(*chan));
+  ASSERT_NE(who, nullptr);
+  chan->who_hwnd.store(pm::handle_of(who));
+  // The model changed behind the window's back; the message tells it.
+  session().model.join("#msgs", "carol");
   pm::post(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "carol");
   pm::post(chan->hwnd.load(), ids::msg_set_item_text, ids::ctl_input, 0, "set from outside");
   pm::process_posted();
-  EXPECT_EQ(pm::list_items(pm::window_from_id(who, ids::ctl_list)),
-            std::vector<std::string>{"carol"});
+  QCoreApplication::processEvents();
+  ASSERT_EQ(who->members()->rowCount(), 2);
+  EXPECT_EQ(who->members()->member(0).nick, "carol");
   EXPECT_EQ(input_text(chan), "set from outside");
+  pm::destroy_window(pm::handle_of(who));
 }
 
 }  // namespace

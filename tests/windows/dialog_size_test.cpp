@@ -56,7 +56,7 @@ class DialogSizeTest : public UiFixture, public ::testing::WithParamInterface<do
 };
 
 TEST_P(DialogSizeTest, EveryFormDialogShowsItsTitleLabelsAndButtonsWhole) {
-  for (int id : {ids::dlg_prodinfo, ids::dlg_entry, ids::dlg_who, ids::dlg_connection,
+  for (int id : {ids::dlg_prodinfo, ids::dlg_entry, ids::dlg_connection,
                  ids::dlg_setup, ids::dlg_setup2, ids::dlg_colors}) {
     SCOPED_TRACE(id);
     const pm::HWND dlg = pm::load_dialog(hwndFrame, nullptr, id);

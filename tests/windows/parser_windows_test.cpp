@@ -21,6 +21,7 @@
 #include "windows/pm.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "lists/ui/who_is_here.h"
 
 namespace {
 
@@ -35,19 +36,26 @@ class ParserTest : public ParserFixtureOn<UiFixture> {
     ParserFixtureOn<UiFixture>::TearDown();
   }
 
-  // A "Who is here" list for rec's channel, holding `nicks`.
-  pm::HWND who_list(nick_corr* rec, const std::vector<std::string>& nicks) {
-    pm::HWND who = pm::load_dialog(
-        hwndFrame, [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }, ids::dlg_who);
+  // rec's channel held with `nicks` and the user in it, and its "Who is
+  // here" window.
+  WhoIsHereWindow* who_list(nick_corr* rec, const std::vector<std::string>& nicks) {
+    session().model.set_own_nick("me");
+    session().model.join(rec->name, "me");
+    session().model.names(rec->name, nicks);
+    session().model.names_end(rec->name);
+    pm::HWND who = open_who_is_here(*rec);
     who_windows_.push_back(who);
     rec->who_hwnd.store(who);
-    pm::HWND list = pm::window_from_id(who, ids::ctl_list);
-    for (const std::string& n : nicks) pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, n);
-    return list;
+    return who_is_here_window(who);
   }
-  std::vector<std::string> items(pm::HWND list) {
+  // The nicknames the window shows once what is pending has been handled.
+  std::vector<std::string> items(WhoIsHereWindow* who) {
     pm::process_posted();
-    return pm::list_items(list);
+    QCoreApplication::processEvents();
+    std::vector<std::string> shown;
+    for (int r = 0; r < who->members()->rowCount(); ++r)
+      shown.push_back(WhoIsHereModel::marked(who->members()->member(r)));
+    return shown;
   }
 
   // The keyboard focus into rec's input field, as a click would put it.
@@ -78,27 +86,27 @@ TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {
 TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {
   nick_corr* chan = open_window("#chan");
   nick_corr* other = open_window("#other");
-  pm::HWND chan_list = who_list(chan, {"carol", "dave"});
-  pm::HWND other_list = who_list(other, {"dave"});
+  WhoIsHereWindow* chan_list = who_list(chan, {"carol", "dave"});
+  WhoIsHereWindow* other_list = who_list(other, {"dave"});
 
   parse(":bob!u@h JOIN :#chan\r");
-  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "carol", "dave"));
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "carol", "dave", "me"));
   parse(":carol!u@h PART #chan :bye\r");
-  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "dave"));
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "dave", "me"));
   parse(":dave!u@h NICK :erin\r");
-  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "erin"));
-  EXPECT_THAT(items(other_list), ::testing::ElementsAre("erin"));
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "erin", "me"));
+  EXPECT_THAT(items(other_list), ::testing::ElementsAre("erin", "me"));
   parse(":erin!u@h QUIT :gone\r");
-  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob"));
-  EXPECT_THAT(items(other_list), ::testing::ElementsAre());
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "me"));
+  EXPECT_THAT(items(other_list), ::testing::ElementsAre("me"));
   // A server-prefixed QUIT names nobody and removes nobody.
   parse(":irc.example.net QUIT :split\r");
-  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob"));
+  EXPECT_THAT(items(chan_list), ::testing::ElementsAre("bob", "me"));
 }
 
 TEST_F(ParserTest, IgnoredNicknameChangesNothing) {
   nick_corr* chan = open_window("#chan");
-  pm::HWND list = who_list(chan, {"carol"});
+  WhoIsHereWindow* list = who_list(chan, {"carol"});
   add_ignore_corr(session().ignore_list, "Carol", 60);
   const std::size_t general_before = lines(general()).size();
   for (const char* line : {":carol!u@h PRIVMSG #chan :hi\r", ":CAROL!u@h QUIT :bye\r",
@@ -106,7 +114,7 @@ TEST_F(ParserTest, IgnoredNicknameChangesNothing) {
     parse(line);
   EXPECT_THAT(lines(chan), ::testing::IsEmpty());
   EXPECT_EQ(lines(general()).size(), general_before);
-  EXPECT_THAT(items(list), ::testing::ElementsAre("carol"));
+  EXPECT_THAT(items(list), ::testing::ElementsAre("carol", "me"));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class RemoteWindowGateTest : public UiFixture {
   }
   pm::HWND open_one() {
     auto proc = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
-    pm::HWND h = pm::load_dialog(hwndFrame, proc, ids::dlg_who);
+    pm::HWND h = pm::load_dialog(hwndFrame, proc, ids::dlg_entry);
     gate_.opened(h);
     return h;
   }

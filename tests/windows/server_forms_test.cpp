@@ -1,11 +1,14 @@
 // Every form of an event (support/server_forms.h) into real windows: #chan's
-// "Who is here" list is a real list box on the screen, read after each line.
+// "Who is here" window is real, read after each line.
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
 #include "resources/ids.h"
 #include "support/server_forms.h"
 #include "windows/ui/chat_windows.h"
+#include "lists/ui/who_is_here.h"
+#include "windows/ui/pm_qt.h"
+#include <QCoreApplication>
 
 namespace {
 
@@ -16,25 +19,28 @@ class ServerForms : public server_forms::ServerFormsOn<EngineFixture> {
  protected:
   void SetUp() override {
     ServerFormsOn::SetUp();
-    who_ = pm::load_dialog(
-        hwndFrame, [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }, ids::dlg_who);
-    chan_->who_hwnd.store(who_);
-    list_ = pm::window_from_id(who_, ids::ctl_list);
+    who_ = who_is_here_window(open_who_is_here(*chan_));
+    ASSERT_NE(who_, nullptr);
+    chan_->who_hwnd.store(pm::handle_of(who_));
   }
   void TearDown() override {
     chan_->who_hwnd.store(0);
-    pm::destroy_window(who_);
+    pm::destroy_window(pm::handle_of(who_));
     ServerFormsOn::TearDown();
   }
 
-  void before_line() override {
-    while (!pm::list_items(list_).empty()) pm::send(list_, pm::LM_DELETEITEM, 0);
-    for (const std::string& n : server_forms::listed_before)
-      pm::send(list_, pm::LM_INSERTITEM, pm::LIT_END, 0, n);
+  // The list starts each form from the people the model holds.
+  void before_line() override { who_->refresh(); }
+  std::vector<std::string> who() override {
+    pm::process_posted();
+    QCoreApplication::processEvents();
+    std::vector<std::string> shown;
+    for (int r = 0; r < who_->members()->rowCount(); ++r)
+      shown.push_back(WhoIsHereModel::marked(who_->members()->member(r)));
+    return shown;
   }
-  std::vector<std::string> who() override { return pm::list_items(list_); }
 
-  pm::HWND who_ = 0, list_ = 0;
+  WhoIsHereWindow* who_ = nullptr;
 };
 
 TEST_P(ServerForms, EveryFormActsAsTheNgircdForm) {

@@ -48,10 +48,10 @@ void for_each_chat_control(F apply) {
         apply(pm::window_from_id(chat, ids::ctl_input), r, chat);
         apply(pm::window_from_id(chat, ids::ctl_scrollback), r, chat);
       }
-      if (pm::HWND who = r->who_hwnd.load()) apply(pm::window_from_id(who, ids::ctl_list), r, 0);
+      if (pm::HWND who = r->who_hwnd.load()) apply(who, r, 0);
     }
   }
-  if (pm::HWND list = hwndListDlg.load()) apply(pm::window_from_id(list, ids::ctl_list), nullptr, 0);
+  if (pm::HWND list = hwndListDlg.load()) apply(list, nullptr, 0);
 }
 
 const std::string* color_name(const ColorEntry& e) { return res::find_string(e.string_id); }

@@ -1,13 +1,17 @@
-// The Channel List and the "Who is here" lists (one window procedure), and
-// the channel search dialog.
-#include <QAbstractListModel>
+// The Channel List window and the channel search dialog.
+#include "lists/ui/channel_list_window.h"
+
+#include <QAbstractTableModel>
+#include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QListView>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSortFilterProxyModel>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "common/text.h"
-#include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
 #include "lists/channel_list.h"
@@ -16,13 +20,12 @@
 #include "lists/ui/list_windows.h"
 #include "protocol/commands.h"
 #include "resources/ids.h"
-#include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/chat_windows.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
-#include "windows/ui/chat_windows.h"
 
 namespace {
 
@@ -42,56 +45,114 @@ Session& listed() {
 // The network the channel search dialog asks for.
 Session* searched_network = nullptr;
 
-// The view of the one Channel List. The lines live in channel_list; this
-// tells the view what changed, keeping the selection on its line while
-// new lines are merged in around it.
-class ChannelListModel : public QAbstractListModel {
- public:
-  explicit ChannelListModel(QObject* parent) : QAbstractListModel(parent) {
-    listed().channel_list.set_listener(&heard, this);
-  }
-  ~ChannelListModel() override { listed().channel_list.drop_listener(this); }
+enum Column { channel_column, users_column, topic_column, column_count };
 
-  int rowCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : listed().channel_list.size();
+// A line's three fields: "#chan users topic", or a bare name.
+struct Fields {
+  std::string_view channel, users, topic;
+};
+Fields fields_of(std::string_view line) {
+  Fields f;
+  const std::size_t a = line.find(' ');
+  f.channel = line.substr(0, a);
+  if (a == std::string_view::npos) return f;
+  const std::size_t b = line.find(' ', a + 1);
+  f.users = line.substr(a + 1, b == std::string_view::npos ? std::string_view::npos : b - a - 1);
+  if (b != std::string_view::npos) f.topic = line.substr(b + 1);
+  return f;
+}
+
+}  // namespace
+
+// The view of the one Channel List. The lines live in channel_list; this
+// tells the view what changed, keeping the selection on its line while new
+// lines are merged in around it.
+class ChannelListModel : public QAbstractTableModel {
+ public:
+  explicit ChannelListModel(QObject* parent)
+      : QAbstractTableModel(parent), network_(listed().id()) {
+    lines().set_listener(&heard, this);
+  }
+  ~ChannelListModel() override {
+    if (Session* network = client().session_by_id(network_)) network->channel_list.drop_listener(this);
+  }
+
+  // The listed network's lines; none once that network is gone (the
+  // window may outlive it until it is deleted).
+  ChannelList& lines() const {
+    static ChannelList none;
+    Session* network = client().session_by_id(network_);
+    return network ? network->channel_list : none;
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : lines().size();
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : column_count;
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid() || index.row() >= listed().channel_list.size()) return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-      return decode_for_display(listed().channel_list.text(index.row()));
-    return {};
+    if (!index.isValid() || index.row() >= lines().size()) return {};
+    const std::string& line = lines().text(index.row());
+    const Fields f = fields_of(line);
+    const std::string_view shown[] = {f.channel, f.users, f.topic};
+    switch (role) {
+      case Qt::DisplayRole:
+        return decode_for_display(shown[index.column()]);
+      case Qt::ToolTipRole:
+        return decode_for_display(line);
+      case Qt::UserRole:  // what a click on the heading sorts by
+        if (index.column() == users_column) {
+          // A bare name, with no count yet, sorts below every count.
+          if (f.users.empty()) return qlonglong(-1);
+          return qlonglong(std::atoll(std::string(f.users).c_str()));
+        }
+        return decode_for_display(shown[index.column()]).toLower();
+      case Qt::TextAlignmentRole:
+        if (index.column() == users_column) return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+      default:
+        return {};
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char* const names[] = {"Channel", "Users", "Topic"};
+    return section >= 0 && section < column_count ? QString(names[section]) : QVariant();
   }
 
   // Brings the view up to date with the list.
   void publish(int batch = publish_batch) {
     scheduled_ = false;
     since_.start();
-    if (const int n = std::min(listed().channel_list.waiting(), batch)) {
-      const int from = listed().channel_list.size();
+    if (const int n = std::min(lines().waiting(), batch)) {
+      const int from = lines().size();
       beginInsertRows({}, from, from + n - 1);
-      listed().channel_list.place_at_end(n);
+      lines().place_at_end(n);
       endInsertRows();
     }
-    if (listed().channel_list.needs_merge()) {
+    if (lines().needs_merge()) {
       emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
       const QModelIndexList before = persistentIndexList();
       std::vector<const ChannelList::Entry*> kept;
       for (const QModelIndex& i : before)
-        kept.push_back(i.row() < listed().channel_list.size() ? listed().channel_list.entry(i.row()) : nullptr);
-      listed().channel_list.merge();
+        kept.push_back(i.row() < lines().size() ? lines().entry(i.row()) : nullptr);
+      lines().merge();
       QModelIndexList after;
-      for (const ChannelList::Entry* e : kept) after.push_back(e ? index(e->row) : QModelIndex());
+      for (int k = 0; k < before.size(); ++k)
+        after.push_back(kept[std::size_t(k)] ? index(kept[std::size_t(k)]->row, before[k].column())
+                                             : QModelIndex());
       changePersistentIndexList(before, after);
       emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
-    if (listed().channel_list.take_text_changes() && listed().channel_list.size() > 0)
-      emit dataChanged(index(0), index(listed().channel_list.size() - 1));
-    if (listed().channel_list.waiting() > 0) schedule(0);
+    if (lines().take_text_changes() && lines().size() > 0)
+      emit dataChanged(index(0, 0), index(lines().size() - 1, column_count - 1));
+    if (lines().waiting() > 0) schedule(0);
   }
 
   // Everything at once, for a caller that reads the list right away.
   void publish_all() {
-    while (listed().channel_list.waiting() > 0 || listed().channel_list.needs_merge()) publish(listed().channel_list.waiting());
+    while (lines().waiting() > 0 || lines().needs_merge()) publish(lines().waiting());
   }
 
  private:
@@ -118,135 +179,160 @@ class ChannelListModel : public QAbstractListModel {
     });
   }
 
+  std::uint32_t network_;  // by id, never by address
   bool scheduled_ = false;
   QElapsedTimer since_;
 };
 
-// List-box messages to the Channel List's list box, answered from the
-// channel list.
-pm::MRESULT channel_list_message(ChannelListModel* model, QListView* view, pm::Msg& m) {
-  switch (m.id) {
-    case pm::LM_DELETEALL:
-      listed().channel_list.clear();
-      return 1;
-    case pm::LM_INSERTITEM:
-      if (m.mp1 == pm::LIT_END)
-        listed().channel_list.append(std::move(m.text));
-      else
-        listed().channel_list.put(std::move(m.text));
-      return 0;
-    default:
-      break;
-  }
-  model->publish_all();
-  switch (m.id) {
-    case pm::LM_QUERYITEMCOUNT:
-      return listed().channel_list.size();
-    case pm::LM_QUERYITEMTEXT: {
-      const int row = int(m.mp1);
-      m.text = row >= 0 && row < listed().channel_list.size() ? listed().channel_list.text(row) : std::string();
-      return pm::MRESULT(m.text.size());
-    }
-    case pm::LM_SEARCHSTRING: {
-      const int row = listed().channel_list.find(word_of(m.text, 1));
-      return row < 0 ? pm::LIT_NONE : row;
-    }
-    case pm::LM_QUERYSELECTION: {
-      const int after = m.mp1 == pm::LIT_FIRST ? -1 : int(m.mp1);
-      int found = -1;
-      for (const QModelIndex& i : view->selectionModel()->selectedIndexes())
-        if (i.row() > after && (found < 0 || i.row() < found)) found = i.row();
-      return found < 0 ? pm::LIT_NONE : found;
-    }
-    case pm::LM_SELECTITEM:
-      if (m.mp1 == pm::LIT_NONE)
-        view->clearSelection();
-      else
-        view->selectionModel()->select(model->index(int(m.mp1)),
-                                       m.mp2 ? QItemSelectionModel::ClearAndSelect
-                                             : QItemSelectionModel::Deselect);
-      return 1;
-    case pm::LM_SETTOPINDEX:
-      if (listed().channel_list.size() > 0)
-        view->scrollTo(model->index(std::clamp(int(m.mp1), 0, listed().channel_list.size() - 1)),
-                       QAbstractItemView::PositionAtTop);
-      return 1;
-    default:
-      return 0;
-  }
-}
+// ---- the window ------------------------------------------------------------------
 
-// The Channel List's list box shows the channel list.
-void attach_channel_list(pm::HWND dlg) {
-  const pm::HWND list = pm::window_from_id(dlg, ids::ctl_list);
-  auto* view = qobject_cast<QListView*>(pm::widget_of(list));
-  if (!view) return;
-  QAbstractItemModel* old = view->model();
-  auto* model = new ChannelListModel(view);
-  view->setModel(model);
-  delete old;
-  pm::set_list_handler(list, [model, view](pm::Msg& m) {
-    return channel_list_message(model, view, m);
+ChannelListWindow::ChannelListWindow()
+    : model_(new ChannelListModel(this)),
+      sorted_(new QSortFilterProxyModel(this)),
+      view_(new QTreeView(this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Channel List"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(view_);
+  sorted_->setSourceModel(model_);
+  sorted_->setSortRole(Qt::UserRole);
+  // Until a heading is clicked the lines stay as the list keeps them:
+  // ascending by channel name, bare names last.
+  sorted_->sort(-1);
+  view_->setModel(sorted_);
+  view_->setRootIsDecorated(false);
+  view_->setUniformRowHeights(true);
+  view_->setAllColumnsShowFocus(true);
+  view_->setSelectionMode(QAbstractItemView::SingleSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  QHeaderView* header = view_->header();
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(false);
+  header->setStretchLastSection(true);
+  const QFontMetrics fm(view_->font());
+  header->resizeSection(channel_column, fm.averageCharWidth() * 18);
+  // Room for the heading with its sort mark.
+  header->resizeSection(users_column, fm.horizontalAdvance(QStringLiteral("Users")) + fm.height() * 2);
+  // A click sorts by the column, ascending; a second click on it turns the
+  // order round.
+  QObject::connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (sorted_->sortColumn() == column && sorted_->sortOrder() == Qt::AscendingOrder)
+      order = Qt::DescendingOrder;
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(column, order);
+    sorted_->sort(column, order);
   });
+  QObject::connect(view_, &QAbstractItemView::doubleClicked, this,
+                   [this](const QModelIndex& i) { run_command(ids::cmd_private, i.row()); });
+  QObject::connect(view_, &QWidget::customContextMenuRequested, this,
+                   [this](const QPoint& at) { context_menu(at); });
+  view_->installEventFilter(this);
+  resize(420, 320);
 }
 
-// The first selected line of the window's list, at most `cap` characters;
-// empty when nothing is selected.
-std::string selected_line(pm::HWND hwnd, std::size_t cap) {
-  const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_list);
-  const pm::MRESULT at = pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST);
-  if (at < 0) return {};
-  pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
-  pm::send(list, query);
-  return text::cut(query.text, cap);
+int ChannelListWindow::source_row(int row) const {
+  return sorted_->mapToSource(sorted_->index(row, 0)).row();
 }
 
-void focus_input(nick_corr* rec) {
-  QWidget* input = pm::widget_of(pm::window_from_id(rec->hwnd.load(), ids::ctl_input));
-  if (!input) return;
-  input->window()->activateWindow();
-  input->setFocus();
+std::vector<std::string> ChannelListWindow::shown_lines() {
+  model_->publish_all();
+  std::vector<std::string> shown;
+  for (int row = 0; row < sorted_->rowCount(); ++row) shown.push_back(line_at(row));
+  return shown;
 }
 
-void list_command(pm::HWND hwnd, int id) {
-  const bool ban = id == ids::cmd_ban;
-  const std::string line = selected_line(hwnd, ban ? 99 : text::name_cap);
-  if (line.empty()) return;
-  const std::string first = word_of(line, 1);
-  // A "Who is here" list acts for its channel window.
-  nick_corr* chan = find_whowin_corr(hwnd);
+std::string ChannelListWindow::line_at(int row) {
+  const int source = source_row(row);
+  if (source < 0 || source >= model_->lines().size()) return {};
+  return model_->lines().text(source);
+}
+
+void ChannelListWindow::run_command(int id, int row) {
+  const std::string first = word_of(text::cut(line_at(row), text::name_cap), 1);
+  if (first.empty()) return;
+  nick_corr* general = listed().windows.head();
   switch (id) {
     case ids::cmd_who_is_here:
-      if (!first.empty()) write_to_server(0, chan ? chan->session.windows.head() : nullptr, "/WHO " + first);
+      write_to_server(0, general, "/WHO " + first);
       return;
     case ids::cmd_private:
-    case ids::cmd_dcc_chat_nick:
-    case ids::cmd_dcc_send_nick:
-      if (!first.empty()) run_nick_command(chan ? chan->hwnd.load() : 0, id, first);
+      run_nick_command(general ? general->hwnd.load() : 0, id, first);
       return;
     default:
-      break;
+      return;
   }
-  if (!chan) return;  // the rest need the channel of a "Who is here" list
-  if (ban) {
-    const std::string command = ban_command(chan->name, line);
-    if (command.empty()) return;
-    write_to_server(0, chan, command);
-  } else if (!first.empty()) {
-    run_nick_command(chan->hwnd.load(), id, first);
-  }
-  focus_input(chan);
 }
 
-void join_on_double_click(pm::HWND hwnd) {
-  auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_list)));
-  if (!view) return;
-  QObject::connect(view, &QAbstractItemView::doubleClicked, view, [hwnd] {
-    if (hwnd == hwndListDlg.load()) list_command(hwnd, ids::cmd_private);
+void ChannelListWindow::context_menu(const QPoint& at) {
+  const QModelIndex under = view_->indexAt(at);
+  if (under.isValid()) view_->setCurrentIndex(under);
+  pm::popup_menu(view_->viewport(), ids::menu_channel_list, view_->viewport()->mapToGlobal(at),
+                 [this](int id) {
+                   // The line selected when the choice is made; none, nothing.
+                   const QModelIndexList chosen = view_->selectionModel()->selectedRows();
+                   if (!chosen.isEmpty()) run_command(id, chosen.first().row());
+                 });
+}
+
+bool ChannelListWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == view_ && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // Enter on a line joins it, as a double click does.
+      const QModelIndexList chosen = view_->selectionModel()->selectedRows();
+      if (!chosen.isEmpty()) run_command(ids::cmd_private, chosen.first().row());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void ChannelListWindow::closeEvent(QCloseEvent* e) {
+  if (hwndListDlg.load() == pm::handle_of(this)) {
+    hwndListDlg.store(0);
+    // Nothing more arrives for a closed list; its lines go with it.
+    model_->lines().clear();
+    listed_network.store(nullptr);
+  }
+  QWidget::closeEvent(e);
+}
+
+void ChannelListWindow::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+    restore_main_frame();
+}
+
+pm::HWND open_channel_list_window() {
+  auto* window = new ChannelListWindow();
+  ChannelListModel* model = window->lines_model();
+  // Lines handed in as messages, in the order they were posted: a listing
+  // cleared behind the lines of an earlier one still on their way.
+  return pm::adopt_window(window, [model](pm::Msg& m) -> pm::MRESULT {
+    switch (m.id) {
+      case pm::LM_DELETEALL:
+        model->lines().clear();
+        return 1;
+      case pm::LM_INSERTITEM:
+        if (m.mp1 == pm::LIT_END)
+          model->lines().append(std::move(m.text));
+        else
+          model->lines().put(std::move(m.text));
+        return 0;
+      default:
+        return 0;
+    }
   });
 }
 
-}  // namespace
+ChannelListWindow* channel_list_window(pm::HWND hwnd) {
+  return hwnd ? dynamic_cast<ChannelListWindow*>(pm::widget_of(hwnd)) : nullptr;
+}
+
+// ---- helpers of the other list windows --------------------------------------------
 
 void fit_list(pm::HWND hwnd, int cx, int cy) {
   const int bx = pm::query_sys_value(pm::SysValue::CxSizeBorder);
@@ -260,53 +346,7 @@ void restore_main_frame() {
   pm::set_window_pos(hwndFrame, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
 }
 
-pm::MRESULT ChLstProc(pm::HWND hwnd, pm::Msg& msg) {
-  switch (msg.id) {
-    case pm::WM_INITDLG:
-      SetSysMenu(hwnd);
-      if (pm::dialog_template(hwnd) == ids::dlg_list) {
-        attach_channel_list(hwnd);
-        join_on_double_click(hwnd);
-      }
-      return 0;
-    case pm::WM_CHAR:
-      // Enter on a Channel List line joins it, as a double click does.
-      if (!(msg.mp1 & pm::KC_KEYUP) && msg.mp2 == '\r' && hwnd == hwndListDlg.load()) {
-        list_command(hwnd, ids::cmd_private);
-        return 1;
-      }
-      return 0;
-    case pm::WM_SIZE:
-      fit_list(hwnd, int(msg.mp1), int(msg.mp2));
-      return 0;
-    case pm::WM_MINIMIZE:
-      restore_main_frame();
-      return 0;
-    case pm::WM_BUTTON2DOWN:
-      pm::popup_menu(hwnd, hwnd == hwndListDlg.load() ? ids::menu_channel_list : ids::menu_who,
-                     int(msg.mp1), int(msg.mp2), 0);
-      return 0;
-    case pm::WM_CLOSE:
-      if (nick_corr* chan = find_whowin_corr(hwnd)) chan->who_hwnd.store(0);
-      if (hwnd == hwndListDlg.load()) {
-        hwndListDlg.store(0);
-        // Nothing more arrives for a closed list; its lines go with it.
-        listed().channel_list.clear();
-        listed_network.store(nullptr);
-      }
-      pm::destroy_window(hwnd);
-      return 0;
-    case pm::WM_COMMAND: {
-      const int id = int(msg.mp1 & 0xFFFF);
-      // Enter, Escape and anything not from the pop-up menus leave the
-      // window as it is.
-      if (id != ids::DID_OK && id != ids::DID_CANCEL) list_command(hwnd, id);
-      return 0;
-    }
-    default:
-      return pm::def_dlg_proc(hwnd, msg);
-  }
-}
+// ---- the channel search dialog ------------------------------------------------------
 
 pm::MRESULT EntSearchProc(pm::HWND hwnd, pm::Msg& msg) {
   switch (msg.id) {

@@ -1,12 +1,11 @@
 #pragma once
-// The list windows: the Channel List and the "Who is here" lists, the
-// channel search dialog, the Window List and the URL List, and the Channel
-// Options dialog.
+// The list windows: the channel search dialog, the Window List and the URL
+// List, and the Channel Options dialog (the Channel List and "Who is here"
+// have headers of their own).
 #include <string>
 
 #include "windows/pm.h"
 
-pm::MRESULT ChLstProc(pm::HWND hwnd, pm::Msg& msg);
 pm::MRESULT EntSearchProc(pm::HWND hwnd, pm::Msg& msg);
 pm::MRESULT TaskLstProc(pm::HWND hwnd, pm::Msg& msg);
 pm::MRESULT ChanOptProc(pm::HWND hwnd, pm::Msg& msg);

@@ -234,16 +234,17 @@ void who_is_here(nick_corr* rec) {
   if (!rec) return;
   pm::HWND who = rec->who_hwnd.load();
   if (who == 0) {
-    if (command_services.channel_list) {
-      who = pm::load_dialog(hwndFrame, command_services.channel_list, ids::dlg_who);
+    if (command_services.who_is_here) {
+      who = command_services.who_is_here(*rec);
       rec->who_hwnd.store(who);
       show_at_saved(who, "whois_window");
       pm::set_window_text(who, filtered_in(rec->name));
     }
   } else {
-    pm::post(pm::window_from_id(who, ids::ctl_list), pm::LM_DELETEALL);
     bring_back(who);
   }
+  // The list shows the channel's people at once; the replies add their
+  // addresses, real names and whether they are away.
   if (!rec->name.empty()) write_to_server(0, rec, "/WHO " + rec->name);
 }
 
@@ -289,7 +290,7 @@ pm::HWND open_channel_list(Session& session) {
     return dlg;
   }
   if (!command_services.channel_list) return 0;
-  dlg = pm::load_dialog(hwndFrame, command_services.channel_list, ids::dlg_list);
+  dlg = command_services.channel_list();
   hwndListDlg.store(dlg);
   pm::set_window_text(dlg, channel_list_title(session));
   show_at_saved(dlg, "channel_list_window");
@@ -297,8 +298,7 @@ pm::HWND open_channel_list(Session& session) {
 }
 
 void preferred_channels(Session& session) {
-  if (pm::HWND dlg = open_channel_list(session))
-    pm::send(pm::window_from_id(dlg, ids::ctl_list), pm::LM_DELETEALL);
+  if (pm::HWND dlg = open_channel_list(session)) pm::send(dlg, pm::LM_DELETEALL);
   clear_channel_search(session);
   list_preferred_channels(session);
 }
@@ -306,8 +306,8 @@ void preferred_channels(Session& session) {
 void list_channels(Session& session) {
   if (!command_services.ask_channel_search || !command_services.ask_channel_search(session))
     return;
-  if (pm::HWND dlg = open_channel_list(session))
-    pm::post(pm::window_from_id(dlg, ids::ctl_list), pm::LM_DELETEALL);
+  // Posted: lines of an earlier listing still on their way go first.
+  if (pm::HWND dlg = open_channel_list(session)) pm::post(dlg, pm::LM_DELETEALL);
   write_to_server(0, session.windows.head(), "/LIST");
 }
 

@@ -33,7 +33,10 @@ void run_nick_command(pm::HWND chat, int id, const std::string& nick);
 // program starts; a command whose service is missing still does the rest
 // of its work.
 struct CommandServices {
-  pm::WindowProc channel_list = nullptr;     // channel list and "Who is here" lists
+  // Opens the Channel List window; its handle.
+  pm::HWND (*channel_list)() = nullptr;
+  // Opens a channel's "Who is here" window; its handle.
+  pm::HWND (*who_is_here)(nick_corr& channel) = nullptr;
   pm::WindowProc task_list = nullptr;        // window list and URL list
   void (*add_tasklst_items)(pm::HWND list) = nullptr;
   pm::WindowProc channel_options = nullptr;

@@ -121,8 +121,9 @@ completion::Cycle& cycle_of(pm::HWND hwnd) {
 }
 
 // Tab: completes the nickname before the cursor from the ones the window
-// knows: the channel's members and speakers, the entries of its "Who is
-// here" list, and the other party of a private chat.
+// knows: the channel's members and speakers as the network's model holds
+// them (what its "Who is here" list shows), and the other party of a
+// private chat.
 void complete_nick(pm::HWND hwnd) {
   nick_corr* rec = find_hwnd_corr(hwnd);
   auto* edit = qobject_cast<QLineEdit*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)));
@@ -133,19 +134,6 @@ void complete_nick(pm::HWND hwnd) {
   auto find = [rec](std::string_view prefix) {
     std::vector<std::string> more;
     if (!rec->is_channel() && !rec->name.empty()) more.push_back(rec->name);
-    if (pm::HWND who = rec->who_hwnd.load()) {
-      const pm::HWND list = pm::window_from_id(who, ids::ctl_list);
-      const pm::MRESULT count = pm::send(list, pm::LM_QUERYITEMCOUNT);
-      for (pm::MRESULT at = 0; at < count; ++at) {
-        pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
-        pm::send(list, query);
-        std::string_view item = query.text;
-        std::string_view nick = text::next_word(item);
-        // NAMES entries carry the status prefix.
-        while (!nick.empty() && (nick[0] == '@' || nick[0] == '+' || nick[0] == '%')) nick.remove_prefix(1);
-        if (!nick.empty()) more.emplace_back(nick);
-      }
-    }
     std::vector<std::string> found =
         completion::candidates(rec->session.model, rec->name, prefix, more);
     const std::string me = rec->session.nick.get();
@@ -339,7 +327,7 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     case ids::msg_nick_list:
       if (nick_corr* rec = find_hwnd_corr(hwnd))
-        delete_add_nick(rec->session, rec, int(msg.mp1 & 0xFFFF), msg.text);
+        refresh_who_is_here(rec->session, rec);
       return 0;
     case ids::msg_set_item_text:
       pm::set_dlg_item_text(hwnd, int(msg.mp1 & 0xFFFF), msg.text);

@@ -9,6 +9,7 @@
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "lists/ui/who_is_here.h"
 #include "resources/ids.h"
 #include "windows/completion.h"
 #include "windows/output.h"
@@ -117,63 +118,17 @@ pm::HWND make_chat_window(nick_corr& rec, Opener by) {
   return hwnd;
 }
 
-namespace {
-
-// The entry of a "Who is here" list whose first word (an entry is a
-// nickname, or a WHO line that starts with one) is `nick`, ignoring case;
-// LIT_NONE when there is none. Never a prefix match: "bob" is not "bobby".
-pm::MRESULT find_listed_nick(pm::HWND list, const std::string& nick) {
-  if (nick.empty()) return pm::LIT_NONE;
-  const pm::MRESULT count = pm::send(list, pm::LM_QUERYITEMCOUNT);
-  for (pm::MRESULT at = 0; at < count; ++at) {
-    pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
-    pm::send(list, query);
-    std::string_view item = query.text;
-    if (text::iequals(text::next_word(item), nick)) return at;
-  }
-  return pm::LIT_NONE;
-}
-
-}  // namespace
 
 std::string channel_list_title(Session& session) {
   if (!client().several_networks_open()) return "Channel List";
   return "Channel List - " + network_name(session);
 }
 
-void delete_add_nick(Session& session, nick_corr* rec, int action, std::string_view textv) {
-  std::string_view rest = textv;
-  std::string first(text::next_word(rest));
-  std::string second(text::next_word(rest));
-
-  auto update = [&](nick_corr* r) {
-    pm::HWND who = r->who_hwnd.load();
-    if (who == 0) return;
-    pm::HWND list = pm::window_from_id(who, ids::ctl_list);
-    pm::MRESULT at = find_listed_nick(list, first);
-    switch (action) {
-      case ids::nick_add:
-        if (at == pm::LIT_NONE) pm::send(list, pm::LM_INSERTITEM, 0, 0, first);
-        break;
-      case ids::nick_rename:
-        if (at != pm::LIT_NONE) {
-          pm::send(list, pm::LM_DELETEITEM, at);
-          pm::send(list, pm::LM_INSERTITEM, at, 0, second);
-        }
-        break;
-      case ids::nick_remove:
-        if (at != pm::LIT_NONE) pm::send(list, pm::LM_DELETEITEM, at);
-        break;
-      default:
-        break;
-    }
-  };
-
+void refresh_who_is_here(Session& session, nick_corr* rec) {
   if (rec) {
-    update(rec);
+    who_is_here_changed(*rec);
     return;
   }
-  for (nick_corr* r = session.windows.head(); r; r = r->next.load()) update(r);
+  for (nick_corr* r = session.windows.head(); r; r = r->next.load())
+    if (r->who_hwnd.load() != 0) who_is_here_changed(*r);
 }
-
-

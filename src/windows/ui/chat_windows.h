@@ -26,10 +26,9 @@ extern pm::Swp swp;
 // Reads a saved "x y cx cy" position into swp; 1 when the key was present.
 int read_position(const char* key);
 
-// Membership for rec's "Who is here" list (nullptr: every channel's):
-// `action` is ids::nick_add, nick_remove or nick_rename, `text` a nickname
-// or "old new" for a rename. Nick completion follows it too.
-void delete_add_nick(Session& session, nick_corr* rec, int action, std::string_view text);
+// Someone joined, left or changed in rec's channel (nullptr: in any of the
+// network's channels): its "Who is here" list reads the model again.
+void refresh_who_is_here(Session& session, nick_corr* rec);
 
 // Hooks the windows fill in: the window procedure of chat windows, and
 // the placing of a new chat window that has no saved position.

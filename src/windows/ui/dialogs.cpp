@@ -455,12 +455,13 @@ HWND build_dialog(WindowProc proc, int template_id) {
   return dlg->handle;
 }
 
-void fill_menu(QMenu* menu, HWND owner, const std::vector<res::MenuItem>& items, int checked) {
+void fill_menu(QMenu* menu, const std::function<void(int)>& chosen,
+               const std::vector<res::MenuItem>& items, int checked) {
   for (const res::MenuItem& item : items) {
     if (item.id == ids::ctl_menu_separator) {
       menu->addSeparator();
     } else if (!item.items.empty()) {
-      fill_menu(menu->addMenu(mnemonic(item.text)), owner, item.items, checked);
+      fill_menu(menu->addMenu(mnemonic(item.text)), chosen, item.items, checked);
     } else {
       QAction* a = menu->addAction(mnemonic(item.text));
       a->setData(item.id);
@@ -469,9 +470,14 @@ void fill_menu(QMenu* menu, HWND owner, const std::vector<res::MenuItem>& items,
         a->setChecked(true);
       }
       const int id = item.id;
-      QObject::connect(a, &QAction::triggered, menu, [owner, id] { send(owner, WM_COMMAND, id); });
+      QObject::connect(a, &QAction::triggered, menu, [chosen, id] { chosen(id); });
     }
   }
+}
+
+// A menu's choices go to its owner window's procedure.
+std::function<void(int)> to_window(HWND owner) {
+  return [owner](int id) { send(owner, WM_COMMAND, id); };
 }
 
 }  // namespace
@@ -564,7 +570,7 @@ void load_menu_bar(HWND dlg, int menu_id) {
       QObject::connect(a, &QAction::triggered, bar, [dlg, id] { send(dlg, WM_COMMAND, id); });
     } else {
       auto* sub = bar->addMenu(mnemonic(item.text));
-      fill_menu(sub, dlg, item.items, 0);
+      fill_menu(sub, to_window(dlg), item.items, 0);
     }
   }
   d->menu_bar = bar;
@@ -585,8 +591,17 @@ void popup_menu(HWND owner, int menu_id, int x, int y, int checked_item) {
   if (!menu || !parent) return;
   delete last_popup;
   last_popup = new QMenu(parent);
-  fill_menu(last_popup, owner, menu->items, checked_item);
+  fill_menu(last_popup, to_window(owner), menu->items, checked_item);
   last_popup->popup(QPoint(x, y));
+}
+
+void popup_menu(QWidget* owner, int menu_id, QPoint at, std::function<void(int)> chosen) {
+  const res::Menu* menu = res::find_menu(menu_id);
+  if (!menu || !owner) return;
+  delete last_popup;
+  last_popup = new QMenu(owner);
+  fill_menu(last_popup, chosen, menu->items, 0);
+  last_popup->popup(at);
 }
 
 bool menu_item_checked(HWND, int item_id) {

@@ -198,7 +198,10 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
   if (!network) return 0;
   switch (msg.id) {
     case ids::msg_nick_list:
-      delete_add_nick(*network, nullptr, int(msg.mp1 & 0xFFFF), msg.text);
+      refresh_who_is_here(*network, nullptr);
+      return 0;
+    case ids::msg_members_changed:
+      if (nick_corr* rec = network->windows.find(msg.text)) refresh_who_is_here(*network, rec);
       return 0;
     case ids::msg_open_window:
       // Posted by the reader thread or a script (a rejoin, a remote

@@ -16,7 +16,9 @@
 
 namespace pm::detail {
 
-enum class Kind { Dialog, ListBox, Entry, Button, CheckBox, ComboBox, Label, Other };
+// Widget: a Qt window of the program's own (adopt_window), known here only
+// by its handle.
+enum class Kind { Dialog, Widget, ListBox, Entry, Button, CheckBox, ComboBox, Label, Other };
 
 // A list box other than a scrollback (ScrollbackView).
 class ListView : public QListView, public TopIndexed {

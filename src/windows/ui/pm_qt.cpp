@@ -78,6 +78,12 @@ MRESULT deliver(HWND hwnd, Msg& msg) {
   Window* w = find(hwnd);
   if (!w) return 0;
   if (w->kind == Kind::Dialog) return w->proc ? w->proc(hwnd, msg) : def_dlg_proc(hwnd, msg);
+  if (w->kind == Kind::Widget) {
+    const MRESULT answer = w->list_handler ? w->list_handler(msg) : 0;
+    // Its own close handling decides what closing means.
+    if (msg.id == WM_CLOSE) w->widget->close();
+    return answer;
+  }
   if (w->list_handler) return w->list_handler(msg);
   return control_message(*w, msg);
 }
@@ -176,6 +182,19 @@ void set_list_handler(HWND list, std::function<MRESULT(Msg&)> handler) {
   if (Window* w = find(list)) w->list_handler = std::move(handler);
 }
 
+HWND adopt_window(QWidget* window, std::function<MRESULT(Msg&)> handler) {
+  auto* w = new Window{};
+  w->kind = Kind::Widget;
+  w->widget = window;
+  w->list_handler = std::move(handler);
+  const HWND handle = register_window(w);
+  // Deleted by anyone, the window takes its handle with it.
+  QObject::connect(window, &QObject::destroyed, [handle] {
+    for (Window* gone : forget_window(handle)) delete gone;
+  });
+  return handle;
+}
+
 int dialog_template(HWND dlg) {
   Window* w = find(dlg);
   return w && w->kind == Kind::Dialog ? w->id : 0;
@@ -216,7 +235,7 @@ void set_window_text(HWND hwnd, const std::string& t) {
   Window* w = find(hwnd);
   if (!w) return;
   QString q = decode_for_display(t);
-  if (w->kind == Kind::Dialog)
+  if (w->kind == Kind::Dialog || w->kind == Kind::Widget)
     w->widget->setWindowTitle(q);
   else if (auto* e = dynamic_cast<QLineEdit*>(w->widget))
     e->setText(q);
@@ -231,7 +250,8 @@ void set_window_text(HWND hwnd, const std::string& t) {
 std::string query_window_text(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w) return {};
-  if (w->kind == Kind::Dialog) return encode_typed(w->widget->windowTitle());
+  if (w->kind == Kind::Dialog || w->kind == Kind::Widget)
+    return encode_typed(w->widget->windowTitle());
   if (auto* e = dynamic_cast<QLineEdit*>(w->widget)) return encode_typed(e->text());
   if (auto* c = dynamic_cast<QComboBox*>(w->widget)) return encode_typed(c->currentText());
   if (auto* l = dynamic_cast<QLabel*>(w->widget)) return encode_typed(l->text());

@@ -23,6 +23,18 @@ HWND create_hidden_window(WindowProc proc, const std::string& title);
 // message sent or posted to it goes to `handler`, which answers it.
 void set_list_handler(HWND list, std::function<MRESULT(Msg&)> handler);
 
+// Gives a top-level Qt window of the program's own a handle, so that the
+// window records, saved positions and focus can name it as they name the
+// other windows. Messages sent or posted to the handle go to `handler`
+// when there is one (lines that must keep their order with other posted
+// messages); WM_CLOSE then closes the window. destroy_window deletes it,
+// and so does anything else that deletes it, ending the handle.
+HWND adopt_window(QWidget* window, std::function<MRESULT(Msg&)> handler = {});
+
+// A pop-up menu from the tables whose choice goes to `chosen` rather than
+// to a window procedure.
+void popup_menu(QWidget* owner, int menu_id, QPoint at, std::function<void(int)> chosen);
+
 // The template id a dialog was loaded from; 0 for any other window.
 int dialog_template(HWND dlg);
 

@@ -143,6 +143,10 @@ class QtFrontEnd final : public FrontEnd {
              std::move(text));
   }
 
+  void channel_members_changed(Session& session, std::string channel) override {
+    pm::post(hwndFrame, ids::msg_members_changed, 0, network_param(session), std::move(channel));
+  }
+
   void nick_changed(Session& session, std::string old_nick, std::string new_nick) override {
     pm::post(hwndFrame, ids::msg_nick_changed, 0, network_param(session),
              old_nick + " " + new_nick);
@@ -187,9 +191,10 @@ class QtFrontEnd final : public FrontEnd {
     return hwndListDlg.load() != 0 && &session == (listed ? listed : &client().session());
   }
 
-  void who_entry(WindowId who, std::string entry) override {
-    pm::post(pm::window_from_id(who, ids::ctl_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
-             std::move(entry));
+  // A WHO reply has reached the model: the list shows the person's
+  // details from there, never the reply's raw line.
+  void who_entry(WindowId who, std::string) override {
+    if (nick_corr* rec = find_whowin_corr(who)) channel_members_changed(rec->session, rec->name);
   }
 
   void channel_modes(WindowId options, std::string modes) override {
@@ -267,8 +272,7 @@ class QtFrontEnd final : public FrontEnd {
 
   void preferred_channel(std::string name) override {
     if (pm::HWND dlg = hwndListDlg.load())
-      pm::send(pm::window_from_id(dlg, ids::ctl_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
-               std::move(name));
+      pm::send(dlg, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(name));
   }
 
 

@@ -1,0 +1,46 @@
+#pragma once
+// The Channel List: the channels a LIST reply named, in columns (channel,
+// users, topic) that sort by a click on their heading; Enter or a double
+// click joins the channel of a line, the right button gives Join and
+// "Who is here". The lines themselves live in the listed network's
+// channel_list; this window shows them.
+#include <QTreeView>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "windows/pm.h"
+
+class ChannelListModel;
+class QSortFilterProxyModel;
+
+class ChannelListWindow : public QWidget {
+ public:
+  ChannelListWindow();
+
+  QTreeView* view() const { return view_; }
+  ChannelListModel* lines_model() const { return model_; }
+  // The lines as shown, in the order shown (every waiting line placed).
+  std::vector<std::string> shown_lines();
+  // The line of a shown row.
+  std::string line_at(int row);
+  // Joins, or asks who is in, the channel of a shown row.
+  void run_command(int id, int row);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void context_menu(const QPoint& at);
+  int source_row(int row) const;
+
+  ChannelListModel* model_;
+  QSortFilterProxyModel* sorted_;
+  QTreeView* view_;
+};
+
+// Opens the Channel List window; its handle.
+pm::HWND open_channel_list_window();
+ChannelListWindow* channel_list_window(pm::HWND hwnd);

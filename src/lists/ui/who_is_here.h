@@ -1,0 +1,80 @@
+#pragma once
+// "Who is here": a channel's people as the network's model knows them,
+// highest prefix first, each with their op or voice mark, user@host and
+// real name; people marked away are greyed. It follows the model: told
+// that the channel's people changed, it reads the model's copy again.
+#include <QAbstractTableModel>
+#include <QTreeView>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/network.h"
+#include "windows/pm.h"
+
+struct nick_corr;
+
+class WhoIsHereModel : public QAbstractTableModel {
+ public:
+  enum Column { nickname, address, real_name, columns };
+
+  explicit WhoIsHereModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  // Takes the channel's members in the model's order. Rows of people who
+  // stay keep their place in the view (and their selection); people who
+  // came or went are inserted or removed, a changed mark moves its row.
+  void set_members(std::vector<model::Member> members);
+  const model::Member& member(int row) const { return rows_[std::size_t(row)]; }
+
+  // The shown nickname: the highest prefix, then the nickname.
+  static std::string marked(const model::Member& m);
+
+ private:
+  std::vector<model::Member> rows_;
+};
+
+class WhoIsHereWindow : public QWidget {
+ public:
+  explicit WhoIsHereWindow(nick_corr& channel);
+
+  // The channel's record; nullptr once its network is gone (the window
+  // may outlive it until it is deleted).
+  nick_corr* channel() const;
+  QTreeView* view() const { return view_; }
+  WhoIsHereModel* members() const { return model_; }
+
+  // Reads the channel's members again, once the events being handled now
+  // are done: a netsplit's hundred quits cost one reading.
+  void schedule_refresh();
+  // Reads them at once.
+  void refresh();
+  // Runs a command of the Nick Options menu for the member in `row`.
+  void run_command(int id, int row);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+
+ private:
+  void context_menu(const QPoint& at);
+
+  // The record by its network's id and its number, never by address.
+  std::uint32_t network_, record_;
+  QTreeView* view_;
+  WhoIsHereModel* model_;
+  bool scheduled_ = false;
+};
+
+// Opens the "Who is here" window of a channel; its handle (adopted, so the
+// window records and saved positions name it).
+pm::HWND open_who_is_here(nick_corr& channel);
+// The window behind a handle; nullptr when it is not one.
+WhoIsHereWindow* who_is_here_window(pm::HWND hwnd);
+// The channel's people changed: its window, when open, reads them again.
+void who_is_here_changed(nick_corr& channel);
