@@ -496,8 +496,11 @@ SendQueue::Push queue_server_line(Session& session, const std::string& body, Uns
   if (line.rfind("PONG ", 0) == 0) order = SendQueue::Order::first;
   // A typed command's replies find their way back to its window by a label.
   const std::string label = note.text.empty() ? std::string() : label_prefix(session, line, note.window);
+  // The echo is expected before the line can go: the reader may meet it
+  // before push returns.
+  const bool echoed = expect_own_echo(session, line);
   const SendQueue::Push pushed = session.send_queue.push(label + line, std::move(note), order);
-  if (pushed == SendQueue::Push::queued) expect_own_echo(session, line);
+  if (echoed && pushed != SendQueue::Push::queued) forget_own_echo(session, line);
   return pushed;
 }
 

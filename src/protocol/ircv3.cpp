@@ -10,10 +10,25 @@ void Ircv3State::clear() {
   echoes_.clear();
   labels_.clear();
   batches_.clear();
-  msgid_order_.clear();
-  msgids_.clear();
+  // The message ids seen stay: the history fetched after a reconnect
+  // overlaps what was shown before the loss.
   monitored_.clear();
+  away_told_.clear();
   registration_over_.store(false);
+}
+
+bool Ircv3State::away_news(const std::string& nick, const std::string& message) {
+  std::lock_guard lock(m_);
+  auto it = away_told_.find(nick);
+  if (it != away_told_.end() && it->second == message) return false;
+  if (it == away_told_.end() && away_told_.size() >= max_echoes) away_told_.clear();
+  away_told_[nick] = message;
+  return true;
+}
+
+void Ircv3State::forget_away(const std::string& nick) {
+  std::lock_guard lock(m_);
+  away_told_.erase(nick);
 }
 
 namespace {
@@ -186,15 +201,35 @@ std::string label_prefix(Session& session, std::string_view line, const std::str
   return "@label=" + session.ircv3.new_label(window) + " ";
 }
 
-void expect_own_echo(Session& session, std::string_view line) {
-  if (!session.model.has_capability("echo-message")) return;
+namespace {
+
+// The folded target and the text of a PRIVMSG or NOTICE the user sends,
+// when the server echoes them.
+bool echo_key(Session& session, std::string_view line, std::string& target, std::string& said) {
+  if (!session.model.has_capability("echo-message")) return false;
   const std::string command = command_of(line);
-  if (command != "PRIVMSG" && command != "NOTICE") return;
+  if (command != "PRIVMSG" && command != "NOTICE") return false;
   text::next_word(line);
-  const std::string_view target = text::next_word(line);
+  const std::string_view to = text::next_word(line);
   line = text::skip_blanks(line);
-  if (target.empty() || line.empty()) return;
+  if (to.empty() || line.empty()) return false;
   if (line.front() == ':') line.remove_prefix(1);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-  session.ircv3.expect_echo(session.model.fold(target), std::string(line));
+  target = session.model.fold(to);
+  said.assign(line);
+  return true;
+}
+
+}  // namespace
+
+bool expect_own_echo(Session& session, std::string_view line) {
+  std::string target, said;
+  if (!echo_key(session, line, target, said)) return false;
+  session.ircv3.expect_echo(std::move(target), std::move(said));
+  return true;
+}
+
+void forget_own_echo(Session& session, std::string_view line) {
+  std::string target, said;
+  if (echo_key(session, line, target, said)) session.ircv3.take_echo(target, said);
 }

@@ -30,7 +30,7 @@ class Ircv3State {
   static constexpr std::size_t max_channels_per_batch = 64;
   static constexpr std::size_t max_msgids = 1024;
 
-  // A new connection.
+  // A new connection: all but the message ids seen.
   void clear();
 
   // ---- echo-message ----
@@ -68,6 +68,12 @@ class Ircv3State {
   void note_mass_change(const std::string& ref, const std::string& channel,
                         const std::string& nick);
 
+  // ---- away messages ----
+  // Whether `message` is news for the person (folded nickname): false when
+  // it is the one last told of them. At most max_echoes people are kept.
+  bool away_news(const std::string& nick, const std::string& message);
+  void forget_away(const std::string& nick);
+
   // ---- notify list ----
   // Registration has ended (376 or 422): the server's features are known,
   // so the notify list may be asked for the right way.
@@ -81,7 +87,8 @@ class Ircv3State {
                                            const std::function<std::string(std::string_view)>& fold);
 
   // ---- chat history ----
-  // A message id seen on this connection: false when it was seen already.
+  // A message id seen on this network (the last max_msgids of them):
+  // false when it was seen already.
   bool first_sight(const std::string& msgid);
 
  private:
@@ -94,6 +101,7 @@ class Ircv3State {
   std::map<std::string, bool> msgids_;
   std::atomic<bool> registration_over_{false};
   std::map<std::string, std::string> monitored_;  // folded -> as written
+  std::map<std::string, std::string> away_told_;  // folded nickname -> message
 };
 
 // For the line being handled on this thread: the window of the command it
@@ -115,5 +123,8 @@ class LabeledLine {
 // the server grants labels: "@label=z1 " (else empty). Lines the server
 // echoes or never answers (PRIVMSG, NOTICE, PONG, QUIT) carry none.
 std::string label_prefix(Session& session, std::string_view line, const std::string& window);
-// Notes a PRIVMSG or NOTICE the user sent, when the server echoes them.
-void expect_own_echo(Session& session, std::string_view line);
+// Notes a PRIVMSG or NOTICE the user sends, when the server echoes them:
+// true when it was noted. forget_own_echo takes the note back (the line
+// did not go).
+bool expect_own_echo(Session& session, std::string_view line);
+void forget_own_echo(Session& session, std::string_view line);

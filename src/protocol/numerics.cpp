@@ -352,6 +352,11 @@ LineEnd away_reply(Session& session, const ParsedLine& p) {
   std::string nick = p.has_param(1) ? str(p.param(1)) + " " : std::string();
   std::string message = p.param_count() > 2 ? p.text_from(p.param_count() - 1) : std::string();
   if (message.size() <= 2) return LineEnd::notify_check;
+  // The server repeats it for every line sent to them: said once while
+  // they stay away with that message, unless the person asked (WHOIS).
+  if (!labeled_window() && !session.reply_window() &&
+      !session.ircv3.away_news(session.model.fold(p.param(1)), message))
+    return LineEnd::notify_check;
   // Said where the person talks to them when that window is open.
   nick_corr* rec = p.has_param(1) ? session.windows.find(p.param(1)) : nullptr;
   if (!rec || rec->hwnd.load() == 0) rec = session.reply_window();

@@ -515,7 +515,11 @@ LineEnd on_quit(Session& session, const ParsedLine& p) {
 
 // AWAY [:message] (away-notify): with a message the person is away.
 LineEnd on_away(Session& session, const ParsedLine& p) {
-  if (p.has_nick()) session.model.set_away(p.nick, !text::skip_blanks(p.param(0)).empty());
+  if (!p.has_nick()) return LineEnd::notify_check;
+  const bool away = !text::skip_blanks(p.param(0)).empty();
+  session.model.set_away(p.nick, away);
+  // Back: the next away message is news again.
+  if (!away) session.ircv3.forget_away(session.model.fold(p.nick));
   return LineEnd::notify_check;
 }
 

@@ -213,6 +213,19 @@ TEST_F(CapabilityLines, JoiningAsksForTheLastLinesWhenTheServerKeepsThem) {
   }
 }
 
+// After a reconnect the history asked for again overlaps what was shown
+// before the loss: a message seen then is not shown again.
+TEST_F(CapabilityLines, AMessageSeenBeforeAReconnectIsNotShownAgain) {
+  parse("@msgid=m1 :bob!u@h PRIVMSG #a :before the loss\r");
+  session().ircv3.clear();
+  for (const char* line : {"BATCH +h chathistory #a",
+                           "@batch=h;time=2026-12-17T10:00:00.000Z;msgid=m1 :bob!u@h PRIVMSG #a "
+                           ":before the loss",
+                           "BATCH -h"})
+    parse(std::string(line) + "\r");
+  EXPECT_EQ(gained("#a"), std::vector<std::string>{"<bob> before the loss "});
+}
+
 // What the same lines leave in the model: away, account, host and real
 // name on the person; the netsplit's people gone, the netjoin's back.
 TEST_F(CapabilityLines, TheModelKeepsWhatTheLinesTell) {

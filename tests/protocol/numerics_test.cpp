@@ -405,6 +405,23 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"NoChannel", "", "", 0, 9999, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The server answers every line sent to someone away with their message:
+// it is said once, again when it changes or after they came back, and
+// always when the person asked (WHOIS).
+TEST_F(NumericTest, AnAwayMessageIsSaidOnceWhileItStands) {
+  nick_corr* bob = open_window("bob");
+  for (const char* line : {":srv 301 me bob :at lunch\r", ":srv 301 me bob :at lunch\r",
+                           ":srv 301 me bob :in a meeting\r", ":bob!u@h AWAY\r",
+                           ":srv 301 me bob :in a meeting\r"})
+    parse(line);
+  session().note_asked("bob");
+  parse(":srv 301 me bob :in a meeting\r");
+  EXPECT_THAT(lines(bob), ElementsAre("**bob  is away**  at lunch  ",
+                                      "**bob  is away**  in a meeting  ",
+                                      "**bob  is away**  in a meeting  ",
+                                      "**bob  is away**  in a meeting  "));
+}
+
 // ---- notify ------------------------------------------------------------------------------------
 
 TEST_F(NumericTest, NotifyQueriesAreMoreThanTheIntervalApart) {
