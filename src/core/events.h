@@ -5,6 +5,7 @@
 // routing (core/routing.h) says which conversations it belongs to; the
 // output path logs, highlights and completes from the event's words, never
 // by reading a shown line back.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -28,6 +29,9 @@ struct Message {
   MessageKind kind = MessageKind::privmsg;
   std::string text;
   bool to_channel = false;
+  // The user's own line as the server sent it back (echo-message, or
+  // another client of the same bouncer): shown with the target.
+  bool own = false;
 };
 
 struct Join {
@@ -74,9 +78,31 @@ struct TopicChange {
   std::string channel, topic;
 };
 
+// `invited` is the user, or (invite-notify) someone else a member of the
+// channel invited.
 struct Invite {
   Source by;
   std::string channel;
+  std::string invited;
+  bool for_me = true;
+};
+
+// A standard reply (FAIL, WARN, NOTE) about a command.
+struct StandardReply {
+  enum class Kind { failure, warning, note } kind = Kind::failure;
+  std::string command, code, text;
+};
+
+// The end of a netsplit or netjoin batch, one per channel: who left with
+// the split, or came back with the join. At most `max_names` are named;
+// `more` counts the rest.
+struct MassChange {
+  static constexpr std::size_t max_names = 20;
+  bool split = true;
+  std::string channel;
+  std::vector<std::string> nicks;
+  std::size_t more = 0;
+  std::string servers;  // "a.example b.example", when the batch named them
 };
 
 // The server refused something the user did in a conversation: a line to
@@ -91,6 +117,6 @@ struct Refusal {
 };
 
 using Event = std::variant<Message, Join, Part, Quit, Kick, NickChange, ModeChange, TopicChange,
-                           Invite, Refusal>;
+                           Invite, Refusal, StandardReply, MassChange>;
 
 }  // namespace event

@@ -39,7 +39,7 @@ struct PlacesOf {
   const Session& session;
 
   std::vector<Place> operator()(const event::Message& m) const {
-    if (m.to_channel) return {conversation(m.target)};
+    if (m.to_channel || m.own) return {conversation(m.target)};
     if (m.kind == event::MessageKind::notice) return {general_or_top(TopRule::notice_to_top)};
     return {conversation(m.from.nick)};
   }
@@ -58,8 +58,17 @@ struct PlacesOf {
   std::vector<Place> operator()(const event::NickChange& e) const {
     return about_a_person(session, e.who.nick, e.channels);
   }
-  std::vector<Place> operator()(const event::Invite&) const {
+  std::vector<Place> operator()(const event::Invite& e) const {
+    // Someone else's invitation is news of the channel it is to.
+    if (!e.for_me) return {conversation(e.channel)};
     return {general_or_top(TopRule::default_to_top)};
+  }
+  // The parser shows a standard reply where the command was typed.
+  std::vector<Place> operator()(const event::StandardReply&) const {
+    return {general_or_top(TopRule::default_to_top)};
+  }
+  std::vector<Place> operator()(const event::MassChange& e) const {
+    return {conversation(e.channel)};
   }
   std::vector<Place> operator()(const event::Refusal& e) const {
     // A join refused is said in the general window, and in the channel's

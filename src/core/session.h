@@ -24,6 +24,7 @@
 #include "lists/channel_list.h"
 #include "model/network.h"
 #include "protocol/ignore.h"
+#include "protocol/ircv3.h"
 #include "windows/registry.h"
 
 class Transport;
@@ -111,6 +112,8 @@ class Session {
   // The network as the engine knows it: its server's features, the
   // channels the user is in and who is in them. The reader feeds it.
   model::NetworkModel model;
+  // Echoes, labels and batches of the IRCv3 capabilities in effect.
+  Ircv3State ircv3;
   IgnoreList ignore_list;
 
   // The reader adopts and drops its socket under this lock, and a

@@ -235,6 +235,18 @@ void NetworkModel::clear() {
   channels_.clear();
   people_.clear();
   features_ = ServerFeatures();
+  capabilities_.clear();
+}
+
+void NetworkModel::set_capabilities(std::set<std::string> enabled) {
+  std::lock_guard lock(m_);
+  capabilities_.clear();
+  capabilities_.insert(enabled.begin(), enabled.end());
+}
+
+bool NetworkModel::has_capability(std::string_view name) const {
+  std::lock_guard lock(m_);
+  return capabilities_.find(name) != capabilities_.end();
 }
 
 // ---- Membership ------------------------------------------------------------

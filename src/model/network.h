@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -119,6 +120,11 @@ class NetworkModel {
   void set_host(std::string_view nick, std::string_view user, std::string_view host);
   void set_real_name(std::string_view nick, std::string_view real_name);
 
+  // The IRCv3 capabilities in effect on the connection (granted by CAP
+  // ACK, taken back by CAP DEL); a new connection has none.
+  void set_capabilities(std::set<std::string> enabled);
+  bool has_capability(std::string_view name) const;
+
   // ---- Queries (copies) ----
   ServerFeatures features() const;
   CaseMapping casemapping() const;  // without copying the rest of the features
@@ -190,6 +196,7 @@ class NetworkModel {
   std::uint64_t said_ = 0;
   std::unordered_map<std::string, ChannelState> channels_;  // by folded name
   std::unordered_map<std::string, Person> people_;          // by folded nickname
+  std::set<std::string, std::less<>> capabilities_;
 };
 
 }  // namespace model

@@ -36,12 +36,19 @@ Shown message(const event::Message& m) {
       // the line copies nothing.
       std::string& line = s.text;
       line.reserve(24 + s.speaker.size() + m.text.size() + 4);
-      line += m.to_channel ? '<' : '*';
+      const bool angled = m.to_channel || m.own;
+      line += angled ? '<' : '*';
       line += s.speaker;
-      line += m.to_channel ? "> " : "* ";
+      line += angled ? "> " : "* ";
       line += m.text;
       break;
     }
+  }
+  // The user's own words as the typed echo shows them: no speaker, so no
+  // highlight or completion counts them as someone else's.
+  if (m.own) {
+    s.speaker.clear();
+    s.said.clear();
   }
   return s;
 }
@@ -81,7 +88,30 @@ std::string text_of(const event::TopicChange& e) {
 }
 
 std::string text_of(const event::Invite& e) {
+  if (!e.for_me)
+    return text::format("*** %s invited %s to %s ***", e.by.name().c_str(), e.invited.c_str(),
+                        e.channel.c_str());
   return text::format("**%s** You are invited to %s", e.by.name().c_str(), e.channel.c_str());
+}
+
+std::string text_of(const event::StandardReply& e) {
+  static constexpr const char* kinds[] = {"Failure", "Warning", "Note"};
+  std::string text = e.text;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text::format("%s: %s: %s", kinds[static_cast<int>(e.kind)], e.command.c_str(),
+                      text.c_str());
+}
+
+std::string text_of(const event::MassChange& e) {
+  std::string names;
+  for (const std::string& n : e.nicks) names += (names.empty() ? "" : ", ") + n;
+  if (e.more > 0) names += text::format(" and %zu more", e.more);
+  const std::string servers = e.servers.empty() ? std::string() : " (" + e.servers + ")";
+  if (e.split)
+    return text::format("*** Netsplit%s: %s left %s ***", servers.c_str(), names.c_str(),
+                        e.channel.c_str());
+  return text::format("*** Netjoin%s: %s came back to %s ***", servers.c_str(), names.c_str(),
+                      e.channel.c_str());
 }
 
 std::string text_of(const event::Refusal& e) {
@@ -103,6 +133,30 @@ std::string text_of(const event::Refusal& e) {
     return text::format("*** Not delivered to %s (%s): %s", e.conversation.c_str(), reason.c_str(),
                         e.undelivered.c_str());
   return text::format("*** %s: %s", e.conversation.c_str(), reason.c_str());
+}
+
+std::string channel_modes_sentence(const std::string& channel, const std::string& modes,
+                                   const std::vector<std::pair<char, std::string>>& letters) {
+  struct Meaning {
+    char mode;
+    const char* words;  // %s: the mode's argument
+  };
+  static constexpr Meaning meanings[] = {
+      {'n', "no messages from outside"}, {'t', "only operators set the topic"},
+      {'i', "invitation only"},          {'m', "moderated"},
+      {'s', "secret"},                   {'p', "private"},
+      {'k', "a key is needed"},          {'l', "at most %s members"},
+  };
+  std::string said;
+  for (const auto& [letter, argument] : letters)
+    for (const Meaning& m : meanings) {
+      if (m.mode != letter) continue;
+      if (letter == 'l' && argument.empty()) break;
+      said += (said.empty() ? "" : ", ") + text::format(m.words, argument.c_str());
+      break;
+    }
+  if (said.empty()) return text::format("*** %s has modes %s", channel.c_str(), modes.c_str());
+  return text::format("*** %s has modes %s: %s", channel.c_str(), modes.c_str(), said.c_str());
 }
 
 Shown shown(const event::Event& e) {

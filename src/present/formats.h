@@ -4,6 +4,8 @@
 // so highlight, nick completion and the script triggers take those words
 // from the event instead of reading the shown line back.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/events.h"
 
@@ -29,6 +31,15 @@ std::string text_of(const event::ModeChange& e);
 std::string text_of(const event::TopicChange& e);
 std::string text_of(const event::Invite& e);
 std::string text_of(const event::Refusal& e);
+std::string text_of(const event::StandardReply& e);
+std::string text_of(const event::MassChange& e);
+
+// A channel's modes (324) as a sentence: "*** #a has modes +ntl 10: no
+// messages from outside, only operators set the topic, at most 10 members".
+// Letters without a common meaning are named by the mode string alone.
+// `modes` is the reply's text, `letters` each mode set with its argument.
+std::string channel_modes_sentence(const std::string& channel, const std::string& modes,
+                                   const std::vector<std::pair<char, std::string>>& letters);
 
 // Any event's shown form.
 Shown shown(const event::Event& e);

@@ -12,6 +12,7 @@
 #include "core/client.h"
 #include "dcc/chat_link.h"
 #include "protocol/connection.h"
+#include "protocol/ircv3.h"
 #include "protocol/ignore.h"
 #include "protocol/leaving.h"
 #include "protocol/long_lines.h"
@@ -259,6 +260,13 @@ bool cmd_join(const Command& c, Outgoing& out) {
 bool cmd_me(const Command& c, Outgoing& out) {
   if (!c.win) return false;
   const std::string action = after_blank(c.args);
+  // As with text: a window without a channel or nickname sends nothing.
+  if (!c.win->dcc_chat.has() &&
+      (c.win->name.empty() ||
+       (c.win->is_channel() && c.win->membership.load() == Membership::put_out))) {
+    print_local_msg(1, c.win, no_target_text);
+    return false;
+  }
   if (c.win->dcc_chat.has()) {
     out.route = Route::dcc;
     out.body = text::format("%cACTION %s%c", 1, action.c_str(), 1);
@@ -794,7 +802,14 @@ SendQueue::Push queue_server_line(Session& session, const std::string& body, Uns
   // A server that is not answered soon drops the connection: the answer
   // goes ahead of lines waiting for their turn.
   if (line.rfind("PONG ", 0) == 0) order = SendQueue::Order::first;
-  return session.send_queue.push(line, std::move(note), order);
+  // A typed command's replies find their way back to its window by a label.
+  const std::string label = note.text.empty() ? std::string() : label_prefix(session, line, note.window);
+  // The echo is expected before the line can go: the reader may meet it
+  // before push returns.
+  const bool echoed = expect_own_echo(session, line);
+  const SendQueue::Push pushed = session.send_queue.push(label + line, std::move(note), order);
+  if (echoed && pushed != SendQueue::Push::queued) forget_own_echo(session, line);
+  return pushed;
 }
 
 // Queues a line for the server and echoes it; a line refused for a full

@@ -165,6 +165,7 @@ void read_thread(Session& session, unsigned id) {
   // A new connection: the user is in no channel yet, and the server's
   // features are its own.
   session.model.clear();
+  session.ircv3.clear();
   session.model.set_own_nick(session.nick.get());
   session.reader_start_time.store(zclock::now());
   reset_notify_check(session);  // the first line received sends the notify query
@@ -195,17 +196,18 @@ void read_thread(Session& session, unsigned id) {
       optional_setting("sasl_user"), optional_setting("sasl_password"),
       [&session](const std::string& line) { send_negotiation_line(session, line); },
       [&session](std::string line) { show(session, std::move(line)); },
-      settings().timestamps.load() == 1, port_wants_tls(port),
+      port_wants_tls(port),
       [&session, id, server = server_entry_text(host, port, "")] {
         return plaintext_login_agreed(session, server, id);
-      });
+      },
+      [&session](const std::set<std::string>& enabled) { session.model.set_capabilities(enabled); });
   register_user(session, negotiation);
   LineCutter::run(
       [&session, id, &link](char* buf, std::size_t cap) {
         return recv_from_server(session, id, *link, buf, cap);
       },
       [&session, &negotiation](std::string& line) {
-        if (negotiation.running() && negotiation.handle(line)) {
+        if (negotiation.handle(line)) {
           if (settings().debug_log.load() == 1) write_debug_log(line);
           return;
         }

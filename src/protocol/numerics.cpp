@@ -19,6 +19,7 @@
 #include "present/formats.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
+#include "protocol/ircv3.h"
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
 #include "net/sockets.h"
@@ -48,6 +49,7 @@ void show(nick_corr* rec, std::string line) { print_msg(0, rec, std::move(line))
 // Where the replies to a person's question go: the window the command was
 // typed in, else the general window (or the one in front).
 nick_corr* reply_place(const Session& session) {
+  if (nick_corr* labeled = labeled_window()) return labeled;
   if (nick_corr* asked = session.reply_window()) return asked;
   return general_or_top(session, settings().default_to_top);
 }
@@ -72,17 +74,42 @@ void show_other_line_in(Session& session, nick_corr* rec, const ParsedLine& p) {
 }
 
 LineEnd show_other_line(Session& session, const ParsedLine& p) {
-  show_other_line_in(session, session.windows.head(), p);
+  nick_corr* labeled = labeled_window();
+  show_other_line_in(session, labeled ? labeled : session.windows.head(), p);
   return LineEnd::notify_check;
 }
 
-// The lines of a WHOIS reply without a form of their own (operator, end of
-// the reply, account, real host, secure connection): where the question
-// was asked, as the others.
-LineEnd whois_other(Session& session, const ParsedLine& p) {
-  show_other_line_in(session, reply_place(session), p);
+// A text without the blanks at its ends.
+std::string trimmed(std::string_view s) {
+  s = text::skip_blanks(s);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
+// A reply about the user's own nickname that nobody asked for: the WHO and
+// WHOIS the client sends itself after registration, for its address.
+bool own_lookup(const Session& session, const ParsedLine& p) {
+  return text::iequals(p.param(1), session.nick.get()) && !labeled_window() &&
+         !session.reply_window();
+}
+
+// The lines of a WHOIS reply without a form of their own (operator,
+// account, real host, modes, secure connection) as a sentence about the
+// person: "<bob> is logged in as bobby", the server's words first and the
+// words it names after them. Where the question was asked, as the others.
+LineEnd whois_sentence(Session& session, const ParsedLine& p) {
+  const std::string nick = str(p.param(1));
+  if (nick.empty() || p.param_count() < 3) return show_other_line(session, p);
+  if (own_lookup(session, p)) return LineEnd::notify_check;
+  std::string said = trimmed(p.param(p.param_count() - 1));
+  for (std::size_t i = 2; i + 1 < p.param_count(); ++i) said += " " + str(p.param(i));
+  show(reply_place(session), text::format("<%s> %s\n", nick.c_str(), trimmed(said).c_str()));
   return LineEnd::notify_check;
 }
+
+// Replies that end a list shown already (the names, a WHO, a WHOIS): no
+// line of their own.
+LineEnd list_end(Session&, const ParsedLine&) { return LineEnd::notify_check; }
 
 // A reply cut short of the words its handler takes is shown like any other
 // line rather than with made-up empty fields.
@@ -96,12 +123,6 @@ bool contains(const std::string& hay, const std::string& needle) {
   return needle.empty() || hay.find(needle) != std::string::npos;
 }
 
-// A text without the blanks at its ends.
-std::string trimmed(std::string_view s) {
-  s = text::skip_blanks(s);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
 
 // A word that is a plain count of seconds (digits only, at most 12 of them:
 // a server cannot make it overflow); none otherwise.
@@ -184,7 +205,7 @@ LineEnd names_end(Session& session, const ParsedLine& p) {
     session.model.names_end(p.param(1));
     front_end().channel_members_changed(session, str(p.param(1)));
   }
-  return show_other_line(session, p);
+  return LineEnd::notify_check;
 }
 
 // The server refused something in a conversation: a line to a channel, a
@@ -246,6 +267,7 @@ LineEnd whois_user(Session& session, const ParsedLine& p) {
   std::string name = p.param_count() > 4 ? p.text_from(p.param_count() - 1) : std::string();
   if (lacks_any({nick, user, host})) return show_other_line(session, p);
   discover_local_address(session, nick, host);
+  if (own_lookup(session, p)) return LineEnd::notify_check;
   show(reply_place(session), text::format("<%s> is %s@%s %s\n", nick.c_str(),
                                                     user.c_str(), host.c_str(), name.c_str()));
   return LineEnd::notify_check;
@@ -256,6 +278,7 @@ LineEnd whois_server(Session& session, const ParsedLine& p) {
   std::string nick = str(p.param(1));
   std::string server = str(p.param(2));
   if (lacks_any({nick, server})) return show_other_line(session, p);
+  if (own_lookup(session, p)) return LineEnd::notify_check;
   const std::string info = p.param_count() > 3 ? p.text_from(3) : std::string();
   const std::string about = text::skip_blanks(info).empty()
                                 ? std::string()
@@ -270,6 +293,7 @@ LineEnd whois_channels(Session& session, const ParsedLine& p) {
   std::string nick = str(p.param(1));
   std::string channels = p.param_count() > 2 ? trimmed(p.text_from(2)) : std::string();
   if (lacks_any({nick, channels})) return show_other_line(session, p);
+  if (own_lookup(session, p)) return LineEnd::notify_check;
   show(reply_place(session),
        text::format("<%s> is on channels %s\n", nick.c_str(), channels.c_str()));
   return LineEnd::notify_check;
@@ -280,6 +304,7 @@ LineEnd whois_idle(Session& session, const ParsedLine& p) {
   std::string nick = str(p.param(1));
   std::string idle = str(p.param(2));
   if (lacks_any({nick, idle})) return show_other_line(session, p);
+  if (own_lookup(session, p)) return LineEnd::notify_check;
   const std::optional<long long> seconds = plain_number(idle);
   std::string shown = text::format("<%s> has been idle %s", nick.c_str(),
                                    seconds ? duration_text(*seconds).c_str()
@@ -330,6 +355,11 @@ LineEnd away_reply(Session& session, const ParsedLine& p) {
   std::string nick = p.has_param(1) ? str(p.param(1)) + " " : std::string();
   std::string message = p.param_count() > 2 ? p.text_from(p.param_count() - 1) : std::string();
   if (message.size() <= 2) return LineEnd::notify_check;
+  // The server repeats it for every line sent to them: said once while
+  // they stay away with that message, unless the person asked (WHOIS).
+  if (!labeled_window() && !session.reply_window() &&
+      !session.ircv3.away_news(session.model.fold(p.param(1)), message))
+    return LineEnd::notify_check;
   // Said where the person talks to them when that window is open.
   nick_corr* rec = p.has_param(1) ? session.windows.find(p.param(1)) : nullptr;
   if (!rec || rec->hwnd.load() == 0) rec = session.reply_window();
@@ -349,13 +379,33 @@ LineEnd ban_entry(Session& session, const ParsedLine& p) {
 LineEnd channel_modes(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
   std::string modes = p.text_from(2);
+  std::vector<std::pair<char, std::string>> letters;
   if (!channel.empty() && p.has_param(2)) {
     std::vector<std::string> arguments;
     for (std::size_t i = 3; i < p.param_count(); ++i) arguments.push_back(str(p.param(i)));
-    session.model.channel_modes(channel, p.param(2), arguments);
+    for (const model::ModeChange& c : session.model.channel_modes(channel, p.param(2), arguments))
+      if (c.adding) letters.emplace_back(c.mode, c.argument);
   }
-  if (modes.size() > 1)
-    print_chanopt(record_or_general(session, channel), text::format("%s %s\n", channel.c_str(), modes.c_str()));
+  if (modes.size() <= 1) return LineEnd::notify_check;
+  nick_corr* rec = record_or_general(session, channel);
+  // The channel options dialog takes the modes as they are; a window says
+  // them as a sentence.
+  if (rec->chanopt_hwnd.load() != 0) {
+    print_chanopt(rec, text::format("%s %s\n", channel.c_str(), modes.c_str()));
+    return LineEnd::notify_check;
+  }
+  show(rec, present::channel_modes_sentence(channel, trimmed(modes), letters) + "\n");
+  return LineEnd::notify_check;
+}
+
+// 329 <me> <channel> <time>: when the channel was made.
+LineEnd channel_created(Session& session, const ParsedLine& p) {
+  const std::string channel = str(p.param(1));
+  const std::optional<long long> when = plain_number(p.param(2));
+  if (channel.empty() || !when) return show_other_line(session, p);
+  session.model.created(channel, *when);
+  show(record_or_general(session, channel),
+       text::format("*** %s was created on %s\n", channel.c_str(), local_date(*when).c_str()));
   return LineEnd::notify_check;
 }
 
@@ -399,6 +449,10 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
       real_name.find_first_not_of("0123456789") == blank)
     real_name.remove_prefix(blank + 1);
   session.model.who_reply(channel, nick, user, host, p.param(6), real_name);
+  // The client's own WHO of itself after registration.
+  if (channel == "*" && text::iequals(nick, session.nick.get()) && !labeled_window() &&
+      !session.reply_window())
+    return LineEnd::notify_check;
   print_who(record_or_general(session, channel),
             text::format("%s %s   %s@%s %s\n", nick.c_str(), flags.c_str(), user.c_str(),
                          host.c_str(), tail.c_str()));
@@ -426,6 +480,7 @@ LineEnd welcome(Session& session, const ParsedLine& p) {
 // 376: the message of the day has ended; the channels are joined again.
 LineEnd end_of_motd(Session& session, const ParsedLine&) {
   session.registered.store(1);
+  session.ircv3.set_registration_over();
   rejoin_channels(session, 1);
   show(session.windows.head(), "End of MOTD \n");
   return LineEnd::at_once;
@@ -436,6 +491,7 @@ LineEnd end_of_motd(Session& session, const ParsedLine&) {
 // same way, and the server's own words are shown.
 LineEnd no_motd(Session& session, const ParsedLine& p) {
   session.registered.store(1);
+  session.ircv3.set_registration_over();
   rejoin_channels(session, 1);
   show_other_line(session, p);
   return LineEnd::at_once;
@@ -445,13 +501,11 @@ LineEnd ends_at_once(Session&, const ParsedLine&) { return LineEnd::at_once; }
 
 // 005: what the server supports; NETWORK names the network, once per
 // connection (a server repeating it with other names renames nothing).
-// The reply is shown as any other.
 LineEnd server_supports(Session& session, const ParsedLine& p) {
   std::vector<std::string> tokens;
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) tokens.push_back(str(p.param(i)));
   session.model.isupport(tokens);
-  if (session.named_by_server.load() && !session.network.get().empty())
-    return show_other_line(session, p);
+  if (session.named_by_server.load() && !session.network.get().empty()) return LineEnd::notify_check;
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) {
     const std::string_view token = p.param(i);
     if (token.substr(0, 8) != "NETWORK=") continue;
@@ -461,7 +515,46 @@ LineEnd server_supports(Session& session, const ParsedLine& p) {
       break;
     }
   }
-  return show_other_line(session, p);
+  // Kept, not shown line by line: the model has the features, the
+  // session the network's name.
+  return LineEnd::notify_check;
+}
+
+// 730 and 731 (MONITOR): people of the notify list came or went.
+// "nick!user@host,nick2" names them.
+std::string monitored_names(const ParsedLine& p) {
+  std::string names;
+  std::string_view list = p.param(p.param_count() - 1);
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    std::string_view target = list.substr(0, comma);
+    target = target.substr(0, target.find('!'));
+    target = text::skip_blanks(target);
+    if (!target.empty()) names += (names.empty() ? "" : ", ") + str(target);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return names;
+}
+
+LineEnd monitor_online(Session& session, const ParsedLine& p) {
+  const std::string names = monitored_names(p);
+  if (!names.empty()) show(session.windows.head(), text::format("*** Now online: %s ***\n", names.c_str()));
+  return LineEnd::at_once;
+}
+
+LineEnd monitor_offline(Session& session, const ParsedLine& p) {
+  const std::string names = monitored_names(p);
+  if (!names.empty()) show(session.windows.head(), text::format("*** Now offline: %s ***\n", names.c_str()));
+  return LineEnd::at_once;
+}
+
+// 734 <me> <limit> <targets> :<text>: the server watches no more.
+LineEnd monitor_full(Session& session, const ParsedLine& p) {
+  show(session.windows.head(),
+       text::format("*** The server watches at most %s people for the notify list; not watched: %s\n",
+                    str(p.param(1)).c_str(), str(p.param(2)).c_str()));
+  return LineEnd::at_once;
 }
 
 struct Numeric {
@@ -481,13 +574,23 @@ const Numeric numerics[] = {
     {"442", refused},
     {"482", refused},
     {"311", whois_user},
-    {"313", whois_other},
-    {"318", whois_other},
-    {"320", whois_other},
-    {"330", whois_other},
-    {"338", whois_other},
-    {"378", whois_other},
-    {"671", whois_other},
+    {"313", whois_sentence},
+    {"318", list_end},
+    {"315", list_end},
+    {"320", whois_sentence},
+    {"330", whois_sentence},
+    {"338", whois_sentence},
+    {"378", whois_sentence},
+    {"379", whois_sentence},
+    {"307", whois_sentence},
+    {"276", whois_sentence},
+    {"671", whois_sentence},
+    {"329", channel_created},
+    {"730", monitor_online},
+    {"731", monitor_offline},
+    {"732", ends_at_once},
+    {"733", ends_at_once},
+    {"734", monitor_full},
     {"312", whois_server},
     {"319", whois_channels},
     {"333", topic_set_by},
@@ -536,8 +639,9 @@ void reset_notify_check(Session& session) {
 void notify_check(Session& session) {
   const long long now = zclock::now();
   session.reader_start_time.store(now);
-  // Before the welcome the server answers any ISON with "not registered".
-  if (session.registered.load() != 1) return;
+  // Before the welcome the server answers any ISON with "not registered";
+  // until the end of registration whether it offers MONITOR is not known.
+  if (session.registered.load() != 1 || !session.ircv3.registration_over()) return;
   if (now - session.last_ison_time.load() <= settings().notify_interval.load()) return;
   // Read at every query, so a changed notify list counts from the next one.
   // Without the setting, last_ison_time stays and a later line looks again; the
@@ -545,6 +649,17 @@ void notify_check(Session& session) {
   // channel does not look for every line.
   if (session.notify_looked_at.exchange(now) == now) return;
   const std::optional<std::string> list = settings_file()->find("notify");
+  const model::ServerFeatures features = session.model.features();
+  if (features.monitor) {
+    // The server tells of comings and goings by itself: only changes to
+    // the list go out.
+    session.last_ison_time.store(now);
+    const std::vector<std::string> lines =
+        session.ircv3.monitor_changes(list ? *list : std::string(), features.monitor_limit,
+                                      [&session](std::string_view a) { return session.model.fold(a); });
+    for (const std::string& line : lines) send_by_program(session.windows.head(), "/" + line);
+    return;
+  }
   // An empty list would be "ISON" alone, which servers refuse as a syntax error.
   if (!list || list->find_first_not_of(' ') == std::string::npos) return;
   session.notify_list.set(*list);

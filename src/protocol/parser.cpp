@@ -1,7 +1,9 @@
 #include "protocol/parser.h"
 
 #include <algorithm>
+#include <ctime>
 #include <optional>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/text.h"
@@ -15,6 +17,7 @@
 #include "protocol/connection.h"
 #include "protocol/ctcp.h"
 #include "protocol/ignore.h"
+#include "protocol/ircv3.h"
 #include "protocol/parsed_line.h"
 #include "protocol/tags.h"
 #include "protocol/transforms.h"
@@ -118,6 +121,12 @@ WindowId window_of(const Session& session, nick_corr* rec) {
 }
 
 std::string str(std::string_view v) { return std::string(v); }
+
+// The batch the line being handled belongs to ("" for none) and its type.
+struct BatchOf {
+  std::string ref, type;
+};
+thread_local BatchOf line_batch;
 
 // ---- checks --------------------------------------------------------------------
 
@@ -238,10 +247,72 @@ LineEnd private_message(Session& session, const ParsedLine& p, const std::string
   return LineEnd::notify_check;
 }
 
+// The user's own PRIVMSG or NOTICE coming back: the echo of a line shown
+// when it was sent is dropped (the typed echo stands for it); one sent by
+// another client of the same account (a bouncer) is shown with its target.
+// A CTCP request of the user's own is never answered or shown again.
+LineEnd own_message(Session& session, const ParsedLine& p, event::MessageKind kind) {
+  const std::string target = str(p.param(0));
+  const std::string text = str(p.param(1));
+  if (session.ircv3.take_echo(session.model.fold(target), text)) return LineEnd::notify_check;
+  if (!text.empty() && text[0] == '\x01' && !is_action(text)) return LineEnd::notify_check;
+  event::Message m = message_of(p, text, session.model.is_channel_name(target));
+  if (kind == event::MessageKind::notice) m.kind = kind;
+  m.own = true;
+  routing::show_event(session, m);
+  return LineEnd::notify_check;
+}
+
+// A line of a chat history the server sent back (draft/chathistory): said
+// in its conversation with its date in front, as a record, not as words
+// said now (no beep, highlight or trigger, no CTCP answered).
+LineEnd history_line(Session& session, const ParsedLine& p, event::MessageKind kind) {
+  const std::string target = str(p.param(0));
+  const bool own = is_me(session, p.nick);
+  event::Message m = message_of(p, str(p.param(1)), session.model.is_channel_name(target));
+  if (kind == event::MessageKind::notice) m.kind = kind;
+  m.own = own;
+  const std::string where = m.to_channel || own ? target : p.nick_text();
+  std::string date = "?";
+  std::int64_t seconds = 0;
+  if (server_time_seconds(p.message.tag("time"), seconds)) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    char buf[32] = {};
+    if (::localtime_r(&t, &local) && std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local))
+      date = buf;
+  }
+  nick_corr* rec = record_of(session, where);
+  print_msg(0, rec ? rec : session.windows.head(),
+            "[" + date + "] " + present::message(m).text);
+  return LineEnd::notify_check;
+}
+
+// On joining, the last lines of the channel when the server keeps them:
+// "history_lines" (50 unless set; 0 asks for none), no more than the
+// server's CHATHISTORY limit.
+void ask_history(Session& session, std::string_view channel) {
+  if (!session.model.has_capability("draft/chathistory")) return;
+  long long lines = 50;
+  if (const std::optional<std::string> set = settings_file()->find("history_lines"))
+    lines = text::leading_number(*set);
+  const model::ServerFeatures features = session.model.features();
+  if (auto it = features.other.find("CHATHISTORY"); it != features.other.end()) {
+    const long long most = text::leading_number(it->second);
+    if (most > 0 && lines > most) lines = most;
+  }
+  if (lines <= 0) return;
+  lines = std::min(lines, 1000LL);
+  send_by_program(session.windows.head(),
+                  text::format("/CHATHISTORY LATEST %s * %lld", str(channel).c_str(), lines));
+}
+
 LineEnd on_privmsg(Session& session, const ParsedLine& p) {
   std::string_view target = p.param(0);
   if (target.empty()) return parse_error(session, 7, p);
   if (!p.has_param(1)) return parse_error(session, 8, p);
+  if (line_batch.type == "chathistory") return history_line(session, p, event::MessageKind::privmsg);
+  if (is_me(session, p.nick)) return own_message(session, p, event::MessageKind::privmsg);
   const std::string said = p.text_from(1);
   if (handle_ctcp_request(session, p.nick_text(), said)) return LineEnd::at_once;
   if (is_me(session, target)) return private_message(session, p, said);
@@ -256,6 +327,8 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
   std::string_view target = p.param(0);
   if (target.empty()) return parse_error(session, 9, p);
   if (!p.has_param(1)) return parse_error(session, 10, p);
+  if (line_batch.type == "chathistory") return history_line(session, p, event::MessageKind::notice);
+  if (is_me(session, p.nick)) return own_message(session, p, event::MessageKind::notice);
   const std::string said = p.text_from(1);
   // The answer to the user's own CTCP PING.
   switch (handle_ping_answer(session, p.nick_text(), said, p.error_text())) {
@@ -288,7 +361,19 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
   if (me) sync_own_nick(session);
   session.model.set_member_limit(std::size_t(std::max(1, settings().names_limit.load())));
   const bool full = p.has_nick() && session.model.join(channel, who.nick, who.user, who.host);
+  // extended-join: JOIN <channel> <account> :<real name>.
+  if (p.has_nick() && p.param_count() >= 3) {
+    session.model.set_account(p.nick, p.param(1));
+    session.model.set_real_name(p.nick, p.param(2));
+  }
   nick_corr* rec = record_of(session, channel);
+  if (!me && line_batch.type == "netjoin") {
+    // Said once for everyone when the batch ends.
+    session.ircv3.note_mass_change(line_batch.ref, str(channel), who.nick);
+    if (p.has_nick())
+      front_end().nick_list_changed(window_of(session, rec), NickChange::add, p.nick_text());
+    return LineEnd::notify_check;
+  }
   // The user is in a channel without a window (a bouncer replaying its
   // channels, a forced join, a join typed in another window after the
   // channel's own was closed): the channel gets its window, and its lines
@@ -299,6 +384,7 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
   }
   if (me && rec) rec->membership.store(Membership::joined);
   routing::show_event(session, event::Join{who, str(channel), me});
+  if (me) ask_history(session, channel);
   if (p.has_nick())
     front_end().nick_list_changed(window_of(session, rec), NickChange::add, p.nick_text());
   if (full && rec) tell_names_full(rec);
@@ -349,7 +435,11 @@ LineEnd on_mode(Session& session, const ParsedLine& p) {
 LineEnd on_invite(Session& session, const ParsedLine& p) {
   // INVITE <nick> <channel>: the channel is the last parameter.
   const std::string channel = p.has_param(1) ? p.text_from(p.param_count() - 1) : std::string();
-  routing::show_event(session, event::Invite{source_of(p), channel});
+  // invite-notify: a member of a channel invited someone else.
+  const std::string invited = str(p.param(0));
+  const bool for_me = invited.empty() || is_me(session, invited);
+  routing::show_event(session,
+                      event::Invite{source_of(p), for_me ? channel : trimmed_param(p, 1), invited, for_me});
   return LineEnd::notify_check;
 }
 
@@ -409,10 +499,90 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
 LineEnd on_quit(Session& session, const ParsedLine& p) {
   std::vector<std::string> channels;
   if (p.has_nick()) channels = session.model.quit(p.nick);
-  routing::show_event(session, event::Quit{source_of(p), trimmed_param(p, 0), channels});
+  if (line_batch.type == "netsplit") {
+    for (const std::string& channel : channels)
+      session.ircv3.note_mass_change(line_batch.ref, channel, p.nick_text());
+  } else {
+    routing::show_event(session, event::Quit{source_of(p), trimmed_param(p, 0), channels});
+  }
   if (p.has_nick()) {
     front_end().nick_list_changed_everywhere(session, NickChange::remove, p.nick_text());
   }
+  return LineEnd::notify_check;
+}
+
+// ---- what the capabilities tell of people ---------------------------------------------
+// Kept in the model; none is a line in a window.
+
+// AWAY [:message] (away-notify): with a message the person is away.
+LineEnd on_away(Session& session, const ParsedLine& p) {
+  if (!p.has_nick()) return LineEnd::notify_check;
+  const bool away = !text::skip_blanks(p.param(0)).empty();
+  session.model.set_away(p.nick, away);
+  // Back: the next away message is news again.
+  if (!away) session.ircv3.forget_away(session.model.fold(p.nick));
+  return LineEnd::notify_check;
+}
+
+// ACCOUNT <account> (account-notify): "*" is logged out.
+LineEnd on_account(Session& session, const ParsedLine& p) {
+  if (p.has_nick() && p.has_param(0)) session.model.set_account(p.nick, p.param(0));
+  return LineEnd::notify_check;
+}
+
+// CHGHOST <user> <host>
+LineEnd on_chghost(Session& session, const ParsedLine& p) {
+  if (p.has_nick() && p.has_param(1)) session.model.set_host(p.nick, p.param(0), p.param(1));
+  return LineEnd::notify_check;
+}
+
+// SETNAME :<real name>
+LineEnd on_setname(Session& session, const ParsedLine& p) {
+  if (p.has_nick() && p.has_param(0)) session.model.set_real_name(p.nick, p.param(0));
+  return LineEnd::notify_check;
+}
+
+// TAGMSG carries tags alone (such as +typing): nothing to show as a line.
+// ACK answers a labeled command that had no reply.
+LineEnd nothing_shown(Session&, const ParsedLine&) { return LineEnd::notify_check; }
+
+// BATCH +ref type [params] opens a batch, BATCH -ref ends it. The lines of
+// a netsplit or netjoin are said once per channel as the batch ends.
+LineEnd on_batch(Session& session, const ParsedLine& p) {
+  const std::string_view ref = p.param(0);
+  if (ref.size() < 2) return LineEnd::notify_check;
+  if (ref[0] == '+') {
+    std::vector<std::string> params;
+    for (std::size_t i = 2; i < p.param_count(); ++i) params.push_back(str(p.param(i)));
+    session.ircv3.open_batch(str(ref.substr(1)), str(p.param(1)), std::move(params),
+                             str(p.message.tag("label")));
+  } else if (ref[0] == '-') {
+    Ircv3State::Batch batch = session.ircv3.close_batch(str(ref.substr(1)));
+    for (const auto& [channel, change] : batch.changes) routing::show_event(session, change);
+  }
+  return LineEnd::notify_check;
+}
+
+// FAIL, WARN and NOTE <command> <code> [<context>...] :<text>: said where
+// the command was typed: its label's window, the window of the channel or
+// nickname the reply is about, the window of a recent question, else the
+// general window (or the one in front).
+LineEnd on_standard_reply(Session& session, const ParsedLine& p) {
+  event::StandardReply r;
+  r.kind = text::iequals(p.command, "FAIL")   ? event::StandardReply::Kind::failure
+           : text::iequals(p.command, "WARN") ? event::StandardReply::Kind::warning
+                                              : event::StandardReply::Kind::note;
+  r.command = str(p.param(0));
+  r.code = str(p.param(1));
+  r.text = p.param_count() > 2 ? str(p.param(p.param_count() - 1)) : std::string();
+  nick_corr* rec = labeled_window();
+  for (std::size_t i = 2; !rec && i + 1 < p.param_count(); ++i) {
+    nick_corr* about = record_of(session, p.param(i));
+    if (about && about->hwnd.load() != 0) rec = about;
+  }
+  if (!rec) rec = session.reply_window();
+  if (!rec) rec = general_or_top(session, settings().default_to_top);
+  if (rec) print_msg(0, rec, present::text_of(r));
   return LineEnd::notify_check;
 }
 
@@ -427,7 +597,10 @@ constexpr CommandHandler command_handlers[] = {
     {"PRIVMSG", on_privmsg}, {"NOTICE", on_notice}, {"JOIN", on_join},
     {"PART", on_part},       {"PING", on_ping},     {"MODE", on_mode},
     {"INVITE", on_invite},   {"KICK", on_kick},     {"TOPIC", on_topic},
-    {"NICK", on_nick},       {"QUIT", on_quit},
+    {"NICK", on_nick},       {"QUIT", on_quit},     {"AWAY", on_away},
+    {"ACCOUNT", on_account}, {"CHGHOST", on_chghost}, {"SETNAME", on_setname},
+    {"TAGMSG", nothing_shown}, {"ACK", nothing_shown}, {"BATCH", on_batch},
+    {"FAIL", on_standard_reply}, {"WARN", on_standard_reply}, {"NOTE", on_standard_reply},
 };
 
 LineEnd dispatch(Session& session, const ParsedLine& p) {
@@ -455,7 +628,27 @@ void parse_msg(Session& session, std::string& line) {
   std::int64_t tagged = 0;
   std::optional<LineTime> dated;
   if (server_time_seconds(message.tag("time"), tagged)) dated.emplace(tagged);
+  // A message seen already (a history fetched over lines that were live)
+  // is not shown twice.
+  const std::string_view msgid = message.tag("msgid");
+  if (!msgid.empty() && (text::iequals(p.command, "PRIVMSG") || text::iequals(p.command, "NOTICE")) &&
+      !session.ircv3.first_sight(str(msgid)))
+    return;
+  // The batch it belongs to, and the window of the command it answers.
+  const BatchOf outer = std::exchange(line_batch, BatchOf{});
+  line_batch.ref = str(message.tag("batch"));
+  if (!line_batch.ref.empty()) line_batch.type = session.ircv3.batch_type(line_batch.ref);
+  std::string label = str(message.tag("label"));
+  if (label.empty() && !line_batch.ref.empty()) label = session.ircv3.batch_label(line_batch.ref);
+  nick_corr* asked_in = nullptr;
+  std::string window;
+  if (!label.empty() && session.ircv3.label_window(label, window)) {
+    asked_in = window.empty() ? session.windows.head() : session.windows.find(window);
+    if (asked_in && asked_in->hwnd.load() == 0) asked_in = nullptr;
+  }
+  LabeledLine labeled(session, asked_in);
   LineEnd end = LineEnd::at_once;
   if (check_line(session, p, end)) end = dispatch(session, p);
+  line_batch = outer;
   if (end == LineEnd::notify_check) notify_check(session);
 }

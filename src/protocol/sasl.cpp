@@ -57,24 +57,11 @@ Message split(std::string_view line) {
   return m;
 }
 
-// The value of cap `name` in a CAP LS list ("sasl=PLAIN,EXTERNAL"); false
-// when it is not offered.
-bool offered(const std::string& list, std::string_view name, std::string* value = nullptr) {
-  std::string_view rest = list;
-  for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest)) {
-    std::string_view key = w.substr(0, w.find('='));
-    if (!text::iequals(key, name)) continue;
-    if (value) *value = key.size() < w.size() ? std::string(w.substr(key.size() + 1)) : "";
-    return true;
-  }
-  return false;
-}
-
-bool has_word(const std::string& list, std::string_view name) {
-  std::string_view rest = list;
-  for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))
-    if (text::iequals(w, name)) return true;
-  return false;
+std::string lower_ascii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
 }
 
 bool mechanism_listed(const std::string& mechs, std::string_view mech) {
@@ -118,19 +105,38 @@ std::vector<std::string> authenticate_lines(const std::string& payload) {
   return lines;
 }
 
+const std::vector<std::string_view>& wanted_capabilities() {
+  static const std::vector<std::string_view> wanted = {
+      "multi-prefix",      "away-notify",   "account-notify", "extended-join",
+      "chghost",           "setname",       "invite-notify",  "userhost-in-names",
+      "message-tags",      "echo-message",  "batch",          "server-time",
+      "labeled-response",  "account-tag",   "standard-replies", "cap-notify",
+      "sasl",              "draft/chathistory"};
+  return wanted;
+}
+
+namespace {
+
+bool is_wanted(std::string_view name) {
+  const std::vector<std::string_view>& wanted = wanted_capabilities();
+  return std::find(wanted.begin(), wanted.end(), name) != wanted.end();
+}
+
+}  // namespace
+
 CapNegotiation::CapNegotiation(std::string user, std::string password, Send send, Show show,
-                               bool want_server_time, bool encrypted, Agreed agreed)
+                               bool encrypted, Agreed agreed, Changed changed)
     : user_(std::move(user)),
       password_(std::move(password)),
       send_(std::move(send)),
       show_(std::move(show)),
-      want_server_time_(want_server_time),
       encrypted_(encrypted),
-      agreed_(std::move(agreed)) {}
+      agreed_(std::move(agreed)),
+      changed_(std::move(changed)) {}
 
 void CapNegotiation::start() {
-  if (!wants_login() && !want_server_time_) return;
   state_ = State::listing;
+  started_ = true;
   send_("CAP LS 302");
 }
 
@@ -141,10 +147,114 @@ void CapNegotiation::finish_login(const std::string& message, bool send_end) {
 void CapNegotiation::finish(const std::string& message, bool send_end) {
   if (!message.empty()) show_(message);
   if (send_end) send_("CAP END");
-  state_ = State::done;
+  state_ = State::registered;
   // The password is needed no longer.
   std::fill(password_.begin(), password_.end(), '\0');
   password_.clear();
+}
+
+void CapNegotiation::set_enabled(std::set<std::string> now) {
+  if (now == enabled_) return;
+  enabled_ = std::move(now);
+  if (changed_) changed_(enabled_);
+}
+
+// "name=value" words of an LS or NEW list, kept within the bounds.
+void CapNegotiation::take_offers(const std::string& list) {
+  std::string_view rest = list;
+  for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest)) {
+    const std::size_t eq = w.find('=');
+    std::string name = lower_ascii(w.substr(0, eq));
+    if (name.empty() || name.size() > max_name) continue;
+    std::string value = eq == std::string_view::npos ? std::string() : std::string(w.substr(eq + 1));
+    if (value.size() > max_value) value.resize(max_value);
+    // Only what the client would ask for is kept: a flood of others
+    // costs nothing and crowds nothing out.
+    if (!is_wanted(name)) continue;
+    if (offered_.size() < max_offered || offered_.count(name)) offered_[name] = std::move(value);
+  }
+}
+
+// Asks for what is wanted, offered and not yet in effect, in lines that
+// fit a server's line with room to spare.
+void CapNegotiation::request_wanted() {
+  std::vector<std::string> lines;
+  std::string req;
+  for (std::string_view name : wanted_capabilities()) {
+    if (name == "sasl" && (!wants_login() || state_ == State::registered)) continue;
+    const std::string n(name);
+    if (!offered_.count(n) || enabled_.count(n)) continue;
+    if (name == "sasl") {
+      const std::string& mechs = offered_.at(n);
+      if (!mechs.empty() && !mechanism_listed(mechs, "PLAIN")) {
+        refused_login_ = text::format(
+            "The server offers no SASL PLAIN login (only %s); registering without it\n",
+            mechs.c_str());
+        continue;
+      }
+    }
+    if (!req.empty() && req.size() + n.size() + 1 > 400) {
+      lines.push_back(std::move(req));
+      req.clear();
+    }
+    req += req.empty() ? n : " " + n;
+  }
+  if (!req.empty()) lines.push_back(std::move(req));
+  for (const std::string& l : lines) {
+    ++pending_;
+    send_("CAP REQ :" + l);
+  }
+}
+
+std::string CapNegotiation::on_acked(const std::string& list) {
+  std::set<std::string> now = enabled_;
+  std::string turned_on;
+  std::string_view rest = list;
+  for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest)) {
+    // "-name" turns a capability off; "~" and "=" are older modifiers.
+    const bool off = w.front() == '-';
+    while (!w.empty() && (w.front() == '-' || w.front() == '~' || w.front() == '=')) w.remove_prefix(1);
+    std::string name = lower_ascii(w);
+    if (name.empty() || name.size() > max_name) continue;
+    if (off) {
+      now.erase(name);
+    } else if (now.size() < max_offered && now.insert(name).second) {
+      turned_on += turned_on.empty() ? name : " " + name;
+    }
+  }
+  set_enabled(std::move(now));
+  return turned_on;
+}
+
+// A request is granted or refused whole: a refused list of several is
+// asked again one capability at a time, so that one the server will not
+// grant does not cost the others.
+void CapNegotiation::on_refused(const std::string& list) {
+  std::vector<std::string> names;
+  std::string_view rest = list;
+  for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest))
+    names.push_back(lower_ascii(w));
+  if (names.size() < 2) return;
+  for (const std::string& n : names) {
+    if (enabled_.count(n) || !asked_alone_.insert(n).second) continue;
+    if (!is_wanted(n)) continue;
+    ++pending_;
+    send_("CAP REQ :" + n);
+  }
+}
+
+// Every request of registration is answered: the login, or the end.
+void CapNegotiation::on_answered() {
+  if (!wants_login()) return finish("");
+  if (enabled_.count("sasl")) {
+    state_ = State::authenticating;
+    send_("AUTHENTICATE PLAIN");
+    return;
+  }
+  if (!refused_login_.empty()) return finish(refused_login_);
+  if (!offered_.count("sasl"))
+    return finish("The server offers no SASL login; registering without it\n");
+  finish("The server refused SASL; registering without it\n");
 }
 
 void CapNegotiation::on_cap(const std::vector<std::string>& params) {
@@ -153,47 +263,52 @@ void CapNegotiation::on_cap(const std::vector<std::string>& params) {
   const std::string sub = upper(params[1]);
   const bool more = params.size() >= 4 && params[2] == "*";
   const std::string& list = params.back();
-  if (sub == "LS" && state_ == State::listing) {
-    offered_ += list + " ";
-    if (!more) on_listed();
-  } else if (sub == "ACK" && state_ == State::requesting) {
-    if (!login_) return finish("");
-    if (!has_word(list, "sasl"))
-      return finish("The server did not grant SASL; registering without it\n");
-    state_ = State::authenticating;
-    send_("AUTHENTICATE PLAIN");
-  } else if (sub == "NAK" && state_ == State::requesting) {
-    finish(login_ ? "The server refused SASL; registering without it\n" : "");
+  if (sub == "LS") {
+    take_offers(list);
+    if (more || state_ != State::listing) return;
+    state_ = State::requesting;
+    request_wanted();
+    if (pending_ == 0) on_answered();
+  } else if ((sub == "ACK" || sub == "NAK") && pending_ > 0) {
+    // Only answers to requests count: nothing is granted unasked.
+    const bool granted = sub == "ACK";
+    std::string turned_on;
+    if (granted)
+      turned_on = on_acked(list);
+    else
+      on_refused(list);
+    if (more) return;
+    --pending_;
+    if (state_ == State::requesting && pending_ == 0) {
+      on_answered();
+    } else if (state_ == State::registered && !turned_on.empty()) {
+      show_(text::format("Capabilities now on: %s\n", turned_on.c_str()));
+    }
+  } else if (sub == "NEW") {
+    take_offers(list);
+    if (state_ == State::registered || state_ == State::requesting) request_wanted();
+  } else if (sub == "DEL") {
+    std::set<std::string> now = enabled_;
+    std::string gone;
+    std::string_view rest = list;
+    for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest)) {
+      const std::string name = lower_ascii(w);
+      offered_.erase(name);
+      if (now.erase(name)) gone += gone.empty() ? name : " " + name;
+    }
+    set_enabled(std::move(now));
+    if (!gone.empty()) show_(text::format("Capabilities now off: %s\n", gone.c_str()));
   }
-}
-
-// The whole list is in: ask for what is wanted and offered.
-void CapNegotiation::on_listed() {
-  const bool time = offered(offered_, "server-time") && (want_server_time_ || wants_login());
-  std::string why_no_login;
-  std::string mechs;
-  if (!offered(offered_, "sasl", &mechs))
-    why_no_login = "The server offers no SASL login; registering without it\n";
-  else if (!mechs.empty() && !mechanism_listed(mechs, "PLAIN"))
-    why_no_login = text::format(
-        "The server offers no SASL PLAIN login (only %s); registering without it\n", mechs.c_str());
-  login_ = wants_login() && why_no_login.empty();
-  if (!login_ && !(time && want_server_time_)) return finish_login(why_no_login);
-  if (wants_login() && !why_no_login.empty()) show_(why_no_login);
-  std::string req = login_ ? "sasl" : "";
-  if (time) req += login_ ? " server-time" : "server-time";
-  state_ = State::requesting;
-  send_("CAP REQ :" + req);
 }
 
 bool CapNegotiation::handle(const std::string& line) {
-  if (state_ == State::done) return false;
   const Message m = split(line);
-  const std::string text = m.params.empty() ? std::string() : m.params.back();
   if (m.command == "CAP") {
-    on_cap(m.params);
+    if (started_) on_cap(m.params);
     return true;
   }
+  if (state_ == State::registered) return false;
+  const std::string text = m.params.empty() ? std::string() : m.params.back();
   if (m.command == "AUTHENTICATE") {
     if (state_ == State::authenticating && !m.params.empty() && m.params[0] == "+") {
       state_ = State::waiting_result;

@@ -57,8 +57,9 @@ TEST_P(ServersE2eTest, RegistersAndShowsEveryWordOfTheWelcome) {
   start_registered();
   EXPECT_TRUE(shows(general_, "<> Welcome to the ")) << scrollback();
   EXPECT_TRUE(shows(general_, "Hello from the e2e test server")) << scrollback();
-  // The 005 tokens are shown, not cut at a colon inside one of them.
-  EXPECT_TRUE(shows(general_, "NICKLEN=30")) << scrollback();
+  // The 005 tokens are kept, not shown line by line.
+  EXPECT_TRUE(wait_until([] { return session().model.features().nicklen == 30; }));
+  EXPECT_FALSE(shows(general_, "NICKLEN=30")) << scrollback();
   EXPECT_EQ(session().nick.get(), "zolvotest");
   // The WHO and WHOIS of the rejoin find the own address.
   EXPECT_TRUE(wait_until([] { return session().dcc_local_addr.load() == ::inet_addr("127.0.0.1"); }));

@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "PRIVMSG bob :\x01PING 1000000\x01\r\n", {}},
         SendCase{"MeInAChannel", "#chan", "/me waves at all",
                  "PRIVMSG #chan :\x01" "ACTION waves at all\x01\r\n", {"* me waves at all *"}},
+        SendCase{"MeInTheGeneralWindowIsNotSent", "", "/me waves", "",
+                 {"Not sent: this window has no channel or nickname to send to"}},
         SendCase{"MsgWithTwoWords", "#chan", "/MSG bob two words", "PRIVMSG bob :two words\r\n",
                  {"*private to bob* two words"}},
         SendCase{"M", "#chan", "/m bob hi", "PRIVMSG bob :hi\r\n", {"*private to bob* hi"}},
@@ -581,8 +583,9 @@ TEST_F(CommandTest, LinesTheProgramSendsByItselfNeverEnterTheHistory) {
   session().registered.store(0);
   parse("PING :srv\r");                               // PONG
   parse(":srv 433 * me :Nickname is already in use\r");  // the nickname retry
-  parse(":srv 001 me^ :Welcome\r");                     // the notify query
+  parse(":srv 001 me^ :Welcome\r");
   parse(":srv 376 me :End of MOTD\r");                  // rejoin, WHO and WHOIS
+  parse(":srv NOTICE me^ :registered\r");               // the notify query
   parse(":bob!u@h PRIVMSG me :\x01PING 5\x01\r");        // the CTCP answer
   rejoin_channels(session(), 0);                                  // as after a kick
   const std::string out = sent();

@@ -308,12 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
     Passwords, Registration,
     ::testing::Values(
         RegistrationCase{"WithoutPassword", "",
-                         "NICK n\r\nUSER uid host server :Real Name\r\n"},
+                         "CAP LS 302\r\nNICK n\r\nUSER uid host server :Real Name\r\n"},
         RegistrationCase{"WithPassword", ":x",
-                         "PASS x\r\nNICK n\r\nUSER uid host server :Real Name\r\n"},
+                         "CAP LS 302\r\nPASS x\r\nNICK n\r\nUSER uid host server :Real Name\r\n"},
         RegistrationCase{"WithABouncersLongPassword",
                          ":userx/libera:a-longer-bouncer-password-" + std::string(200, 'p'),
-                         "PASS userx/libera:a-longer-bouncer-password-" + std::string(200, 'p') +
+                         "CAP LS 302\r\nPASS userx/libera:a-longer-bouncer-password-" +
+                             std::string(200, 'p') +
                              "\r\nNICK n\r\nUSER uid host server :Real Name\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -645,19 +646,22 @@ TEST_F(ConnectionTest, KickWithRejoinOnJoinsEveryOpenChannelAgain) {
   EXPECT_NE(a->hwnd.load(), 0u);
 }
 
-// The notify query waits for the welcome: before it the server refuses it.
-TEST_F(ConnectionTest, TheNotifyQueryFollowsTheWelcome) {
+// The notify query waits for the end of registration: before the welcome
+// the server refuses it, and before the end of the message of the day
+// whether the server offers MONITOR is not known.
+TEST_F(ConnectionTest, TheNotifyQueryFollowsRegistration) {
   write_settings("notify=alice bob\n");
   ScriptedServer server;
   connect(server);
-  server.send("PING :t\r\n");
+  server.send(":srv 001 n :Welcome\r\nPING :t\r\n");
   ASSERT_TRUE(server.wait_for("PONG :t\r\n")) << server.received();
-  server.send(":srv 001 n :Welcome\r\n");
+  server.send(":srv 376 n :End of MOTD\r\nPING :u\r\n");
   ASSERT_TRUE(server.wait_for("ISON alice bob\r\n")) << server.received();
   // Within the interval nothing more is asked.
-  server.send("PING :u\r\n");
-  ASSERT_TRUE(server.wait_for("PONG :u\r\n"));
-  EXPECT_EQ(server.received(), registration + "PONG :t\r\nISON alice bob\r\nPONG :u\r\n");
+  server.send("PING :v\r\n");
+  ASSERT_TRUE(server.wait_for("PONG :v\r\n"));
+  EXPECT_EQ(server.received(), registration + "PONG :t\r\nWHO n\r\nWHOIS n\r\nPONG :u\r\n"
+                                              "ISON alice bob\r\nPONG :v\r\n");
 }
 
 }  // namespace

@@ -219,9 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         RepeatCase{"Isupport",
                    ":irc.example.net 005 me CHANTYPES=# PREFIX=(ov)@+ NETWORK=Example "
                    "NICKLEN=30 :are supported by this server\r\n",
-                   "<> CHANTYPES=# PREFIX=(ov)@+ NETWORK=Example NICKLEN=30 are supported by this "
-                   "server ",
-                   ""},
+                   "", ""},
         RepeatCase{"CapabilityList", ":irc.example.net CAP * LS :multi-prefix sasl away-notify\r\n",
                    "<> LS multi-prefix sasl away-notify ", ""},
         RepeatCase{"CapabilityWithoutTrailingText", ":irc.example.net CAP * ACK\r\n", "<> ACK ", ""},

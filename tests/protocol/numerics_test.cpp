@@ -89,7 +89,46 @@ INSTANTIATE_TEST_SUITE_P(
                   "*!*@bad.example"},
         ShownCase{"BanWithAShortMask", ":srv 367 me #chan ab\r", "#chan", ""},
         ShownCase{"BanOfAChannelWithoutWindow", ":srv 367 me #else *!*@x\r", "", "*!*@x"},
-        ShownCase{"Modes", ":srv 324 me #chan +tn\r", "#chan", "+tn "},
+        ShownCase{"Modes", ":srv 324 me #chan +tn\r", "#chan",
+                  "*** #chan has modes +tn: only operators set the topic, no messages from "
+                  "outside"},
+        ShownCase{"ModesWithArguments", ":srv 324 me #chan +ntlk 10 secret\r", "#chan",
+                  "*** #chan has modes +ntlk 10 secret: no messages from outside, only operators "
+                  "set the topic, at most 10 members, a key is needed"},
+        ShownCase{"ModesWithoutACommonMeaning", ":srv 324 me #chan +Cz\r", "#chan",
+                  "*** #chan has modes +Cz"},
+        // Lists already shown end without a line; the server's features
+        // are kept, not shown.
+        ShownCase{"EndOfNames", ":srv 366 me #chan :End of /NAMES list.\r", "#chan", ""},
+        ShownCase{"EndOfWho", ":srv 315 me #chan :End of /WHO list.\r", "#chan", ""},
+        ShownCase{"EndOfWhois", ":srv 318 me bob :End of /WHOIS list.\r", "", ""},
+        ShownCase{"Features", ":srv 005 me AWAYLEN=200 CHANTYPES=# :are supported\r", "", ""},
+        // The other WHOIS lines as sentences about the person.
+        ShownCase{"WhoisActualHost", ":srv 338 me bob 127.0.0.1 :is actually using host\r", "",
+                  "<bob> is actually using host 127.0.0.1"},
+        ShownCase{"WhoisActualUserHost",
+                  ":srv 338 me bob bu@real.example 10.1.2.3 :actually using host\r", "",
+                  "<bob> actually using host bu@real.example 10.1.2.3"},
+        ShownCase{"WhoisConnectingFrom",
+                  ":srv 378 me bob :is connecting from *@host.example 10.0.0.9\r", "",
+                  "<bob> is connecting from *@host.example 10.0.0.9"},
+        ShownCase{"WhoisModes", ":srv 379 me bob :is using modes +iw\r", "",
+                  "<bob> is using modes +iw"},
+        ShownCase{"WhoisAccount", ":srv 330 me bob bobby :is logged in as\r", "",
+                  "<bob> is logged in as bobby"},
+        ShownCase{"WhoisSecure", ":srv 671 me bob :is using a secure connection\r", "",
+                  "<bob> is using a secure connection"},
+        ShownCase{"WhoisOperator", ":srv 313 me bob :is an IRC operator\r", "",
+                  "<bob> is an IRC operator"},
+        // The client's own WHO and WHOIS after registration say nothing.
+        ShownCase{"OwnWho", ":srv 352 me * mu 127.0.0.1 srv me H :0 Me\r", "",
+                  "Local DCC address found, DCC send/chat available"},
+        ShownCase{"OwnWhois", ":srv 312 me me irc.example :Test server\r", "", ""},
+        ShownCase{"OwnWhoisModes", ":srv 379 me me :is using modes +i\r", "", ""},
+        // The notify list through MONITOR.
+        ShownCase{"MonitorOnline", ":srv 730 me :ann!a@h.example,bob!b@h\r", "",
+                  "*** Now online: ann, bob ***"},
+        ShownCase{"MonitorOffline", ":srv 731 me :carol\r", "", "*** Now offline: carol ***"},
         ShownCase{"ModesMissing", ":srv 324 me #chan\r", "#chan", ""},
         ShownCase{"Topic", ":srv 332 me #chan :all about it\r", "#chan", "all about it "},
         ShownCase{"TopicMissing", ":srv 332 me #chan\r", "#chan", ""},
@@ -145,6 +184,8 @@ TEST_F(NumericTest, TimesShowAsLocalDates) {
        "<bob> has been idle 42 seconds, signed on 1997-11-20 04:26:40"},
       {"a time too long to be one", ":srv 333 me #chan bob 99999999999999999999\r",
        "<> #chan bob 99999999999999999999 "},
+      {"channel made", ":srv 329 me #chan 1700000000\r",
+       "*** #chan was created on 2023-11-14 22:13:20"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -378,10 +419,28 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"NoChannel", "", "", 0, 9999, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The server answers every line sent to someone away with their message:
+// it is said once, again when it changes or after they came back, and
+// always when the person asked (WHOIS).
+TEST_F(NumericTest, AnAwayMessageIsSaidOnceWhileItStands) {
+  nick_corr* bob = open_window("bob");
+  for (const char* line : {":srv 301 me bob :at lunch\r", ":srv 301 me bob :at lunch\r",
+                           ":srv 301 me bob :in a meeting\r", ":bob!u@h AWAY\r",
+                           ":srv 301 me bob :in a meeting\r"})
+    parse(line);
+  session().note_asked("bob");
+  parse(":srv 301 me bob :in a meeting\r");
+  EXPECT_THAT(lines(bob), ElementsAre("**bob  is away**  at lunch  ",
+                                      "**bob  is away**  in a meeting  ",
+                                      "**bob  is away**  in a meeting  ",
+                                      "**bob  is away**  in a meeting  "));
+}
+
 // ---- notify ------------------------------------------------------------------------------------
 
 TEST_F(NumericTest, NotifyQueriesAreMoreThanTheIntervalApart) {
   connect();
+  session().ircv3.set_registration_over();
   write_settings("notify=ann bob\n");
   parse(":srv 001 me :Welcome\r");
   EXPECT_EQ(sent(), "ISON ann bob\r\n");
@@ -399,6 +458,7 @@ TEST_F(NumericTest, NotifyQueriesAreMoreThanTheIntervalApart) {
 // error to the server.
 TEST_F(NumericTest, WithoutANotifySettingNoQueryIsEverSent) {
   connect();
+  session().ircv3.set_registration_over();
   for (const char* settings_text : {"nickname=me\n", "notify=\n", "notify=   \n"}) {
     SCOPED_TRACE(settings_text);
     write_settings(settings_text);
@@ -407,6 +467,45 @@ TEST_F(NumericTest, WithoutANotifySettingNoQueryIsEverSent) {
       zclock::advance(1000);
     }
     EXPECT_EQ(sent(), "");
+  }
+}
+
+// Until registration has ended the server's features are not all known:
+// no query goes out before, whatever the clock says.
+TEST_F(NumericTest, NoNotifyQueryBeforeRegistrationEnds) {
+  connect();
+  write_settings("notify=ann\n");
+  for (int i = 0; i < 3; ++i) {
+    parse(":srv 001 me :Welcome\r");
+    zclock::advance(1000);
+  }
+  EXPECT_EQ(sent(), "");
+}
+
+// A server offering MONITOR is told the notify list once and then only its
+// changes, compared under the server's case mapping; it tells of comings
+// and goings itself, so no ISON ever goes out, and no MONITOR is empty.
+TEST_F(NumericTest, TheNotifyListIsWatchedThroughMonitorWhenOffered) {
+  connect();
+  session().ircv3.set_registration_over();
+  write_settings("notify=ann bob\n");
+  parse(":srv 005 me MONITOR=100 :are supported\r");
+  EXPECT_EQ(sent(), "MONITOR + ann,bob\r\n");
+  const struct {
+    const char* notify;
+    std::string sent;
+  } steps[] = {
+      {"ann bob", ""},
+      {"BOB carol", "MONITOR - ann\r\nMONITOR + carol\r\n"},
+      {"", "MONITOR - BOB,carol\r\n"},
+      {"", ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.notify);
+    write_settings(std::string("notify=") + step.notify + "\n");
+    zclock::advance(1000);
+    parse(":srv 001 me :Welcome\r");
+    EXPECT_EQ(sent(), step.sent);
   }
 }
 
@@ -436,8 +535,8 @@ TEST_F(NumericTest, LocalAddressComesFromOurOwnRepliesWhileItIsUnknown) {
 TEST_F(NumericTest, AnUnresolvableOwnHostIsTriedAgainAtTheNextReply) {
   parse(":srv 311 me me mu no-such-host.invalid * :Me\r");
   EXPECT_EQ(session().dcc_local_addr.load(), 0u);
-  EXPECT_THAT(lines(general()), Contains("Local name not found, DCC send/chats may fail"));
-  EXPECT_EQ(last_line(general()), "<me> is mu@no-such-host.invalid Me ");
+  // The client asked for itself: only the address is said.
+  EXPECT_THAT(lines(general()), ElementsAre("Local name not found, DCC send/chats may fail"));
   parse(":srv 352 me #chan mu 127.0.0.1 srv me H :0 Me\r");
   EXPECT_EQ(session().dcc_local_addr.load(), address("127.0.0.1"));
 }

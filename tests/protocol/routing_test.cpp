@@ -133,8 +133,7 @@ TEST_F(RoutingTest, RepliesGoToTheWindowTheQuestionWasTypedIn) {
   session().note_asked("#c");
   parse(":srv 311 me bob u h * :Bob Real\r");
   parse(":srv 318 me bob :End of /WHOIS list.\r");
-  EXPECT_THAT(lines(window("#c")), ElementsAre(::testing::_, "<bob> is u@h Bob Real ",
-                                               "<> bob End of /WHOIS list. "));
+  EXPECT_THAT(lines(window("#c")), ElementsAre(::testing::_, "<bob> is u@h Bob Real "));
   // Someone's away message shows where the person talks to them.
   parse(":srv 301 me bob :at lunch\r");
   EXPECT_EQ(last_line(window("bob")), "**bob  is away**  at lunch  ");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <thread>
 #include <string>
 #include <vector>
@@ -73,7 +74,7 @@ TEST(SaslNegotiation, LinesOutOfTurnOrShapeNeverLeakTheLogin) {
   std::vector<std::string> sent, shown;
   CapNegotiation cap(
       "me", "hunter2", [&](const std::string& l) { sent.push_back(l); },
-      [&](const std::string& t) { shown.push_back(t); }, false, true);
+      [&](const std::string& t) { shown.push_back(t); }, true);
   cap.start();
   for (const char* line :
        {"", "\r", ":", "@", "@a=b", ":srv", "CAP", "CAP *", ":srv CAP * ACK :sasl", "AUTHENTICATE",
@@ -94,8 +95,113 @@ TEST(SaslNegotiation, LinesOutOfTurnOrShapeNeverLeakTheLogin) {
   EXPECT_FALSE(cap.running());
   EXPECT_EQ(sent, (std::vector<std::string>{"CAP LS 302", "CAP REQ :sasl", "AUTHENTICATE PLAIN",
                                             "AUTHENTICATE bWUAbWUAaHVudGVyMg==", "CAP END"}));
-  EXPECT_FALSE(cap.handle(":srv CAP n LS :sasl"));  // over: lines go to the parser
+  // Registration is over, but CAP lines stay the negotiation's: no login again.
+  EXPECT_TRUE(cap.handle(":srv CAP n LS :sasl"));
+  EXPECT_FALSE(cap.handle(":srv 906 n :aborted"));
+  EXPECT_EQ(sent.size(), 5u);
   for (const std::string& t : shown) EXPECT_EQ(t.find("hunter2"), std::string::npos);
+}
+
+// Capability negotiation on its own: what goes out, what is in effect and
+// what is said for what the server (or a bouncer) sends, from the first
+// list to changes long after registration.
+TEST(CapNegotiation, RequestsWhatItHandlesAndFollowsTheServersChanges) {
+  std::string all;
+  for (std::string_view name : wanted_capabilities()) all += std::string(name) + " ";
+  const std::size_t half = all.find(' ', all.size() / 2) + 1;
+  std::string wanted_but_sasl;
+  for (std::string_view name : wanted_capabilities())
+    if (name != "sasl") wanted_but_sasl += (wanted_but_sasl.empty() ? "" : " ") + std::string(name);
+  // A long list of names nobody knows, over many continuation lines.
+  std::vector<std::string> flood;
+  for (int i = 0; i < 40; ++i) {
+    std::string line = ":srv CAP * LS * :";
+    for (int j = 0; j < 20; ++j) line += "x-" + std::to_string(i * 20 + j) + "=" + std::string(600, 'v') + " ";
+    flood.push_back(line);
+  }
+  flood.push_back(":srv CAP * LS :" + std::string(100, 'n') + " away-notify");
+  const struct {
+    const char* name;
+    bool login;
+    std::vector<std::string> server;
+    std::vector<std::string> sent;  // after CAP LS 302
+    std::set<std::string> enabled;
+    std::vector<std::string> shown;
+    bool running;
+  } rows[] = {
+      {"EverythingOfferedOverTwoLinesWithValues",
+       false,
+       {":srv CAP * LS * :unknown-cap " + all.substr(0, half),
+        ":srv CAP * LS :" + all.substr(half) + "sasl=PLAIN,EXTERNAL draft/other=1",
+        ":srv CAP * ACK :" + wanted_but_sasl},
+       {"CAP REQ :" + wanted_but_sasl, "CAP END"},
+       {},  // filled below: every wanted one but sasl
+       {},
+       false},
+      {"ARefusedListIsAskedOneByOne",
+       false,
+       {":srv CAP * LS :multi-prefix chghost",
+        ":srv CAP * NAK :multi-prefix chghost",
+        ":srv CAP * ACK :multi-prefix",
+        ":srv CAP * NAK :chghost"},
+       {"CAP REQ :multi-prefix chghost", "CAP REQ :multi-prefix", "CAP REQ :chghost", "CAP END"},
+       {"multi-prefix"},
+       {},
+       false},
+      {"NewAndDelAfterRegistration",
+       false,
+       {":srv CAP * LS :cap-notify", ":srv CAP * ACK :cap-notify", ":srv CAP n NEW :away-notify foo",
+        ":srv CAP n ACK :away-notify", ":srv CAP n DEL :foo", ":srv CAP n DEL :away-notify"},
+       {"CAP REQ :cap-notify", "CAP END", "CAP REQ :away-notify"},
+       {"cap-notify"},
+       {"Capabilities now on: away-notify\n", "Capabilities now off: away-notify\n"},
+       false},
+      {"UnaskedOrTurnedOffIsNotInEffect",
+       false,
+       {":srv CAP * ACK :echo-message", ":srv CAP * LS :batch echo-message",
+        ":srv CAP * ACK :batch echo-message", ":srv CAP * NEW :userhost-in-names",
+        ":srv CAP * ACK :-echo-message userhost-in-names"},
+       {"CAP REQ :echo-message batch", "CAP END", "CAP REQ :userhost-in-names"},
+       {"batch", "userhost-in-names"},
+       {"Capabilities now on: userhost-in-names\n"},
+       false},
+      {"AFloodOfOffersIsBounded", false, flood, {"CAP REQ :away-notify"}, {}, {}, true},
+      {"NothingWantedNothingAsked", false, {":srv CAP * LS :foo bar"}, {"CAP END"}, {}, {}, false},
+      {"LoginWithTheRest",
+       true,
+       {":srv CAP * LS :sasl=PLAIN batch", ":srv CAP * ACK :batch sasl"},
+       {"CAP REQ :batch sasl", "AUTHENTICATE PLAIN"},
+       {"batch", "sasl"},
+       {},
+       true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::string> sent, shown;
+    std::set<std::string> told;
+    CapNegotiation cap(
+        r.login ? "me" : "", r.login ? "pw" : "", [&](const std::string& l) { sent.push_back(l); },
+        [&](const std::string& t) { shown.push_back(t); }, true, nullptr,
+        [&](const std::set<std::string>& e) { told = e; });
+    cap.start();
+    for (const std::string& line : r.server) EXPECT_TRUE(cap.handle(line)) << line;
+    std::vector<std::string> expected_sent{"CAP LS 302"};
+    expected_sent.insert(expected_sent.end(), r.sent.begin(), r.sent.end());
+    EXPECT_EQ(sent, expected_sent);
+    std::set<std::string> enabled = r.enabled;
+    if (std::string(r.name) == "EverythingOfferedOverTwoLinesWithValues")
+      for (std::string_view name : wanted_capabilities())
+        if (name != "sasl") enabled.insert(std::string(name));
+    EXPECT_EQ(cap.enabled(), enabled);
+    EXPECT_EQ(told, enabled);
+    EXPECT_EQ(shown, r.shown);
+    EXPECT_EQ(cap.running(), r.running);
+    EXPECT_LE(cap.offered().size(), CapNegotiation::max_offered);
+    for (const auto& [name, value] : cap.offered()) {
+      EXPECT_LE(name.size(), CapNegotiation::max_name);
+      EXPECT_LE(value.size(), CapNegotiation::max_value);
+    }
+  }
 }
 
 // The real reader against a scripted server: what the client sends, byte
@@ -158,8 +264,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SaslCase{"Success",
                  {{":srv CAP * LS * :multi-prefix sasl=PLAIN,EXTERNAL\r\n", ""},
-                  {":srv CAP * LS :server-time away-notify\r\n", "CAP REQ :sasl server-time\r\n"},
-                  {":srv CAP n ACK :sasl server-time\r\n", "AUTHENTICATE PLAIN\r\n"},
+                  {":srv CAP * LS :server-time away-notify\r\n",
+                   "CAP REQ :multi-prefix away-notify server-time sasl\r\n"},
+                  {":srv CAP n ACK :multi-prefix away-notify server-time sasl\r\n",
+                   "AUTHENTICATE PLAIN\r\n"},
                   {"AUTHENTICATE +\r\n", payload_line},
                   {":srv 900 n n!uid@host me :You are now logged in as me\r\n"
                    ":srv 903 n :SASL authentication successful\r\n",
@@ -189,16 +297,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {":srv CAP * NAK :sasl\r\n", "CAP END\r\n"}},
                  {"The server refused SASL; registering without it"}},
         SaslCase{"ServerWithoutSasl",
-                 {{":srv CAP * LS :multi-prefix server-time\r\n", "CAP END\r\n"}},
+                 {{":srv CAP * LS :multi-prefix server-time\r\n",
+                   "CAP REQ :multi-prefix server-time\r\n"},
+                  {":srv CAP * ACK :multi-prefix server-time\r\n", "CAP END\r\n"}},
                  {"The server offers no SASL login; registering without it"}},
         SaslCase{"ServerWithoutCap",
                  {{":srv 421 n CAP :Unknown command\r\n", ""}},
                  {"The server has no capability negotiation; registering without SASL"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// With timestamps on and no account, only server-time is asked for, and a
-// line the server dated is stamped with its time; a server without it is
-// left alone. Nothing about it is shown.
 // Over a connection without TLS the password goes out only when the
 // person agreed, and they are warned first; otherwise the login is called
 // off and registration goes on. Over TLS nothing is asked or said.
@@ -235,8 +342,7 @@ TEST(SaslNegotiation, APasswordGoesInTheClearOnlyWhenAgreedAndWarnedOf) {
       };
     CapNegotiation cap(
         "me", "hunter2", [&](const std::string& l) { events.push_back("sent " + l); },
-        [&](const std::string& t) { events.push_back("shown " + t); }, false, r.encrypted,
-        agreed);
+        [&](const std::string& t) { events.push_back("shown " + t); }, r.encrypted, agreed);
     cap.start();
     for (const char* line : {":srv CAP * LS :sasl", ":srv CAP * ACK :sasl", "AUTHENTICATE +"})
       cap.handle(line);
@@ -316,7 +422,10 @@ TEST_F(SaslLogin, ThePersonIsAskedBeforeThePasswordGoesInTheClear) {
   client().sasl_question_ms.store(60'000);
 }
 
-TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
+// Without an account server-time is asked for with the rest, and a line the
+// server dated is stamped with its time whatever the server answered.
+// Nothing about the negotiation is shown.
+TEST_F(SaslLogin, ServerTimeIsAskedForWithoutALogin) {
   write_settings("");
   setenv("TZ", "UTC", 1);
   tzset();
@@ -326,12 +435,15 @@ TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
     std::vector<Step> steps;
   } cases[] = {
       {"Offered",
-       {{":srv CAP * LS :multi-prefix server-time sasl\r\n", "CAP REQ :server-time\r\n"},
-        {":srv CAP n ACK :server-time\r\n", "CAP END\r\n"}}},
+       {{":srv CAP * LS :multi-prefix server-time sasl\r\n",
+         "CAP REQ :multi-prefix server-time\r\n"},
+        {":srv CAP n ACK :multi-prefix server-time\r\n", "CAP END\r\n"}}},
       {"Refused",
        {{":srv CAP * LS :server-time\r\n", "CAP REQ :server-time\r\n"},
         {":srv CAP n NAK :server-time\r\n", "CAP END\r\n"}}},
-      {"NotOffered", {{":srv CAP * LS :multi-prefix\r\n", "CAP END\r\n"}}},
+      {"NotOffered",
+       {{":srv CAP * LS :multi-prefix\r\n", "CAP REQ :multi-prefix\r\n"},
+        {":srv CAP n ACK :multi-prefix\r\n", "CAP END\r\n"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,14 +476,18 @@ TEST_F(SaslLogin, TimestampsAskForServerTimeAlone) {
   tzset();
 }
 
-// Without an account nothing is negotiated: registration is as it always was.
-TEST_F(SaslLogin, NoAccountNoNegotiation) {
+// A server that knows no CAP and registers the client all the same: no
+// CAP END, nothing said of a login that was never asked for.
+TEST_F(SaslLogin, AServerWithoutCapRegistersAsBefore) {
   write_settings("sasl_user=me\n");
   ScriptedServer server;
   use_server(server);
   start_reader_thread(session());
-  ASSERT_TRUE(server.wait_for("USER uid host server :Real Name\r\n")) << server.received();
-  EXPECT_EQ(server.received(), "NICK n\r\nUSER uid host server :Real Name\r\n");
+  ASSERT_TRUE(server.wait_for(registration)) << server.received();
+  server.send(":srv 001 n :Welcome to the test\r\nPING :after\r\n");
+  ASSERT_TRUE(server.wait_for("PONG :after\r\n")) << server.received();
+  EXPECT_EQ(server.received(), registration + "PONG :after\r\n");
+  for (const std::string& line : lines(general())) EXPECT_THAT(line, Not(HasSubstr("SASL")));
 }
 
 }  // namespace

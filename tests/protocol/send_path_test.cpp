@@ -142,8 +142,8 @@ class LostServerTest : public ConnectionFixture {};
 // The server goes away with lines still waiting: the reader tells each
 // typed one, in its window, as lost with the connection.
 TEST_F(LostServerTest, ALostConnectionTellsTheLinesThatWaited) {
-  // The registration's two lines and one more go at once.
-  client().send_burst.store(3);
+  // The registration's three lines and one more go at once.
+  client().send_burst.store(4);
   client().send_interval_ms.store(60'000);
   ScriptedServer server;
   connect(server);

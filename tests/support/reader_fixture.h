@@ -67,5 +67,5 @@ class ConnectionFixtureOn : public ReaderFixtureOn<Base> {
     ASSERT_TRUE(server.wait_for(registration)) << server.received();
   }
 
-  const std::string registration = "NICK n\r\nUSER uid host server :Real Name\r\n";
+  const std::string registration = "CAP LS 302\r\nNICK n\r\nUSER uid host server :Real Name\r\n";
 };

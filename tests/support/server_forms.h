@@ -157,7 +157,7 @@ inline const std::vector<FormCase>& cases() {
       {"ChannelModes",
        ":srv 324 me #chan +nt\r",
        {":srv 324 me #chan :+nt\r"},
-       in_chan("+nt ")},
+       in_chan("*** #chan has modes +nt: no messages from outside, only operators set the topic")},
   };
   return all;
 }
