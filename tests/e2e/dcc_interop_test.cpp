@@ -135,7 +135,8 @@ TEST_P(DccInteropTest, AcceptsAChat) {
   pm::set_message_box_hook(say_yes_to_chats);
   peer_->command("/dcc chat zolvotest");
   nick_corr* rec = nullptr;
-  ASSERT_TRUE(wait_until([&] { return (rec = session().windows.find(nick)) && rec->hwnd.load() != 0; }, 30));
+  ASSERT_TRUE(wait_until([&] { return (rec = session().windows.find(nick)) && rec->hwnd.load() != 0; }, 30))
+      << scrollback() << peer_->log();
   ASSERT_TRUE(wait_shown(rec, "DCC Connection Established", 1, 30)) << scrollback(rec);
   EXPECT_TRUE(chat_question_asked);
   // Opened by the peer, the window carries the unseen marker until the

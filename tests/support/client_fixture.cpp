@@ -21,6 +21,7 @@
 #include "dcc/offer.h"
 #include "protocol/connection.h"
 #include "net/sockets.h"
+#include "windows/remote_windows.h"
 #include "resources/ids.h"
 #include "support/irc_peer.h"
 #include "support/ui_fixture.h"
@@ -130,6 +131,9 @@ void ClientFixture::SetUp() {
   // pace).
   client().send_burst.store(0);
   zclock::set_fake(1'000'000);
+  // Every case starts on the same fake second: windows that earlier cases'
+  // servers and peers opened would otherwise count against this one's.
+  remote_window_gate().reset();
   pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_OK; });
 }
 
