@@ -190,7 +190,7 @@ LineEnd names(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(2));
   if (lacks_any({type, channel})) return show_other_line(session, p);
   nick_corr* rec = record_or_general(session, channel);
-  show(rec, text::format("***Users on %s = %s\n", channel.c_str(), p.text_from(3).c_str()));
+  show(rec, text::format("*** Users on %s = %s\n", channel.c_str(), p.text_from(3).c_str()));
   session.model.set_member_limit(std::size_t(std::max(1, settings().names_limit.load())));
   // Said after the names line that filled the channel.
   if (session.model.names(channel, name_words(p, 3)) && rec != session.windows.head())

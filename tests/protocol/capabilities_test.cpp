@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         CapabilityCase{"ANetsplitNamesTwentyAndCountsTheRest",
                        netsplit_of(25),
                        {{"#c",
-                         {"***Users on #c = p0 p1 p2 p3 p4 p5 p6 p7 p8 p9 p10 p11 p12 p13 p14 p15 "
+                         {"*** Users on #c = p0 p1 p2 p3 p4 p5 p6 p7 p8 p9 p10 p11 p12 p13 p14 p15 "
                           "p16 p17 p18 p19 p20 p21 p22 p23 p24 ",
                           "*** Netsplit (hub.example leaf.example): p0, p1, p2, p3, p4, p5, p6, p7, "
                           "p8, p9, p10, p11, p12, p13, p14, p15, p16, p17, p18, p19 and 5 more "

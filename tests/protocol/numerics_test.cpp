@@ -50,9 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, NumericShows,
     ::testing::Values(
         ShownCase{"Names", ":srv 353 me = #chan :bob @carol\r", "#chan",
-                  "***Users on #chan = bob @carol "},
+                  "*** Users on #chan = bob @carol "},
         ShownCase{"NamesOfAChannelWithoutWindow", ":srv 353 me = #else :bob\r", "",
-                  "***Users on #else = bob "},
+                  "*** Users on #else = bob "},
         ShownCase{"WhoisUser", ":srv 311 me bob bu host.example * :Bob Real\r", "",
                   "<bob> is bu@host.example Bob Real "},
         ShownCase{"WhoisServer", ":srv 312 me bob irc.example :Test server\r", "",

@@ -145,7 +145,7 @@ inline const std::vector<FormCase>& cases() {
       {"Names",
        ":srv 353 me = #chan :bob @carol\r",
        {tags + ":srv 353 me = #chan :bob @carol\r"},
-       in_chan("***Users on #chan = bob @carol ")},
+       in_chan("*** Users on #chan = bob @carol ")},
       {"TopicReply",
        ":srv 332 me #chan :news\r",
        {":srv 332 me #chan news\r"},

@@ -208,7 +208,7 @@ TEST_F(ModernWindowTest, TheMembershipRecordKeepsAtMostTheNamesLimit) {
   // Said after the names line that filled it.
   const std::vector<std::string> shown = lines(chan);
   const auto filling = std::find_if(shown.begin(), shown.end(), [](const std::string& l) {
-    return l.rfind("***Users on #c = n50 ", 0) == 0;
+    return l.rfind("*** Users on #c = n50 ", 0) == 0;
   });
   ASSERT_NE(filling, shown.end());
   ASSERT_NE(filling + 1, shown.end());

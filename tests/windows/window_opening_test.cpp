@@ -100,7 +100,7 @@ TEST_F(WindowOpeningTest, AJoinOfTheUsersOwnNickOpensTheChannelBehindWithItsLine
   ASSERT_NE(forced, nullptr);
   ASSERT_NE(forced->hwnd.load(), 0u);
   EXPECT_EQ(lines(forced), (std::vector<std::string>{"*** me is joining channel #forced ***",
-                                                     "***Users on #forced = me @op ",
+                                                     "*** Users on #forced = me @op ",
                                                      "<op> welcome aboard "}));
   EXPECT_EQ(lines(general()), std::vector<std::string>{});
   EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->hwnd.load()));
