@@ -37,10 +37,11 @@ std::string dcc_chat_display(const std::string& name, std::string line) {
     if (c == '\r' || c == '\n') c = ' ';
   const std::string marker = std::string(1, '\x01') + "ACTION";
   if (line.find(marker) != std::string::npos) {
-    line[line.rfind('\x01')] = ' ';
+    line.erase(line.rfind('\x01'));
     const std::size_t blank = line.find(' ');
-    const std::string rest = blank == std::string::npos ? std::string() : line.substr(blank);
-    return text::format("* %s%s *", name.c_str(), rest.c_str());
+    std::string rest = blank == std::string::npos ? std::string() : line.substr(blank);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.pop_back();
+    return text::format("* %s%s", name.c_str(), rest.c_str());
   }
   return text::format("*%s* %s", name.c_str(), line.c_str());
 }

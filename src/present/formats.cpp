@@ -23,9 +23,15 @@ Shown message(const event::Message& m) {
   s.said = m.text;
   const char* nick = s.speaker.c_str();
   switch (m.kind) {
-    case event::MessageKind::action:
-      s.text = text::format("* %s %s *", nick, m.text.c_str());
+    case event::MessageKind::action: {
+      // The words alone: not the closing marker, the line's carriage
+      // return or the blanks they leave.
+      std::string_view words = m.text;
+      while (!words.empty() && (words.back() == ' ' || words.back() == '\x01' || words.back() == '\r'))
+        words.remove_suffix(1);
+      s.text = text::format("* %s %s", nick, std::string(words).c_str());
       break;
+    }
     case event::MessageKind::notice:
       // A server's notice names nobody: "**** Looking up your hostname".
       s.speaker = m.from.nick;

@@ -274,7 +274,7 @@ bool cmd_me(const Command& c, Outgoing& out) {
     out.route = Route::server;
     out.body = text::format("PRIVMSG %s :%cACTION %s%c", c.win->name.c_str(), 1, action.c_str(), 1);
   }
-  out.echo = text::format("* %s %s *\n", c.session.nick.get().c_str(), action.c_str());
+  out.echo = text::format("* %s %s\n", c.session.nick.get().c_str(), action.c_str());
   return true;
 }
 

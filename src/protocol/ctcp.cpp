@@ -198,7 +198,8 @@ bool ctcp_display_line(Session& session, const std::string& nick, const std::str
     std::string shown = close_marker(text);
     std::size_t blank = shown.find(' ');
     std::string part = blank == std::string::npos ? std::string() : shown.substr(blank);
-    line = text::format("* %s%s *\n", nick.c_str(), part.c_str());
+    while (!part.empty() && (part.back() == ' ' || part.back() == '\r')) part.pop_back();
+    line = text::format("* %s%s\n", nick.c_str(), part.c_str());
     return true;
   }
   if (!contains(text, SOUND)) return false;

@@ -51,7 +51,7 @@ TEST(DccChatDisplay, LinesAndActions) {
   struct Row { const char* name; std::string in, shown; };
   const Row rows[] = {
       {"plain", "hello\r", "*bob* hello"},
-      {"action", "\x01" "ACTION waves\x01\r", "* bob waves  *"},
+      {"action", "\x01" "ACTION waves\x01\r", "* bob waves"},
       {"bare line feed", "hi", "*bob* hi"},
       {"carriage return inside", "a\rb\r", "*bob* a b"},
   };

@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"PingCarriesTheTime", "#chan", "/ping bob",
                  "PRIVMSG bob :\x01PING 1000000\x01\r\n", {}},
         SendCase{"MeInAChannel", "#chan", "/me waves at all",
-                 "PRIVMSG #chan :\x01" "ACTION waves at all\x01\r\n", {"* me waves at all *"}},
+                 "PRIVMSG #chan :\x01" "ACTION waves at all\x01\r\n", {"* me waves at all"}},
         SendCase{"MeInTheGeneralWindowIsNotSent", "", "/me waves", "",
                  {"Not sent: this window has no channel or nickname to send to"}},
         SendCase{"MsgWithTwoWords", "#chan", "/MSG bob two words", "PRIVMSG bob :two words\r\n",
@@ -535,7 +535,7 @@ TEST_F(CommandTest, DccChatWindowTalksOverItsOwnSocketEvenWithoutAServer) {
   type(bob, "/me waves");
   type(bob, "hello bob");
   EXPECT_EQ(read_all(partner), "\x01" "ACTION waves\x01\r\nhello bob\r\n");
-  EXPECT_THAT(lines(bob), ElementsAre("* me waves *", "<me> hello bob"));
+  EXPECT_THAT(lines(bob), ElementsAre("* me waves", "<me> hello bob"));
   EXPECT_THAT(shown_message_boxes(), IsEmpty());
 }
 

@@ -284,7 +284,7 @@ TEST_F(CtcpTest, FloodOfPingsIsRefusedForTheRestorePeriod) {
   EXPECT_EQ(lines(general()).size(), shown);
   // ... while an ACTION still shows.
   parse(":bob!u@h PRIVMSG me :\x01" "ACTION yawns\x01\r");
-  EXPECT_EQ(last_line(general()), "* bob yawns   *");
+  EXPECT_EQ(last_line(general()), "* bob yawns");
 
   zclock::advance(1);
   ping_from_bob();

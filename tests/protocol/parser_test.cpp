@@ -132,8 +132,8 @@ TEST_F(ParserTest, ActionShowsInItsOwnFormInChannelAndPrivateWindows) {
   nick_corr* bob = open_window("bob");
   parse(":bob!u@h PRIVMSG #chan :\x01" "ACTION waves\x01\r");
   parse(":bob!u@h PRIVMSG me :\x01" "ACTION nods\x01\r");
-  EXPECT_EQ(last_line(chan), "* bob waves   *");
-  EXPECT_EQ(last_line(bob), "* bob nods   *");
+  EXPECT_EQ(last_line(chan), "* bob waves");
+  EXPECT_EQ(last_line(bob), "* bob nods");
 }
 
 TEST_F(ParserTest, MissingWordsNeverShowAnEarlierLine) {

@@ -216,7 +216,7 @@ class DccChatFixtureOn : public Fixture {
     say("hello\r\n");
     EXPECT_TRUE(window_shows(bob, "*bob* hello"));
     say("\x01" "ACTION waves\x01\r\n");
-    EXPECT_TRUE(window_shows(bob, "* bob waves  *"));
+    EXPECT_TRUE(window_shows(bob, "* bob waves"));
     // Two lines in one read are two lines.
     say("one\r\ntwo\r\n");
     EXPECT_TRUE(window_shows(bob, "*bob* two"));
