@@ -17,6 +17,7 @@
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "net/sockets.h"
+#include "present/formats.h"
 #include "protocol/commands.h"
 #include "windows/output.h"
 #include "windows/registry.h"
@@ -37,11 +38,10 @@ std::string dcc_chat_display(const std::string& name, std::string line) {
     if (c == '\r' || c == '\n') c = ' ';
   const std::string marker = std::string(1, '\x01') + "ACTION";
   if (line.find(marker) != std::string::npos) {
-    line.erase(line.rfind('\x01'));
+    line[line.rfind('\x01')] = ' ';
     const std::size_t blank = line.find(' ');
-    std::string rest = blank == std::string::npos ? std::string() : line.substr(blank);
-    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.pop_back();
-    return text::format("* %s%s", name.c_str(), rest.c_str());
+    return present::action_line(
+        name, blank == std::string::npos ? std::string_view() : std::string_view(line).substr(blank + 1));
   }
   return text::format("*%s* %s", name.c_str(), line.c_str());
 }

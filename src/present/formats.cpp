@@ -17,21 +17,27 @@ std::string bracketed(const std::string& reason) {
 
 }  // namespace
 
+std::string action_line(std::string_view nick, std::string_view words) {
+  while (!words.empty() && (words.back() == ' ' || words.back() == '\x01' || words.back() == '\r'))
+    words.remove_suffix(1);
+  std::string line = "* ";
+  line += nick;
+  if (!words.empty()) {
+    line += ' ';
+    line += words;
+  }
+  return line;
+}
+
 Shown message(const event::Message& m) {
   Shown s;
   s.speaker = m.from.name();
   s.said = m.text;
   const char* nick = s.speaker.c_str();
   switch (m.kind) {
-    case event::MessageKind::action: {
-      // The words alone: not the closing marker, the line's carriage
-      // return or the blanks they leave.
-      std::string_view words = m.text;
-      while (!words.empty() && (words.back() == ' ' || words.back() == '\x01' || words.back() == '\r'))
-        words.remove_suffix(1);
-      s.text = text::format("* %s %s", nick, std::string(words).c_str());
+    case event::MessageKind::action:
+      s.text = action_line(s.speaker, m.text);
       break;
-    }
     case event::MessageKind::notice:
       // A server's notice names nobody: "**** Looking up your hostname".
       s.speaker = m.from.nick;

@@ -4,6 +4,7 @@
 // so highlight, nick completion and the script triggers take those words
 // from the event instead of reading the shown line back.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,13 @@ struct Shown {
 };
 
 // The text of a message as a channel or private window shows it: "<bob> hi",
-// "*bob* hi" (private), "**bob** hi" (a notice), "* bob waves   *".
+// "*bob* hi" (private), "**bob** hi" (a notice), "* bob waves".
 Shown message(const event::Message& m);
+
+// An action as every window shows it, DCC chats included: "* bob waves".
+// The closing CTCP marker, a carriage return and blanks at the end of
+// `words` are not shown.
+std::string action_line(std::string_view nick, std::string_view words);
 
 // The event's line; `joined` for a Join, "*** bob is joining channel #a ***".
 std::string text_of(const event::Join& e);

@@ -15,6 +15,7 @@
 #include "protocol/parser.h"
 #include "windows/output.h"
 #include "core/front_end.h"
+#include "present/formats.h"
 #include "windows/registry.h"
 
 namespace {
@@ -195,11 +196,12 @@ bool handle_ctcp_request(Session& session, const std::string& nick, const std::s
 bool ctcp_display_line(Session& session, const std::string& nick, const std::string& text,
                        std::string& line) {
   if (contains(text, ACTION)) {
-    std::string shown = close_marker(text);
-    std::size_t blank = shown.find(' ');
-    std::string part = blank == std::string::npos ? std::string() : shown.substr(blank);
-    while (!part.empty() && (part.back() == ' ' || part.back() == '\r')) part.pop_back();
-    line = text::format("* %s%s\n", nick.c_str(), part.c_str());
+    const std::string shown = close_marker(text);
+    const std::size_t blank = shown.find(' ');
+    line = present::action_line(nick, blank == std::string::npos
+                                          ? std::string_view()
+                                          : std::string_view(shown).substr(blank + 1)) +
+           "\n";
     return true;
   }
   if (!contains(text, SOUND)) return false;
