@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   register_list_windows();
   chat_window_proc = MainChatProc;
   hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
-  session().windows.add("")->hwnd.store(hwndChatDlg);
+  session().conversations.add("")->window.store(hwndChatDlg);
   session().nick.set("bench");
   session().user_id.set("bench");
   session().real_name.set("Channel List Bench");

@@ -808,23 +808,23 @@ int main(int argc, char** argv) {
   create_main_frame();
   register_list_windows();
   init_general(hwndFrame);
-  nick_corr* head = session().windows.head();
+  Conversation* head = session().conversations.head();
   const std::string target = opt.talk ? "#talk0" : "#flood";
   if (opt.talk) {
     // The person reads the first channel; the others fill up behind it.
-    for (int c = 9; c >= 1; --c) create_chat_win(session(), "#talk" + std::to_string(c));
+    for (int c = 9; c >= 1; --c) open_chat_window(session(), "#talk" + std::to_string(c));
   }
-  create_chat_win(session(), target);
-  nick_corr* chan = session().windows.find(target);
-  const pm::HWND chan_window = chan->hwnd.load();
+  open_chat_window(session(), target);
+  Conversation* chan = session().conversations.find(target);
+  const pm::HWND chan_window = chan->window.load();
   pm::HWND list = pm::window_from_id(chan_window, ids::ctl_scrollback);
   pm::HWND who_list = 0;
   if (opt.mix) {
     // What a user in a busy channel has open: a second channel, a private
     // window, the channel's "Who is here" list and the channel list; CTCP
     // flood control at three requests in ten seconds.
-    create_chat_win(session(), "#other");
-    create_chat_win(session(), "talker7");
+    open_chat_window(session(), "#other");
+    open_chat_window(session(), "talker7");
     auto plain_dialog = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
     std::vector<std::string> people;
     for (int i = 0; i < 150; ++i) people.push_back(pool_nick(i));
@@ -833,13 +833,13 @@ int main(int argc, char** argv) {
     session().model.names(target, people);
     session().model.names_end(target);
     who_list = open_who_is_here(*chan);
-    chan->who_hwnd.store(who_list);
+    chan->who_window.store(who_list);
     pm::set_window_pos(who_list, {}, pm::SWP_SHOW);
     hwndListDlg.store(pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_list));
     settings().ctcp_flood_count.store(3);
     settings().ctcp_flood_interval.store(10);
     settings().ctcp_flood_pause.store(60);
-    create_chat_win(session(), target);  // back to the front
+    open_chat_window(session(), target);  // back to the front
   }
   // The second network: its own general window and its own #flood.
   Session* second = nullptr;
@@ -847,9 +847,9 @@ int main(int argc, char** argv) {
   if (two_networks) {
     second = &client().add_session();
     front_end().open_general_window(*second);
-    create_chat_win(*second, target);
-    second_list = pm::window_from_id(second->windows.find(target)->hwnd.load(), ids::ctl_scrollback);
-    create_chat_win(session(), target);  // the first network's channel in front
+    open_chat_window(*second, target);
+    second_list = pm::window_from_id(second->conversations.find(target)->window.load(), ids::ctl_scrollback);
+    open_chat_window(session(), target);  // the first network's channel in front
   }
   const std::string last_spammer = "*spam" + std::to_string(stream.lines - 2) + "*";
   pm::process_posted();
@@ -960,8 +960,8 @@ int main(int argc, char** argv) {
               rss_peak / 1024.0, (rss_peak - rss_before) / 1024.0);
   if (opt.spam) {
     int windows = 0;
-    for (nick_corr* rec = head; rec; rec = rec->next.load())
-      if (rec->name.rfind("spam", 0) == 0 && rec->hwnd.load() != 0) ++windows;
+    for (Conversation* rec = head; rec; rec = rec->next.load())
+      if (rec->name.rfind("spam", 0) == 0 && rec->window.load() != 0) ++windows;
     std::printf("private windows opened for the wave: %d\n", windows);
   }
   if (opt.mix) {

@@ -69,7 +69,7 @@ void check_all_sent() {
 // The DCC chat of the private window, opened again when the input closed
 // the window (which closes its socket).
 void attach_partner() {
-  nick_corr* bob = fuzz::window("bob");
+  Conversation* bob = fuzz::window("bob");
   if (std::shared_ptr<DccChatLink> chat = bob->dcc_chat.get(); chat && chat->fd() == partner.client)
     return;
   ::close(partner.far);
@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string typed(reinterpret_cast<const char*>(data), size);
   for (const char* name : {"", "#chan", "bob"}) {
     for (int flag : {0, 1}) {
-      nick_corr* win = fuzz::window(name);
+      Conversation* win = fuzz::window(name);
       write_to_server(flag, win, typed);
       check_all_sent();
       // A typed DISCONNECT or RECONNECT ended the connection: the lines of

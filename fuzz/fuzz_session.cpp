@@ -26,18 +26,18 @@ constexpr std::size_t record_limit = 5000;
 RecordingFrontEnd* screen = nullptr;
 std::function<void()> attach_kept;
 
-bool is_kept(const nick_corr* r) {
-  if (r == session().windows.head()) return true;
+bool is_kept(const Conversation* r) {
+  if (r == session().conversations.head()) return true;
   for (const std::string& name : window_names)
     if (name == r->name) return true;
   return false;
 }
 
 void open_windows() {
-  nick_corr* head = session().windows.head();
-  if (!head || head->hwnd.load() == 0) screen->open_general_window(session());
+  Conversation* head = session().conversations.head();
+  if (!head || head->window.load() == 0) screen->open_general_window(session());
   for (const std::string& name : window_names)
-    if (!session().windows.find(name) || session().windows.find(name)->hwnd.load() == 0) create_chat_win(session(), name);
+    if (!session().conversations.find(name) || session().conversations.find(name)->window.load() == 0) open_chat_window(session(), name);
 }
 
 void new_session() {
@@ -48,8 +48,8 @@ void new_session() {
 
 }  // namespace
 
-nick_corr* window(const std::string& name) {
-  return name.empty() ? session().windows.head() : session().windows.find(name);
+Conversation* window(const std::string& name) {
+  return name.empty() ? session().conversations.head() : session().conversations.find(name);
 }
 
 void on_new_session(std::function<void()> attach) { attach_kept = std::move(attach); }
@@ -73,13 +73,13 @@ void set_up(int*, char***) {
 
 void restore() {
   screen->deliver();
-  if (session().windows.size() > record_limit) new_session();
+  if (session().conversations.size() > record_limit) new_session();
   // Windows an input opened (a JOIN or QUERY) close again; the kept ones
   // open again when an input closed them.
-  for (nick_corr* r = session().windows.head(); r; r = r->next.load()) {
-    if (is_kept(r) || r->hwnd.load() == 0) continue;
+  for (Conversation* r = session().conversations.head(); r; r = r->next.load()) {
+    if (is_kept(r) || r->window.load() == 0) continue;
     screen->chat_window_closed(*r);
-    r->hwnd.store(0);
+    r->window.store(0);
   }
   open_windows();
   reset_settings();

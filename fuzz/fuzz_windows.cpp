@@ -52,15 +52,15 @@ pm::MRESULT no_box(const std::string&, unsigned) { return pm::MBID_OK; }
 pm::HWND list_dialog() { return pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_list); }
 
 // #chan's "Who is here" window, as the person opens it.
-pm::HWND who_window() { return open_who_is_here(*session().windows.find("#chan")); }
+pm::HWND who_window() { return open_who_is_here(*session().conversations.find("#chan")); }
 
 void clear_list(pm::HWND dialog) {
   pm::send(pm::window_from_id(dialog, ids::ctl_list), pm::LM_DELETEALL);
 }
 
 void open_kept_window(Kept& k) {
-  create_chat_win(session(), k.name);
-  k.hwnd = session().windows.find(k.name)->hwnd.load();
+  open_chat_window(session(), k.name);
+  k.window = session().conversations.find(k.name)->window.load();
 }
 
 }  // namespace
@@ -68,8 +68,8 @@ void open_kept_window(Kept& k) {
 // The windows here stay with the one session of the run.
 void on_new_session(std::function<void()>) {}
 
-nick_corr* window(const std::string& name) {
-  return name.empty() ? session().windows.head() : session().windows.find(name);
+Conversation* window(const std::string& name) {
+  return name.empty() ? session().conversations.head() : session().conversations.find(name);
 }
 
 void set_up(int* argc, char*** argv) {
@@ -90,8 +90,8 @@ void set_up(int* argc, char*** argv) {
   client().dcc_sockets_off.store(true);
   chat_window_proc = MainChatProc;
   hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
-  nick_corr* head = session().windows.add("");
-  head->hwnd.store(hwndChatDlg);
+  Conversation* head = session().conversations.add("");
+  head->window.store(hwndChatDlg);
   head->width.store(width_rule(560, 80));
   for (const std::string& name : window_names) {
     kept.push_back({name, 0});
@@ -100,7 +100,7 @@ void set_up(int* argc, char*** argv) {
   who_dialog = who_window();
   url_dialog = list_dialog();
   channel_dialog = list_dialog();
-  session().windows.find("#chan")->who_hwnd.store(who_dialog);
+  session().conversations.find("#chan")->who_window.store(who_dialog);
   AddressDlg.store(url_dialog);
   hwndListDlg.store(channel_dialog);
   reset_settings();
@@ -115,28 +115,28 @@ void restore() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   for (Kept& k : kept) {
-    nick_corr* rec = session().windows.find(k.name);
-    if (rec->hwnd.load() != 0) continue;
-    if (pm::is_window(k.hwnd))
-      rec->hwnd.store(k.hwnd);  // detached by a PART: still on the screen
+    Conversation* rec = session().conversations.find(k.name);
+    if (rec->window.load() != 0) continue;
+    if (pm::is_window(k.window))
+      rec->window.store(k.window);  // detached by a PART: still on the screen
     else
       open_kept_window(k);
   }
-  nick_corr* chan = session().windows.find("#chan");
+  Conversation* chan = session().conversations.find("#chan");
   if (!pm::is_window(who_dialog)) who_dialog = who_window();
-  chan->who_hwnd.store(who_dialog);
+  chan->who_window.store(who_dialog);
 
   // Windows an input opened (a JOIN or QUERY) close again; their records
   // stay, as every record does.
-  for (nick_corr* r = session().windows.head(); r; r = r->next.load()) {
-    if (r == session().windows.head()) continue;
+  for (Conversation* r = session().conversations.head(); r; r = r->next.load()) {
+    if (r == session().conversations.head()) continue;
     bool is_kept = false;
     for (const Kept& k : kept) is_kept |= k.name == r->name;
     if (is_kept) continue;
-    if (pm::HWND h = r->hwnd.exchange(0)) pm::destroy_window(h);
-    if (pm::HWND h = r->who_hwnd.exchange(0)) pm::destroy_window(h);
+    if (pm::HWND h = r->window.exchange(0)) pm::destroy_window(h);
+    if (pm::HWND h = r->who_window.exchange(0)) pm::destroy_window(h);
   }
-  session().windows.head()->hwnd.store(hwndChatDlg);
+  session().conversations.head()->window.store(hwndChatDlg);
 
   clear_list(url_dialog);
   clear_list(channel_dialog);

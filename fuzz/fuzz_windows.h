@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct nick_corr;
+struct Conversation;
 
 #include "config/settings.h"
 #include "core/client.h"
@@ -32,7 +32,7 @@ void set_up(int* argc, char*** argv);
 // closed, empties the lists and resets the settings it may have changed.
 void restore();
 
-nick_corr* window(const std::string& name);
+Conversation* window(const std::string& name);
 
 // What an input may change in the session and the settings, as the next
 // input must meet it.

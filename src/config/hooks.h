@@ -6,17 +6,17 @@
 #include <string_view>
 #include <vector>
 
-struct nick_corr;
+struct Conversation;
 
 // Writes a shown line to the log file of rec's window (when logging is on).
-void write_log(nick_corr* rec, const std::string& line);
+void write_log(Conversation* rec, const std::string& line);
 // Writes a protocol line to "debug.log" (when the debug log is on).
 void write_debug_log(const std::string& line);
 // Passes text through the inbound or outbound language filter.
 void filter_inbound(std::string& text);
 void filter_outbound(std::string& text);
 // Runs the alias named `word` when one is defined; false when none is.
-bool run_alias(const std::string& word, const std::string& args, nick_corr* win);
+bool run_alias(const std::string& word, const std::string& args, Conversation* win);
 // Starts the sound player with one argument.
 void call_sound(const std::string& player, const std::string& argument);
 // The player's argument for a sound file a remote user named: `soundinv`

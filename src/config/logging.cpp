@@ -248,7 +248,7 @@ bool program_file_name(std::string_view part) {
 }
 
 // The file name of a window's log, without its folder.
-std::string window_log_base(const nick_corr& rec) {
+std::string window_log_base(const Conversation& rec) {
   const std::string part = file_part(rec.name);
   if (rec.is_channel() || !program_file_name(part)) return log_file_name("", part);
   return part + ".private.log";
@@ -267,7 +267,7 @@ std::string log_stamp() {
 }
 
 // Under the log lock: the line in the file of rec's network's folder.
-void append_network_line(const nick_corr& rec, const std::string& folder, const std::string& base,
+void append_network_line(const Conversation& rec, const std::string& folder, const std::string& base,
                          const std::string& line, std::vector<std::string>& tell) {
   append_line(text::join_path(network_folder(folder, rec.session, tell), base), line, tell);
   const auto net = client().logs.networks.find(rec.session.id());
@@ -276,7 +276,7 @@ void append_network_line(const nick_corr& rec, const std::string& folder, const 
 
 }  // namespace
 
-void write_log(nick_corr* rec, const std::string& text) {
+void write_log(Conversation* rec, const std::string& text) {
   std::vector<std::string> tell;
   {
     std::lock_guard lock(client().logs.mutex);
@@ -286,19 +286,19 @@ void write_log(nick_corr* rec, const std::string& text) {
       if ((!channel && settings().log_private.load()) || (channel && settings().log_channel.load()))
         append_network_line(*rec, folder, window_log_base(*rec),
                             log_stamp() + rec->name + "--" + text + "\n", tell);
-    } else if (rec && rec == rec->session.windows.head() && settings().log_channel.load()) {
+    } else if (rec && rec == rec->session.conversations.head() && settings().log_channel.load()) {
       append_network_line(*rec, folder, general_log_file, log_stamp() + "--" + text + "\n", tell);
     }
     if (settings().debug_log.load() == 1) append_line(debug_log_file, text + "\n", tell);
   }
   // Told outside the lock: the line is shown, and so logged, in its turn.
   // A file that fails again for it has been told already.
-  nick_corr* told = rec ? rec->session.windows.head() : nullptr;
+  Conversation* told = rec ? rec->session.conversations.head() : nullptr;
   for (std::string& line : tell) print_local_msg(1, told, std::move(line));
 }
 
 void write_debug_log(const std::string& line) {
-  write_log(client().session().windows.head(), debug_log_text(line));
+  write_log(client().session().conversations.head(), debug_log_text(line));
 }
 
 void print_tester() {

@@ -40,7 +40,7 @@ std::shared_ptr<const RexxList> snapshot(const std::shared_ptr<const RexxList>& 
 
 // One line of the file, "<procedure file> <rest>". False for comments,
 // empty lines and lines without a rest.
-bool parse_list_line(const std::string& folder, const std::string& line, rexx_corr& out) {
+bool parse_list_line(const std::string& folder, const std::string& line, RexxEntry& out) {
   if (line.empty() || line[0] == ':' || line[0] == ' ' || line[0] == '\r' || line[0] == '\n')
     return false;
   std::size_t blank = line.find(' ');
@@ -65,7 +65,7 @@ std::shared_ptr<const RexxList> load_list(const std::string& folder, const char*
       if (!line.empty() && line.back() == '\r') line.pop_back();
     }
     line = text::cut(line, file_line_cap);
-    rexx_corr rec;
+    RexxEntry rec;
     if (parse_list_line(folder, line, rec)) list->push_back(std::move(rec));
   }
   std::free(buf);
@@ -162,9 +162,9 @@ RexxOutcome run_rexx_procedure(const std::string& path, const std::string& argum
   return out;
 }
 
-void call_rexx_proc(const std::string& proc, const std::string& text, nick_corr* rec) {
+void call_rexx_proc(const std::string& proc, const std::string& text, Conversation* rec) {
   Session& session = rec ? rec->session : client().session();
-  nick_corr* head = session.windows.head();
+  Conversation* head = session.conversations.head();
   if (!rec) rec = head;
   // The general window's procedures learn which server the line is from.
   const std::string window = (!rec || rec == head) ? session.server_host.get() : rec->name;
@@ -188,14 +188,14 @@ void call_rexx_proc(const std::string& proc, const std::string& text, nick_corr*
 std::vector<std::string> matching_triggers(const std::string& line) {
   const std::shared_ptr<const RexxList> list = script_head();
   std::vector<std::string> procs;
-  for (const rexx_corr& trigger : *list)
+  for (const RexxEntry& trigger : *list)
     if (line.find(trigger.text) != std::string::npos) procs.push_back(trigger.proc_file);
   return procs;
 }
 
-bool run_alias(const std::string& word, const std::string& args, nick_corr* win) {
+bool run_alias(const std::string& word, const std::string& args, Conversation* win) {
   const std::shared_ptr<const RexxList> list = alias_head();
-  for (const rexx_corr& alias : *list) {
+  for (const RexxEntry& alias : *list) {
     if (!text::iequals(word, alias.text)) continue;
     call_rexx_proc(alias.proc_file, args, win);
     return true;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-struct nick_corr;
+struct Conversation;
 
 // One line of a script or alias file.
-struct rexx_corr {
+struct RexxEntry {
   std::string text;       // trigger text or alias command name, 127 characters
   std::string proc_file;  // the list's folder joined to the procedure's file, 127 characters
 };
-using RexxList = std::vector<rexx_corr>;
+using RexxList = std::vector<RexxEntry>;
 
 // The trigger and alias lists of the process (the client holds them).
 struct ScriptLists {
@@ -36,7 +36,7 @@ void read_als();
 
 // Runs procedure `proc` for a line of text shown in or typed into rec's
 // window, and carries out its result as commands of that window.
-void call_rexx_proc(const std::string& proc, const std::string& text, nick_corr* rec);
+void call_rexx_proc(const std::string& proc, const std::string& text, Conversation* rec);
 
 // What one RexxStart call gave back.
 struct RexxOutcome {

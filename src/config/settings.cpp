@@ -116,7 +116,7 @@ bool read_all(int fd, std::string& out, std::size_t limit) {
 // Says once that the settings file is too large to be read; not before the
 // general window is there to say it.
 void tell_too_large() {
-  if (!client().session().windows.head()) return;
+  if (!client().session().conversations.head()) return;
   if (settings().file_too_large_told.exchange(true)) return;
   print_local_msg(1, nullptr,
                   text::format("%s is larger than 1 MB and is not read: the settings are the "
@@ -156,7 +156,7 @@ std::string_view one_line(std::string_view s) {
 // Names a refused key in the general window, once per key; not before the
 // window is there to say it.
 void tell_refused(const std::string& name) {
-  if (!client().session().windows.head()) return;
+  if (!client().session().conversations.head()) return;
   {
     Settings::RefusedKeys& refused = settings().refused_keys;
     std::lock_guard lock(refused.mutex);

@@ -12,7 +12,7 @@ class NoFrontEnd final : public FrontEnd {
  public:
   bool on_ui_thread() const override { return true; }
   void show_line(WindowId, ShownLine, bool) override {}
-  void show_when_open(nick_corr*, DeferredLine) override {}
+  void show_when_open(Conversation*, DeferredLine) override {}
   void clear_window(WindowId) override {}
   void request_window(Session&, std::string, Opener) override {}
   void quit_window(WindowId) override {}
@@ -39,9 +39,9 @@ class NoFrontEnd final : public FrontEnd {
   void beep(int, int) override {}
   WindowId focused_window() const override { return 0; }
   bool window_exists(WindowId) const override { return false; }
-  WindowId create_chat_window(nick_corr&, Opener) override { return 0; }
+  WindowId create_chat_window(Conversation&, Opener) override { return 0; }
   void raise_window(WindowId) override {}
-  void chat_window_closed(nick_corr&) override {}
+  void chat_window_closed(Conversation&) override {}
   void window_list_changed() override {}
   WindowId open_general_window(Session&) override { return 0; }
   void networks_changed() override {}
@@ -81,14 +81,14 @@ bool Client::several_networks_open() const {
   std::lock_guard lock(sessions_mutex_);
   int open = 0;
   for (const auto& s : sessions_)
-    if (s->windows.head() && s->windows.head()->hwnd.load() != 0) ++open;
+    if (s->conversations.head() && s->conversations.head()->window.load() != 0) ++open;
   return open > 1;
 }
 
-Session* Client::session_of_window(WindowId hwnd) const {
-  if (hwnd == 0) return nullptr;
+Session* Client::session_of_window(WindowId window) const {
+  if (window == 0) return nullptr;
   for (Session* s : sessions())
-    if (s->windows.of_window(hwnd)) return s;
+    if (s->conversations.of_window(window)) return s;
   return nullptr;
 }
 

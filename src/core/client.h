@@ -32,9 +32,9 @@ class Client {
   // Every network, the first one first (a snapshot: a session added
   // meanwhile is not in it).
   std::vector<Session*> sessions() const;
-  // The network whose general window or chat window is `hwnd`; nullptr when
+  // The network whose general window or chat window is `window`; nullptr when
   // none is.
-  Session* session_of_window(WindowId hwnd) const;
+  Session* session_of_window(WindowId window) const;
   // The session whose id() is `id`; nullptr for one replaced by
   // renew_session, or none.
   Session* session_by_id(std::uint32_t id) const;

@@ -16,7 +16,7 @@
 #include <string>
 
 class Session;
-struct nick_corr;
+struct Conversation;
 
 // A window as the engine knows it: the handle the front end gave it
 // (0 = none).
@@ -65,7 +65,7 @@ class FrontEnd {
   // before the call returns; otherwise it queues behind earlier calls.
   virtual void show_line(WindowId window, ShownLine line, bool at_once) = 0;
   // A line for rec's window, which has been asked for and is not open yet.
-  virtual void show_when_open(nick_corr* rec, DeferredLine line) = 0;
+  virtual void show_when_open(Conversation* rec, DeferredLine line) = 0;
   virtual void clear_window(WindowId window) = 0;
   // Asks the user interface to open the chat window of `name`.
   virtual void request_window(Session& session, std::string name, Opener by) = 0;
@@ -121,12 +121,12 @@ class FrontEnd {
   virtual bool window_exists(WindowId window) const = 0;
 
   // ---- user-interface thread -----------------------------------------------
-  // Makes rec's chat window (rec->hwnd is 0) and answers its handle.
-  virtual WindowId create_chat_window(nick_corr& rec, Opener by) = 0;
+  // Makes rec's chat window (rec->window is 0) and answers its handle.
+  virtual WindowId create_chat_window(Conversation& rec, Opener by) = 0;
   // Brings an open chat window to the front.
   virtual void raise_window(WindowId window) = 0;
   // A chat window closed: its list windows go with it.
-  virtual void chat_window_closed(nick_corr& rec) = 0;
+  virtual void chat_window_closed(Conversation& rec) = 0;
   virtual void window_list_changed() = 0;
   // A network added while the program runs gets its general window.
   virtual WindowId open_general_window(Session& session) = 0;

@@ -19,8 +19,8 @@ Place general_or_top(TopRule rule) { return {Place::Kind::general_or_top, {}, ru
 // A conversation with a window (open, or asked for and on its way).
 bool has_window(const Session& session, const std::string& name) {
   if (name.empty()) return false;
-  const nick_corr* rec = session.windows.find(name);
-  return rec && (rec->hwnd.load() != 0 || rec->window_pending.load() != 0);
+  const Conversation* rec = session.conversations.find(name);
+  return rec && (rec->window.load() != 0 || rec->window_pending.load() != 0);
 }
 
 // Someone's line about themselves (a quit, a rename) goes where the person
@@ -102,13 +102,13 @@ std::vector<Place> places_of(const Session& session, const event::Event& e) {
   return std::visit(PlacesOf{session}, e);
 }
 
-std::vector<nick_corr*> windows_of(Session& session, const std::vector<Place>& places) {
-  std::vector<nick_corr*> windows;
+std::vector<Conversation*> windows_of(Session& session, const std::vector<Place>& places) {
+  std::vector<Conversation*> windows;
   for (const Place& place : places) {
-    nick_corr* rec = nullptr;
+    Conversation* rec = nullptr;
     switch (place.kind) {
       case Place::Kind::conversation:
-        rec = place.name.empty() ? nullptr : session.windows.find(place.name);
+        rec = place.name.empty() ? nullptr : session.conversations.find(place.name);
         break;
       case Place::Kind::general_or_top:
         rec = general_or_top(session, top_setting(place.rule));
@@ -119,7 +119,7 @@ std::vector<nick_corr*> windows_of(Session& session, const std::vector<Place>& p
     // A conversation without a record shows in its own network's general
     // window; one whose window is closed goes there from the output path,
     // after its log has the line.
-    if (!rec) rec = session.windows.head();
+    if (!rec) rec = session.conversations.head();
     if (!rec) continue;
     if (std::find(windows.begin(), windows.end(), rec) == windows.end()) windows.push_back(rec);
   }
@@ -128,9 +128,9 @@ std::vector<nick_corr*> windows_of(Session& session, const std::vector<Place>& p
 
 void show_event(Session& session, const event::Event& e) {
   present::Shown shown = present::shown(e);
-  const std::vector<nick_corr*> windows = windows_of(session, places_of(session, e));
+  const std::vector<Conversation*> windows = windows_of(session, places_of(session, e));
   const Said said{shown.speaker, shown.said};
-  for (nick_corr* rec : windows) print_said(rec, shown.text, said);
+  for (Conversation* rec : windows) print_said(rec, shown.text, said);
 }
 
 }  // namespace routing

@@ -8,7 +8,7 @@
 #include "core/events.h"
 
 class Session;
-struct nick_corr;
+struct Conversation;
 
 namespace routing {
 
@@ -29,7 +29,7 @@ struct Place {
 std::vector<Place> places_of(const Session& session, const event::Event& e);
 
 // The windows those places are now, each once.
-std::vector<nick_corr*> windows_of(Session& session, const std::vector<Place>& places);
+std::vector<Conversation*> windows_of(Session& session, const std::vector<Place>& places);
 
 // Presents the event and shows it in each of its windows.
 void show_event(Session& session, const event::Event& e);

@@ -83,15 +83,15 @@ void Session::note_asked(std::string_view conversation) {
   asked_at_ = zclock::now();
 }
 
-nick_corr* Session::reply_window() const {
+Conversation* Session::reply_window() const {
   std::string name;
   {
     std::lock_guard lock(asked_mutex_);
     if (asked_at_ == 0 || zclock::now() - asked_at_ > reply_seconds) return nullptr;
     name = asked_in_;
   }
-  nick_corr* rec = name.empty() ? windows.head() : windows.find(name);
-  return rec && rec->hwnd.load() != 0 ? rec : nullptr;
+  Conversation* rec = name.empty() ? conversations.head() : conversations.find(name);
+  return rec && rec->window.load() != 0 ? rec : nullptr;
 }
 
 void Session::note_sent(std::string_view conversation, std::string text) {

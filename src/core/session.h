@@ -95,7 +95,7 @@ class Session {
   SharedText own_entry{text::server_text_cap};
 
   // The chat windows of this network, the general window's first.
-  WindowRecords windows{*this};
+  Conversations conversations{*this};
   // The channels the last LIST reply named (the Channel List shows them),
   // and which of them the channel search lets through: any name and topic
   // (empty), 0 to 9999 users.
@@ -137,7 +137,7 @@ class Session {
   // command recent: note_asked says where, reply_window answers it
   // (nullptr: none).
   void note_asked(std::string_view conversation);
-  nick_corr* reply_window() const;
+  Conversation* reply_window() const;
   // The last text sent to each conversation, so that a refusal of it can
   // name it once.
   void note_sent(std::string_view conversation, std::string text);

@@ -384,7 +384,7 @@ std::string folder_notice(const Decision& decision) {
 }
 
 void connect_to_url(Session& session, const IrcUrl& url) {
-  if (!url.channel.empty()) create_chat_win(session, url.channel, Opener::person);
+  if (!url.channel.empty()) open_chat_window(session, url.channel, Opener::person);
   disconnect_from_server(session);
   session.server_password.set("");
   session.server_host.set(url.host);

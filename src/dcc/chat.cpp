@@ -24,10 +24,10 @@
 
 namespace {
 
-void show(nick_corr* rec, const char* line) { print_msg(1, rec, line); }
+void show(Conversation* rec, const char* line) { print_msg(1, rec, line); }
 
-void set_suffix(nick_corr* rec, const char* suffix) {
-  front_end().set_title_suffix(rec->hwnd.load(), suffix);
+void set_suffix(Conversation* rec, const char* suffix) {
+  front_end().set_title_suffix(rec->window.load(), suffix);
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ std::string dcc_chat_display(const std::string& name, std::string line) {
 
 namespace {
 
-void show_chat_line(nick_corr* rec, const std::string& line) {
+void show_chat_line(Conversation* rec, const std::string& line) {
   if (settings().beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
   print_said(rec, text::cut(dcc_chat_display(rec->name, line), text::message_cap) + "\n",
              Said{rec->name, line});
@@ -65,7 +65,7 @@ void watch(DccCancel* cancel, int sock) {
 
 // The chat has ended: the window is a private window again, its link is
 // closed (socket included), and typed lines that never went are told.
-void end_chat(nick_corr* rec, DccChatLink& chat, DccCancel* cancel) {
+void end_chat(Conversation* rec, DccChatLink& chat, DccCancel* cancel) {
   watch(cancel, -1);
   rec->dcc_chat.clear_if(&chat);
   const std::vector<UnsentNote> unsent = chat.close();
@@ -76,7 +76,7 @@ void end_chat(nick_corr* rec, DccChatLink& chat, DccCancel* cancel) {
 
 }  // namespace
 
-void dccchatproc(nick_corr* rec, DccChatLink& chat) {
+void dccchatproc(Conversation* rec, DccChatLink& chat) {
   set_suffix(rec, "DCC Private");
   const int sock = chat.fd();
   SendQueue& out = chat.queue();
@@ -112,7 +112,7 @@ void dccchatproc(nick_corr* rec, DccChatLink& chat) {
   }
 }
 
-void dcc_chat_out(nick_corr* rec, std::string nick, DccCancel* cancel) {
+void dcc_chat_out(Conversation* rec, std::string nick, DccCancel* cancel) {
   if (client().dcc_sockets_off.load()) return;
   const int listener = net::make_stream_socket();
   if (listener < 0) return;
@@ -146,7 +146,7 @@ void dcc_chat_out(nick_corr* rec, std::string nick, DccCancel* cancel) {
   end_chat(rec, *chat, cancel);
 }
 
-void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port,
+void dcc_chat_in(Conversation* rec, std::string nick, std::uint32_t addr, int port,
                  DccCancel* cancel) {
   if (client().dcc_sockets_off.load()) return;
   const int sock = net::make_stream_socket();
@@ -174,7 +174,7 @@ namespace {
 
 // A chat worker of rec's network.
 template <typename Work>
-void start_chat_worker(nick_corr* rec, Work work) {
+void start_chat_worker(Conversation* rec, Work work) {
   auto done = std::make_shared<std::atomic<bool>>(false);
   auto cancel = std::make_shared<DccCancel>();
   rec->session.add_worker(std::thread([work = std::move(work), done, cancel] {
@@ -186,11 +186,11 @@ void start_chat_worker(nick_corr* rec, Work work) {
 
 }  // namespace
 
-void start_dcc_chat_out(nick_corr* rec, const std::string& nick) {
+void start_dcc_chat_out(Conversation* rec, const std::string& nick) {
   start_chat_worker(rec, [rec, nick](DccCancel* cancel) { dcc_chat_out(rec, nick, cancel); });
 }
 
-void start_dcc_chat_in(nick_corr* rec, const std::string& nick, std::uint32_t addr, int port) {
+void start_dcc_chat_in(Conversation* rec, const std::string& nick, std::uint32_t addr, int port) {
   start_chat_worker(rec, [rec, nick, addr, port](DccCancel* cancel) {
     dcc_chat_in(rec, nick, addr, port, cancel);
   });

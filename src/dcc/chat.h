@@ -7,25 +7,25 @@
 #include <cstdint>
 #include <string>
 
-struct nick_corr;
+struct Conversation;
 class DccCancel;
 class DccChatLink;
 
 // Listens, offers a chat to nick through the server and, once the peer
 // connects, runs the chat. Runs on the calling thread; `cancel` (when
 // given) wakes its waiting accept or receive.
-void dcc_chat_out(nick_corr* rec, std::string nick, DccCancel* cancel = nullptr);
+void dcc_chat_out(Conversation* rec, std::string nick, DccCancel* cancel = nullptr);
 // Connects to an offered chat and runs it. addr in host byte order.
-void dcc_chat_in(nick_corr* rec, std::string nick, std::uint32_t addr, int port,
+void dcc_chat_in(Conversation* rec, std::string nick, std::uint32_t addr, int port,
                  DccCancel* cancel = nullptr);
 // The same on worker threads of rec's network, which stops them when it
 // goes.
-void start_dcc_chat_out(nick_corr* rec, const std::string& nick);
-void start_dcc_chat_in(nick_corr* rec, const std::string& nick, std::uint32_t addr, int port);
+void start_dcc_chat_out(Conversation* rec, const std::string& nick);
+void start_dcc_chat_in(Conversation* rec, const std::string& nick, std::uint32_t addr, int port);
 
 // The loop of rec's connected chat: shows what arrives, writes what the
 // window queued; returns when the connection ends (the caller closes it).
-void dccchatproc(nick_corr* rec, DccChatLink& chat);
+void dccchatproc(Conversation* rec, DccChatLink& chat);
 
 // The display line of one received chat line (its line feed taken off):
 // "*nick* text", or "* nick text *" for an action. A line keeps at most

@@ -4,7 +4,7 @@
 // only while the link is open and happens under the queue's lock, which
 // the close takes first, so the window never writes to a closed (or
 // reused) descriptor. The window holds the link while the chat is open
-// (nick_corr::dcc_chat), the chat worker for as long as it runs.
+// (Conversation::dcc_chat), the chat worker for as long as it runs.
 #include <memory>
 #include <mutex>
 #include <string>

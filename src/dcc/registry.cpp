@@ -10,26 +10,26 @@ std::string dcc_record_name(std::string_view nick) {
 
 DccDialogs::~DccDialogs() {
   while (head_) {
-    dcc_corr* gone = head_;
+    DccDialogRecord* gone = head_;
     head_ = gone->next;
     delete gone;
   }
 }
 
-dcc_corr* DccDialogs::add(std::string_view name, WindowId hwnd) {
-  auto* rec = new dcc_corr;
+DccDialogRecord* DccDialogs::add(std::string_view name, WindowId window) {
+  auto* rec = new DccDialogRecord;
   rec->name = text::cut(name, text::name_cap);
-  rec->hwnd = hwnd;
-  dcc_corr** link = &head_;
+  rec->window = window;
+  DccDialogRecord** link = &head_;
   while (*link) link = &(*link)->next;
   *link = rec;
   return rec;
 }
 
-bool DccDialogs::remove(WindowId hwnd) {
-  for (dcc_corr** link = &head_; *link; link = &(*link)->next) {
-    if ((*link)->hwnd != hwnd) continue;
-    dcc_corr* gone = *link;
+bool DccDialogs::remove(WindowId window) {
+  for (DccDialogRecord** link = &head_; *link; link = &(*link)->next) {
+    if ((*link)->window != window) continue;
+    DccDialogRecord* gone = *link;
     *link = gone->next;
     delete gone;
     return true;
@@ -37,15 +37,15 @@ bool DccDialogs::remove(WindowId hwnd) {
   return false;
 }
 
-dcc_corr* add_dcc_corr(Session& session, std::string_view name, WindowId hwnd) {
-  dcc_corr* rec = session.dcc_dialogs.add(name, hwnd);
+DccDialogRecord* add_dcc_dialog(Session& session, std::string_view name, WindowId window) {
+  DccDialogRecord* rec = session.dcc_dialogs.add(name, window);
   refresh_window_list();
   return rec;
 }
 
-int delete_dcc_corr(WindowId hwnd) {
+int remove_dcc_dialog(WindowId window) {
   for (Session* session : client().sessions())
-    if (session->dcc_dialogs.remove(hwnd)) {
+    if (session->dcc_dialogs.remove(window)) {
       refresh_window_list();
       return 1;
     }

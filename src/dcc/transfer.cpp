@@ -91,7 +91,7 @@ Session& network_of(const Job& job) {
 
 template <class Job>
 void general_line(const Job& job, int flag, const std::string& line) {
-  print_msg(flag, network_of(job).windows.head(), line);
+  print_msg(flag, network_of(job).conversations.head(), line);
 }
 
 template <class Job>
@@ -291,7 +291,7 @@ void dcc_command(Session& session, const std::string& command) {
   if (DccCommandSink sink = client().dcc_command_sink.load())
     sink(command);
   else
-    write_to_server(0, session.windows.head(), command);
+    write_to_server(0, session.conversations.head(), command);
 }
 
 void DccCancel::cancel() {
@@ -448,7 +448,7 @@ void dcc_recv_thread(DccRecvJob job) {
   if (cancel.cancelled()) return report_cancel(job, cancelled);
   if (end == RecvEnd::complete) {
     status(job.stat, dcc_item::button, "Complete");
-    print_msg(0, network_of(job).windows.head(),
+    print_msg(0, network_of(job).conversations.head(),
               text::format("DCC RECEIVE from %s file %s is complete\n", nick, name.c_str()));
     return;
   }
@@ -491,5 +491,5 @@ void auto_dcc_send(Session& session, const std::string& nick, const std::string&
   const std::string line =
       text::cut(text::format("DCC SEND %s file %s", job.nick.c_str(), job.path.c_str()), 127);
   start_dcc_send(job);
-  print_local_msg(1, session.windows.head(), line + "\n");
+  print_local_msg(1, session.conversations.head(), line + "\n");
 }

@@ -24,9 +24,9 @@ const char* change_name(NickChange change) {
 RecordingFrontEnd::RecordingFrontEnd() : own_thread_(std::this_thread::get_id()) {}
 
 WindowId RecordingFrontEnd::open_general_window(Session& session) {
-  nick_corr* head = session.windows.add("");
+  Conversation* head = session.conversations.add("");
   const WindowId id = create_chat_window(*head, Opener::person);
-  head->hwnd.store(id);
+  head->window.store(id);
   return id;
 }
 
@@ -137,7 +137,7 @@ void RecordingFrontEnd::show_line(WindowId window, ShownLine line, bool) {
   if (keep_calls_) calls_.push_back({line.emphasis ? "highlight" : "line", window, std::move(plain)});
 }
 
-void RecordingFrontEnd::show_when_open(nick_corr* rec, DeferredLine line) {
+void RecordingFrontEnd::show_when_open(Conversation* rec, DeferredLine line) {
   on_own_thread([rec, line = std::move(line)]() mutable { show_deferred_line(rec, std::move(line)); });
 }
 
@@ -160,13 +160,13 @@ void RecordingFrontEnd::request_window(Session& session, std::string name, Opene
     if (by == Opener::remote)
       open_requested_window(session, name);
     else
-      create_chat_win(session, name, Opener::remote);
+      open_chat_window(session, name, Opener::remote);
   });
 }
 
 void RecordingFrontEnd::dismiss(WindowId window) {
-  nick_corr* rec = find_hwnd_corr(window);
-  if (rec && rec == rec->session.windows.head()) return;
+  Conversation* rec = conversation_of_window(window);
+  if (rec && rec == rec->session.conversations.head()) return;
   win_dismissed(window);
   std::lock_guard lock(mutex_);
   windows_.erase(window);
@@ -260,26 +260,26 @@ void RecordingFrontEnd::beep(int frequency_hz, int duration_ms) {
   record("beep", 0, std::to_string(frequency_hz) + " " + std::to_string(duration_ms));
 }
 
-WindowId RecordingFrontEnd::create_chat_window(nick_corr& rec, Opener by) {
+WindowId RecordingFrontEnd::create_chat_window(Conversation& rec, Opener by) {
   WindowId id = 0;
   {
     std::lock_guard lock(mutex_);
     id = next_window_++;
     windows_[id];
   }
-  rec.hwnd.store(id);
+  rec.window.store(id);
   record(by == Opener::person ? "open" : "open_behind", id, rec.name);
   return id;
 }
 
 void RecordingFrontEnd::raise_window(WindowId window) { record("raise", window, {}); }
 
-void RecordingFrontEnd::chat_window_closed(nick_corr& rec) {
+void RecordingFrontEnd::chat_window_closed(Conversation& rec) {
   {
     std::lock_guard lock(mutex_);
-    windows_.erase(rec.hwnd.load());
+    windows_.erase(rec.window.load());
   }
-  record("closed", rec.hwnd.load(), rec.name);
+  record("closed", rec.window.load(), rec.name);
 }
 
 void RecordingFrontEnd::window_list_changed() {}

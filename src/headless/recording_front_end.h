@@ -60,7 +60,7 @@ class RecordingFrontEnd final : public FrontEnd {
   // ---- FrontEnd ----
   bool on_ui_thread() const override;
   void show_line(WindowId window, ShownLine line, bool at_once) override;
-  void show_when_open(nick_corr* rec, DeferredLine line) override;
+  void show_when_open(Conversation* rec, DeferredLine line) override;
   void clear_window(WindowId window) override;
   void request_window(Session& session, std::string name, Opener by) override;
   void quit_window(WindowId window) override;
@@ -89,9 +89,9 @@ class RecordingFrontEnd final : public FrontEnd {
   void beep(int frequency_hz, int duration_ms) override;
   WindowId focused_window() const override;
   bool window_exists(WindowId window) const override { return is_open(window); }
-  WindowId create_chat_window(nick_corr& rec, Opener by) override;
+  WindowId create_chat_window(Conversation& rec, Opener by) override;
   void raise_window(WindowId window) override;
-  void chat_window_closed(nick_corr& rec) override;
+  void chat_window_closed(Conversation& rec) override;
   void window_list_changed() override;
   void networks_changed() override {}
   void preferred_channel(std::string name) override;

@@ -30,10 +30,10 @@ std::string ban_command(const std::string& channel, const std::string& line) {
   return text::format("/MODE %s +b *!%s", channel.c_str(), address.c_str());
 }
 
-nick_corr* find_chanopt_corr(WindowId dlg) {
+Conversation* conversation_of_options_window(WindowId dlg) {
   if (dlg == 0) return nullptr;
   for (Session* session : client().sessions())
-    for (nick_corr* r = session->windows.head(); r; r = r->next.load())
-      if (r->chanopt_hwnd.load() == dlg) return r;
+    for (Conversation* r = session->conversations.head(); r; r = r->next.load())
+      if (r->options_window.load() == dlg) return r;
   return nullptr;
 }

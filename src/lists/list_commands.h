@@ -7,7 +7,7 @@
 
 #include "core/front_end.h"
 
-struct nick_corr;
+struct Conversation;
 
 // The n-th blank-separated word of a line (from 1); empty when it has fewer.
 std::string word_of(std::string_view line, int n);
@@ -31,4 +31,4 @@ std::vector<std::string> change_options_commands(const std::string& channel,
 std::string ban_command(const std::string& channel, const std::string& line);
 
 // The channel record whose Channel Options dialog is dlg, or nullptr.
-nick_corr* find_chanopt_corr(WindowId dlg);
+Conversation* conversation_of_options_window(WindowId dlg);

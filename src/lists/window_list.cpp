@@ -21,23 +21,23 @@ void add_line(std::vector<WindowListLine>& lines, std::string name, WindowId win
 
 std::vector<WindowListLine> window_list_lines(const Session& session) {
   std::vector<WindowListLine> lines;
-  nick_corr* head = session.windows.head();
-  for (nick_corr* r = head; r; r = r->next.load()) {
-    const WindowId h = r->hwnd.load();
+  Conversation* head = session.conversations.head();
+  for (Conversation* r = head; r; r = r->next.load()) {
+    const WindowId h = r->window.load();
     if (h == 0) continue;
     // A window with lines not yet seen carries the same mark as its title.
     const std::string name = r == head ? general_name : r->name;
     add_line(lines, r->unseen.load() ? unseen_marker + name : name, h);
   }
-  for (const dcc_corr* d = session.dcc_dialogs.head(); d; d = d->next)
-    if (d->hwnd != 0) add_line(lines, d->name, d->hwnd);
+  for (const DccDialogRecord* d = session.dcc_dialogs.head(); d; d = d->next)
+    if (d->window != 0) add_line(lines, d->name, d->window);
   return lines;
 }
 
 std::vector<WindowListLine> window_list_lines(const std::vector<Session*>& sessions) {
   std::vector<const Session*> open;
   for (const Session* s : sessions)
-    if (s->windows.head() && s->windows.head()->hwnd.load() != 0) open.push_back(s);
+    if (s->conversations.head() && s->conversations.head()->window.load() != 0) open.push_back(s);
   if (open.size() <= 1) return open.empty() ? std::vector<WindowListLine>{} : window_list_lines(*open.front());
   std::vector<WindowListLine> lines;
   for (const Session* s : open) {

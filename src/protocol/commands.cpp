@@ -104,14 +104,14 @@ void open_window(Session& session, int flag, const std::string& name) {
   // Only the user-interface thread touches windows; from anywhere else the
   // main frame opens it.
   if (flag == 0 && front_end().on_ui_thread())
-    create_chat_win(session, name);
+    open_chat_window(session, name);
   else
     front_end().request_window(session, name, Opener::person);
 }
 
 struct Command {
   int flag;
-  nick_corr* win;
+  Conversation* win;
   Session& session;  // the window's network (the first one without a window)
   std::string word;  // command word, at most 31 characters
   std::string args;  // from the blank after the word
@@ -137,8 +137,8 @@ bool cmd_xxdebug(const Command&, Outgoing&) {
 }
 
 bool cmd_clear(const Command& c, Outgoing&) {
-  if (c.win && c.win->hwnd.load()) {
-    front_end().clear_window(c.win->hwnd.load());
+  if (c.win && c.win->window.load()) {
+    front_end().clear_window(c.win->window.load());
     c.win->line_count.store(0);
   }
   return false;
@@ -191,7 +191,7 @@ bool cmd_ignore(const Command& c, Outgoing&) {
   }
   const std::string_view time = text::next_word(rest);
   if (time.empty()) {
-    add_ignore_corr(c.session.ignore_list, nick, ignore_forever);
+    add_ignore(c.session.ignore_list, nick, ignore_forever);
     print_local_msg(1, c.win, text::format("Ignoring %s until /unignore\n", nick.c_str()));
     return false;
   }
@@ -199,7 +199,7 @@ bool cmd_ignore(const Command& c, Outgoing&) {
   if (seconds <= 0 || seconds > 100000000 ||
       time.find_first_not_of("0123456789") != std::string_view::npos)
     return usage(c);
-  add_ignore_corr(c.session.ignore_list, nick, int(seconds));
+  add_ignore(c.session.ignore_list, nick, int(seconds));
   print_local_msg(1, c.win, text::format("Ignoring %s for %lld seconds\n", nick.c_str(), seconds));
   return false;
 }
@@ -208,7 +208,7 @@ bool cmd_unignore(const Command& c, Outgoing&) {
   const std::string nick = ignore_entry_text(first_word(c.args));
   if (nick.empty()) return usage(c);
   print_local_msg(1, c.win,
-                  delete_ignore_corr(c.session.ignore_list, nick)
+                  remove_ignore(c.session.ignore_list, nick)
                       ? text::format("No longer ignoring %s\n", nick.c_str())
                       : text::format("%s is not ignored\n", nick.c_str()));
   return false;
@@ -344,10 +344,10 @@ bool cmd_kick(const Command& c, Outgoing& out) {
 }
 
 bool cmd_leave(const Command& c, Outgoing&) {
-  if (!c.win || c.win == c.session.windows.head()) return false;
-  const WindowId hwnd = c.win->hwnd.load();
-  if (!hwnd) return false;
-  front_end().close_window(hwnd, c.flag == 0 && front_end().on_ui_thread());
+  if (!c.win || c.win == c.session.conversations.head()) return false;
+  const WindowId window = c.win->window.load();
+  if (!window) return false;
+  front_end().close_window(window, c.flag == 0 && front_end().on_ui_thread());
   return false;
 }
 
@@ -551,8 +551,8 @@ bool cmd_quote(const Command& c, Outgoing& out) {
 
 // Closes the window as its close button does.
 bool cmd_close(const Command& c, Outgoing&) {
-  const WindowId hwnd = c.win ? c.win->hwnd.load() : 0;
-  if (hwnd) front_end().close_window(hwnd, c.flag == 0 && front_end().on_ui_thread());
+  const WindowId window = c.win ? c.win->window.load() : 0;
+  if (window) front_end().close_window(window, c.flag == 0 && front_end().on_ui_thread());
   return false;
 }
 
@@ -703,9 +703,9 @@ bool asks_for_replies(const std::string& word) {
   return false;
 }
 
-Session& session_of(nick_corr* win) { return win ? win->session : client().session(); }
+Session& session_of(Conversation* win) { return win ? win->session : client().session(); }
 
-Command split_command(int flag, nick_corr* win, const std::string& line) {
+Command split_command(int flag, Conversation* win, const std::string& line) {
   Command c{flag, win, session_of(win), {}, {}, line.substr(1)};
   std::size_t blank = c.after_slash.find(' ');
   std::string word = c.after_slash.substr(0, blank);
@@ -721,7 +721,7 @@ enum class Remember { yes, no };
 enum class Reading { commands, text_only };
 
 // Builds what a line produces; false when it was handled locally.
-bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
+bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& out,
                Remember remember, Reading reading) {
   if (line[0] != '/' || reading == Reading::text_only) {
     if (remember == Remember::yes) save_cmd(line);
@@ -760,12 +760,12 @@ bool interpret(int flag, nick_corr* win, const std::string& line, Outgoing& out,
   return true;
 }
 
-void refuse_unconnected(nick_corr* win) {
+void refuse_unconnected(Conversation* win) {
   front_end().message_box("Connect to a server first");
-  print_local_msg(1, win ? win : session_of(win).windows.head(), "Connect to a server first\n");
+  print_local_msg(1, win ? win : session_of(win).conversations.head(), "Connect to a server first\n");
 }
 
-void echo(int flag, nick_corr* win, std::string line) {
+void echo(int flag, Conversation* win, std::string line) {
   if (flag == 0)
     print_local_msg(1, win, std::move(line));
   else
@@ -775,7 +775,7 @@ void echo(int flag, nick_corr* win, std::string line) {
 // Where a line the person typed came from, and how they know it: told
 // there should it never go out. Lines the program or a script sends carry
 // no text, and nobody is told about them.
-UnsentNote note_for(nick_corr* win, bool typed, std::string_view known_as) {
+UnsentNote note_for(Conversation* win, bool typed, std::string_view known_as) {
   if (!typed) return {};
   std::string text(known_as);
   if (!text.empty() && text.back() == '\n') text.pop_back();
@@ -786,9 +786,9 @@ std::string unsent_line(const char* why, const std::string& text) {
   return text::format("Not sent (%s): %s\n", why, text.c_str());
 }
 
-void tell_refused(nick_corr* win, const UnsentNote& note) {
+void tell_refused(Conversation* win, const UnsentNote& note) {
   if (note.text.empty()) return;
-  print_local_msg(1, win ? win : session_of(win).windows.head(), unsent_line(unsent_full, note.text));
+  print_local_msg(1, win ? win : session_of(win).conversations.head(), unsent_line(unsent_full, note.text));
 }
 
 SendQueue::Push queue_server_line(Session& session, const std::string& body, UnsentNote note,
@@ -814,7 +814,7 @@ SendQueue::Push queue_server_line(Session& session, const std::string& body, Uns
 
 // Queues a line for the server and echoes it; a line refused for a full
 // queue is told in its window, a lost connection in the general window.
-void queue_or_tell(int flag, nick_corr* win, const std::string& body, const std::string& echoed,
+void queue_or_tell(int flag, Conversation* win, const std::string& body, const std::string& echoed,
                    bool typed) {
   Session& session = session_of(win);
   UnsentNote note =
@@ -832,7 +832,7 @@ void queue_or_tell(int flag, nick_corr* win, const std::string& body, const std:
   }
 }
 
-void send_pieces(int flag, nick_corr* win, const Outgoing& out, bool typed) {
+void send_pieces(int flag, Conversation* win, const Outgoing& out, bool typed) {
   Session& session = session_of(win);
   const std::size_t room = text_room(out.split_head, session.nick.get());
   // "PRIVMSG #chan :": a refusal of the text names it.
@@ -862,7 +862,7 @@ void send_pieces(int flag, nick_corr* win, const Outgoing& out, bool typed) {
 // A line for the window's DCC chat: queued on the chat's own connection,
 // never waiting for the peer. A chat that has ended gives the window back
 // to the server.
-void deliver_to_chat(int flag, nick_corr* win, const Outgoing& out, bool typed) {
+void deliver_to_chat(int flag, Conversation* win, const Outgoing& out, bool typed) {
   const std::shared_ptr<DccChatLink> chat = win->dcc_chat.get();
   UnsentNote note = note_for(win, typed, !out.known_as.empty() ? out.known_as
                                          : out.echo.empty()      ? out.body
@@ -881,7 +881,7 @@ void deliver_to_chat(int flag, nick_corr* win, const Outgoing& out, bool typed) 
   if (!out.echo.empty()) echo(flag, win, out.echo);
 }
 
-void deliver(int flag, nick_corr* win, const Outgoing& out, bool typed) {
+void deliver(int flag, Conversation* win, const Outgoing& out, bool typed) {
   if (out.route == Route::dcc) {
     deliver_to_chat(flag, win, out, typed);
     return;
@@ -913,15 +913,15 @@ void tell_unsent(const std::vector<UnsentNote>& notes, const char* why) {
     if (note.text.empty()) continue;
     Session* session = client().session_by_id(note.session_id);
     if (!session) continue;
-    nick_corr* rec = note.window.empty() ? nullptr : session->windows.find(note.window);
-    if (!rec || rec->hwnd.load() == 0) rec = session->windows.head();
+    Conversation* rec = note.window.empty() ? nullptr : session->conversations.find(note.window);
+    if (!rec || rec->window.load() == 0) rec = session->conversations.head();
     print_local_msg(1, rec, unsent_line(why, note.text));
   }
 }
 
 namespace {
 
-void write_line(int flag, nick_corr* win, std::string line, Remember remember,
+void write_line(int flag, Conversation* win, std::string line, Remember remember,
                 Reading reading = Reading::commands) {
   if (settings().debug_log.load() == 1) write_debug_log(line);
   if (line.empty()) return;
@@ -937,15 +937,15 @@ void write_line(int flag, nick_corr* win, std::string line, Remember remember,
 
 }  // namespace
 
-void write_to_server(int flag, nick_corr* win, std::string line) {
+void write_to_server(int flag, Conversation* win, std::string line) {
   write_line(flag, win, std::move(line), Remember::yes);
 }
 
-void write_text_to_server(nick_corr* win, std::string text) {
+void write_text_to_server(Conversation* win, std::string text) {
   write_line(0, win, std::move(text), Remember::yes, Reading::text_only);
 }
 
-void send_by_program(nick_corr* win, std::string line) {
+void send_by_program(Conversation* win, std::string line) {
   write_line(0, win, std::move(line), Remember::no);
 }
 
@@ -960,6 +960,6 @@ void list_preferred_channels(Session& session) {
   rest = value;
   for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest)) {
     if (w.size() <= 2) break;
-    write_to_server(0, session.windows.head(), "/LIST " + std::string(w));
+    write_to_server(0, session.conversations.head(), "/LIST " + std::string(w));
   }
 }

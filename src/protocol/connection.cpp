@@ -53,7 +53,7 @@ unsigned next_thread_number() {
 // ---- the connection of one reader -----------------------------------------------------
 
 void show(Session& session, std::string line) {
-  print_msg(0, session.windows.head(), std::move(line));
+  print_msg(0, session.conversations.head(), std::move(line));
 }
 
 bool is_current(const Session& session, unsigned id) { return session.reader_id.load() == id; }
@@ -138,7 +138,7 @@ std::shared_ptr<Transport> open_transport(Session& session, int fd, const std::s
 
 void register_user(Session& session, CapNegotiation& cap) {
   cap.start();
-  nick_corr* general = session.windows.head();
+  Conversation* general = session.conversations.head();
   const std::string pass = session.server_password.get();
   if (!pass.empty()) send_by_program(general, "/PASS " + pass);
   send_by_program(general, "/NICK " + session.nick.get());
@@ -476,18 +476,18 @@ void tell_not_connected(Session& session, const UnsentNote& note) {
   // A QUIT typed while the network waits to come back ends the wait.
   if (session.quit_requested.load()) zclock::wake_sleepers();
   if (note.text.empty())
-    print_local_msg(1, session.windows.head(), "Connection to IRC server lost\n");
+    print_local_msg(1, session.conversations.head(), "Connection to IRC server lost\n");
   else
     tell_unsent({note}, unsent_offline);
 }
 
 void rejoin_channels(Session& session, int flag) {
-  nick_corr* general = session.windows.head();
-  for (nick_corr* r = general; r; r = r->next.load()) {
-    if (!r->is_channel() || r->hwnd.load() == 0) continue;
+  Conversation* general = session.conversations.head();
+  for (Conversation* r = general; r; r = r->next.load()) {
+    if (!r->is_channel() || r->window.load() == 0) continue;
     // The topic the title shows may have changed meanwhile: the server
     // tells the one there is, if any, as the join is answered.
-    front_end().set_title_suffix(r->hwnd.load(), "");
+    front_end().set_title_suffix(r->window.load(), "");
     send_by_program(general, "/JOIN " + r->name);
   }
   if (flag == 0) return;

@@ -59,7 +59,7 @@ void show_request(const Session& session, const std::string& nick, const std::st
 }
 
 void answer_ping(const Session& session, const std::string& nick, const std::string& text) {
-  send_by_program(session.windows.head(), text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
+  send_by_program(session.conversations.head(), text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
   show_request(session, nick, text);
 }
 
@@ -67,13 +67,13 @@ void answer_ping(const Session& session, const std::string& nick, const std::str
 void answer_with(const Session& session, const std::string& nick, const std::string& text,
                  const char* word, const std::string& answer) {
   if (nick.empty()) return;  // a server's request names nobody to answer
-  send_by_program(session.windows.head(),
+  send_by_program(session.conversations.head(),
                   text::format("/NOTICE %s :%c%s %s%c", nick.c_str(), 1, word, answer.c_str(), 1));
   show_request(session, nick, text);
 }
 
 void answer_version(const Session& session, const std::string& nick, const std::string& text) {
-  send_by_program(session.windows.head(), text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
+  send_by_program(session.conversations.head(), text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
                                            version_reply().c_str(), 1));
   show_request(session, nick, text);
 }
@@ -122,7 +122,7 @@ int check_ctcp_flood(Session& session) {
   if (now - session.last_ctcp_time.load() < settings().ctcp_flood_interval.load()) {
     if (session.ctcp_count.fetch_add(1) + 1 > settings().ctcp_flood_count.load()) {
       session.ctcp_count.store(0);
-      print_msg(1, session.windows.head(),
+      print_msg(1, session.conversations.head(),
                 text::format("CTCP flood detected, will allow CTCPs in %i seconds\n",
                              settings().ctcp_flood_pause.load()));
       session.ctcp_stopped_at.store(now);
@@ -228,12 +228,12 @@ PingAnswer handle_ping_answer(Session& session, const std::string& nick, const s
   session.reader_start_time.store(now);
   std::string_view rest = text;
   if (text::next_word(rest).empty()) {
-    print_msg(0, session.windows.head(), text::format("PARSE ERROR11 %s\n", error_text.c_str()));
+    print_msg(0, session.conversations.head(), text::format("PARSE ERROR11 %s\n", error_text.c_str()));
     return PingAnswer::error;
   }
   std::string_view sent = text::next_word(rest);
   if (sent.empty()) {
-    print_msg(0, session.windows.head(), text::format("PARSE ERROR12 %s\n", error_text.c_str()));
+    print_msg(0, session.conversations.head(), text::format("PARSE ERROR12 %s\n", error_text.c_str()));
     return PingAnswer::error;
   }
   const double secs = double(now - text::leading_number(sent));

@@ -9,7 +9,7 @@
 #include "windows/output.h"
 
 IgnoreList::~IgnoreList() {
-  while (ignore_corr* gone = head) {
+  while (IgnoreEntry* gone = head) {
     head = gone->next;
     delete gone;
   }
@@ -23,7 +23,7 @@ bool is_mask(std::string_view word) { return word.find_first_of("!@") != std::st
 
 // A mask meets the source in its whole form: "bob@h" is "bob!@h" to it, so
 // "*!*@h" holds a sender whose server leaves the user out.
-bool matches(const ignore_corr& e, std::string_view source, model::CaseMapping casemapping) {
+bool matches(const IgnoreEntry& e, std::string_view source, model::CaseMapping casemapping) {
   const irc::UserHost parts = irc::split_user_host(source);
   if (!is_mask(e.nick)) return irc::mask_match(e.nick, parts.nick, casemapping);
   if (source.find('!') != std::string_view::npos) return irc::mask_match(e.nick, source, casemapping);
@@ -32,16 +32,16 @@ bool matches(const ignore_corr& e, std::string_view source, model::CaseMapping c
   return irc::mask_match(e.nick, whole, casemapping);
 }
 
-ignore_corr** find_link(IgnoreList& list, std::string_view nick) {
-  for (ignore_corr** link = &list.head; *link; link = &(*link)->next)
+IgnoreEntry** find_link(IgnoreList& list, std::string_view nick) {
+  for (IgnoreEntry** link = &list.head; *link; link = &(*link)->next)
     if (text::iequals((*link)->nick, nick)) return link;
   return nullptr;
 }
 
 int delete_locked(IgnoreList& list, std::string_view nick) {
-  ignore_corr** link = find_link(list, nick);
+  IgnoreEntry** link = find_link(list, nick);
   if (!link) return 0;
-  ignore_corr* gone = *link;
+  IgnoreEntry* gone = *link;
   *link = gone->next;
   delete gone;
   return 1;
@@ -52,22 +52,22 @@ std::string ignore_entry_text(std::string_view word) {
   return text::cut(word, is_mask(word) ? mask_cap : text::name_cap);
 }
 
-ignore_corr* add_ignore_corr(IgnoreList& list, std::string_view nick, int seconds) {
+IgnoreEntry* add_ignore(IgnoreList& list, std::string_view nick, int seconds) {
   std::lock_guard lock(list.mutex);
   const long long now = zclock::now();
-  if (ignore_corr** link = find_link(list, ignore_entry_text(nick))) {
+  if (IgnoreEntry** link = find_link(list, ignore_entry_text(nick))) {
     (*link)->seconds = seconds;
     (*link)->start_time = now;
     return *link;
   }
-  auto* entry = new ignore_corr{ignore_entry_text(nick), now, seconds, nullptr};
-  ignore_corr** tail = &list.head;
+  auto* entry = new IgnoreEntry{ignore_entry_text(nick), now, seconds, nullptr};
+  IgnoreEntry** tail = &list.head;
   while (*tail) tail = &(*tail)->next;
   *tail = entry;
   return entry;
 }
 
-int delete_ignore_corr(IgnoreList& list, std::string_view nick) {
+int remove_ignore(IgnoreList& list, std::string_view nick) {
   std::lock_guard lock(list.mutex);
   return delete_locked(list, nick);
 }
@@ -75,8 +75,8 @@ int delete_ignore_corr(IgnoreList& list, std::string_view nick) {
 int check_ignore(IgnoreList& list, std::string_view source, model::CaseMapping casemapping) {
   std::lock_guard lock(list.mutex);
   const long long now = zclock::now();
-  for (ignore_corr** link = &list.head; *link;) {
-    ignore_corr* e = *link;
+  for (IgnoreEntry** link = &list.head; *link;) {
+    IgnoreEntry* e = *link;
     if (!matches(*e, source, casemapping)) {
       link = &e->next;
     } else if (e->seconds != ignore_forever && now - e->start_time > e->seconds) {
@@ -89,13 +89,13 @@ int check_ignore(IgnoreList& list, std::string_view source, model::CaseMapping c
   return 0;
 }
 
-void print_ignore_list(IgnoreList& list, nick_corr* window) {
+void print_ignore_list(IgnoreList& list, Conversation* window) {
   std::vector<std::string> lines;
   {
     std::lock_guard lock(list.mutex);
     const long long now = zclock::now();
-    for (ignore_corr** link = &list.head; *link;) {
-      ignore_corr* e = *link;
+    for (IgnoreEntry** link = &list.head; *link;) {
+      IgnoreEntry* e = *link;
       const long long left = e->seconds - (now - e->start_time);
       if (e->seconds == ignore_forever) {
         lines.push_back(text::format("Ignoring %s until /unignore\n", e->nick.c_str()));

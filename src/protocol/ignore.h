@@ -11,11 +11,11 @@
 
 #include "model/casemapping.h"
 
-struct ignore_corr {
+struct IgnoreEntry {
   std::string nick;        // nickname (at most 31 characters) or mask, as typed
   long long start_time;    // when made or last renewed
   int seconds;             // how long, from start_time; ignore_forever: no end
-  ignore_corr* next;
+  IgnoreEntry* next;
 };
 
 // The ignore list of one session.
@@ -26,10 +26,10 @@ class IgnoreList {
   IgnoreList(const IgnoreList&) = delete;
   IgnoreList& operator=(const IgnoreList&) = delete;
   std::mutex mutex;             // covers every walk
-  ignore_corr* head = nullptr;
+  IgnoreEntry* head = nullptr;
 };
 
-struct nick_corr;
+struct Conversation;
 
 // The seconds of an entry that stays until it is taken off the list.
 inline constexpr int ignore_forever = std::numeric_limits<int>::max();
@@ -37,14 +37,14 @@ inline constexpr int ignore_forever = std::numeric_limits<int>::max();
 // A nickname cut to 31 characters, a mask to 255 (room for a whole host).
 std::string ignore_entry_text(std::string_view word);
 
-ignore_corr* add_ignore_corr(IgnoreList& list, std::string_view nick, int seconds);
-int delete_ignore_corr(IgnoreList& list, std::string_view nick);
+IgnoreEntry* add_ignore(IgnoreList& list, std::string_view nick, int seconds);
+int remove_ignore(IgnoreList& list, std::string_view nick);
 // 1 when `source` ("nick!user@host", or a nickname alone) matches an entry
 // still running; entries found run out are removed on the way.
 int check_ignore(IgnoreList& list, std::string_view source,
                  model::CaseMapping casemapping = model::CaseMapping::rfc1459);
 // Lists the entries in `window`, each with the seconds it has left (entries
 // run out are removed), or says that nobody is ignored.
-void print_ignore_list(IgnoreList& list, nick_corr* window);
+void print_ignore_list(IgnoreList& list, Conversation* window);
 // Tests: empty the list.
 void clear_ignore_list(IgnoreList& list);

@@ -176,7 +176,7 @@ bool Ircv3State::first_sight(const std::string& msgid) {
 
 namespace {
 
-thread_local nick_corr* line_window = nullptr;
+thread_local Conversation* line_window = nullptr;
 
 // The command word of a line the client sends, upper case.
 std::string command_of(std::string_view line) {
@@ -188,9 +188,9 @@ std::string command_of(std::string_view line) {
 
 }  // namespace
 
-nick_corr* labeled_window() { return line_window; }
+Conversation* labeled_window() { return line_window; }
 
-LabeledLine::LabeledLine(Session&, nick_corr* rec) : before_(line_window) { line_window = rec; }
+LabeledLine::LabeledLine(Session&, Conversation* rec) : before_(line_window) { line_window = rec; }
 LabeledLine::~LabeledLine() { line_window = before_; }
 
 std::string label_prefix(Session& session, std::string_view line, const std::string& window) {

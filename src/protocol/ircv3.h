@@ -20,7 +20,7 @@
 #include "core/events.h"
 
 class Session;
-struct nick_corr;
+struct Conversation;
 
 class Ircv3State {
  public:
@@ -107,16 +107,16 @@ class Ircv3State {
 // For the line being handled on this thread: the window of the command it
 // answers (by its label tag, or its labeled-response batch), or nullptr.
 // Set by the parser around each line.
-nick_corr* labeled_window();
+Conversation* labeled_window();
 class LabeledLine {
  public:
-  LabeledLine(Session& session, nick_corr* rec);
+  LabeledLine(Session& session, Conversation* rec);
   ~LabeledLine();
   LabeledLine(const LabeledLine&) = delete;
   LabeledLine& operator=(const LabeledLine&) = delete;
 
  private:
-  nick_corr* before_;
+  Conversation* before_;
 };
 
 // The labeled-response tag for a line typed in the window `window` when

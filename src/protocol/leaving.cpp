@@ -35,7 +35,7 @@ void quit_all_servers(const std::string& message) {
 }
 
 void leave_network(Session& session) {
-  nick_corr* general = session.windows.head();
+  Conversation* general = session.conversations.head();
   if (session.reader_id.load() == 0) {
     disconnect_from_server(session);  // a loss told meanwhile starts nothing
     print_local_msg(0, general, "Not connected to a server\n");

@@ -39,18 +39,18 @@ namespace {
 
 std::string str(std::string_view v) { return std::string(v); }
 
-nick_corr* record_or_general(const Session& session, std::string_view name) {
-  nick_corr* rec = name.empty() ? nullptr : session.windows.find(name);
-  return rec ? rec : session.windows.head();
+Conversation* record_or_general(const Session& session, std::string_view name) {
+  Conversation* rec = name.empty() ? nullptr : session.conversations.find(name);
+  return rec ? rec : session.conversations.head();
 }
 
-void show(nick_corr* rec, std::string line) { print_msg(0, rec, std::move(line)); }
+void show(Conversation* rec, std::string line) { print_msg(0, rec, std::move(line)); }
 
 // Where the replies to a person's question go: the window the command was
 // typed in, else the general window (or the one in front).
-nick_corr* reply_place(const Session& session) {
-  if (nick_corr* labeled = labeled_window()) return labeled;
-  if (nick_corr* asked = session.reply_window()) return asked;
+Conversation* reply_place(const Session& session) {
+  if (Conversation* labeled = labeled_window()) return labeled;
+  if (Conversation* asked = session.reply_window()) return asked;
   return general_or_top(session, settings().default_to_top);
 }
 
@@ -64,7 +64,7 @@ bool is_numeric(std::string_view command) {
 // nickname, blank-separated, in the general window. A numeric's first
 // parameter is always its target (the nickname, or "*" before
 // registration); another command's only when it names the user.
-void show_other_line_in(Session& session, nick_corr* rec, const ParsedLine& p) {
+void show_other_line_in(Session& session, Conversation* rec, const ParsedLine& p) {
   std::size_t from = 0;
   std::string_view first = p.param(0);
   if ((is_numeric(p.command) && p.param_count() > 1) || first == "*" ||
@@ -74,8 +74,8 @@ void show_other_line_in(Session& session, nick_corr* rec, const ParsedLine& p) {
 }
 
 LineEnd show_other_line(Session& session, const ParsedLine& p) {
-  nick_corr* labeled = labeled_window();
-  show_other_line_in(session, labeled ? labeled : session.windows.head(), p);
+  Conversation* labeled = labeled_window();
+  show_other_line_in(session, labeled ? labeled : session.conversations.head(), p);
   return LineEnd::notify_check;
 }
 
@@ -189,11 +189,11 @@ LineEnd names(Session& session, const ParsedLine& p) {
   std::string_view type = p.param(1);
   std::string channel = str(p.param(2));
   if (lacks_any({type, channel})) return show_other_line(session, p);
-  nick_corr* rec = record_or_general(session, channel);
+  Conversation* rec = record_or_general(session, channel);
   show(rec, text::format("*** Users on %s = %s\n", channel.c_str(), p.text_from(3).c_str()));
   session.model.set_member_limit(std::size_t(std::max(1, settings().names_limit.load())));
   // Said after the names line that filled the channel.
-  if (session.model.names(channel, name_words(p, 3)) && rec != session.windows.head())
+  if (session.model.names(channel, name_words(p, 3)) && rec != session.conversations.head())
     tell_names_full(rec);
   return LineEnd::notify_check;
 }
@@ -229,8 +229,8 @@ LineEnd refused(Session& session, const ParsedLine& p) {
 LineEnd join_refused(Session& session, const ParsedLine& p) {
   std::string channel = str(p.param(1));
   if (lacks_any({channel})) return show_other_line(session, p);
-  nick_corr* rec = session.windows.find(channel);
-  const bool opened_for_the_join = rec && rec->hwnd.load() != 0 &&
+  Conversation* rec = session.conversations.find(channel);
+  const bool opened_for_the_join = rec && rec->window.load() != 0 &&
                                    rec->membership.load() == Membership::unknown;
   event::Refusal refusal{str(p.command), channel,
                          p.param_count() > 2 ? str(p.param(p.param_count() - 1)) : std::string(),
@@ -240,9 +240,9 @@ LineEnd join_refused(Session& session, const ParsedLine& p) {
     return LineEnd::notify_check;
   }
   // Said in the general window only: the window goes.
-  print_msg(0, session.windows.head(), present::text_of(refusal));
+  print_msg(0, session.conversations.head(), present::text_of(refusal));
   rec->membership.store(Membership::put_out);
-  front_end().quit_window(rec->hwnd.load());
+  front_end().quit_window(rec->window.load());
   return LineEnd::notify_check;
 }
 
@@ -253,9 +253,9 @@ void discover_local_address(Session& session, std::string_view nick, std::string
   std::uint32_t addr = 0;
   if (net::resolve(str(host), addr) && addr != 0) {
     session.dcc_local_addr.store(addr);
-    show(session.windows.head(), "Local DCC address found, DCC send/chat available\n");
+    show(session.conversations.head(), "Local DCC address found, DCC send/chat available\n");
   } else {
-    show(session.windows.head(), "Local name not found, DCC send/chats may fail\n");
+    show(session.conversations.head(), "Local name not found, DCC send/chats may fail\n");
   }
 }
 
@@ -339,14 +339,14 @@ LineEnd user_counts(Session& session, const ParsedLine& p) {
     numbers += word + " ";
     if (sentence.find(word) == std::string::npos) all_in_sentence = false;
   }
-  show(session.windows.head(), text::format("*** %s%s\n", all_in_sentence ? "" : numbers.c_str(),
+  show(session.conversations.head(), text::format("*** %s%s\n", all_in_sentence ? "" : numbers.c_str(),
                              sentence.c_str()));
   return LineEnd::notify_check;
 }
 
 LineEnd ison_reply(Session& session, const ParsedLine& p) {
   std::string online = p.param_count() > 1 ? p.text_from(p.param_count() - 1) : std::string();
-  if (online.size() > 2) show(session.windows.head(), text::format("*** Users online = %s ***\n", online.c_str()));
+  if (online.size() > 2) show(session.conversations.head(), text::format("*** Users online = %s ***\n", online.c_str()));
   return LineEnd::notify_check;
 }
 
@@ -361,9 +361,9 @@ LineEnd away_reply(Session& session, const ParsedLine& p) {
       !session.ircv3.away_news(session.model.fold(p.param(1)), message))
     return LineEnd::notify_check;
   // Said where the person talks to them when that window is open.
-  nick_corr* rec = p.has_param(1) ? session.windows.find(p.param(1)) : nullptr;
-  if (!rec || rec->hwnd.load() == 0) rec = session.reply_window();
-  show(rec ? rec : session.windows.head(),
+  Conversation* rec = p.has_param(1) ? session.conversations.find(p.param(1)) : nullptr;
+  if (!rec || rec->window.load() == 0) rec = session.reply_window();
+  show(rec ? rec : session.conversations.head(),
        text::format("**%s is away**  %s \n", nick.c_str(), message.c_str()));
   return LineEnd::notify_check;
 }
@@ -387,10 +387,10 @@ LineEnd channel_modes(Session& session, const ParsedLine& p) {
       if (c.adding) letters.emplace_back(c.mode, c.argument);
   }
   if (modes.size() <= 1) return LineEnd::notify_check;
-  nick_corr* rec = record_or_general(session, channel);
+  Conversation* rec = record_or_general(session, channel);
   // The channel options dialog takes the modes as they are; a window says
   // them as a sentence.
-  if (rec->chanopt_hwnd.load() != 0) {
+  if (rec->options_window.load() != 0) {
     print_chanopt(rec, text::format("%s %s\n", channel.c_str(), modes.c_str()));
     return LineEnd::notify_check;
   }
@@ -420,8 +420,8 @@ LineEnd channel_topic(Session& session, const ParsedLine& p) {
 
 // 331: the channel has no topic, so its title shows none either.
 LineEnd no_topic(Session& session, const ParsedLine& p) {
-  const nick_corr* rec = session.windows.find(p.param(1));
-  if (rec && rec->hwnd.load() != 0) front_end().set_title_suffix(rec->hwnd.load(), "");
+  const Conversation* rec = session.conversations.find(p.param(1));
+  if (rec && rec->window.load() != 0) front_end().set_title_suffix(rec->window.load(), "");
   return show_other_line(session, p);
 }
 
@@ -438,7 +438,7 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
   // are missing has its trailing text where the flags belong.
   if (p.param_count() < 8 || user.empty() || host.empty() || nick.empty() || flags.empty() ||
       tail.empty()) {
-    show(session.windows.head(), "Bad whois rsp received\n");
+    show(session.conversations.head(), "Bad whois rsp received\n");
     return LineEnd::at_once;
   }
   discover_local_address(session, nick, host);
@@ -466,7 +466,7 @@ LineEnd nick_in_use(Session& session, const ParsedLine& p) {
   wanted += '^';
   session.wanted_nick.set(wanted);
   if (session.registered.load() == 0) session.nick.set(wanted);
-  send_by_program(session.windows.head(), "/NICK " + wanted);
+  send_by_program(session.conversations.head(), "/NICK " + wanted);
   return LineEnd::at_once;
 }
 
@@ -482,7 +482,7 @@ LineEnd end_of_motd(Session& session, const ParsedLine&) {
   session.registered.store(1);
   session.ircv3.set_registration_over();
   rejoin_channels(session, 1);
-  show(session.windows.head(), "End of MOTD \n");
+  show(session.conversations.head(), "End of MOTD \n");
   return LineEnd::at_once;
 }
 
@@ -539,19 +539,19 @@ std::string monitored_names(const ParsedLine& p) {
 
 LineEnd monitor_online(Session& session, const ParsedLine& p) {
   const std::string names = monitored_names(p);
-  if (!names.empty()) show(session.windows.head(), text::format("*** Now online: %s ***\n", names.c_str()));
+  if (!names.empty()) show(session.conversations.head(), text::format("*** Now online: %s ***\n", names.c_str()));
   return LineEnd::at_once;
 }
 
 LineEnd monitor_offline(Session& session, const ParsedLine& p) {
   const std::string names = monitored_names(p);
-  if (!names.empty()) show(session.windows.head(), text::format("*** Now offline: %s ***\n", names.c_str()));
+  if (!names.empty()) show(session.conversations.head(), text::format("*** Now offline: %s ***\n", names.c_str()));
   return LineEnd::at_once;
 }
 
 // 734 <me> <limit> <targets> :<text>: the server watches no more.
 LineEnd monitor_full(Session& session, const ParsedLine& p) {
-  show(session.windows.head(),
+  show(session.conversations.head(),
        text::format("*** The server watches at most %s people for the notify list; not watched: %s\n",
                     str(p.param(1)).c_str(), str(p.param(2)).c_str()));
   return LineEnd::at_once;
@@ -657,12 +657,12 @@ void notify_check(Session& session) {
     const std::vector<std::string> lines =
         session.ircv3.monitor_changes(list ? *list : std::string(), features.monitor_limit,
                                       [&session](std::string_view a) { return session.model.fold(a); });
-    for (const std::string& line : lines) send_by_program(session.windows.head(), "/" + line);
+    for (const std::string& line : lines) send_by_program(session.conversations.head(), "/" + line);
     return;
   }
   // An empty list would be "ISON" alone, which servers refuse as a syntax error.
   if (!list || list->find_first_not_of(' ') == std::string::npos) return;
   session.notify_list.set(*list);
   session.last_ison_time.store(now);
-  send_by_program(session.windows.head(), "/ISON " + *list);
+  send_by_program(session.conversations.head(), "/ISON " + *list);
 }

@@ -11,7 +11,7 @@
 #include "common/shared_text.h"
 #include "irc/message.h"
 
-struct nick_corr;
+struct Conversation;
 class Session;
 
 struct ParsedLine {
@@ -62,7 +62,7 @@ enum class LineEnd { notify_check, at_once };
 LineEnd parse_error(int number, const ParsedLine& p);
 
 // The window for general messages: the top window when `to_top` is 1.
-nick_corr* general_or_top(const Session& session, const std::atomic<int>& to_top);
+Conversation* general_or_top(const Session& session, const std::atomic<int>& to_top);
 
 // Numeric replies and every command word the parser does not know.
 LineEnd handle_numeric_reply(Session& session, const ParsedLine& p);

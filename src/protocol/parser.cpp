@@ -91,33 +91,33 @@ ParsedLine::ParsedLine(const irc::Message& m, std::string_view received, bool en
 }
 
 LineEnd parse_error(Session& session, int number, const ParsedLine& p) {
-  print_msg(0, session.windows.head(), text::format("PARSE ERROR%i %s\n", number, p.error_text().c_str()));
+  print_msg(0, session.conversations.head(), text::format("PARSE ERROR%i %s\n", number, p.error_text().c_str()));
   return LineEnd::at_once;
 }
 
-nick_corr* top_window(const Session& session) {
+Conversation* top_window(const Session& session) {
   if (WindowId focus = front_end().focused_window())
-    if (nick_corr* rec = session.windows.of_window(focus)) return rec;
-  return session.windows.head();
+    if (Conversation* rec = session.conversations.of_window(focus)) return rec;
+  return session.conversations.head();
 }
 
-nick_corr* general_or_top(const Session& session, const std::atomic<int>& to_top) {
-  return to_top.load() == 1 ? top_window(session) : session.windows.head();
+Conversation* general_or_top(const Session& session, const std::atomic<int>& to_top) {
+  return to_top.load() == 1 ? top_window(session) : session.conversations.head();
 }
 
 namespace {
 
 // The record of a channel or nickname; an empty name has none (the general
 // window's empty name must not be found by a line that lacks its word).
-nick_corr* record_of(const Session& session, std::string_view name) {
-  return name.empty() ? nullptr : session.windows.find(name);
+Conversation* record_of(const Session& session, std::string_view name) {
+  return name.empty() ? nullptr : session.conversations.find(name);
 }
 
 // The window a record's messages go to: its own, or the general window.
-WindowId window_of(const Session& session, nick_corr* rec) {
-  if (rec) return rec->hwnd.load();
-  nick_corr* head = session.windows.head();
-  return head ? head->hwnd.load() : 0;
+WindowId window_of(const Session& session, Conversation* rec) {
+  if (rec) return rec->window.load();
+  Conversation* head = session.conversations.head();
+  return head ? head->window.load() : 0;
 }
 
 std::string str(std::string_view v) { return std::string(v); }
@@ -216,7 +216,7 @@ event::Message message_of(const ParsedLine& p, const std::string& said, bool to_
 
 // Shows someone's message in rec's window: a SOUND request in its own form,
 // anything else as its event.
-void show_message(Session& session, nick_corr* rec, const event::Message& m) {
+void show_message(Session& session, Conversation* rec, const event::Message& m) {
   std::string sound;
   if (m.kind == event::MessageKind::privmsg &&
       ctcp_display_line(session, m.from.nick, m.text, sound)) {
@@ -230,8 +230,8 @@ void show_message(Session& session, nick_corr* rec, const event::Message& m) {
 LineEnd private_message(Session& session, const ParsedLine& p, const std::string& said) {
   const event::Message m = message_of(p, said, false);
   if (settings().beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
-  nick_corr* rec = record_of(session, p.nick);
-  if (rec && rec->hwnd.load() != 0) {
+  Conversation* rec = record_of(session, p.nick);
+  if (rec && rec->window.load() != 0) {
     show_message(session, rec, m);
     return LineEnd::notify_check;
   }
@@ -240,7 +240,7 @@ LineEnd private_message(Session& session, const ParsedLine& p, const std::string
     // the line waits for it (or shows in the general window when too many
     // windows came from the server lately).
     request_remote_window(session, p.nick);
-    show_message(session, session.windows.find(p.nick), m);
+    show_message(session, session.conversations.find(p.nick), m);
     return LineEnd::at_once;
   }
   show_message(session, general_or_top(session, settings().private_to_top), m);
@@ -282,8 +282,8 @@ LineEnd history_line(Session& session, const ParsedLine& p, event::MessageKind k
     if (::localtime_r(&t, &local) && std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &local))
       date = buf;
   }
-  nick_corr* rec = record_of(session, where);
-  print_msg(0, rec ? rec : session.windows.head(),
+  Conversation* rec = record_of(session, where);
+  print_msg(0, rec ? rec : session.conversations.head(),
             "[" + date + "] " + present::message(m).text);
   return LineEnd::notify_check;
 }
@@ -303,7 +303,7 @@ void ask_history(Session& session, std::string_view channel) {
   }
   if (lines <= 0) return;
   lines = std::min(lines, 1000LL);
-  send_by_program(session.windows.head(),
+  send_by_program(session.conversations.head(),
                   text::format("/CHATHISTORY LATEST %s * %lld", str(channel).c_str(), lines));
 }
 
@@ -318,8 +318,8 @@ LineEnd on_privmsg(Session& session, const ParsedLine& p) {
   if (is_me(session, target)) return private_message(session, p, said);
   // A channel, or any other target: no beep for these. One without a
   // window shows in this network's general window.
-  nick_corr* rec = record_of(session, target);
-  show_message(session, rec ? rec : session.windows.head(), message_of(p, said, true));
+  Conversation* rec = record_of(session, target);
+  show_message(session, rec ? rec : session.conversations.head(), message_of(p, said, true));
   return LineEnd::notify_check;
 }
 
@@ -366,7 +366,7 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
     session.model.set_account(p.nick, p.param(1));
     session.model.set_real_name(p.nick, p.param(2));
   }
-  nick_corr* rec = record_of(session, channel);
+  Conversation* rec = record_of(session, channel);
   if (!me && line_batch.type == "netjoin") {
     // Said once for everyone when the batch ends.
     session.ircv3.note_mass_change(line_batch.ref, str(channel), who.nick);
@@ -378,7 +378,7 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
   // channels, a forced join, a join typed in another window after the
   // channel's own was closed): the channel gets its window, and its lines
   // go there from now on.
-  if (me && !(rec && rec->hwnd.load() != 0)) {
+  if (me && !(rec && rec->window.load() != 0)) {
     request_remote_window(session, channel);
     rec = record_of(session, channel);
   }
@@ -397,7 +397,7 @@ LineEnd on_part(Session& session, const ParsedLine& p) {
   const bool me = is_me(session, p.nick);
   if (me) sync_own_nick(session);
   if (p.has_nick()) session.model.part(channel, p.nick);
-  nick_corr* rec = record_of(session, channel);
+  Conversation* rec = record_of(session, channel);
   // The window stays with its scrollback; closing it now sends no PART,
   // and /JOIN typed there goes back in.
   if (me && rec) rec->membership.store(Membership::put_out);
@@ -411,7 +411,7 @@ LineEnd on_ping(Session& session, const ParsedLine& p) {
   if (!p.has_param(0)) return parse_error(session, 16, p);
   // The token goes back whole, as the trailing parameter: it may hold
   // blanks or start with a colon.
-  send_by_program(session.windows.head(), "/PONG :" + str(p.param(0)));
+  send_by_program(session.conversations.head(), "/PONG :" + str(p.param(0)));
   return LineEnd::notify_check;
 }
 
@@ -449,7 +449,7 @@ LineEnd on_kick(Session& session, const ParsedLine& p) {
   const bool me = is_me(session, kicked);
   if (me) sync_own_nick(session);
   if (!kicked.empty()) session.model.kick(channel, kicked);
-  nick_corr* rec = record_of(session, channel);
+  Conversation* rec = record_of(session, channel);
   routing::show_event(session, event::Kick{source_of(p), str(channel), str(kicked),
                                            trimmed_param(p, 2), me});
   if (!kicked.empty())
@@ -468,11 +468,11 @@ LineEnd on_topic(Session& session, const ParsedLine& p) {
   std::string_view channel = p.param(0);
   std::string topic = p.text_from(1);
   session.model.topic(channel, p.param(1), p.nick, zclock::now());
-  nick_corr* rec = record_of(session, channel);
+  Conversation* rec = record_of(session, channel);
   routing::show_event(session, event::TopicChange{source_of(p), str(channel), topic});
   if (rec) {
     strip_mirc(topic);
-    front_end().set_title_suffix(rec->hwnd.load(), std::move(topic));
+    front_end().set_title_suffix(rec->window.load(), std::move(topic));
   }
   return LineEnd::notify_check;
 }
@@ -575,10 +575,10 @@ LineEnd on_standard_reply(Session& session, const ParsedLine& p) {
   r.command = str(p.param(0));
   r.code = str(p.param(1));
   r.text = p.param_count() > 2 ? str(p.param(p.param_count() - 1)) : std::string();
-  nick_corr* rec = labeled_window();
+  Conversation* rec = labeled_window();
   for (std::size_t i = 2; !rec && i + 1 < p.param_count(); ++i) {
-    nick_corr* about = record_of(session, p.param(i));
-    if (about && about->hwnd.load() != 0) rec = about;
+    Conversation* about = record_of(session, p.param(i));
+    if (about && about->window.load() != 0) rec = about;
   }
   if (!rec) rec = session.reply_window();
   if (!rec) rec = general_or_top(session, settings().default_to_top);
@@ -640,11 +640,11 @@ void parse_msg(Session& session, std::string& line) {
   if (!line_batch.ref.empty()) line_batch.type = session.ircv3.batch_type(line_batch.ref);
   std::string label = str(message.tag("label"));
   if (label.empty() && !line_batch.ref.empty()) label = session.ircv3.batch_label(line_batch.ref);
-  nick_corr* asked_in = nullptr;
+  Conversation* asked_in = nullptr;
   std::string window;
   if (!label.empty() && session.ircv3.label_window(label, window)) {
-    asked_in = window.empty() ? session.windows.head() : session.windows.find(window);
-    if (asked_in && asked_in->hwnd.load() == 0) asked_in = nullptr;
+    asked_in = window.empty() ? session.conversations.head() : session.conversations.find(window);
+    if (asked_in && asked_in->window.load() == 0) asked_in = nullptr;
   }
   LabeledLine labeled(session, asked_in);
   LineEnd end = LineEnd::at_once;

@@ -2,11 +2,11 @@
 // The inbound parser: every server line enters here.
 #include <string>
 
-struct nick_corr;
+struct Conversation;
 class Session;
 
 // Handles one server line (without its line feed); may change it in place.
 void parse_msg(Session& session, std::string& line);
 
 // The chat window holding the keyboard focus, or the general window.
-nick_corr* top_window(const Session& session);
+Conversation* top_window(const Session& session);

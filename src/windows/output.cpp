@@ -22,7 +22,7 @@ namespace {
 // line that triggered it is shown and without holding up the reader; what
 // it sends to the server goes at the session's pace for such replies.
 void queue_script_triggers(std::vector<std::string> procs, const std::string& line,
-                           nick_corr* rec) {
+                           Conversation* rec) {
   Session& owner = rec->session;
   for (std::string& proc : procs) {
     const ScriptQueue::Pushed pushed =
@@ -31,7 +31,7 @@ void queue_script_triggers(std::vector<std::string> procs, const std::string& li
           call_rexx_proc(proc, line, rec);
         });
     if (pushed == ScriptQueue::Pushed::dropped_first)
-      print_msg(1, owner.windows.head(), "Too many script triggers waiting; further lines run none\n");
+      print_msg(1, owner.conversations.head(), "Too many script triggers waiting; further lines run none\n");
   }
 }
 
@@ -49,7 +49,7 @@ void cut_at_last_line_feed(std::string& text) {
 // the window holds its limit (a limit lowered while the program runs trims
 // them here too), and the newest shows at the bottom unless the window
 // stopped scrolling.
-void count_line(nick_corr* rec, ShownLine& line) {
+void count_line(Conversation* rec, ShownLine& line) {
   const int limit = settings().scrollback_lines.load();
   while (rec->line_count.load() > limit - 1) {
     ++line.drop_oldest;
@@ -83,13 +83,13 @@ std::string stamp_for(std::int64_t t) {
   return stamp;
 }
 
-void show(int flag, nick_corr* rec, std::string text, const Said* said, Delivery delivery) {
+void show(int flag, Conversation* rec, std::string text, const Said* said, Delivery delivery) {
   // A window asked for but not open yet: the line goes through the queue
   // behind the request and is shown once the window is there. (The pending
   // flag is read first: the user interface sets the handle before it clears
   // the flag.)
   if (delivery == Delivery::posted && rec && rec->window_pending.load() != 0 &&
-      rec->hwnd.load() == 0) {
+      rec->window.load() == 0) {
     DeferredLine later{flag, shown_line_time(), std::move(text), {}, {}};
     if (said) {
       later.speaker = said->speaker;
@@ -108,16 +108,16 @@ void show(int flag, nick_corr* rec, std::string text, const Said* said, Delivery
   // A network's lines always name their window (its general window when no
   // other). The program's own lines that name none (a script run without a
   // window) go to the first general window.
-  if (!rec && flag == 1) rec = client().session().windows.head();
+  if (!rec && flag == 1) rec = client().session().conversations.head();
   if (!rec) return;
   if (settings().log_private.load() || settings().log_channel.load()) write_log(rec, text);
-  WindowId hwnd = rec->hwnd.load();
-  if (hwnd == 0) {
+  WindowId window = rec->window.load();
+  if (window == 0) {
     // A closed window's line goes to its network's general window, when
     // there is one.
-    rec = rec->session.windows.head();
+    rec = rec->session.conversations.head();
     if (!rec) return;
-    hwnd = rec->hwnd.load();
+    window = rec->window.load();
   }
   if (text.size() <= 2) return;
   if (settings().language_filter.load() == 1) {
@@ -139,7 +139,7 @@ void show(int flag, nick_corr* rec, std::string text, const Said* said, Delivery
     if (!text::iequals(said->speaker, me)) {
       if (rec->is_channel()) rec->session.model.spoke(rec->name, said->speaker);
       highlighted = is_highlight(said->said, me, settings().highlight_words.get());
-      to_me = !rec->is_channel() && rec != rec->session.windows.head();
+      to_me = !rec->is_channel() && rec != rec->session.conversations.head();
     }
   }
   if (!coded.empty()) text = std::move(coded);
@@ -152,7 +152,7 @@ void show(int flag, nick_corr* rec, std::string text, const Said* said, Delivery
   if (text.size() > text::message_cap) text.resize(text::message_cap);
   stamp_bytes = std::min(stamp_bytes, text.size());
 
-  if (hwnd == 0) {
+  if (window == 0) {
     queue_script_triggers(std::move(triggered), trigger_text, rec);
     return;
   }
@@ -168,7 +168,7 @@ void show(int flag, nick_corr* rec, std::string text, const Said* said, Delivery
   line.to_me = to_me;
   line.mark_window = settings().unread_marks.load() == 1 || highlighted || to_me;
   count_line(rec, line);
-  front_end().show_line(hwnd, std::move(line), delivery == Delivery::sent);
+  front_end().show_line(window, std::move(line), delivery == Delivery::sent);
   queue_script_triggers(std::move(triggered), trigger_text, rec);
 }
 
@@ -207,26 +207,26 @@ std::vector<std::string> wrap_line(const std::string& text, int w) {
   }
 }
 
-void print_msg(int flag, nick_corr* rec, std::string text) {
+void print_msg(int flag, Conversation* rec, std::string text) {
   show(flag, rec, std::move(text), nullptr, Delivery::posted);
 }
 
-void print_said(nick_corr* rec, std::string text, const Said& said) {
+void print_said(Conversation* rec, std::string text, const Said& said) {
   show(0, rec, std::move(text), said.speaker.empty() ? nullptr : &said, Delivery::posted);
 }
 
-void print_user_msg(int flag, nick_corr* rec, std::string text) {
+void print_user_msg(int flag, Conversation* rec, std::string text) {
   show(flag, rec, std::move(text), nullptr, Delivery::sent);
 }
 
-void show_deferred_line(nick_corr* rec, DeferredLine line) {
+void show_deferred_line(Conversation* rec, DeferredLine line) {
   const LineTime at(line.arrived);
   const Said said{std::move(line.speaker), std::move(line.said)};
   show(line.flag, rec, std::move(line.text), said.speaker.empty() ? nullptr : &said,
        Delivery::sent);
 }
 
-void print_local_msg(int flag, nick_corr* rec, std::string text) {
+void print_local_msg(int flag, Conversation* rec, std::string text) {
   if (front_end().on_ui_thread())
     print_user_msg(flag, rec, std::move(text));
   else
@@ -234,7 +234,7 @@ void print_local_msg(int flag, nick_corr* rec, std::string text) {
 }
 
 // Posted like the line that filled the channel, so it follows that line.
-void tell_names_full(nick_corr* rec) { print_msg(1, rec, names_full_line(rec->name)); }
+void tell_names_full(Conversation* rec) { print_msg(1, rec, names_full_line(rec->name)); }
 
 void print_chan(Session& session, std::string line) {
   if (settings().language_filter.load() == 1) filter_inbound(line);
@@ -243,28 +243,28 @@ void print_chan(Session& session, std::string line) {
   session.channel_list.put(std::move(line));
 }
 
-void print_who(nick_corr* rec, std::string line) {
+void print_who(Conversation* rec, std::string line) {
   cut_at_last_line_feed(line);
   if (settings().language_filter.load() == 1) filter_inbound(line);
-  if (WindowId who = rec->who_hwnd.load())
+  if (WindowId who = rec->who_window.load())
     front_end().who_entry(who, std::move(line));
   else
     print_msg(0, rec, std::move(line));
 }
 
-void print_chanopt(nick_corr* rec, std::string line) {
+void print_chanopt(Conversation* rec, std::string line) {
   cut_at_last_line_feed(line);
   std::string modes = after_first_blank(line);
-  if (WindowId opt = rec->chanopt_hwnd.load())
+  if (WindowId opt = rec->options_window.load())
     front_end().channel_modes(opt, std::move(modes));
   else
     print_msg(0, rec, std::move(modes));
 }
 
-void print_chantop(nick_corr* rec, std::string line) {
+void print_chantop(Conversation* rec, std::string line) {
   cut_at_last_line_feed(line);
   std::string topic = after_first_blank(line);
-  if (WindowId opt = rec->chanopt_hwnd.load()) {
+  if (WindowId opt = rec->options_window.load()) {
     front_end().channel_topic(opt, topic);
   } else {
     // The title shows the topic as the scrollback does: codes removed and
@@ -274,13 +274,13 @@ void print_chantop(nick_corr* rec, std::string line) {
     std::vector<std::string> pieces = wrap_line(topic, rec->width.load());
     topic = pieces.empty() ? std::string() : pieces.front();
   }
-  front_end().set_title_suffix(rec->hwnd.load(), std::move(topic));
+  front_end().set_title_suffix(rec->window.load(), std::move(topic));
 }
 
-void print_chanban(nick_corr* rec, std::string line) {
+void print_chanban(Conversation* rec, std::string line) {
   cut_at_last_line_feed(line);
   std::string entry = after_first_blank(line);
-  if (WindowId opt = rec->chanopt_hwnd.load())
+  if (WindowId opt = rec->options_window.load())
     front_end().ban_entry(opt, std::move(entry));
   else
     print_msg(0, rec, std::move(entry));

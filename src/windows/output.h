@@ -9,7 +9,7 @@
 
 #include "core/front_end.h"
 
-struct nick_corr;
+struct Conversation;
 class Session;
 
 // Spare capacity a line handed to print_msg may carry for the timestamp the
@@ -19,7 +19,7 @@ constexpr std::size_t stamp_room = 24;
 
 // Shows text in rec's window (nullptr: nowhere). flag 0 runs the script
 // triggers; 1 is for the program's own lines. Any thread.
-void print_msg(int flag, nick_corr* rec, std::string text);
+void print_msg(int flag, Conversation* rec, std::string text);
 
 // Someone's words, with who said them: nick completion offers the speaker
 // first, and the line is emphasised when the words name the user or a
@@ -29,29 +29,29 @@ struct Said {
   std::string speaker;
   std::string said;
 };
-void print_said(nick_corr* rec, std::string text, const Said& said);
+void print_said(Conversation* rec, std::string text, const Said& said);
 // The same, delivered at once (user-interface thread).
-void print_user_msg(int flag, nick_corr* rec, std::string text);
+void print_user_msg(int flag, Conversation* rec, std::string text);
 
 // A line that waited for its window to open (FrontEnd::show_when_open),
 // shown now, stamped with the time it arrived.
-void show_deferred_line(nick_corr* rec, DeferredLine line);
+void show_deferred_line(Conversation* rec, DeferredLine line);
 
 // print_user_msg on the user-interface thread, print_msg elsewhere: for the
 // program's own lines, which may come from any thread.
-void print_local_msg(int flag, nick_corr* rec, std::string text);
+void print_local_msg(int flag, Conversation* rec, std::string text);
 
 // Says in rec's channel window that its membership record is full
 // (names_limit): once each time the record fills, when completion::joined
 // or spoke said so.
-void tell_names_full(nick_corr* rec);
+void tell_names_full(Conversation* rec);
 
 // List-window routes of server replies.
 void print_chan(Session& session, std::string line);
-void print_who(nick_corr* rec, std::string line);
-void print_chanopt(nick_corr* rec, std::string line);
-void print_chantop(nick_corr* rec, std::string line);
-void print_chanban(nick_corr* rec, std::string line);
+void print_who(Conversation* rec, std::string line);
+void print_chanopt(Conversation* rec, std::string line);
+void print_chantop(Conversation* rec, std::string line);
+void print_chanban(Conversation* rec, std::string line);
 
 // The wrapping rule on its own: the pieces `text` is shown as at width w.
 std::vector<std::string> wrap_line(const std::string& text, int w);

@@ -110,7 +110,7 @@ void post(HWND hwnd, std::uint32_t msg, MPARAM mp1 = 0, MPARAM mp2 = 0,
 // Queues several messages as one step, in order (for instance the pieces
 // of one line and their list-box bookkeeping).
 struct Post {
-  HWND hwnd;
+  HWND window;
   Msg msg;
 };
 void post_all(std::vector<Post>& posts);

@@ -23,22 +23,22 @@ std::string folded(std::string_view name) {
 }
 }  // namespace
 
-nick_corr::nick_corr(Session& owner, std::string_view n, std::uint32_t place)
+Conversation::Conversation(Session& owner, std::string_view n, std::uint32_t place)
     : session(owner), number(place), name(text::cut(n, text::name_cap)) {}
 
-nick_corr* WindowRecords::find(std::string_view name) const {
+Conversation* Conversations::find(std::string_view name) const {
   const std::string key = folded(name);
   std::shared_lock lock(mutex_);
   const auto found = by_name_.find(key);
   return found == by_name_.end() ? nullptr : found->second;
 }
 
-nick_corr* WindowRecords::add(std::string_view name) {
+Conversation* Conversations::add(std::string_view name) {
   std::string key = folded(name);
   std::unique_lock lock(mutex_);
   if (const auto found = by_name_.find(key); found != by_name_.end()) return found->second;
-  auto rec = std::make_unique<nick_corr>(owner_, name, static_cast<std::uint32_t>(owned_.size()));
-  nick_corr* added = rec.get();
+  auto rec = std::make_unique<Conversation>(owner_, name, static_cast<std::uint32_t>(owned_.size()));
+  Conversation* added = rec.get();
   owned_.push_back(std::move(rec));
   by_name_.emplace(std::move(key), added);
   // Fully built before it becomes visible to threads walking the list.
@@ -48,40 +48,40 @@ nick_corr* WindowRecords::add(std::string_view name) {
   return added;
 }
 
-nick_corr* WindowRecords::at(std::uint32_t number) const {
+Conversation* Conversations::at(std::uint32_t number) const {
   std::shared_lock lock(mutex_);
   return number < owned_.size() ? owned_[number].get() : nullptr;
 }
 
-std::size_t WindowRecords::size() const {
+std::size_t Conversations::size() const {
   std::shared_lock lock(mutex_);
   return owned_.size();
 }
 
-nick_corr* WindowRecords::of_window(WindowId hwnd) const {
-  for (nick_corr* r = head(); r; r = r->next.load())
-    if (r->hwnd.load() == hwnd) return r;
+Conversation* Conversations::of_window(WindowId window) const {
+  for (Conversation* r = head(); r; r = r->next.load())
+    if (r->window.load() == window) return r;
   return nullptr;
 }
 
-nick_corr* find_hwnd_corr(WindowId hwnd) {
-  if (hwnd == 0) return nullptr;
+Conversation* conversation_of_window(WindowId window) {
+  if (window == 0) return nullptr;
   for (Session* s : client().sessions())
-    if (nick_corr* rec = s->windows.of_window(hwnd)) return rec;
+    if (Conversation* rec = s->conversations.of_window(window)) return rec;
   return nullptr;
 }
 
-nick_corr* find_whowin_corr(WindowId hwnd) {
-  if (hwnd == 0) return nullptr;
+Conversation* conversation_of_who_window(WindowId window) {
+  if (window == 0) return nullptr;
   for (Session* s : client().sessions())
-    for (nick_corr* r = s->windows.head(); r; r = r->next.load())
-      if (r->who_hwnd.load() == hwnd || r->chanopt_hwnd.load() == hwnd) return r;
+    for (Conversation* r = s->conversations.head(); r; r = r->next.load())
+      if (r->who_window.load() == window || r->options_window.load() == window) return r;
   return nullptr;
 }
 
 void request_remote_window(Session& session, std::string_view name) {
-  nick_corr* rec = session.windows.add(name);
-  if (rec->hwnd.load() != 0 || rec->window_pending.exchange(1) != 0) return;
+  Conversation* rec = session.conversations.add(name);
+  if (rec->window.load() != 0 || rec->window_pending.exchange(1) != 0) return;
   front_end().request_window(session, std::string(name), Opener::remote);
 }
 
@@ -92,7 +92,7 @@ void follow_nick_change(Session& session, std::string_view old_nick, std::string
 
 void refresh_window_list() { front_end().window_list_changed(); }
 
-std::string chat_title(const nick_corr* rec, std::string_view suffix) {
+std::string chat_title(const Conversation* rec, std::string_view suffix) {
   std::string title;
   if (!suffix.empty())
     title = text::format("%s - %s", rec ? rec->name.c_str() : "", std::string(suffix).c_str());
@@ -110,9 +110,9 @@ std::string chat_title(const nick_corr* rec, std::string_view suffix) {
   return title;
 }
 
-int create_chat_win(Session& session, std::string_view name, Opener by) {
-  nick_corr* rec = session.windows.add(name);
-  if (WindowId open = rec->hwnd.load()) {
+int open_chat_window(Session& session, std::string_view name, Opener by) {
+  Conversation* rec = session.conversations.add(name);
+  if (WindowId open = rec->window.load()) {
     if (by == Opener::person) front_end().raise_window(open);
     return 0;
   }
@@ -123,16 +123,16 @@ int create_chat_win(Session& session, std::string_view name, Opener by) {
   return 1;
 }
 
-void win_dismissed(WindowId hwnd) {
-  if (nick_corr* rec = find_hwnd_corr(hwnd)) {
+void win_dismissed(WindowId window) {
+  if (Conversation* rec = conversation_of_window(window)) {
     if (rec->is_channel() && rec->session.reader_id.load() != 0 &&
         rec->membership.load() != Membership::put_out)
       write_to_server(0, rec, "/PART " + rec->name);
     rec->membership.store(Membership::unknown);
     front_end().chat_window_closed(*rec);
-    rec->hwnd.store(0);
-    rec->who_hwnd.store(0);
-    rec->chanopt_hwnd.store(0);
+    rec->window.store(0);
+    rec->who_window.store(0);
+    rec->options_window.store(0);
     rec->line_count.store(0);
     // The chat's worker closes its own socket; shutting it down wakes the
     // worker's receive, which a close from here would leave blocked.

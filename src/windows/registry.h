@@ -1,6 +1,7 @@
 #pragma once
-// The registry of chat windows: one record per name (channel, nickname, or
-// the empty name of the general window). Records are appended one at a
+// A network's conversations: one per name (a channel, a nickname, or the
+// empty name of the server's, shown in the general window), each with the
+// window that shows it when one is open. Conversations are appended one at a
 // time (mostly on the user-interface thread; the reader adds a channel the
 // server joined the user to), fully built before they are linked, and kept
 // while their session lives (a closed window's record serves its name
@@ -24,18 +25,18 @@ class Session;
 enum class Membership { unknown, joined, put_out };
 
 
-struct nick_corr {
-  nick_corr(Session& owner, std::string_view n, std::uint32_t place = 0);
+struct Conversation {
+  Conversation(Session& owner, std::string_view n, std::uint32_t place = 0);
 
   Session& session;                       // the network the window belongs to
-  // Its place among its session's records (WindowRecords::at): with the
+  // Its place among its session's records (Conversations::at): with the
   // session's id, what a message names it by instead of its address.
   const std::uint32_t number;
   const std::string name;                 // at most 31 characters
-  std::atomic<WindowId> hwnd{0};          // the chat window; 0 when closed
+  std::atomic<WindowId> window{0};        // the chat window; 0 when closed
   std::atomic<int> line_count{0};         // lines in the scrollback, 0..scrollback_lines
-  std::atomic<WindowId> who_hwnd{0};      // "Who is here" window
-  std::atomic<WindowId> chanopt_hwnd{0};  // Channel Options window
+  std::atomic<WindowId> who_window{0};    // "Who is here" window
+  std::atomic<WindowId> options_window{0};  // its Channel Options window
   std::atomic<int> width{80};             // characters per scrollback line
   std::atomic<int> stop_scroll{0};        // 1: new lines do not scroll
   DccChatSlot dcc_chat;                   // the open DCC chat; empty when none
@@ -46,7 +47,7 @@ struct nick_corr {
   // Whether the user is in this channel, as the server last said: its
   // window stays open after a kick, and closing it then sends no PART.
   std::atomic<Membership> membership{Membership::unknown};
-  std::atomic<nick_corr*> next{nullptr};
+  std::atomic<Conversation*> next{nullptr};
   // What the title shows after the name (a topic, a DCC state).
   // User-interface thread only.
   std::string title_suffix;
@@ -58,35 +59,35 @@ struct nick_corr {
 // general window's first), found by name through an index of the names
 // folded to lower case, so a server that joins the user to thousands of
 // channels costs no search through all of them for every line.
-class WindowRecords {
+class Conversations {
  public:
-  explicit WindowRecords(Session& owner) : owner_(owner) {}
-  WindowRecords(const WindowRecords&) = delete;
-  WindowRecords& operator=(const WindowRecords&) = delete;
+  explicit Conversations(Session& owner) : owner_(owner) {}
+  Conversations(const Conversations&) = delete;
+  Conversations& operator=(const Conversations&) = delete;
 
-  nick_corr* head() const { return head_.load(); }
-  nick_corr* find(std::string_view name) const;
+  Conversation* head() const { return head_.load(); }
+  Conversation* find(std::string_view name) const;
   // The record whose chat window is `hwnd`.
-  nick_corr* of_window(WindowId hwnd) const;
+  Conversation* of_window(WindowId hwnd) const;
   // The record whose number is `number`; nullptr when there is none.
-  nick_corr* at(std::uint32_t number) const;
+  Conversation* at(std::uint32_t number) const;
   // The record of `name`, appended when there is none.
-  nick_corr* add(std::string_view name);
+  Conversation* add(std::string_view name);
   std::size_t size() const;
 
  private:
   Session& owner_;
   mutable std::shared_mutex mutex_;  // the index and appends
-  std::unordered_map<std::string, nick_corr*> by_name_;
-  std::vector<std::unique_ptr<nick_corr>> owned_;
-  std::atomic<nick_corr*> head_{nullptr};
-  nick_corr* tail_ = nullptr;
+  std::unordered_map<std::string, Conversation*> by_name_;
+  std::vector<std::unique_ptr<Conversation>> owned_;
+  std::atomic<Conversation*> head_{nullptr};
+  Conversation* tail_ = nullptr;
 };
 
 // Any thread: the record whose chat window (or whose "Who is here" or
 // Channel Options window) is `hwnd`, in whichever network it belongs to.
-nick_corr* find_hwnd_corr(WindowId hwnd);
-nick_corr* find_whowin_corr(WindowId hwnd);
+Conversation* conversation_of_window(WindowId hwnd);
+Conversation* conversation_of_who_window(WindowId hwnd);
 
 // Any thread: asks the user interface to open the window of `name` for
 // something remote (the server joined the user to a channel). Lines shown
@@ -96,12 +97,12 @@ void request_remote_window(Session& session, std::string_view name);
 // User-interface thread: opens the chat window of `name` (see Opener);
 // 1 when it was made, 0 when it was open already. Until it is first
 // activated, a window opened behind carries unseen_marker in its title.
-int create_chat_win(Session& session, std::string_view name, Opener by = Opener::person);
+int open_chat_window(Session& session, std::string_view name, Opener by = Opener::person);
 inline constexpr const char* unseen_marker = "* ";
 // The title of rec's window: "#chan", "bob - Private Chat", or the name and
 // `suffix` (a topic); with the marker while the window is unseen, and with
 // the network's name while more than one network is connected.
-std::string chat_title(const nick_corr* rec, std::string_view suffix = {});
+std::string chat_title(const Conversation* rec, std::string_view suffix = {});
 void win_dismissed(WindowId hwnd);
 
 // Refills the Window List when it is open.

@@ -58,18 +58,18 @@ void init_remote_window_limits() {
   remote_window_gate().set_limits(v ? parse_remote_window_limits(*v) : RemoteWindowLimits{});
 }
 
-nick_corr* open_remote_window(Session& session, std::string_view name) {
-  nick_corr* rec = session.windows.find(name);
-  if (rec && rec->hwnd.load() != 0) return rec;
+Conversation* open_remote_window(Session& session, std::string_view name) {
+  Conversation* rec = session.conversations.find(name);
+  if (rec && rec->window.load() != 0) return rec;
   if (!admit_remote_window(session)) return nullptr;
-  create_chat_win(session, name, Opener::remote);
-  rec = session.windows.find(name);
-  remote_window_gate().opened(rec->hwnd.load());
+  open_chat_window(session, name, Opener::remote);
+  rec = session.conversations.find(name);
+  remote_window_gate().opened(rec->window.load());
   return rec;
 }
 
 void open_requested_window(Session& session, const std::string& name) {
-  nick_corr* rec = session.windows.add(name);
+  Conversation* rec = session.conversations.add(name);
   open_remote_window(session, name);
   rec->window_pending.store(0);
 }
@@ -78,7 +78,7 @@ bool admit_remote_window(Session& session) {
   RemoteWindowGate& gate = remote_window_gate();
   if (gate.may_open()) return true;
   if (gate.tell_now())
-    print_user_msg(1, session.windows.head(),
+    print_user_msg(1, session.conversations.head(),
                    "Too many new windows from the server: showing in the general window\n");
   return false;
 }

@@ -59,7 +59,7 @@ void init_remote_window_limits();
 // User-interface thread. The window of `name` for a remote event: the open
 // one, or a new one behind the active window when the gate admits it;
 // nullptr when it was held back.
-nick_corr* open_remote_window(Session& session, std::string_view name);
+Conversation* open_remote_window(Session& session, std::string_view name);
 
 // User-interface thread: answers request_remote_window. The window opens
 // when the gate admits it; either way the lines that waited for it follow.

@@ -35,7 +35,7 @@ class Inbound : public FilterTest, public ::testing::WithParamInterface<InboundC
 TEST_P(Inbound, ShownLines) {
   const InboundCase& c = GetParam();
   settings().language_filter.store(0);  // the window's title would pass the filter too
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   settings().language_filter.store(1);
   if (!c.procedure.empty()) write_file("filter.in", c.procedure);
   parse(":bob!u@h PRIVMSG #chan :darn it\r");
@@ -76,7 +76,7 @@ TEST_F(FilterTest, ResultsAreCutTo512Characters) {
 TEST_F(FilterTest, SentTextPassesTheOutboundFilter) {
   connect();
   write_file("filter.out", "return translate(arg(1))\n");
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   type(chan, "quiet please");
   EXPECT_EQ(sent(), "PRIVMSG #chan :QUIET PLEASE\r\n");
 }
@@ -84,7 +84,7 @@ TEST_F(FilterTest, SentTextPassesTheOutboundFilter) {
 TEST_F(FilterTest, WithoutAnOutboundFilterEveryLineIsReportedAndSentUnchanged) {
   connect();
   write_file("filter.in", "return arg(1)\n");
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   type(chan, "one");
   type(chan, "two");
   EXPECT_EQ(sent(), "PRIVMSG #chan :one\r\nPRIVMSG #chan :two\r\n");
@@ -195,7 +195,7 @@ TEST_F(SoundTest, TheFloodControlStopsSounds) {
   settings().ctcp_flood_interval.store(10);
   settings().ctcp_flood_pause.store(60);
   use_slow_player();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   for (int i = 0; i < 5; ++i) sound("ding.wav");
   EXPECT_EQ(last_line(general()), "CTCP flood detected, will allow CTCPs in 60 seconds");
   ASSERT_TRUE(wait_until([] { return !client().sound_playing.load(); }, 20));

@@ -107,7 +107,7 @@ TEST_P(LogFiles, NameAndLine) {
   settings().log_folder.set(c.folder);
   settings().log_private.store(c.log_private);
   settings().log_channel.store(c.log_channel);
-  nick_corr* rec = c.window.empty() ? general() : session().windows.add(c.window);
+  Conversation* rec = c.window.empty() ? general() : session().conversations.add(c.window);
   write_log(rec, "hello there");
   write_log(rec, "second");
   if (c.file.empty()) {
@@ -149,11 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LoggingTest, ShownLinesAreLoggedAsShownUnderTheWindowsName) {
   settings().log_channel.store(1);
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   parse(":bob!u@h PRIVMSG #chan :\x03" "4red\x03 \x1funder\x1f \x03" "04100 text\r");
   EXPECT_EQ(read_file("#chan.log"), stamp + std::string("#chan--<bob> red under 100 text \n"));
   // A line for a closed window is still logged under its name.
-  chan->hwnd.store(0);  // its window is gone
+  chan->window.store(0);  // its window is gone
   zclock::advance(61);
   parse(":bob!u@h PRIVMSG #chan :later\r");
   EXPECT_EQ(read_file("#chan.log"), stamp + std::string("#chan--<bob> red under 100 text \n") +
@@ -194,17 +194,17 @@ TEST_F(LoggingTest, ANetworkNamedLaterKeepsOneFilePerConversation) {
   settings().log_channel.store(1);
   Session& other = client().add_session();
   other.server_host.set("127.0.0.1");
-  other.windows.add("");
-  nick_corr* chan = other.windows.add("#walk");
+  other.conversations.add("");
+  Conversation* chan = other.conversations.add("#walk");
   ASSERT_EQ(::mkdir("TestNet", 0700), 0);
   write_file("TestNet/#walk.log", "from an earlier run\n");
-  write_log(other.windows.head(), "connecting");
+  write_log(other.conversations.head(), "connecting");
   write_log(chan, "before");
   EXPECT_EQ(files(), (std::set<std::string>{"127.0.0.1/main.log", "127.0.0.1/#walk.log",
                                             "TestNet/#walk.log"}));
   other.network.set("TestNet");
   write_log(chan, "after");
-  write_log(other.windows.head(), "named");
+  write_log(other.conversations.head(), "named");
   EXPECT_EQ(files(), (std::set<std::string>{"TestNet/main.log", "TestNet/#walk.log"}));
   EXPECT_FALSE(exists("127.0.0.1"));
   EXPECT_EQ(read_file("TestNet/#walk.log"), std::string("from an earlier run\n") + stamp +
@@ -222,11 +222,11 @@ TEST_F(LoggingTest, EveryWindowKeepsAFileOfItsOwn) {
   settings().log_private.store(1);
   Session& other = client().add_session();
   other.network.set("Other.Net");
-  other.windows.add("");
+  other.conversations.add("");
   // A name from the network never leads out of the log folder.
   Session& hostile = client().add_session();
   hostile.network.set("../up");
-  hostile.windows.add("");
+  hostile.conversations.add("");
   const struct {
     Session* network;
     const char* window;  // "" is the general window
@@ -248,7 +248,7 @@ TEST_F(LoggingTest, EveryWindowKeepsAFileOfItsOwn) {
       {&hostile, "", "_.._up/main.log"},
   };
   for (const auto& r : rows) {
-    nick_corr* rec = *r.window ? r.network->windows.add(r.window) : r.network->windows.head();
+    Conversation* rec = *r.window ? r.network->conversations.add(r.window) : r.network->conversations.head();
     write_log(rec, r.file);
   }
   std::set<std::string> expected;
@@ -276,7 +276,7 @@ TEST_F(LoggingTest, ANicknameCannotWriteIntoTheProgramsLogs) {
 
 TEST_F(LoggingTest, LinesFromManyThreadsStayWhole) {
   settings().log_private.store(1);
-  nick_corr* rec = session().windows.add("joe");
+  Conversation* rec = session().conversations.add("joe");
   const std::string body(300, 'x');
   std::vector<std::thread> writers;
   for (int t = 0; t < 4; ++t)
@@ -303,10 +303,10 @@ TEST_F(LoggingTest, NewLogsAndTheFoldersMadeForThemArePrivate) {
   settings().log_channel.store(1);
   settings().debug_log.store(1);
   settings().log_folder.set("made/deeper/");
-  write_log(session().windows.add("joe"), "just between us");
+  write_log(session().conversations.add("joe"), "just between us");
   write_log(general(), "general");
   settings().log_folder.set("open/");
-  write_log(session().windows.add("#chan"), "hello");
+  write_log(session().conversations.add("#chan"), "hello");
   ::umask(old_mask);
   for (const char* folder : {"made", "made/deeper"}) EXPECT_EQ(mode(folder), 0700u) << folder;
   for (const char* file : {"made/deeper/joe.log", "made/deeper/main.log", "open/#chan.log",
@@ -322,7 +322,7 @@ TEST_F(LoggingTest, NewLogsAndTheFoldersMadeForThemArePrivate) {
 // /dev/full for a full one.)
 TEST_F(LoggingTest, ALineTheDiskCannotTakeWholeLeavesNothingAndIsToldOnce) {
   settings().log_private.store(1);
-  nick_corr* joe = session().windows.add("joe");
+  Conversation* joe = session().conversations.add("joe");
   write_log(joe, "first");
   const std::string first = read_file("joe.log");
   ASSERT_EQ(first, stamp + std::string("joe--first\n"));
@@ -340,7 +340,7 @@ TEST_F(LoggingTest, ALineTheDiskCannotTakeWholeLeavesNothingAndIsToldOnce) {
   EXPECT_EQ(read_file("joe.log"), first);
 
   ASSERT_EQ(::symlink("/dev/full", "full.log"), 0);
-  nick_corr* full = session().windows.add("full");
+  Conversation* full = session().conversations.add("full");
   write_log(full, "one");
   write_log(full, "two");
   EXPECT_THAT(told(), ElementsAre("Cannot write the log file joe.log: File too large",
@@ -367,7 +367,7 @@ TEST_F(LoggingTest, AReadOnlyFolderIsToldOnce) {
     GTEST_SKIP() << "this user writes into a read-only folder anyway (root)";
   }
   settings().log_private.store(1);
-  nick_corr* joe = session().windows.add("joe");
+  Conversation* joe = session().conversations.add("joe");
   settings().log_folder.set("ro/");
   for (int i = 0; i < 3; ++i) write_log(joe, "line");
   settings().log_folder.set("ro/sub/");
@@ -455,7 +455,7 @@ bool replay_ends() {
 }
 
 TEST_F(LoggingTest, ReplayFeedsTheParserAndEndsWhileDebugLoggingIsOn) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   const std::string recorded =
       ":bob!u@h PRIVMSG #chan :one \n"
       ":bob!u@h PRIVMSG #chan :two \n"
@@ -474,7 +474,7 @@ TEST_F(LoggingTest, ReplayFeedsTheParserAndEndsWhileDebugLoggingIsOn) {
 }
 
 TEST_F(LoggingTest, ReplayWithoutADebugLogDoesNothing) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   ASSERT_TRUE(replay_ends());
   EXPECT_THAT(lines(chan), ::testing::IsEmpty());
   EXPECT_FALSE(exists("debug.log"));

@@ -73,7 +73,7 @@ TEST_P(ListFiles, ScriptsAndAliasesReadAlike) {
   read_als();
   for (const auto& list : {script_head(), alias_head()}) {
     std::vector<std::pair<std::string, std::string>> got;
-    for (const rexx_corr& r : *list) got.emplace_back(r.text, r.proc_file);
+    for (const RexxEntry& r : *list) got.emplace_back(r.text, r.proc_file);
     EXPECT_EQ(got, c.records);
   }
 }
@@ -124,7 +124,7 @@ TEST_F(RexxTest, ATriggersReplyIsShownAfterItsLine) {
   connect();
   write_file("echo.rexx", "return 'pong' arg(1)\n");
   scripts("echo.rexx !ping\n");
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   constexpr int count = 5;  // the replies' burst: none waits for the clock
   std::thread reader([] {
     for (int i = 0; i < count; ++i) {
@@ -170,7 +170,7 @@ TEST_F(RexxTest, GeneralWindowProceduresLearnTheServer) {
 TEST_F(RexxTest, CtcpMarkersReachTheProcedureDisguised) {
   write_file("dump.rexx", dump_rexx);
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   call_rexx_proc("dump.rexx", "\x01PING 1\x01", chan);
   EXPECT_EQ(sent(), dumped("#chan \x8EPING 1\x8E"));
 }
@@ -181,7 +181,7 @@ TEST_F(RexxTest, AliasTakesTheRestOfTheLineWithItsBlank) {
   connect();
   write_file("dump.rexx", dump_rexx);
   aliases("dump.rexx greet\n");
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   type(chan, "/greet joe");
   type(chan, "/GREET");
   type(chan, "/greeting joe");  // another command word
@@ -193,7 +193,7 @@ TEST_F(RexxTest, AnAliasTakesABuiltInCommandsPlace) {
   connect();
   write_file("dump.rexx", dump_rexx);
   aliases("dump.rexx join\n");
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   type(chan, "/JOIN #x");
   EXPECT_EQ(sent(), dumped("#chan  #x"));
 }
@@ -215,7 +215,7 @@ TEST_P(Results, AreCarriedOutInTheWindow) {
   connect();
   write_file("p.rexx", c.procedure);
   aliases("p.rexx greet\n");
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   type(chan, "/greet joe");
   EXPECT_EQ(sent(), c.sent);
 }
@@ -241,7 +241,7 @@ TEST_F(RexxTest, AFailingProcedureIsReportedInItsWindowAndSendsNothing) {
   write_file("bad.rexx", "parse arg a\nreturn (\n");
   aliases("bad.rexx bad\nmissing.rexx gone\n");
   scripts("bad.rexx !x\n");
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   type(chan, "/bad x");
   type(chan, "/gone");
   parse(":bob!u@h PRIVMSG #chan :!x\r");
@@ -320,7 +320,7 @@ TEST_F(RexxTest, ProceduresRunOnSeveralThreadsWhileTheListsAreReloaded) {
   connect();
   write_file("p.rexx", "return '/TICK'\n");
   scripts("p.rexx !t\n");
-  nick_corr* chan = session().windows.add("#chan");
+  Conversation* chan = session().conversations.add("#chan");
   std::vector<std::thread> threads;
   for (int t = 0; t < 3; ++t)
     threads.emplace_back([chan] {

@@ -32,16 +32,16 @@ class FontsTest : public DialogTest {
     settings().foreground_colour = settings().background_colour = settings().frame_colour = 0;
     DialogTest::TearDown();
   }
-  QWidget* control(nick_corr* rec, int id) {
-    return pm::widget_of(pm::window_from_id(rec->hwnd.load(), id));
+  QWidget* control(Conversation* rec, int id) {
+    return pm::widget_of(pm::window_from_id(rec->window.load(), id));
   }
-  QColor text_color(nick_corr* rec) { return control(rec, ids::ctl_scrollback)->palette().color(QPalette::Text); }
+  QColor text_color(Conversation* rec) { return control(rec, ids::ctl_scrollback)->palette().color(QPalette::Text); }
   pm::HWND open_colors() { return open(ColorDlgProc, ids::dlg_colors); }
 };
 
 TEST_F(FontsTest, ApplyStoresTheChosenColoursAndRecoloursOpenWindows) {
   write_settings("nickname=me\n");
-  nick_corr* chan = open_window("#c");
+  Conversation* chan = open_window("#c");
   const QColor platform_text = text_color(chan);
   open_colors();
   // No colour set shows as an empty entry; every name is offered, sorted.
@@ -72,7 +72,7 @@ TEST_F(FontsTest, ApplyStoresTheChosenColoursAndRecoloursOpenWindows) {
   EXPECT_EQ(text_color(chan), platform_text);
 
   // A window opened later takes the colours too.
-  nick_corr* later = open_window("#later");
+  Conversation* later = open_window("#later");
   EXPECT_EQ(control(later, ids::ctl_input)->palette().color(QPalette::Base), QColor(204, 204, 204));
 }
 
@@ -90,8 +90,8 @@ TEST_F(FontsTest, TheDialogOpensWithTheCurrentColourNames) {
 
 TEST_F(FontsTest, ChoosingAFontAppliesItStoresItAndRecomputesWidths) {
   write_settings("nickname=me\n");
-  nick_corr* chan = open_window("#c");
-  pm::set_window_pos(chan->hwnd.load(), {0, 0, 500, 300}, pm::SWP_SIZE);
+  Conversation* chan = open_window("#c");
+  pm::set_window_pos(chan->window.load(), {0, 0, 500, 300}, pm::SWP_SIZE);
   const int width_before = chan->width.load();
   QFont big("DejaVu Sans Mono");
   big.setPointSizeF(20.5);  // the fraction is dropped
@@ -99,7 +99,7 @@ TEST_F(FontsTest, ChoosingAFontAppliesItStoresItAndRecomputesWidths) {
     f = big;
     return true;
   });
-  change_font(chan->hwnd.load());
+  change_font(chan->window.load());
   EXPECT_EQ(stored("default_font"), "20.DejaVu Sans Mono.");
   QFont twenty = big;
   twenty.setPointSize(20);
@@ -114,7 +114,7 @@ TEST_F(FontsTest, ChoosingAFontAppliesItStoresItAndRecomputesWidths) {
   // Cancelling changes nothing.
   set_font_dialog_hook([](QFont&) { return false; });
   write_settings("nickname=me\n");
-  change_font(chan->hwnd.load());
+  change_font(chan->window.load());
   EXPECT_EQ(stored("default_font"), "<absent>");
   EXPECT_EQ(fixed_to_points(settings().font.fxPointSize), 20);
 }
@@ -129,7 +129,7 @@ TEST_F(FontsTest, StartUpReadsTheFontAndColoursAndMeasuresTheRealFont) {
   // The line width follows the font as drawn, not a stored guess.
   EXPECT_EQ(avg_char_width(), real_avg_char_width(current_font()));
   EXPECT_GT(avg_char_width(), 3);
-  nick_corr* chan = open_window("#c");
+  Conversation* chan = open_window("#c");
   EXPECT_EQ(text_color(chan), QColor(255, 0, 0));
   EXPECT_EQ(control(chan, ids::ctl_scrollback)->font().pointSize(), 14);
 }
@@ -143,7 +143,7 @@ namespace {
 TEST_F(FontsTest, MenuCommandsOpenTheDialogs) {
   install_config_dialogs();
   write_settings("nickname=me\n");
-  const pm::HWND general_hwnd = general()->hwnd.load();
+  const pm::HWND general_hwnd = general()->window.load();
   chat_command(general_hwnd, ids::cmd_setup);
   const pm::HWND first = hwndSetupDlg;
   EXPECT_EQ(pm::query_window_text(first), "Setup Options");

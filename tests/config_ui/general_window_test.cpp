@@ -44,20 +44,20 @@ TEST_F(GeneralWindowTest, SavesOnlyTheWindowsThatAreOpen) {
 
 TEST_F(GeneralWindowTest, SavesTheFirstChannelAndTheFirstPrivateWindow) {
   write_settings("nickname=me\n");
-  nick_corr* first = open_window("#first");
+  Conversation* first = open_window("#first");
   open_window("#second");
-  nick_corr* amp = open_window("&local");  // not a channel: counts as private
-  pm::set_window_pos(first->hwnd.load(), {100, 200, 300, 250}, pm::SWP_MOVE | pm::SWP_SIZE);
-  pm::set_window_pos(amp->hwnd.load(), {10, 20, 330, 240}, pm::SWP_MOVE | pm::SWP_SIZE);
+  Conversation* amp = open_window("&local");  // not a channel: counts as private
+  pm::set_window_pos(first->window.load(), {100, 200, 300, 250}, pm::SWP_MOVE | pm::SWP_SIZE);
+  pm::set_window_pos(amp->window.load(), {10, 20, 330, 240}, pm::SWP_MOVE | pm::SWP_SIZE);
   save_win_pos();
   const std::string saved = settings_file();
   EXPECT_NE(saved.find("channel_window=100 200 300 250\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("private_window=10 20 330 240\n"), std::string::npos) << saved;
   // A saved position comes back unchanged.
   write_settings("channel_window=100 200 300 250\n");
-  first->hwnd.store(0);
-  nick_corr* again = open_window("#reopened");
-  pm::Swp pos = pm::query_window_pos(again->hwnd.load());
+  first->window.store(0);
+  Conversation* again = open_window("#reopened");
+  pm::Swp pos = pm::query_window_pos(again->window.load());
   EXPECT_EQ(pos.x, 100);
   EXPECT_EQ(pos.y, 200);
   EXPECT_EQ(pos.cx, 300);
@@ -90,9 +90,9 @@ TEST_F(GeneralWindowTest, ALostConnectionIsSaidInTheGeneralWindow) {
 // messages name the network by its id, so a replaced one is never reached.
 TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   Session& replaced = session();
-  nick_corr* old_chan = replaced.windows.add("#chan");
+  Conversation* old_chan = replaced.conversations.add("#chan");
   client().renew_session();
-  session().windows.add("")->hwnd.store(hwndChatDlg);  // the general window, now the new one's
+  session().conversations.add("")->window.store(hwndChatDlg);  // the general window, now the new one's
   replaced.registered.store(1);  // had it been reached, it would come back
   pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, pm::MPARAM(replaced.id()));
   EXPECT_EQ(replaced.reconnect_attempt.load(), 0);
@@ -103,7 +103,7 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   EXPECT_EQ(lines(general()), std::vector<std::string>{"Connection to the IRC Server is lost"});
   EXPECT_TRUE(shown_message_boxes().empty());
 
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   front_end().show_when_open(old_chan, DeferredLine{0, 1'000'000, "stale\n", {}, {}});
   front_end().show_when_open(chan, DeferredLine{0, 1'000'000, "fresh\n", {}, {}});
   pm::process_posted();
@@ -115,9 +115,9 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
 TEST_F(GeneralWindowTest, MainFrameOpensWindowsForOtherThreads) {
   pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, "#asked");
   pm::process_posted();
-  nick_corr* rec = session().windows.find("#asked");
+  Conversation* rec = session().conversations.find("#asked");
   ASSERT_NE(rec, nullptr);
-  EXPECT_NE(rec->hwnd.load(), 0u);
+  EXPECT_NE(rec->window.load(), 0u);
 }
 
 // The product box opens without holding anything up and goes on its timer,

@@ -49,8 +49,8 @@ class SessionTest : public ::testing::Test {
   void server_says(std::string line) { parse_msg(session(), line); }
 
   WindowId window_of(const char* name) {
-    nick_corr* rec = session().windows.find(name);
-    return rec ? rec->hwnd.load() : 0;
+    Conversation* rec = session().conversations.find(name);
+    return rec ? rec->window.load() : 0;
   }
 
   RecordingFrontEnd* fe_ = nullptr;
@@ -75,9 +75,9 @@ TEST_F(SessionTest, TwoSessionsKeepTheirWindowsApart) {
   parse_msg(other, line);
 
   const WindowId mine = window_of("#linux");
-  nick_corr* theirs_rec = other.windows.find("#linux");
+  Conversation* theirs_rec = other.conversations.find("#linux");
   ASSERT_NE(theirs_rec, nullptr);
-  const WindowId theirs = theirs_rec->hwnd.load();
+  const WindowId theirs = theirs_rec->window.load();
   ASSERT_NE(mine, 0u);
   ASSERT_NE(theirs, 0u);
   EXPECT_NE(mine, theirs);
@@ -88,7 +88,7 @@ TEST_F(SessionTest, TwoSessionsKeepTheirWindowsApart) {
   EXPECT_THAT(fe_->lines(other_general), Contains("<> - other welcome"));
   EXPECT_THAT(fe_->lines(general_), Not(Contains("<> - other welcome")));
   EXPECT_EQ(client().session_of_window(theirs), &other);
-  EXPECT_EQ(find_hwnd_corr(theirs), theirs_rec);
+  EXPECT_EQ(conversation_of_window(theirs), theirs_rec);
 }
 
 TEST_F(SessionTest, ServerLinesReachTheirWindowsAndLists) {

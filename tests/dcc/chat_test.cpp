@@ -17,28 +17,28 @@ namespace {
 class ChatTest : public DccChatFixtureOn<DccFixture> {
  protected:
   // The last title suffix rec's window was given.
-  std::string title(nick_corr* rec) override {
+  std::string title(Conversation* rec) override {
     std::string last;
     for (const RecordingFrontEnd::Call& c : fe->calls("title"))
-      if (c.window == rec->hwnd.load()) last = c.text;
+      if (c.window == rec->window.load()) last = c.text;
     return last;
   }
   // A chat window for nick with an accepted chat offer from port.
-  nick_corr* chat_in(const std::string& nick, int port) {
-    create_chat_win(session(), nick, Opener::remote);
-    nick_corr* rec = session().windows.find(nick);
+  Conversation* chat_in(const std::string& nick, int port) {
+    open_chat_window(session(), nick, Opener::remote);
+    Conversation* rec = session().conversations.find(nick);
     if (rec) start_dcc_chat_in(rec, nick, 0x7f000001, port);
     return rec;
   }
   // bob's chat, connected: `peer` is the other end.
-  nick_corr* connected_chat(int& listener, int& peer) {
+  Conversation* connected_chat(int& listener, int& peer) {
     listener = net::listen_on(0, true, 1);
-    nick_corr* bob = chat_in("bob", net::local_port(listener));
+    Conversation* bob = chat_in("bob", net::local_port(listener));
     peer = net::accept_one(listener);
     EXPECT_TRUE(window_shows(bob, "DCC Connection Established"));
     return bob;
   }
-  bool shows_exactly(nick_corr* rec, const std::string& line) {
+  bool shows_exactly(Conversation* rec, const std::string& line) {
     return wait_until([&] {
       for (const std::string& l : lines(rec))
         if (l == line) return true;
@@ -65,13 +65,13 @@ TEST(DccChatDisplay, LinesAndActions) {
 // when the window closes.
 TEST_F(ChatTest, IncomingChatFromConnectToClose) {
   const int listener = net::listen_on(0, true, 1);
-  nick_corr* bob = chat_in("bob", net::local_port(listener));
+  Conversation* bob = chat_in("bob", net::local_port(listener));
   ASSERT_NE(bob, nullptr);
   int peer = -1;
   ASSERT_NO_FATAL_FAILURE(check_chat_opens_and_carries_lines(bob, listener, "DCC Private", peer));
 
   // Closing the window ends the chat; the line goes to the general window.
-  win_dismissed(bob->hwnd.load());
+  win_dismissed(bob->window.load());
   check_chat_closed(bob, peer);
   ::close(peer);
   ::close(listener);
@@ -81,8 +81,8 @@ TEST_F(ChatTest, IncomingChatFromConnectToClose) {
 // session goes, the worker's accept is woken and the worker joined, so no
 // thread is left writing to windows that are gone.
 TEST_F(ChatTest, AChatWaitingForItsPeerEndsWithItsSession) {
-  create_chat_win(session(), "dave");
-  nick_corr* dave = session().windows.find("dave");
+  open_chat_window(session(), "dave");
+  Conversation* dave = session().conversations.find("dave");
   start_dcc_chat_out(dave, "dave");
   const int port = wait_offer();
   ASSERT_NE(port, 0);
@@ -95,13 +95,13 @@ TEST_F(ChatTest, AChatWaitingForItsPeerEndsWithItsSession) {
 
 // The user starts a chat: offer, the peer connects, the peer leaves.
 TEST_F(ChatTest, OutgoingChatOffersAndEndsWhenThePeerLeaves) {
-  nick_corr* carol = window_to_offer_a_chat("carol");
+  Conversation* carol = window_to_offer_a_chat("carol");
   start_dcc_chat_out(carol, last_offer(session()).nick);
   check_offered_chat_until_the_peer_leaves(carol, "Private Chat");
 }
 
 TEST_F(ChatTest, IncomingChatThatCannotConnect) {
-  nick_corr* dave = chat_in("dave", closed_port());
+  Conversation* dave = chat_in("dave", closed_port());
   ASSERT_NE(dave, nullptr);
   EXPECT_TRUE(window_shows(dave, "DCC Connection Failed, in normal private message mode"));
   EXPECT_FALSE(dave->dcc_chat.has());
@@ -113,7 +113,7 @@ TEST_F(ChatTest, IncomingChatThatCannotConnect) {
 TEST_F(ChatTest, APeerThatStopsReadingNeverHoldsUpTheWindow) {
   session().nick.set("me");
   int listener, peer;
-  nick_corr* bob = connected_chat(listener, peer);
+  Conversation* bob = connected_chat(listener, peer);
   const int small = 4096;
   ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   ::setsockopt(bob->dcc_chat.get()->fd(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
@@ -149,9 +149,9 @@ TEST_F(ChatTest, SendingWhileTheChatClosesNeverReachesAnotherSocket) {
   for (const bool peer_leaves : {true, false}) {
     SCOPED_TRACE(peer_leaves ? "the peer leaves" : "the window closes");
     int listener, peer;
-    nick_corr* bob = connected_chat(listener, peer);
+    Conversation* bob = connected_chat(listener, peer);
     struct Typist {
-      explicit Typist(nick_corr* rec)
+      explicit Typist(Conversation* rec)
           : thread([this, rec] {
               while (!stop.load())
                 if (std::shared_ptr<DccChatLink> chat = rec->dcc_chat.get())
@@ -171,7 +171,7 @@ TEST_F(ChatTest, SendingWhileTheChatClosesNeverReachesAnotherSocket) {
       if (peer_leaves)
         ::close(peer);
       else
-        win_dismissed(bob->hwnd.load());
+        win_dismissed(bob->window.load());
       // Once the worker has closed the chat's socket, sockets made now take
       // the number it freed, while the typist goes on.
       EXPECT_TRUE(wait_until([&] {

@@ -16,7 +16,7 @@ namespace {
 
 class ChatTest : public DccChatFixtureOn<DccFixture> {
  protected:
-  std::string title(nick_corr* rec) override { return pm::query_window_text(rec->hwnd.load()); }
+  std::string title(Conversation* rec) override { return pm::query_window_text(rec->window.load()); }
   // An offer as the main frame receives it from the parser.
   static void chat_offer_arrives(const std::string& nick, int port) {
     pm::post(hwndFrame, ids::msg_dcc_chat_accept, 0, 0,
@@ -30,7 +30,7 @@ class ChatTest : public DccChatFixtureOn<DccFixture> {
 TEST_F(ChatTest, IncomingChatFromConnectToClose) {
   const int listener = net::listen_on(0, true, 1);
   accept_dcc_chat(DccOffer{"bob", "chat", 0x7f000001, net::local_port(listener), 0});
-  nick_corr* bob = session().windows.find("bob");
+  Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
   int peer = -1;
   ASSERT_NO_FATAL_FAILURE(
@@ -44,7 +44,7 @@ TEST_F(ChatTest, IncomingChatFromConnectToClose) {
   ::close(other);
 
   // Closing the window ends the chat; the line goes to the general window.
-  chat_command(bob->hwnd.load(), ids::cmd_quit);
+  chat_command(bob->window.load(), ids::cmd_quit);
   check_chat_closed(bob, peer);
   ::close(peer);
   ::close(listener);
@@ -52,7 +52,7 @@ TEST_F(ChatTest, IncomingChatFromConnectToClose) {
 
 // The user starts a chat: offer, the peer connects, the peer leaves.
 TEST_F(ChatTest, OutgoingChatOffersAndEndsWhenThePeerLeaves) {
-  nick_corr* carol = window_to_offer_a_chat("carol");
+  Conversation* carol = window_to_offer_a_chat("carol");
   ASSERT_NE(command_services.start_dcc_chat_out, nullptr);
   command_services.start_dcc_chat_out(session());
   check_offered_chat_until_the_peer_leaves(carol, "carol - Private Chat");
@@ -60,7 +60,7 @@ TEST_F(ChatTest, OutgoingChatOffersAndEndsWhenThePeerLeaves) {
 
 TEST_F(ChatTest, IncomingChatThatCannotConnect) {
   accept_dcc_chat(DccOffer{"dave", "chat", 0x7f000001, closed_port(), 0});
-  nick_corr* dave = session().windows.find("dave");
+  Conversation* dave = session().conversations.find("dave");
   ASSERT_NE(dave, nullptr);
   EXPECT_TRUE(window_shows(dave, "DCC Connection Failed, in normal private message mode"));
   EXPECT_FALSE(dave->dcc_chat.has());
@@ -82,14 +82,14 @@ TEST_F(ChatTest, AnOfferedChatConnectsOnlyWhenThePersonSaysYes) {
             std::vector<std::string>{"Accept the DCC CHAT offer from mallory?\n"
                                      "Zolvo would connect to " + at + "."});
   EXPECT_FALSE(connected_to(listener, 300));
-  EXPECT_EQ(session().windows.find("mallory"), nullptr);
+  EXPECT_EQ(session().conversations.find("mallory"), nullptr);
 
   set_message_box_answer(pm::MBID_YES);
   chat_offer_arrives("bob", port);
   ASSERT_TRUE(wait_until([&] { return connected_to(listener, 0); }));
   const int peer = net::accept_one(listener);
   ASSERT_GE(peer, 0);
-  nick_corr* bob = session().windows.find("bob");
+  Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
   EXPECT_TRUE(window_shows(bob, "DCC Connection Established"));
   EXPECT_EQ(shown_message_boxes().size(), 2u);
@@ -129,8 +129,8 @@ TEST_F(ChatTest, TheQuestionDefaultsToNoAndComesOneAtATime) {
   EXPECT_TRUE(
       wait_until([&] { return general_shows("DCC CHAT offer from carol at " + at + " declined"); }));
   EXPECT_FALSE(connected_to(listener, 300));
-  EXPECT_EQ(session().windows.find("carol"), nullptr);
-  EXPECT_EQ(session().windows.find("dave"), nullptr);
+  EXPECT_EQ(session().conversations.find("carol"), nullptr);
+  EXPECT_EQ(session().conversations.find("dave"), nullptr);
   ::close(listener);
 }
 

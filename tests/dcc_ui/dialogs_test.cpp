@@ -21,19 +21,19 @@ namespace {
 class DccDialogTest : public DccFixture {
  protected:
   void TearDown() override {
-    while (session().dcc_dialogs.head()) delete_dcc_corr(session().dcc_dialogs.head()->hwnd);
+    while (session().dcc_dialogs.head()) remove_dcc_dialog(session().dcc_dialogs.head()->window);
     set_file_select_hook(nullptr);
     DccFixture::TearDown();
   }
   std::vector<std::string> records() {
     std::vector<std::string> names;
-    for (dcc_corr* r = session().dcc_dialogs.head(); r; r = r->next) names.push_back(r->name);
+    for (DccDialogRecord* r = session().dcc_dialogs.head(); r; r = r->next) names.push_back(r->name);
     return names;
   }
   pm::HWND last_record() {
-    dcc_corr* r = session().dcc_dialogs.head();
+    DccDialogRecord* r = session().dcc_dialogs.head();
     while (r && r->next) r = r->next;
-    return r ? r->hwnd : 0;
+    return r ? r->window : 0;
   }
   void offer_arrives(const DccOffer& o, std::uint32_t msg = ids::msg_dcc_receive_offer) {
     pm::post(hwndFrame, msg, 0, 0, encode_offer(o));
@@ -55,14 +55,14 @@ TEST_F(DccDialogTest, RegistryFollowsTheDialogs) {
   EXPECT_EQ(pm::query_dlg_item_text(first, ids::ctl_dcc_nick), "bob");
   press(first, ids::DID_CANCEL);
   EXPECT_TRUE(records().empty());
-  EXPECT_EQ(delete_dcc_corr(first), 0);
+  EXPECT_EQ(remove_dcc_dialog(first), 0);
 
   pm::HWND a = open_send_dialog("bob");
   pm::HWND b = open_send_dialog("bob");
   EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - bob"}));
   pm::send(b, pm::WM_CLOSE);
   ASSERT_EQ(records().size(), 1u);
-  EXPECT_EQ(session().dcc_dialogs.head()->hwnd, a);
+  EXPECT_EQ(session().dcc_dialogs.head()->window, a);
   EXPECT_EQ(dcc_record_name("a_very_long_nickname_beyond_the_field"),
             "DCC - a_very_long_nickname_beyo");
 }
@@ -126,7 +126,7 @@ TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), r.line);
     EXPECT_TRUE(records().empty());
-    EXPECT_EQ(session().windows.find("mallory"), nullptr);
+    EXPECT_EQ(session().conversations.find("mallory"), nullptr);
   }
   // A refused offer asks nothing.
   EXPECT_TRUE(shown_message_boxes().empty());

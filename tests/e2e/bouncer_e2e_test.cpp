@@ -37,7 +37,7 @@ class BouncerE2eTest : public ClientFixture {
     ASSERT_TRUE(znc_->start()) << znc_->log();
   }
 
-  void type(nick_corr* win, const std::string& line) { write_to_server(0, win, line); }
+  void type(Conversation* win, const std::string& line) { write_to_server(0, win, line); }
 
   Ngircd irc_;
   std::unique_ptr<Znc> znc_;
@@ -77,10 +77,10 @@ TEST_F(BouncerE2eTest, KeptChannelOpensWithItsReplayAndTypedLinesReachEveryone) 
   // The JOIN ZNC sends for the kept channel opens its window, with the join
   // and the replayed line in it.
   ASSERT_TRUE(wait_until([] {
-    const nick_corr* rec = session().windows.find("#kept");
-    return rec && rec->hwnd.load() != 0;
+    const Conversation* rec = session().conversations.find("#kept");
+    return rec && rec->window.load() != 0;
   })) << scrollback();
-  nick_corr* chan = session().windows.find("#kept");
+  Conversation* chan = session().conversations.find("#kept");
   EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #kept ***")) << scrollback(chan);
   EXPECT_TRUE(wait_shown(chan, this_year() + " <alice> said while nobody was attached"))
       << scrollback(chan);

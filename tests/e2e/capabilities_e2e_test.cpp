@@ -51,14 +51,14 @@ std::string granted(const char* by) {
 
 class CapabilitiesE2eTest : public ClientFixture {
  protected:
-  void type(nick_corr* win, const std::string& line) { write_to_server(0, win, line); }
-  nick_corr* window(const std::string& name) { return session().windows.find(name); }
+  void type(Conversation* win, const std::string& line) { write_to_server(0, win, line); }
+  Conversation* window(const std::string& name) { return session().conversations.find(name); }
   // Waits for the channel's window, opened by the join typed in the general
   // window.
-  nick_corr* join(const std::string& channel) {
+  Conversation* join(const std::string& channel) {
     type(general_, "/JOIN " + channel);
-    EXPECT_TRUE(wait_until([&] { return window(channel) && window(channel)->hwnd.load() != 0; }));
-    nick_corr* chan = window(channel);
+    EXPECT_TRUE(wait_until([&] { return window(channel) && window(channel)->window.load() != 0; }));
+    Conversation* chan = window(channel);
     EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel " + channel + " ***"))
         << scrollback(chan);
     return chan;
@@ -82,7 +82,7 @@ TEST_F(CapabilitiesE2eTest, InspircdWithItsIrcv3Modules) {
   // The notify list is watched: the server says who is there.
   EXPECT_TRUE(wait_shown(general_, "*** Now online: alice ***")) << scrollback();
 
-  nick_corr* chan = join("#zolvo");
+  Conversation* chan = join("#zolvo");
   ASSERT_NE(chan, nullptr);
   alice.send_line("JOIN #zolvo");
   ASSERT_TRUE(wait_shown(chan, "*** alice is joining channel #zolvo ***")) << scrollback(chan);
@@ -130,7 +130,7 @@ TEST_F(CapabilitiesE2eTest, InspircdWithItsIrcv3Modules) {
 
   // Nothing raw: no 005 tokens, no end of names, no away or setname text,
   // no invitation of someone else to the user.
-  for (nick_corr* rec : {general_, chan})
+  for (Conversation* rec : {general_, chan})
     for (const char* raw : {"AWAYLEN=", "End of /NAMES", "out for lunch", "SETNAME",
                             "You are invited", "End of /WHOIS", "BATCH", "CAP "})
       EXPECT_FALSE(shows(rec, raw)) << raw << "\n" << scrollback(rec);
@@ -146,13 +146,13 @@ TEST_F(CapabilitiesE2eTest, NgircdWithoutMonitorIsAskedWithIson) {
   ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
   EXPECT_THAT(granted("ngircd 26"), ::testing::HasSubstr(" multi-prefix "));
   EXPECT_TRUE(wait_shown(general_, "*** Users online = alice")) << scrollback();
-  nick_corr* chan = join("#zolvo");
+  Conversation* chan = join("#zolvo");
   ASSERT_NE(chan, nullptr);
   type(chan, "/MODE #zolvo");
   EXPECT_TRUE(wait_shown(chan, "*** #zolvo has modes +")) << scrollback(chan);
   type(chan, "hello from zolvo");
   EXPECT_TRUE(wait_until([&] { return count_shown(chan, "hello from zolvo") == 1; }));
-  for (nick_corr* rec : {general_, chan})
+  for (Conversation* rec : {general_, chan})
     for (const char* raw : {"NICKLEN=", "End of /NAMES", "CAP "})
       EXPECT_FALSE(shows(rec, raw)) << raw << "\n" << scrollback(rec);
 }
@@ -170,12 +170,12 @@ TEST_F(CapabilitiesE2eTest, ThroughZncInFrontOfInspircd) {
                "autolaunch_private_window=no\n");
   ASSERT_TRUE(wait_shown(general_, "Welcome to the")) << scrollback() << znc.log();
   ASSERT_TRUE(wait_until([] {
-    const nick_corr* rec = session().windows.find("#kept");
-    return rec && rec->hwnd.load() != 0;
+    const Conversation* rec = session().conversations.find("#kept");
+    return rec && rec->window.load() != 0;
   })) << scrollback();
   const std::string caps = granted("ZNC 1.8 in front of InspIRCd");
   EXPECT_THAT(caps, ::testing::HasSubstr(" server-time "));
-  nick_corr* chan = window("#kept");
+  Conversation* chan = window("#kept");
   alice.send_line("AWAY :gone fishing");
   type(chan, "/WHOIS alice");
   ASSERT_TRUE(wait_shown(chan, "<alice> is ")) << scrollback(chan);
@@ -184,7 +184,7 @@ TEST_F(CapabilitiesE2eTest, ThroughZncInFrontOfInspircd) {
   type(chan, "/WHOIS alice");
   ASSERT_TRUE(wait_shown(chan, "<alice> is ", 2)) << scrollback(chan);
   EXPECT_EQ(count_shown(chan, "said through the bouncer"), 1) << scrollback(chan);
-  for (nick_corr* rec : {general_, chan})
+  for (Conversation* rec : {general_, chan})
     for (const char* raw : {"CAP ", "AWAYLEN=", "End of /NAMES", "BATCH"})
       EXPECT_FALSE(shows(rec, raw)) << raw << "\n" << scrollback(rec);
 }

@@ -41,7 +41,7 @@ TEST_F(ClientTest, RegistersShowsTheServerAndMovesOnWhenItIsLost) {
       << scrollback();
   EXPECT_TRUE(shows(general_, "Connecting to server 127.0.0.1 " + std::to_string(first_.port())));
   ASSERT_TRUE(wait_shown(general_, "Hello from the first test server"));
-  EXPECT_EQ(pm::query_window_text(general_->hwnd.load()), "127.0.0.1");
+  EXPECT_EQ(pm::query_window_text(general_->window.load()), "127.0.0.1");
 
   // The server sees the configured identity.
   IrcPeer peer(first_.port(), "watcher");
@@ -64,9 +64,9 @@ TEST_F(ClientTest, ShowsWhatAnotherUserSaysInTheRightWindows) {
   ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
 
   write_to_server(0, general_, "/JOIN #zolvo");
-  nick_corr* chan = session().windows.find("#zolvo");
+  Conversation* chan = session().conversations.find("#zolvo");
   ASSERT_NE(chan, nullptr);
-  ASSERT_NE(chan->hwnd.load(), 0u);
+  ASSERT_NE(chan->window.load(), 0u);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #zolvo"));
 
   IrcPeer peer(first_.port(), "friend");
@@ -80,9 +80,9 @@ TEST_F(ClientTest, ShowsWhatAnotherUserSaysInTheRightWindows) {
   ASSERT_TRUE(wait_shown(general_, "*friend* hello you"));
 
   // What the user types in the channel window reaches the other user.
-  pm::HWND input = pm::window_from_id(chan->hwnd.load(), ids::ctl_input);
+  pm::HWND input = pm::window_from_id(chan->window.load(), ids::ctl_input);
   pm::set_window_text(input, "hi there");
-  pm::send(chan->hwnd.load(), pm::WM_COMMAND, ids::cmd_send);
+  pm::send(chan->window.load(), pm::WM_COMMAND, ids::cmd_send);
   EXPECT_EQ(pm::query_window_text(input), "");
   EXPECT_NE(peer.wait_for("PRIVMSG #zolvo :hi there"), "");
   EXPECT_TRUE(shows(chan, "<zolvotest> hi there"));
@@ -94,11 +94,11 @@ TEST_F(ClientTest, OpensAPrivateWindowForANewPartner) {
   IrcPeer peer(first_.port(), "stranger");
   ASSERT_TRUE(peer.registered());
   peer.send_line("PRIVMSG zolvotest :are you there?");
-  ASSERT_TRUE(wait_until([] { return session().windows.find("stranger") != nullptr; }));
-  nick_corr* priv = session().windows.find("stranger");
+  ASSERT_TRUE(wait_until([] { return session().conversations.find("stranger") != nullptr; }));
+  Conversation* priv = session().conversations.find("stranger");
   ASSERT_TRUE(wait_shown(priv, "*stranger* are you there?"));
   // Opened by the partner: behind, marked until the person turns to it.
-  EXPECT_EQ(pm::query_window_text(priv->hwnd.load()), "* stranger - Private Chat");
+  EXPECT_EQ(pm::query_window_text(priv->window.load()), "* stranger - Private Chat");
 }
 
 // A kick keeps the channel's window and its lines; /JOIN typed there goes
@@ -112,11 +112,11 @@ TEST_F(ClientTest, AKickKeepsTheWindowAndAJoinListOpensAWindowPerChannel) {
   ASSERT_NE(op.wait_for("JOIN"), "");
 
   write_to_server(0, general_, "/JOIN #kick,#other");
-  nick_corr* kick = session().windows.find("#kick");
-  nick_corr* other = session().windows.find("#other");
+  Conversation* kick = session().conversations.find("#kick");
+  Conversation* other = session().conversations.find("#other");
   ASSERT_NE(kick, nullptr);
   ASSERT_NE(other, nullptr);
-  EXPECT_EQ(session().windows.find("#kick,#other"), nullptr);
+  EXPECT_EQ(session().conversations.find("#kick,#other"), nullptr);
   ASSERT_TRUE(wait_shown(kick, "zolvotest is joining channel #kick"));
   ASSERT_TRUE(wait_shown(other, "zolvotest is joining channel #other"));
 
@@ -124,13 +124,13 @@ TEST_F(ClientTest, AKickKeepsTheWindowAndAJoinListOpensAWindowPerChannel) {
   ASSERT_TRUE(wait_shown(kick, "<chanop> before the kick"));
   op.send_line("KICK #kick zolvotest :behave");
   ASSERT_TRUE(wait_shown(kick, "You were kicked from #kick by chanop (behave)")) << scrollback(kick);
-  EXPECT_NE(kick->hwnd.load(), 0u);
+  EXPECT_NE(kick->window.load(), 0u);
   EXPECT_TRUE(shows(kick, "<chanop> before the kick"));
   EXPECT_FALSE(shows(general_, "not on that channel"));
 
-  pm::HWND input = pm::window_from_id(kick->hwnd.load(), ids::ctl_input);
+  pm::HWND input = pm::window_from_id(kick->window.load(), ids::ctl_input);
   pm::set_window_text(input, "/JOIN");
-  pm::send(kick->hwnd.load(), pm::WM_COMMAND, ids::cmd_send);
+  pm::send(kick->window.load(), pm::WM_COMMAND, ids::cmd_send);
   ASSERT_TRUE(wait_shown(kick, "zolvotest is joining channel #kick", 2)) << scrollback(kick);
   EXPECT_NE(op.wait_for("JOIN :#kick"), "");
 }

@@ -51,7 +51,7 @@ class ConnectionDialogE2E : public ClientFixture {
       }
     });
     timer.start(50);
-    chat_command(general_->hwnd.load(), ids::cmd_connect);
+    chat_command(general_->window.load(), ids::cmd_connect);
     return filled;
   }
 
@@ -63,7 +63,7 @@ TEST_F(ConnectionDialogE2E, ConnectsRegistersAndComesBackAfterALoss) {
   ASSERT_TRUE(connect_through_dialog(server, "dlgnick"));
   ASSERT_TRUE(wait_shown(general_, "dlgnick!~zu2dur@")) << scrollback();
   EXPECT_TRUE(wait_shown(general_, "Hello from the dialog test server"));
-  EXPECT_EQ(pm::query_window_text(general_->hwnd.load()), "127.0.0.1");
+  EXPECT_EQ(pm::query_window_text(general_->window.load()), "127.0.0.1");
 
   // The server sees the identity typed into the dialog; no user id became
   // the default one.
@@ -116,9 +116,9 @@ TEST_F(ConnectionDialogE2E, ConnectingWhileConnectedCanAddANetwork) {
   pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_OK; });
   ASSERT_TRUE(filled);
   ASSERT_EQ(client().sessions().size(), 2u);
-  nick_corr* added = client().sessions()[1]->windows.head();
+  Conversation* added = client().sessions()[1]->conversations.head();
   ASSERT_NE(added, nullptr);
-  EXPECT_NE(added->hwnd.load(), general_->hwnd.load());
+  EXPECT_NE(added->window.load(), general_->window.load());
   EXPECT_TRUE(wait_shown(added, "Hello from the added network")) << scrollback(added);
   EXPECT_FALSE(shows(general_, "Hello from the added network"));
   EXPECT_NE(session().reader_id.load(), 0u);

@@ -58,15 +58,15 @@ class DccInteropTest : public ClientFixture, public ::testing::WithParamInterfac
   }
   void TearDown() override {
     if (peer_) peer_->stop();
-    while (session().dcc_dialogs.head()) delete_dcc_corr(session().dcc_dialogs.head()->hwnd);
+    while (session().dcc_dialogs.head()) remove_dcc_dialog(session().dcc_dialogs.head()->window);
     client().dcc_loopback_only.store(false);
     ClientFixture::TearDown();
   }
   // The last DCC dialog opened.
   pm::HWND last_dialog() {
-    dcc_corr* r = session().dcc_dialogs.head();
+    DccDialogRecord* r = session().dcc_dialogs.head();
     while (r && r->next) r = r->next;
-    return r ? r->hwnd : 0;
+    return r ? r->window : 0;
   }
 
   Ngircd irc_;
@@ -106,8 +106,8 @@ TEST_P(DccInteropTest, ReceivesAFile) {
 // closing the window ends the chat.
 TEST_P(DccInteropTest, OffersAChat) {
   const std::string nick = peer_->nick();
-  create_chat_win(session(), nick);
-  nick_corr* rec = session().windows.find(nick);
+  open_chat_window(session(), nick);
+  Conversation* rec = session().conversations.find(nick);
   DccOffer hand_off;
   hand_off.nick = nick;
   set_last_offer(session(), hand_off);
@@ -117,7 +117,7 @@ TEST_P(DccInteropTest, OffersAChat) {
   EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "hello from zolvo"); }, 20));
   peer_->chat("zolvotest", "hello from the peer");
   EXPECT_TRUE(wait_shown(rec, "*" + nick + "* hello from the peer", 1, 20)) << scrollback(rec);
-  chat_command(rec->hwnd.load(), ids::cmd_quit);
+  chat_command(rec->window.load(), ids::cmd_quit);
   EXPECT_TRUE(wait_shown(general_, "DCC Connection Terminated", 1, 20)) << scrollback();
 }
 
@@ -134,15 +134,15 @@ TEST_P(DccInteropTest, AcceptsAChat) {
   const std::string nick = peer_->nick();
   pm::set_message_box_hook(say_yes_to_chats);
   peer_->command("/dcc chat zolvotest");
-  nick_corr* rec = nullptr;
-  ASSERT_TRUE(wait_until([&] { return (rec = session().windows.find(nick)) && rec->hwnd.load() != 0; }, 30))
+  Conversation* rec = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (rec = session().conversations.find(nick)) && rec->window.load() != 0; }, 30))
       << scrollback() << peer_->log();
   ASSERT_TRUE(wait_shown(rec, "DCC Connection Established", 1, 30)) << scrollback(rec);
   EXPECT_TRUE(chat_question_asked);
   // Opened by the peer, the window carries the unseen marker until the
   // person turns to it.
   EXPECT_TRUE(wait_until([&] {
-    return pm::query_window_text(rec->hwnd.load()) == unseen_marker + nick + " - DCC Private";
+    return pm::query_window_text(rec->window.load()) == unseen_marker + nick + " - DCC Private";
   }));
   peer_->chat("zolvotest", "a chat from the peer");
   EXPECT_TRUE(wait_shown(rec, "*" + nick + "* a chat from the peer", 1, 20)) << scrollback(rec);

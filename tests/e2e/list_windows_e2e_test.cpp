@@ -63,7 +63,7 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
     set_channel_search(session(), "help", "", "", "");
     return true;
   };
-  pm::send(general_->hwnd.load(), pm::WM_COMMAND, ids::cmd_list_channels);
+  pm::send(general_->window.load(), pm::WM_COMMAND, ids::cmd_list_channels);
   ASSERT_NE(hwndListDlg.load(), 0u);
   const std::vector<std::string> expected{"#help 1 topic of #help",
                                           "#helpdesk 1 topic of #helpdesk"};
@@ -75,11 +75,11 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
   EXPECT_TRUE(wait_until([&] { return listed() == expected; })) << ::testing::PrintToString(listed());
 
   write_to_server(0, general_, "/JOIN #help");
-  nick_corr* chan = session().windows.find("#help");
+  Conversation* chan = session().conversations.find("#help");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #help"));
-  pm::send(chan->hwnd.load(), pm::WM_COMMAND, ids::cmd_who_is_here);
-  WhoIsHereWindow* who = who_is_here_window(chan->who_hwnd.load());
+  pm::send(chan->window.load(), pm::WM_COMMAND, ids::cmd_who_is_here);
+  WhoIsHereWindow* who = who_is_here_window(chan->who_window.load());
   ASSERT_NE(who, nullptr);
   // Both people, with the addresses the WHO reply gave.
   auto people = [who] {
@@ -96,8 +96,8 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
 
   peer.send_line("MODE #help +l 25");
   ASSERT_NE(peer.wait_for("MODE #help +l 25"), "");
-  pm::send(chan->hwnd.load(), pm::WM_COMMAND, ids::cmd_channel_options);
-  const pm::HWND opt = chan->chanopt_hwnd.load();
+  pm::send(chan->window.load(), pm::WM_COMMAND, ids::cmd_channel_options);
+  const pm::HWND opt = chan->options_window.load();
   ASSERT_NE(opt, 0u);
   EXPECT_TRUE(wait_until([&] {
     return pm::query_dlg_item_text(opt, ids::ctl_limit_field) == "25" &&

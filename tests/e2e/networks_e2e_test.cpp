@@ -28,13 +28,13 @@ using ::testing::HasSubstr;
 
 std::string entry(int port) { return "127.0.0.1:" + std::to_string(port); }
 
-nick_corr* open_window(Session& session, const std::string& name) {
-  nick_corr* rec = nullptr;
+Conversation* open_window(Session& session, const std::string& name) {
+  Conversation* rec = nullptr;
   wait_until([&] {
-    rec = session.windows.find(name);
-    return rec && rec->hwnd.load() != 0;
+    rec = session.conversations.find(name);
+    return rec && rec->window.load() != 0;
   }, 20);
-  return rec && rec->hwnd.load() != 0 ? rec : nullptr;
+  return rec && rec->window.load() != 0 ? rec : nullptr;
 }
 
 bool received_any(const IrcPeer& peer, const std::string& part) {
@@ -59,16 +59,16 @@ class NetworksE2eTest : public ClientFixture {
     ASSERT_EQ(all.size(), 2u);
     a_ = all[0];
     b_ = all[1];
-    ASSERT_TRUE(wait_shown(a_->windows.head(), "End of MOTD")) << scrollback(a_->windows.head());
-    ASSERT_TRUE(wait_shown(b_->windows.head(), "End of MOTD")) << scrollback(b_->windows.head());
+    ASSERT_TRUE(wait_shown(a_->conversations.head(), "End of MOTD")) << scrollback(a_->conversations.head());
+    ASSERT_TRUE(wait_shown(b_->conversations.head(), "End of MOTD")) << scrollback(b_->conversations.head());
   }
 
-  void type(nick_corr* win, const std::string& line) { write_to_server(0, win, line); }
+  void type(Conversation* win, const std::string& line) { write_to_server(0, win, line); }
 
   // Joins `channel` on both networks; each network's window for it.
-  std::pair<nick_corr*, nick_corr*> join_on_both(const std::string& channel) {
-    type(a_->windows.head(), "/JOIN " + channel);
-    type(b_->windows.head(), "/JOIN " + channel);
+  std::pair<Conversation*, Conversation*> join_on_both(const std::string& channel) {
+    type(a_->conversations.head(), "/JOIN " + channel);
+    type(b_->conversations.head(), "/JOIN " + channel);
     return {open_window(*a_, channel), open_window(*b_, channel)};
   }
 
@@ -80,24 +80,24 @@ class NetworksE2eTest : public ClientFixture {
 
 TEST_F(NetworksE2eTest, EachNetworksLinesStayInItsOwnWindows) {
   start_both();
-  EXPECT_TRUE(shows(a_->windows.head(), "Hello from the first network"));
-  EXPECT_FALSE(shows(a_->windows.head(), "Hello from the second network"));
-  EXPECT_TRUE(shows(b_->windows.head(), "Hello from the second network"));
-  EXPECT_FALSE(shows(b_->windows.head(), "Hello from the first network"));
+  EXPECT_TRUE(shows(a_->conversations.head(), "Hello from the first network"));
+  EXPECT_FALSE(shows(a_->conversations.head(), "Hello from the second network"));
+  EXPECT_TRUE(shows(b_->conversations.head(), "Hello from the second network"));
+  EXPECT_FALSE(shows(b_->conversations.head(), "Hello from the first network"));
 
   // The same channel name on both networks: two windows, each titled with
   // its network.
-  nick_corr* chan_a = nullptr;
-  nick_corr* chan_b = nullptr;
+  Conversation* chan_a = nullptr;
+  Conversation* chan_b = nullptr;
   std::tie(chan_a, chan_b) = join_on_both("#same");
   ASSERT_NE(chan_a, nullptr);
   ASSERT_NE(chan_b, nullptr);
-  EXPECT_NE(chan_a->hwnd.load(), chan_b->hwnd.load());
+  EXPECT_NE(chan_a->window.load(), chan_b->window.load());
   ASSERT_TRUE(wait_until([&] {
-    return pm::query_window_text(chan_a->hwnd.load()) != pm::query_window_text(chan_b->hwnd.load());
+    return pm::query_window_text(chan_a->window.load()) != pm::query_window_text(chan_b->window.load());
   }));
-  EXPECT_THAT(pm::query_window_text(chan_a->hwnd.load()), HasSubstr("#same ("));
-  EXPECT_THAT(pm::query_window_text(chan_b->hwnd.load()), HasSubstr("#same ("));
+  EXPECT_THAT(pm::query_window_text(chan_a->window.load()), HasSubstr("#same ("));
+  EXPECT_THAT(pm::query_window_text(chan_b->window.load()), HasSubstr("#same ("));
 
   IrcPeer alice_a(one_.port(), "alice");
   IrcPeer alice_b(two_.port(), "alice");
@@ -127,11 +127,11 @@ TEST_F(NetworksE2eTest, EachNetworksLinesStayInItsOwnWindows) {
   // The same nickname writing privately on both networks opens two windows.
   alice_a.send_line("PRIVMSG zolvotest :private on the first");
   alice_b.send_line("PRIVMSG zolvotest :private on the second");
-  nick_corr* priv_a = open_window(*a_, "alice");
-  nick_corr* priv_b = open_window(*b_, "alice");
+  Conversation* priv_a = open_window(*a_, "alice");
+  Conversation* priv_b = open_window(*b_, "alice");
   ASSERT_NE(priv_a, nullptr);
   ASSERT_NE(priv_b, nullptr);
-  EXPECT_NE(priv_a->hwnd.load(), priv_b->hwnd.load());
+  EXPECT_NE(priv_a->window.load(), priv_b->window.load());
   EXPECT_TRUE(wait_shown(priv_a, "private on the first")) << scrollback(priv_a);
   EXPECT_TRUE(wait_shown(priv_b, "private on the second")) << scrollback(priv_b);
   EXPECT_FALSE(shows(priv_a, "private on the second"));
@@ -140,8 +140,8 @@ TEST_F(NetworksE2eTest, EachNetworksLinesStayInItsOwnWindows) {
 
 TEST_F(NetworksE2eTest, ARestartedServerComesBackWhileTheOtherKeepsTalking) {
   start_both();
-  nick_corr* chan_a = nullptr;
-  nick_corr* chan_b = nullptr;
+  Conversation* chan_a = nullptr;
+  Conversation* chan_b = nullptr;
   std::tie(chan_a, chan_b) = join_on_both("#same");
   ASSERT_NE(chan_a, nullptr);
   ASSERT_NE(chan_b, nullptr);
@@ -175,8 +175,8 @@ TEST_F(NetworksE2eTest, QuittingLeavesEveryNetwork) {
   IrcPeer watcher_b(two_.port(), "watcher");
   ASSERT_TRUE(watcher_a.registered());
   ASSERT_TRUE(watcher_b.registered());
-  nick_corr* q_a = nullptr;
-  nick_corr* q_b = nullptr;
+  Conversation* q_a = nullptr;
+  Conversation* q_b = nullptr;
   std::tie(q_a, q_b) = join_on_both("#q");
   ASSERT_NE(q_a, nullptr);
   ASSERT_NE(q_b, nullptr);
@@ -212,10 +212,10 @@ TEST_F(NetworksBouncerE2eTest, TwoNetworksOfOneUserOpenTheirOwnChannels) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_NE(open_window(*all[0], "#kept"), nullptr) << znc.log();
   EXPECT_NE(open_window(*all[1], "#other"), nullptr) << znc.log();
-  const nick_corr* misplaced_kept = all[1]->windows.find("#kept");
-  const nick_corr* misplaced_other = all[0]->windows.find("#other");
-  EXPECT_TRUE(!misplaced_kept || misplaced_kept->hwnd.load() == 0);
-  EXPECT_TRUE(!misplaced_other || misplaced_other->hwnd.load() == 0);
+  const Conversation* misplaced_kept = all[1]->conversations.find("#kept");
+  const Conversation* misplaced_other = all[0]->conversations.find("#other");
+  EXPECT_TRUE(!misplaced_kept || misplaced_kept->window.load() == 0);
+  EXPECT_TRUE(!misplaced_other || misplaced_other->window.load() == 0);
 }
 
 }  // namespace

@@ -76,10 +76,10 @@ TEST_P(ProtocolE2eTest, RejoinsItsOpenChannelsAfterAReconnect) {
   ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
   write_to_server(0, general_, "/JOIN #zolvo");
   write_to_server(0, general_, "/JOIN #second");
-  nick_corr* zolvo = session().windows.find("#zolvo");
+  Conversation* zolvo = session().conversations.find("#zolvo");
   ASSERT_NE(zolvo, nullptr);
   ASSERT_TRUE(wait_shown(zolvo, "zolvotest is joining channel #zolvo"));
-  ASSERT_TRUE(wait_shown(session().windows.find("#second"), "zolvotest is joining channel #second"));
+  ASSERT_TRUE(wait_shown(session().conversations.find("#second"), "zolvotest is joining channel #second"));
   // Known already: only the rejoin's fresh look clears it and finds it again.
   session().dcc_local_addr.store(1);
 
@@ -113,7 +113,7 @@ TEST_P(ProtocolE2eTest, ComesBackWhenTheServerReturns) {
   ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
   settings().auto_connect.store(0);
   write_to_server(0, general_, "/JOIN #back");
-  nick_corr* back = session().windows.find("#back");
+  Conversation* back = session().conversations.find("#back");
   ASSERT_NE(back, nullptr);
   ASSERT_TRUE(wait_shown(back, "zolvotest is joining channel #back"));
 
@@ -139,7 +139,7 @@ TEST_P(ProtocolE2eTest, ChannelCommandsReachTheOtherUser) {
   start_client();
   ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
   write_to_server(0, general_, "/JOIN #ops");
-  nick_corr* ops = session().windows.find("#ops");
+  Conversation* ops = session().conversations.find("#ops");
   ASSERT_NE(ops, nullptr);
   ASSERT_TRUE(wait_shown(ops, "zolvotest is joining channel #ops"));
   IrcPeer peer(irc_.port(), "peer");
@@ -157,7 +157,7 @@ TEST_P(ProtocolE2eTest, ChannelCommandsReachTheOtherUser) {
   EXPECT_THAT(peer.wait_for(" KICK #ops "), HasSubstr("peer :enough from you"));
   ASSERT_TRUE(wait_shown(ops, "peer was kicked from #ops by zolvotest (enough from you)"))
       << scrollback();
-  for (nick_corr* window : {ops, general_})
+  for (Conversation* window : {ops, general_})
     for (const char* raw : {"KICK #ops", "KICK peer", "Unknown command"})
       EXPECT_EQ(count_shown(window, raw), 0) << raw << " in " << window->name;
 }

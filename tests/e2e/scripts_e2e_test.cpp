@@ -32,7 +32,7 @@ TEST_F(ScriptsE2eTest, ATriggerAnswersInTheChannelThroughItsProcedure) {
   ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
 
   write_to_server(0, general_, "/JOIN #zolvo");
-  nick_corr* chan = session().windows.find("#zolvo");
+  Conversation* chan = session().conversations.find("#zolvo");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #zolvo"));
 

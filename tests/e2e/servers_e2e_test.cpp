@@ -35,12 +35,12 @@ class ServersE2eTest : public ClientFixture,
                                 "autolaunch_private_window=no\n");
     ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
   }
-  void type(nick_corr* win, const std::string& line) { write_to_server(0, win, line); }
+  void type(Conversation* win, const std::string& line) { write_to_server(0, win, line); }
 
   // The client and a peer "alice" both in #zolvo; returns the channel.
-  nick_corr* join_with(IrcPeer& alice) {
+  Conversation* join_with(IrcPeer& alice) {
     type(general_, "/JOIN #zolvo");
-    nick_corr* chan = session().windows.find("#zolvo");
+    Conversation* chan = session().conversations.find("#zolvo");
     EXPECT_NE(chan, nullptr);
     if (!chan) return nullptr;
     EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #zolvo ***")) << scrollback(chan);
@@ -68,7 +68,7 @@ TEST_P(ServersE2eTest, RegistersAndShowsEveryWordOfTheWelcome) {
 TEST_P(ServersE2eTest, JoinAndPartWithAndWithoutAReasonShowInTheChannel) {
   start_registered();
   IrcPeer alice(irc_.port(), "alice");
-  nick_corr* chan = join_with(alice);
+  Conversation* chan = join_with(alice);
   ASSERT_NE(chan, nullptr);
 
   alice.send_line("PART #zolvo");
@@ -94,31 +94,31 @@ TEST_P(ServersE2eTest, JoinAndPartWithAndWithoutAReasonShowInTheChannel) {
 TEST_P(ServersE2eTest, AChannelWindowClosedOrLeftComesBackWithJoin) {
   start_registered();
   type(general_, "/JOIN #fresh1");
-  nick_corr* chan = session().windows.find("#fresh1");
+  Conversation* chan = session().conversations.find("#fresh1");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #fresh1 ***")) << scrollback(chan);
-  pm::send(chan->hwnd.load(), pm::WM_CLOSE);
-  EXPECT_EQ(chan->hwnd.load(), 0u);
+  pm::send(chan->window.load(), pm::WM_CLOSE);
+  EXPECT_EQ(chan->window.load(), 0u);
   EXPECT_TRUE(wait_until([] { return !session().model.in_channel("#fresh1"); }));
 
   type(general_, "/JOIN #fresh1");
-  EXPECT_TRUE(wait_until([chan] { return chan->hwnd.load() != 0; }));
+  EXPECT_TRUE(wait_until([chan] { return chan->window.load() != 0; }));
   EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #fresh1 ***")) << scrollback(chan);
   EXPECT_TRUE(wait_until([] { return session().model.in_channel("#fresh1"); }));
 
-  const WindowId hwnd = chan->hwnd.load();
+  const WindowId hwnd = chan->window.load();
   type(chan, "/PART");
   EXPECT_TRUE(wait_shown(chan, "*** zolvotest is leaving channel #fresh1 ***")) << scrollback(chan);
   type(chan, "/JOIN");
   EXPECT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #fresh1 ***", 2)) << scrollback(chan);
-  EXPECT_EQ(chan->hwnd.load(), hwnd);
+  EXPECT_EQ(chan->window.load(), hwnd);
   EXPECT_TRUE(session().model.in_channel("#fresh1"));
 }
 
 TEST_P(ServersE2eTest, ChannelAndPrivateLinesBothWays) {
   start_registered();
   IrcPeer alice(irc_.port(), "alice");
-  nick_corr* chan = join_with(alice);
+  Conversation* chan = join_with(alice);
   ASSERT_NE(chan, nullptr);
 
   alice.send_line("PRIVMSG #zolvo :hello all");
@@ -137,7 +137,7 @@ TEST_P(ServersE2eTest, ChannelAndPrivateLinesBothWays) {
 TEST_P(ServersE2eTest, NicknameChangesOfBothSides) {
   start_registered();
   IrcPeer alice(irc_.port(), "alice");
-  nick_corr* chan = join_with(alice);
+  Conversation* chan = join_with(alice);
   ASSERT_NE(chan, nullptr);
 
   type(general_, "/NICK zolvo2");
@@ -152,7 +152,7 @@ TEST_P(ServersE2eTest, NicknameChangesOfBothSides) {
 TEST_P(ServersE2eTest, QuitOfAPeerAndOfTheClient) {
   start_registered();
   IrcPeer alice(irc_.port(), "alice");
-  nick_corr* chan = join_with(alice);
+  Conversation* chan = join_with(alice);
   ASSERT_NE(chan, nullptr);
   IrcPeer bob(irc_.port(), "bob");
   ASSERT_TRUE(bob.registered());

@@ -235,9 +235,9 @@ TEST_F(ChannelListTest, JoinOnANameWithoutHashOpensAPrivateWindow) {
   ASSERT_EQ(channel_lines(), (Lines{"someone"}));
   right_click(0);
   choose(ids::cmd_private);
-  nick_corr* rec = session().windows.find("someone");
+  Conversation* rec = session().conversations.find("someone");
   ASSERT_NE(rec, nullptr);
-  EXPECT_NE(rec->hwnd.load(), 0u);
+  EXPECT_NE(rec->window.load(), 0u);
 }
 
 // A click on a heading sorts by its column, users by their number; a

@@ -10,7 +10,7 @@ class ChannelOptionsTest : public ListFixture {
     ListFixture::SetUp();
     chan_ = open_window("#c");
     command(chan_, ids::cmd_channel_options);
-    opt_ = chan_->chanopt_hwnd.load();
+    opt_ = chan_->options_window.load();
     ASSERT_NE(opt_, 0u);
     pm::process_posted();
     EXPECT_EQ(sent(), "MODE #c\r\nMODE #c b\r\nTOPIC #c\r\n");
@@ -28,7 +28,7 @@ class ChannelOptionsTest : public ListFixture {
                                        ids::ctl_mode_no_outside, ids::ctl_mode_topic_ops,
                                        ids::ctl_mode_invite,   ids::ctl_mode_limit,
                                        ids::ctl_mode_private};
-  nick_corr* chan_ = nullptr;
+  Conversation* chan_ = nullptr;
   pm::HWND opt_ = 0;
 };
 
@@ -41,7 +41,7 @@ TEST_F(ChannelOptionsTest, ModeReplyTicksItsBoxesAndFillsTheLimit) {
   command(chan_, ids::cmd_channel_options);
   pm::process_posted();
   EXPECT_TRUE(ticked().empty());
-  EXPECT_EQ(chan_->chanopt_hwnd.load(), opt_);
+  EXPECT_EQ(chan_->options_window.load(), opt_);
 }
 
 TEST_F(ChannelOptionsTest, TopicAndBanRepliesFillTheDialog) {
@@ -106,10 +106,10 @@ TEST_F(ChannelOptionsTest, UnbanSendsForTheSelectedMaskAndKeepsTheList) {
 
 TEST_F(ChannelOptionsTest, EscapeKeepsTheDialogAndCloseEndsIt) {
   QTest::keyClick(pm::widget_of(opt_), Qt::Key_Escape);
-  EXPECT_EQ(chan_->chanopt_hwnd.load(), opt_);
+  EXPECT_EQ(chan_->options_window.load(), opt_);
   EXPECT_TRUE(pm::is_window(opt_));
   pm::send(opt_, pm::WM_CLOSE);
-  EXPECT_EQ(chan_->chanopt_hwnd.load(), 0u);
+  EXPECT_EQ(chan_->options_window.load(), 0u);
   EXPECT_FALSE(pm::is_window(opt_));
 }
 

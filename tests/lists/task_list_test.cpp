@@ -18,22 +18,22 @@ class TaskListTest : public ListFixture {};
 pm::MRESULT plain_dialog(pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }
 
 TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
-  nick_corr* b = open_window("#b");
-  nick_corr* alice = open_window("alice");
-  nick_corr* a = open_window("#a");
+  Conversation* b = open_window("#b");
+  Conversation* alice = open_window("alice");
+  Conversation* a = open_window("#a");
   const pm::HWND dcc = pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_entry);
-  add_dcc_corr(session(), dcc_record_name("bob"), dcc);
+  add_dcc_dialog(session(), dcc_record_name("bob"), dcc);
   command(general(), ids::cmd_windows);
   const pm::HWND list = list_box(TaskLstDlg);
   EXPECT_EQ(pm::list_items(list), (std::vector<std::string>{"Zolvo", "#b", "alice", "#a", "DCC - bob"}));
-  const pm::HWND handles[] = {hwndChatDlg, b->hwnd.load(), alice->hwnd.load(), a->hwnd.load(), dcc};
+  const pm::HWND handles[] = {hwndChatDlg, b->window.load(), alice->window.load(), a->window.load(), dcc};
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(pm::HWND(pm::send(list, pm::LM_QUERYITEMHANDLE, i)), handles[i]) << i;
 
   // Chat windows opening and closing refresh it; so does the DCC registry.
   command(alice, ids::cmd_quit);
   open_window("carol");
-  delete_dcc_corr(dcc);
+  remove_dcc_dialog(dcc);
   pm::process_posted();
   EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
             (std::vector<std::string>{"Zolvo", "#b", "#a", "carol"}));
@@ -75,9 +75,9 @@ TEST_F(TaskListTest, ListWindowsOpenBigEnoughForTheirTitleAndADozenLines) {
 // A window with lines not yet seen carries the title's mark in the list too,
 // until it is activated.
 TEST_F(TaskListTest, UnreadWindowsAreMarkedUntilActivated) {
-  nick_corr* front = open_window("#front");
-  nick_corr* behind = open_window("#behind");
-  pm::widget_of(front->hwnd.load())->activateWindow();
+  Conversation* front = open_window("#front");
+  Conversation* behind = open_window("#behind");
+  pm::widget_of(front->window.load())->activateWindow();
   QApplication::processEvents();
   settings().unread_marks.store(1);
   command(general(), ids::cmd_windows);
@@ -91,7 +91,7 @@ TEST_F(TaskListTest, UnreadWindowsAreMarkedUntilActivated) {
   EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
             (std::vector<std::string>{"Zolvo", "#front", "* #behind"}));
 
-  pm::widget_of(behind->hwnd.load())->activateWindow();
+  pm::widget_of(behind->window.load())->activateWindow();
   QApplication::processEvents();
   pm::process_posted();
   EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
@@ -111,11 +111,11 @@ TEST_F(TaskListTest, DoubleClickRestoresTheChosenWindow) {
 
 TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
   pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
-  nick_corr* first = open_window("#first");
+  Conversation* first = open_window("#first");
   command(general(), ids::cmd_windows);
   QTest::keyClick(pm::widget_of(list_box(TaskLstDlg)), Qt::Key_X, Qt::ControlModifier);
   QApplication::processEvents();
-  EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), first->hwnd.load());
+  EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), first->window.load());
 }
 
 // With a second network open the list names each network at its general
@@ -124,29 +124,29 @@ TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
 TEST_F(TaskListTest, WithTwoNetworksTheListGroupsWindowsByNetwork) {
   pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
   session().server_host.set("irc.first.example");
-  nick_corr* first_linux = open_window("#linux");
+  Conversation* first_linux = open_window("#linux");
   Session& other = client().add_session();
   other.server_host.set("irc.other.example");
   other.network.set("Other");
   const pm::HWND other_general = front_end().open_general_window(other);
-  create_chat_win(other, "#linux");
-  nick_corr* other_linux = other.windows.find("#linux");
+  open_chat_window(other, "#linux");
+  Conversation* other_linux = other.conversations.find("#linux");
   ASSERT_NE(other_linux, nullptr);
   command(general(), ids::cmd_windows);
   EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
             (std::vector<std::string>{"Zolvo - irc.first.example", "   #linux", "Zolvo - Other",
                                       "   #linux"}));
 
-  display_next_window(first_linux->hwnd.load());
+  display_next_window(first_linux->window.load());
   QApplication::processEvents();
   EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), other_general);
-  display_next_window(other_linux->hwnd.load());
+  display_next_window(other_linux->window.load());
   QApplication::processEvents();
   EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), hwndChatDlg.load());
 
-  win_dismissed(other_linux->hwnd.load());
-  pm::destroy_window(other_linux->hwnd.exchange(0));
-  pm::destroy_window(other.windows.head()->hwnd.exchange(0));
+  win_dismissed(other_linux->window.load());
+  pm::destroy_window(other_linux->window.exchange(0));
+  pm::destroy_window(other.conversations.head()->window.exchange(0));
 }
 
 // Addresses are collected while the URL List is closed too, the last 200
@@ -156,7 +156,7 @@ TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
   opened.clear();
   set_address_opener([](const std::string& address) { opened.push_back(address); });
   forget_collected_addresses();
-  nick_corr* chan = open_window("#web");
+  Conversation* chan = open_window("#web");
   print_msg(0, chan, "<bob> see http://example.com/before for it\n");
   command(general(), ids::cmd_url_window);
   const pm::HWND url = AddressDlg.load();

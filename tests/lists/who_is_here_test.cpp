@@ -20,7 +20,7 @@ class WhoIsHereTest : public ListFixture {
     from_server(":irc.example.net 353 me = #c :me @alice +bob bobby carol");
     from_server(":irc.example.net 366 me #c :End of /NAMES list.");
     command(chan_, ids::cmd_who_is_here);
-    window_ = who_is_here_window(chan_->who_hwnd.load());
+    window_ = who_is_here_window(chan_->who_window.load());
     ASSERT_NE(window_, nullptr);
     EXPECT_EQ(sent(), "WHO #c\r\n");
   }
@@ -57,13 +57,13 @@ class WhoIsHereTest : public ListFixture {
     ADD_FAILURE() << "no menu item " << id;
   }
 
-  nick_corr* chan_ = nullptr;
+  Conversation* chan_ = nullptr;
   WhoIsHereWindow* window_ = nullptr;
 };
 
 TEST_F(WhoIsHereTest, ShowsThePeopleRankedWithMarksAndTheirWhoDetails) {
   EXPECT_EQ(rows(), (std::vector<std::string>{"@alice", "+bob", "bobby", "carol", "me"}));
-  EXPECT_EQ(pm::query_window_text(chan_->who_hwnd.load()), "#c");
+  EXPECT_EQ(pm::query_window_text(chan_->who_window.load()), "#c");
   from_server(":irc.example.net 352 me #c ~bob bob.example.net irc.example.net bob H+ :0 Bob B");
   from_server(":irc.example.net 352 me #c carol c.example.net irc.example.net carol G :0 Carol");
   // The replies fill the columns; no reply line shows anywhere.
@@ -159,18 +159,18 @@ TEST_F(WhoIsHereTest, DoubleClickOpensAPrivateConversation) {
   // The view's own signal stands for the double click: synthetic presses on
   // the offscreen platform make none.
   emit window_->view()->doubleClicked(index_of("bobby"));
-  nick_corr* rec = session().windows.find("bobby");
+  Conversation* rec = session().conversations.find("bobby");
   ASSERT_NE(rec, nullptr);
-  EXPECT_NE(rec->hwnd.load(), 0u);
+  EXPECT_NE(rec->window.load(), 0u);
 }
 
 TEST_F(WhoIsHereTest, WhoIsHereAgainRaisesTheSameWindowAndClosingForgetsIt) {
-  const pm::HWND who = chan_->who_hwnd.load();
+  const pm::HWND who = chan_->who_window.load();
   command(chan_, ids::cmd_who_is_here);
-  EXPECT_EQ(chan_->who_hwnd.load(), who);
+  EXPECT_EQ(chan_->who_window.load(), who);
   EXPECT_EQ(sent(), "WHO #c\r\n");
   window_->close();
-  EXPECT_EQ(chan_->who_hwnd.load(), 0u);
+  EXPECT_EQ(chan_->who_window.load(), 0u);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(pm::is_window(who));
 }

@@ -49,8 +49,8 @@ class CapabilityLines : public EngineFixture {
     zclock::advance(120);
     for (const char* name : {"", "#a", "#b", "#c", "bob"}) before_[name] = lines(window(name)).size();
   }
-  nick_corr* window(const std::string& name) {
-    return name.empty() ? general() : session().windows.find(name);
+  Conversation* window(const std::string& name) {
+    return name.empty() ? general() : session().conversations.find(name);
   }
   // The lines a window gained since the set-up.
   std::vector<std::string> gained(const std::string& name) {

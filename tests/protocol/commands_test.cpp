@@ -36,7 +36,7 @@ class Sends : public CommandTest, public ::testing::WithParamInterface<SendCase>
 TEST_P(Sends, LineAndEcho) {
   const SendCase& c = GetParam();
   connect();
-  nick_corr* win = c.window.empty() ? general() : open_window(c.window);
+  Conversation* win = c.window.empty() ? general() : open_window(c.window);
   type(win, c.typed);
   EXPECT_EQ(sent(), c.sent);
   EXPECT_EQ(lines(win), c.echo);
@@ -162,7 +162,7 @@ TEST_F(CommandTest, ModeChangesFollowTheServersLimit) {
       {"MODES=0", "/ban a b c d", "MODE #chan +bbb a!*@* b!*@* c!*@*\r\nMODE #chan +b d!*@*\r\n"},
   };
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.token);
     parse(std::string(":srv 005 me ") + c.token + " :are supported\r");
@@ -213,12 +213,12 @@ TEST_F(CommandTest, HelpListsTheCommandsAndExplainsOne) {
 // leaves the channel.
 TEST_F(CommandTest, CloseClosesTheWindowThroughTheFrontEnd) {
   connect();
-  nick_corr* chan = open_window("#chan");
-  const WindowId hwnd = chan->hwnd.load();
+  Conversation* chan = open_window("#chan");
+  const WindowId hwnd = chan->window.load();
   type(chan, "/close");
   ASSERT_THAT(fe->calls("close"), SizeIs(1));
   EXPECT_EQ(fe->calls("close")[0].window, hwnd);
-  EXPECT_EQ(chan->hwnd.load(), 0u);
+  EXPECT_EQ(chan->window.load(), 0u);
   EXPECT_EQ(sent(), "PART #chan\r\n");
 }
 
@@ -257,7 +257,7 @@ TEST_F(ServerCommandTest, ReconnectQuitsAndConnectsToTheSameServerAgain) {
 // line: of another member and of the user alike.
 TEST_F(CommandTest, AKickBySomeoneElseIsOneSentence) {
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   for (const char* kicked : {"bob", "me"}) {
     SCOPED_TRACE(kicked);
     parse(":me!u@h JOIN #chan\r");
@@ -291,7 +291,7 @@ TEST_F(CommandTest, PingRemembersWhenItWasSent) {
 // A raw command never grows past the protocol's 512 bytes with its CR LF.
 TEST_F(CommandTest, LongRawCommandsAreCutTo512BytesWithTheirLineEnd) {
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   type(chan, "/" + std::string(600, 'Z'));
   const std::string line = sent();
   EXPECT_EQ(line.size(), 512u);
@@ -303,12 +303,12 @@ TEST_F(CommandTest, JoinOpensTheChannelsWindowHereOrThroughTheMainFrame) {
   connect();
   fe->hold_requests(true);  // the main frame has not handled its messages yet
   type(general(), "/JOIN #now key");
-  nick_corr* now = session().windows.find("#now");
+  Conversation* now = session().conversations.find("#now");
   ASSERT_NE(now, nullptr);
-  EXPECT_NE(now->hwnd.load(), 0u);
+  EXPECT_NE(now->window.load(), 0u);
   // A line from a script asks the main frame to open it.
   type(general(), "/join #later", 1);
-  EXPECT_EQ(session().windows.find("#later"), nullptr);
+  EXPECT_EQ(session().conversations.find("#later"), nullptr);
   // Asked for as the person's own window, not one opened behind.
   EXPECT_THAT(call_texts("request"), ElementsAre("#later"));
   EXPECT_THAT(call_texts("request_behind"), IsEmpty());
@@ -321,15 +321,15 @@ TEST_F(CommandTest, JoinOfSeveralChannelsOpensAWindowForEach) {
   type(general(), "/JOIN #a,#b,,0 key");
   for (const char* name : {"#a", "#b"}) {
     SCOPED_TRACE(name);
-    nick_corr* rec = session().windows.find(name);
+    Conversation* rec = session().conversations.find(name);
     ASSERT_NE(rec, nullptr);
-    EXPECT_NE(rec->hwnd.load(), 0u);
+    EXPECT_NE(rec->window.load(), 0u);
   }
   for (const char* none : {"#a,#b", "#a,#b,,0", "0", ""})
-    EXPECT_TRUE(session().windows.find(none) == nullptr || session().windows.find(none) == general()) << none;
+    EXPECT_TRUE(session().conversations.find(none) == nullptr || session().conversations.find(none) == general()) << none;
   EXPECT_EQ(sent(), "JOIN #a,#b,,0 key\r\n");
   // Lines typed in each window go to its own channel.
-  type(session().windows.find("#b"), "hello b");
+  type(session().conversations.find("#b"), "hello b");
   EXPECT_EQ(sent(), "PRIVMSG #b :hello b\r\n");
 }
 
@@ -337,11 +337,11 @@ TEST_F(CommandTest, JoinOfSeveralChannelsOpensAWindowForEach) {
 // sends nothing, and /JOIN there goes back in; closing it then sends no PART.
 TEST_F(CommandTest, AKickKeepsTheWindowAndJoinThereRejoins) {
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   parse(":me!u@h JOIN #chan\r");
   parse(":bob!u@h PRIVMSG #chan :before\r");
   parse(":op!u@h KICK #chan me :bye now\r");
-  EXPECT_NE(chan->hwnd.load(), 0u);
+  EXPECT_NE(chan->window.load(), 0u);
   EXPECT_THAT(lines(chan), Contains("<bob> before "));
   EXPECT_EQ(lines(chan).back(), "You were kicked from #chan by op (bye now)");
   EXPECT_EQ(sent(), "");
@@ -349,10 +349,10 @@ TEST_F(CommandTest, AKickKeepsTheWindowAndJoinThereRejoins) {
   EXPECT_EQ(sent(), "JOIN #chan\r\n");
   // Refused on the way back (a ban): the window stays and says so.
   parse(":srv 474 me #chan :Cannot join channel (+b)\r");
-  EXPECT_NE(chan->hwnd.load(), 0u);
+  EXPECT_NE(chan->window.load(), 0u);
   EXPECT_EQ(lines(chan).back(), "You are banned from channel #chan ***");
-  win_dismissed(chan->hwnd.load());  // its close button
-  EXPECT_EQ(chan->hwnd.load(), 0u);
+  win_dismissed(chan->window.load());  // its close button
+  EXPECT_EQ(chan->window.load(), 0u);
   EXPECT_EQ(sent(), "");
 }
 
@@ -360,11 +360,11 @@ TEST_F(CommandTest, AKickKeepsTheWindowAndJoinThereRejoins) {
 TEST_F(CommandTest, ARefusedJoinClosesItsWindowWithoutAPart) {
   connect();
   type(general(), "/JOIN #closed");
-  nick_corr* rec = session().windows.find("#closed");
+  Conversation* rec = session().conversations.find("#closed");
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(sent(), "JOIN #closed\r\n");
   parse(":srv 474 me #closed :Cannot join channel (+b)\r");
-  EXPECT_EQ(rec->hwnd.load(), 0u);
+  EXPECT_EQ(rec->window.load(), 0u);
   EXPECT_EQ(sent(), "");
   EXPECT_THAT(lines(general()), Contains("You are banned from channel #closed ***"));
 }
@@ -374,19 +374,19 @@ TEST_F(CommandTest, ARefusedJoinClosesItsWindowWithoutAPart) {
 // once the server said the user left sends nothing.
 TEST_F(CommandTest, PartKeepsTheWindowForTheNextJoin) {
   connect();
-  nick_corr* chan = open_window("#chan");
-  const WindowId hwnd = chan->hwnd.load();
+  Conversation* chan = open_window("#chan");
+  const WindowId hwnd = chan->window.load();
   type(chan, "/PART");
   EXPECT_EQ(sent(), "PART #chan\r\n");
   parse(":me!u@h PART #chan\r");
-  EXPECT_EQ(chan->hwnd.load(), hwnd);
+  EXPECT_EQ(chan->window.load(), hwnd);
   EXPECT_EQ(last_line(chan), "*** me is leaving channel #chan ***");
   EXPECT_FALSE(session().model.in_channel("#chan"));
 
   type(chan, "/JOIN");
   EXPECT_EQ(sent(), "JOIN #chan\r\n");
   parse(":me!u@h JOIN #chan\r");
-  EXPECT_EQ(chan->hwnd.load(), hwnd);
+  EXPECT_EQ(chan->window.load(), hwnd);
   EXPECT_EQ(last_line(chan), "*** me is joining channel #chan ***");
   EXPECT_TRUE(session().model.in_channel("#chan"));
 
@@ -397,12 +397,12 @@ TEST_F(CommandTest, PartKeepsTheWindowForTheNextJoin) {
 
 TEST_F(CommandTest, LeaveClosesAChannelWindowWhichPartsIt) {
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   type(chan, "/LEAVE");
-  EXPECT_EQ(chan->hwnd.load(), 0u);
+  EXPECT_EQ(chan->window.load(), 0u);
   EXPECT_EQ(sent(), "PART #chan\r\n");
   type(general(), "/LEAVE");
-  EXPECT_NE(general()->hwnd.load(), 0u);
+  EXPECT_NE(general()->window.load(), 0u);
   EXPECT_EQ(sent(), "");
 }
 
@@ -414,7 +414,7 @@ TEST_F(CommandTest, XxdebugStartsTheReplayOfTheDebugLog) {
 }
 
 TEST_F(CommandTest, ClearEmptiesTheScrollback) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   print_msg(0, chan, "one line\n");
   ASSERT_EQ(lines(chan).size(), 1u);
   type(chan, "/clear");
@@ -483,7 +483,7 @@ TEST_F(CommandTest, IgnoreAddsAndSaysSoAndAloneLists) {
 // ---- not connected ----------------------------------------------------------------------
 
 TEST_F(CommandTest, WithoutAServerNothingIsSentAndTheUserIsTold) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   type(chan, "hello");
   type(nullptr, "/WHOIS bob");
   EXPECT_THAT(shown_message_boxes(),
@@ -498,7 +498,7 @@ TEST_F(CommandTest, WithoutAServerNothingIsSentAndTheUserIsTold) {
 // nothing in a box either.
 TEST_F(CommandTest, ALineWithoutAConnectionIsToldWhereItWasTyped) {
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   ::shutdown(server_, SHUT_RDWR);
   type(chan, "anyone?");
   EXPECT_THAT(lines(chan), ElementsAre("Not sent (not connected): anyone?"));
@@ -521,7 +521,7 @@ TEST_F(CommandTest, ALineWithoutAConnectionIsToldWhereItWasTyped) {
 
 // rec's window has a connected DCC chat on fd (the chat takes a copy of the
 // descriptor: the fixture closes its own).
-void chat_on(nick_corr* rec, int fd) {
+void chat_on(Conversation* rec, int fd) {
   auto chat = std::make_shared<DccChatLink>(::dup(fd));
   chat->start();
   rec->dcc_chat.set(chat);
@@ -530,7 +530,7 @@ void chat_on(nick_corr* rec, int fd) {
 TEST_F(CommandTest, DccChatWindowTalksOverItsOwnSocketEvenWithoutAServer) {
   int program_end;
   const int partner = socket_pair(program_end);
-  nick_corr* bob = open_window("bob");
+  Conversation* bob = open_window("bob");
   chat_on(bob, program_end);
   type(bob, "/me waves");
   type(bob, "hello bob");
@@ -543,7 +543,7 @@ TEST_F(CommandTest, LostDccChatFallsBackToTheServer) {
   connect();
   int program_end;
   const int partner = socket_pair(program_end);
-  nick_corr* bob = open_window("bob");
+  Conversation* bob = open_window("bob");
   chat_on(bob, program_end);
   ::shutdown(partner, SHUT_RDWR);
   type(bob, "are you there");
@@ -558,7 +558,7 @@ TEST_F(CommandTest, LostDccChatFallsBackToTheServer) {
 
 TEST_F(CommandTest, HistoryKeepsTheMarkedCommandsWithTheirSlash) {
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   for (const char* typed : {"/VER bob", "/PING bob", "/NICK other", "/JOIN #x",
                             "/PART", "/ME waves", "/QUERY bob", "/MSG bob hi", "/CTCP bob TIME",
                             "/FLOOD 1 2 3", "/WHOIS bob", "plain words"})

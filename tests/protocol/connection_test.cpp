@@ -435,7 +435,7 @@ class ComingBackTest : public ConnectionTest {
     session().join_readers();
     after_connection_lost(session());
   }
-  std::string last_line(nick_corr* rec) {
+  std::string last_line(Conversation* rec) {
     const std::vector<std::string> shown = lines(rec);
     return shown.empty() ? std::string() : shown.back();
   }
@@ -456,7 +456,7 @@ TEST_F(ComingBackTest, ALostConnectionMovesOnThroughTheListAndRejoins) {
   ScriptedServer first, second;
   write_settings("server=127.0.0.1:" + first.port_text() + " 127.0.0.1:" + second.port_text() +
                  "\nnickname=n\nuserid=uid\nrealname=Real Name\n");
-  nick_corr* walk = open_window("#walk");
+  Conversation* walk = open_window("#walk");
   auto_server_connect(session());
   ASSERT_TRUE(first.wait_for(registration)) << first.received();
   welcome(first, "Walkers");
@@ -485,7 +485,7 @@ TEST_F(ComingBackTest, ALostConnectionMovesOnThroughTheListAndRejoins) {
 // and no attempt goes before its time; a line typed while down is told
 // where it was typed, with no box.
 TEST_F(ComingBackTest, WaitsGrowWhileTheServerStaysAway) {
-  nick_corr* walk = open_window("#walk");
+  Conversation* walk = open_window("#walk");
   ScriptedServer server;
   connect(server);
   session().server_chosen.store(true);
@@ -526,13 +526,13 @@ TEST_F(ComingBackTest, ThePersonsDisconnectOrQuitEndsTheWait) {
     void (*stop)();
   } ways[] = {
       {"disconnect", [] { disconnect_from_server(session()); }},
-      {"typed QUIT", [] { write_to_server(0, session().windows.head(), "/QUIT bye"); }},
+      {"typed QUIT", [] { write_to_server(0, session().conversations.head(), "/QUIT bye"); }},
       {"quit_server", [] { quit_server(session(), "bye"); }},
   };
   zclock::use_real();
   for (const auto& w : ways) {
     SCOPED_TRACE(w.way);
-    fe->clear_window(general()->hwnd.load());
+    fe->clear_window(general()->window.load());
     fe->clear_calls();
     ScriptedServer server;
     session().last_connect_time.store(0);
@@ -619,7 +619,7 @@ TEST_F(ConnectionTest, AReaderRunsAloneAndANewOneFollowsADisconnect) {
 TEST_F(ConnectionTest, RejoinJoinsOpenChannelsOnlyThenAsksAboutItself) {
   open_window("#a");
   open_window("bob");
-  session().windows.add("#closed");
+  session().conversations.add("#closed");
   open_window("#b");
   ScriptedServer server;
   connect(server);
@@ -634,7 +634,7 @@ TEST_F(ConnectionTest, RejoinJoinsOpenChannelsOnlyThenAsksAboutItself) {
 }
 
 TEST_F(ConnectionTest, KickWithRejoinOnJoinsEveryOpenChannelAgain) {
-  nick_corr* a = open_window("#a");
+  Conversation* a = open_window("#a");
   open_window("#b");
   settings().kick_rejoin.store(1);
   ScriptedServer server;
@@ -643,7 +643,7 @@ TEST_F(ConnectionTest, KickWithRejoinOnJoinsEveryOpenChannelAgain) {
   ASSERT_TRUE(server.wait_for("JOIN #b\r\n")) << server.received();
   EXPECT_EQ(server.received(), registration + "JOIN #a\r\nJOIN #b\r\n");
   EXPECT_THAT(lines(a), Contains("You were kicked from #a by op (out)"));
-  EXPECT_NE(a->hwnd.load(), 0u);
+  EXPECT_NE(a->window.load(), 0u);
 }
 
 // The notify query waits for the end of registration: before the welcome

@@ -42,7 +42,7 @@ TEST_F(CtcpTest, PingIsAnsweredWithExactlyTheTextReceived) {
 }
 
 TEST_F(CtcpTest, PingToAChannelIsAnsweredToo) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   ping_from_bob("#chan");
   EXPECT_EQ(sent(), ping_answer());
   EXPECT_THAT(lines(chan), IsEmpty());
@@ -232,7 +232,7 @@ TEST_F(CtcpTest, OffersAreOrdinaryMessagesWhileTheirKindIsOff) {
 // ---- ACTION and SOUND ----------------------------------------------------------------------
 
 TEST_F(CtcpTest, SoundShowsAsPlayedOnlyWithAPlayer) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   parse(":bob!u@h PRIVMSG #chan :\x01SOUND ding.wav\x01\r");
   settings().sound_player.set("/usr/bin/play");
   parse(":bob!u@h PRIVMSG #chan :\x01SOUND ding.wav\x01\r");

@@ -72,7 +72,7 @@ class HostileTest : public EngineFixture {
 
   std::string answers_;
 
-  nick_corr* chan_ = nullptr;
+  Conversation* chan_ = nullptr;
 };
 
 // ---- single lines: what is shown and what is sent back ------------------------------------
@@ -92,7 +92,7 @@ class HostileLines : public HostileTest, public ::testing::WithParamInterface<Li
 TEST_P(HostileLines, ShowOneLineAndSendOnlyWhatIsDue) {
   const LineCase& c = GetParam();
   feed(c.stream);
-  EXPECT_EQ(last_line(c.window.empty() ? general() : session().windows.find(c.window)), c.shown);
+  EXPECT_EQ(last_line(c.window.empty() ? general() : session().conversations.find(c.window)), c.shown);
   EXPECT_EQ(sent_back(), c.sent);
 }
 
@@ -153,7 +153,7 @@ TEST_F(HostileTest, SpamWaveFromNewNicknamesOpensFewWindowsAndLosesNoLine) {
   remote_window_gate().reset();
   remote_window_gate().set_limits({10, 50});
   std::set<std::string> seen;
-  auto collect = [&](nick_corr* rec) {
+  auto collect = [&](Conversation* rec) {
     for (const std::string& l : lines(rec))
       if (l.rfind("*spam", 0) == 0) seen.insert(l.substr(1, l.find('*', 1) - 1));
   };
@@ -172,8 +172,8 @@ TEST_F(HostileTest, SpamWaveFromNewNicknamesOpensFewWindowsAndLosesNoLine) {
     }
   }
   int windows = 0;
-  for (nick_corr* rec = general(); rec; rec = rec->next.load())
-    if (rec->name.rfind("spam", 0) == 0 && rec->hwnd.load() != 0) {
+  for (Conversation* rec = general(); rec; rec = rec->next.load())
+    if (rec->name.rfind("spam", 0) == 0 && rec->window.load() != 0) {
       ++windows;
       collect(rec);
     }
@@ -378,7 +378,7 @@ TEST_P(NumericWithAWordMissing, ShowsNothingStaleAndSendsNothingExtra) {
   for (const std::vector<std::string>& words : variants) {
     const std::string line = line_of(c.number, words);
     SCOPED_TRACE(line);
-    if (chan_->hwnd.load() == 0) open_window("#chan");
+    if (chan_->window.load() == 0) open_window("#chan");
     feed(line_of(c.number, marked_old(c.words)));
     session().wanted_nick.set("me");
     sent_back();

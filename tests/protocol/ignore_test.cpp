@@ -29,7 +29,7 @@ class IgnoreTest : public EngineFixture {
     EngineFixture::SetUp();
     chan_ = open_window("#chan");
   }
-  nick_corr* chan_ = nullptr;
+  Conversation* chan_ = nullptr;
 };
 
 // Expiry counts whole seconds from the command: at the limit the nickname

@@ -34,10 +34,10 @@ class NumericShows : public NumericTest, public ::testing::WithParamInterface<Sh
 
 TEST_P(NumericShows, TextInItsWindow) {
   const ShownCase& c = GetParam();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   parse(c.line);
-  nick_corr* expected = c.window.empty() ? general() : session().windows.find(c.window);
-  nick_corr* other = expected == general() ? chan : general();
+  Conversation* expected = c.window.empty() ? general() : session().conversations.find(c.window);
+  Conversation* other = expected == general() ? chan : general();
   if (c.shown.empty()) {
     EXPECT_THAT(lines(expected), IsEmpty());
   } else {
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
 // whatever it showed before (a topic from before a reconnect); the reply is
 // shown as any other.
 TEST_F(NumericTest, NoTopicLeavesNoneInTheTitle) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   parse(":srv 332 me #chan :old news\r");
   parse(":srv 331 me #chan :No topic is set\r");
   const std::vector<std::string> titles = call_texts("title");
@@ -286,10 +286,10 @@ TEST_F(NumericTest, RefusedJoinClosesTheChannelsWindow) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    nick_corr* chan = open_window("#chan");
+    Conversation* chan = open_window("#chan");
     parse(c.line);
     EXPECT_EQ(last_line(general()), c.shown);
-    EXPECT_EQ(chan->hwnd.load(), 0u);
+    EXPECT_EQ(chan->window.load(), 0u);
   }
   // A channel without a window only gets the line.
   parse(":srv 471 me #nowhere :full\r");
@@ -349,7 +349,7 @@ TEST_P(EndOfMotdTest, CompletesRegistrationAndRejoins) {
   open_window("#a");
   open_window("bob");
   open_window("#b");
-  session().windows.add("#closed");
+  session().conversations.add("#closed");
   session().dcc_local_addr.store(0x0100007f);
   // The line ends at once: no notify query follows it.
   write_settings("notify=ann\n");
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
 // it is said once, again when it changes or after they came back, and
 // always when the person asked (WHOIS).
 TEST_F(NumericTest, AnAwayMessageIsSaidOnceWhileItStands) {
-  nick_corr* bob = open_window("bob");
+  Conversation* bob = open_window("bob");
   for (const char* line : {":srv 301 me bob :at lunch\r", ":srv 301 me bob :at lunch\r",
                            ":srv 301 me bob :in a meeting\r", ":bob!u@h AWAY\r",
                            ":srv 301 me bob :in a meeting\r"})

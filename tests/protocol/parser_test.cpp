@@ -46,12 +46,12 @@ class ParserShows : public ParserTest, public ::testing::WithParamInterface<Show
 
 TEST_P(ParserShows, LineInItsWindow) {
   const ShownCase& c = GetParam();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   parse(c.line);
-  nick_corr* expected = c.window.empty() ? general() : session().windows.find(c.window);
+  Conversation* expected = c.window.empty() ? general() : session().conversations.find(c.window);
   ASSERT_NE(expected, nullptr);
   EXPECT_EQ(last_line(expected), c.shown);
-  nick_corr* other = expected == general() ? chan : general();
+  Conversation* other = expected == general() ? chan : general();
   EXPECT_THAT(lines(other), Not(Contains(c.shown)));
 }
 
@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParserTest, ActionShowsInItsOwnFormInChannelAndPrivateWindows) {
-  nick_corr* chan = open_window("#chan");
-  nick_corr* bob = open_window("bob");
+  Conversation* chan = open_window("#chan");
+  Conversation* bob = open_window("bob");
   parse(":bob!u@h PRIVMSG #chan :\x01" "ACTION waves\x01\r");
   parse(":bob!u@h PRIVMSG me :\x01" "ACTION nods\x01\r");
   EXPECT_EQ(last_line(chan), "* bob waves");
@@ -137,7 +137,7 @@ TEST_F(ParserTest, ActionShowsInItsOwnFormInChannelAndPrivateWindows) {
 }
 
 TEST_F(ParserTest, MissingWordsNeverShowAnEarlierLine) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   parse(":op!u@h KICK #chan bob :flood\r");
   parse(":op!u@h KICK\r");
   EXPECT_EQ(last_line(general()), "***  was kicked from  by op ***");
@@ -207,7 +207,7 @@ TEST_F(ParserTest, EmptyLineIsIgnored) {
 // ---- private messages -------------------------------------------------------------------
 
 TEST_F(ParserTest, PrivateMessageGoesToTheSendersOpenWindowEvenWithTopWindowOn) {
-  nick_corr* bob = open_window("bob");
+  Conversation* bob = open_window("bob");
   open_window("#chan");
   settings().private_to_top.store(1);
   settings().autolaunch_private_window.store(1);
@@ -218,9 +218,9 @@ TEST_F(ParserTest, PrivateMessageGoesToTheSendersOpenWindowEvenWithTopWindowOn) 
 TEST_F(ParserTest, PrivateMessageWithoutWindowOpensOneWhenAutolaunchIsOn) {
   settings().autolaunch_private_window.store(1);
   parse(":bob!u@h PRIVMSG me :psst\r");
-  nick_corr* bob = session().windows.find("bob");
+  Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
-  ASSERT_NE(bob->hwnd.load(), 0u);
+  ASSERT_NE(bob->window.load(), 0u);
   EXPECT_EQ(last_line(bob), "*bob* psst ");
   EXPECT_THAT(lines(general()), Not(Contains("*bob* psst ")));
 }
@@ -228,26 +228,26 @@ TEST_F(ParserTest, PrivateMessageWithoutWindowOpensOneWhenAutolaunchIsOn) {
 TEST_F(ParserTest, PrivateMessageWithoutWindowGoesToTheGeneralWindow) {
   parse(":bob!u@h PRIVMSG me :one\r");
   EXPECT_EQ(last_line(general()), "*bob* one ");
-  EXPECT_EQ(session().windows.find("bob"), nullptr);
+  EXPECT_EQ(session().conversations.find("bob"), nullptr);
 }
 
 TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
-  nick_corr* chan = open_window("#chan");
-  fe->set_focused(chan->hwnd.load());
+  Conversation* chan = open_window("#chan");
+  fe->set_focused(chan->window.load());
   check_the_focused_window_is_the_top_window(chan);
 }
 
 // ---- further effects ---------------------------------------------------------------------
 
 TEST_F(ParserTest, BeingKickedKeepsTheChannelWindowWithTheKickShown) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   parse(":op!u@h KICK #chan ME :bye\r");
-  EXPECT_NE(chan->hwnd.load(), 0u);
+  EXPECT_NE(chan->window.load(), 0u);
   EXPECT_THAT(lines(chan), ::testing::ElementsAre("You were kicked from #chan by op (bye)"));
 }
 
 TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   parse(":bob!u@h TOPIC #chan :\x02news\x02 today\r");
   EXPECT_EQ(last_line(chan), "*** bob changed topic to news today  ***");
   // The window's title gets the topic after its name.
@@ -265,9 +265,9 @@ TEST_F(ParserTest, NickChangeFollowsOwnNicknameOnly) {
 // window, a rename or quit in every channel of the network.
 TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {
   using Change = std::pair<WindowId, std::string>;
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   open_window("#other");
-  const WindowId c = chan->hwnd.load();
+  const WindowId c = chan->window.load();
   fe->clear_calls();
 
   parse(":bob!u@h JOIN :#chan\r");
@@ -284,8 +284,8 @@ TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {
 }
 
 TEST_F(ParserTest, IgnoredNicknameChangesNothing) {
-  nick_corr* chan = open_window("#chan");
-  add_ignore_corr(session().ignore_list, "Carol", 60);
+  Conversation* chan = open_window("#chan");
+  add_ignore(session().ignore_list, "Carol", 60);
   const std::size_t general_before = lines(general()).size();
   fe->clear_calls();
   for (const char* line : {":carol!u@h PRIVMSG #chan :hi\r", ":CAROL!u@h QUIT :bye\r",

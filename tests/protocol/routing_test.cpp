@@ -32,9 +32,9 @@ class RoutingTest : public ParserFixtureOn<HeadlessFixture> {
     parse(":bob!u@h JOIN #b\r");
     open_window("bob");
   }
-  nick_corr* window(const char* name) { return session().windows.find(name); }
+  Conversation* window(const char* name) { return session().conversations.find(name); }
   bool shows(const char* name, const std::string& line) {
-    nick_corr* rec = std::string(name).empty() ? general() : window(name);
+    Conversation* rec = std::string(name).empty() ? general() : window(name);
     const std::vector<std::string> l = lines(rec);
     return std::find(l.begin(), l.end(), line) != l.end();
   }

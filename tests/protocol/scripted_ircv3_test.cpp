@@ -46,7 +46,7 @@ TEST_F(ScriptedIrcv3, EveryCapabilityOfferedIsTakenAndHandled) {
   std::string asked;
   for (std::string_view name : wanted_capabilities())
     asked += (asked.empty() ? "" : " ") + std::string(name);
-  nick_corr* chan = open_window("#c");
+  Conversation* chan = open_window("#c");
   const std::size_t cut = all.find(' ', all.size() / 2) + 1;
 
   const Exchange steps[] = {
@@ -90,7 +90,7 @@ TEST_F(ScriptedIrcv3, EveryCapabilityOfferedIsTakenAndHandled) {
     expected += step.client_sends + "PONG :" + step.name + "\r\n";
     ASSERT_TRUE(server.wait_for(expected)) << server.received();
     run_queued();
-    nick_corr* rec = step.window.empty() ? general() : session().windows.find(step.window);
+    Conversation* rec = step.window.empty() ? general() : session().conversations.find(step.window);
     for (const std::string& line : step.shown) EXPECT_THAT(lines(rec), Contains(line));
   }
   EXPECT_EQ(server.received(), expected);

@@ -51,7 +51,7 @@ class SendPathTest : public EngineFixture {
 TEST_F(SendPathTest, TypingNeverWaitsForAStalledServerAndTheBoundRefusesWithALine) {
   connect();
   stall();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   std::chrono::steady_clock::duration longest{};
   std::string text;
   int typed = 0;
@@ -84,8 +84,8 @@ TEST_F(SendPathTest, TypingNeverWaitsForAStalledServerAndTheBoundRefusesWithALin
 TEST_F(SendPathTest, ADisconnectTellsEachDroppedLineWhereItWasTyped) {
   pace_one_a_minute();
   connect();
-  nick_corr* chan = open_window("#chan");
-  nick_corr* bob = open_window("bob");
+  Conversation* chan = open_window("#chan");
+  Conversation* bob = open_window("bob");
   type(chan, "one");
   type(chan, "two");
   type(bob, "three");
@@ -109,7 +109,7 @@ TEST_F(SendPathTest, ADisconnectTellsEachDroppedLineWhereItWasTyped) {
 TEST_F(SendPathTest, TheQuitAtLeavingGoesAheadOfWaitingLines) {
   pace_one_a_minute();
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   type(chan, "one");
   type(chan, "two");
   const auto start = std::chrono::steady_clock::now();
@@ -127,7 +127,7 @@ TEST_F(SendPathTest, LinesPastTheBurstFollowAtThePace) {
   client().send_burst.store(2);
   client().send_interval_ms.store(100);
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   for (const char* text : {"a", "b", "c", "d"}) type(chan, text);
   EXPECT_EQ(sent(), "PRIVMSG #chan :a\r\nPRIVMSG #chan :b\r\n");
   std::string later;
@@ -147,7 +147,7 @@ TEST_F(LostServerTest, ALostConnectionTellsTheLinesThatWaited) {
   client().send_interval_ms.store(60'000);
   ScriptedServer server;
   connect(server);
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   write_to_server(0, chan, "first");
   write_to_server(0, chan, "second");
   ASSERT_TRUE(server.wait_for("PRIVMSG #chan :first\r\n"));

@@ -18,7 +18,7 @@ class ServerForms : public server_forms::ServerFormsOn<EngineFixture> {
   std::vector<std::string> who() override {
     std::vector<std::string> told;
     for (const RecordingFrontEnd::Call& call : fe->calls())
-      if ((call.what == "nick" && call.window == chan_->hwnd.load()) ||
+      if ((call.what == "nick" && call.window == chan_->window.load()) ||
           call.what == "nick_everywhere")
         told.push_back(call.text);
     return told;

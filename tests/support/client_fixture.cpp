@@ -160,27 +160,27 @@ void ClientFixture::start_client(const std::string& servers, const std::string& 
   init_startup();
   ASSERT_TRUE(create_main_frame());
   init_general(hwndFrame);
-  general_ = session().windows.head();
+  general_ = session().conversations.head();
   ASSERT_NE(general_, nullptr);
 }
 
-int ClientFixture::count_shown(nick_corr* rec, const std::string& part) {
+int ClientFixture::count_shown(Conversation* rec, const std::string& part) {
   pm::process_posted();
   int n = 0;
   for (const std::string& line :
-       pm::list_items(pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback)))
+       pm::list_items(pm::window_from_id(rec->window.load(), ids::ctl_scrollback)))
     if (line.find(part) != std::string::npos) ++n;
   return n;
 }
 
-bool ClientFixture::wait_shown(nick_corr* rec, const std::string& part, int times,
+bool ClientFixture::wait_shown(Conversation* rec, const std::string& part, int times,
                                double seconds) {
   return wait_until([&] { return count_shown(rec, part) >= times; }, seconds);
 }
 
-std::string ClientFixture::scrollback(nick_corr* rec) {
+std::string ClientFixture::scrollback(Conversation* rec) {
   pm::process_posted();
-  nick_corr* r = rec ? rec : general_;
+  Conversation* r = rec ? rec : general_;
   return ::testing::PrintToString(
-      pm::list_items(pm::window_from_id(r->hwnd.load(), ids::ctl_scrollback)));
+      pm::list_items(pm::window_from_id(r->window.load(), ids::ctl_scrollback)));
 }

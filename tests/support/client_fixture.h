@@ -21,13 +21,13 @@ class ClientFixture : public ::testing::Test {
   void start_client(const std::string& servers, const std::string& extra = {});
 
   // How many lines of rec's scrollback contain `part`.
-  int count_shown(nick_corr* rec, const std::string& part);
-  bool shows(nick_corr* rec, const std::string& part) { return count_shown(rec, part) > 0; }
-  bool wait_shown(nick_corr* rec, const std::string& part, int times = 1, double seconds = 20);
+  int count_shown(Conversation* rec, const std::string& part);
+  bool shows(Conversation* rec, const std::string& part) { return count_shown(rec, part) > 0; }
+  bool wait_shown(Conversation* rec, const std::string& part, int times = 1, double seconds = 20);
   // rec's scrollback (the general window's by default), printed for failures.
-  std::string scrollback(nick_corr* rec = nullptr);
+  std::string scrollback(Conversation* rec = nullptr);
 
-  nick_corr* general_ = nullptr;
+  Conversation* general_ = nullptr;
   std::string dir_, old_dir_;
 };
 

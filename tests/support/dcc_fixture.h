@@ -167,9 +167,9 @@ template <class Fixture>
 class DccChatFixtureOn : public Fixture {
  protected:
   // The title rec's window shows (or was last given) for its chat.
-  virtual std::string title(nick_corr* rec) = 0;
+  virtual std::string title(Conversation* rec) = 0;
 
-  bool window_shows(nick_corr* rec, const std::string& line) {
+  bool window_shows(Conversation* rec, const std::string& line) {
     return this->wait_until([&] {
       for (const std::string& l : this->lines(rec))
         if (l.find(line) != std::string::npos) return true;
@@ -203,7 +203,7 @@ class DccChatFixtureOn : public Fixture {
   // bob's window `bob` has taken a chat offer from `listener`: the peer
   // connecting there is shown, the window's title says the chat is open
   // (`opened_title`), and lines go both ways. `peer` gets the peer's end.
-  void check_chat_opens_and_carries_lines(nick_corr* bob, int listener,
+  void check_chat_opens_and_carries_lines(Conversation* bob, int listener,
                                           const std::string& opened_title, int& peer) {
     peer = net::accept_one(listener);
     ASSERT_GE(peer, 0);
@@ -243,7 +243,7 @@ class DccChatFixtureOn : public Fixture {
 
   // bob's window `bob` has just been closed with its chat open: the chat
   // ends, the general window says so, and the peer sees the end.
-  void check_chat_closed(nick_corr* bob, int peer) {
+  void check_chat_closed(Conversation* bob, int peer) {
     EXPECT_TRUE(this->wait_until([&] {
       return this->general_shows("DCC Connection Terminated, now in normal private message mode");
     }));
@@ -254,18 +254,18 @@ class DccChatFixtureOn : public Fixture {
 
   // nick's chat window, with nick as the one the user last chose in a DCC
   // menu: the one a chat started from the window is offered to.
-  nick_corr* window_to_offer_a_chat(const std::string& nick) {
-    create_chat_win(session(), nick);
+  Conversation* window_to_offer_a_chat(const std::string& nick) {
+    open_chat_window(session(), nick);
     DccOffer hand_off;
     hand_off.nick = nick;
     set_last_offer(session(), hand_off);
-    return session().windows.find(nick);
+    return session().conversations.find(nick);
   }
 
   // The user has offered carol, whose window is `carol`, a chat: the offer
   // goes out, the peer connects and talks, and when the peer leaves the
   // window is a private window again, titled `ended_title`.
-  void check_offered_chat_until_the_peer_leaves(nick_corr* carol, const std::string& ended_title) {
+  void check_offered_chat_until_the_peer_leaves(Conversation* carol, const std::string& ended_title) {
     const int port = this->wait_offer();
     ASSERT_NE(port, 0);
     EXPECT_EQ(this->commands()[0], "/NOTICE carol :DCC CHAT 127.0.0.1");

@@ -86,18 +86,18 @@ class EngineFixtureOn : public Base {
     session().scripts.wait_idle();  // the procedures its line triggered
     this->run_queued();
   }
-  void type(nick_corr* win, const std::string& text, int flag = 0) {
+  void type(Conversation* win, const std::string& text, int flag = 0) {
     write_to_server(flag, win, text);
     this->run_queued();
   }
-  std::string last_line(nick_corr* rec) {
+  std::string last_line(Conversation* rec) {
     std::vector<std::string> l = this->lines(rec);
     return l.empty() ? std::string() : l.back();
   }
 
   // The scrollback's lines joined again: a long line is wrapped at the
   // window's width.
-  std::string shown_text(nick_corr* rec) {
+  std::string shown_text(Conversation* rec) {
     std::string all;
     for (const std::string& piece : this->lines(rec)) all += (all.empty() ? "" : " ") + piece;
     return all;

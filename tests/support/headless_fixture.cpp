@@ -19,10 +19,10 @@ void HeadlessFixture::TearDown() {
   SessionFixture::TearDown();
 }
 
-std::vector<std::string> HeadlessFixture::lines(nick_corr* rec) {
+std::vector<std::string> HeadlessFixture::lines(Conversation* rec) {
   fe->deliver();
   if (!rec) rec = general();
-  return fe->stamped_lines(rec->hwnd.load());
+  return fe->stamped_lines(rec->window.load());
 }
 
 std::vector<std::string> HeadlessFixture::call_texts(const std::string& what) const {

@@ -18,7 +18,7 @@ class HeadlessFixture : public SessionFixture {
   void run_queued() override { fe->deliver(); }
   // The scrollback of rec's window (the general window for none) after the
   // queued work ran, timestamps included.
-  std::vector<std::string> lines(nick_corr* rec) override;
+  std::vector<std::string> lines(Conversation* rec) override;
   // The texts of the message boxes shown so far.
   std::vector<std::string> shown_message_boxes() const { return call_texts("message_box"); }
   // The texts of the front end's calls named `what`, in order.

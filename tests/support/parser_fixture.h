@@ -37,7 +37,7 @@ class ParserFixtureOn : public Base {
     parse_msg(session(), line);
     this->run_queued();
   }
-  std::string last_line(nick_corr* rec) {
+  std::string last_line(Conversation* rec) {
     std::vector<std::string> l = this->lines(rec);
     return l.empty() ? std::string() : l.back();
   }
@@ -45,7 +45,7 @@ class ParserFixtureOn : public Base {
   // With `focused` the chat window the front end says has the keyboard
   // focus, and the private, notice and default lines all sent to the top
   // window, each of them goes to `focused`.
-  void check_the_focused_window_is_the_top_window(nick_corr* focused) {
+  void check_the_focused_window_is_the_top_window(Conversation* focused) {
     settings().default_to_top.store(1);
     settings().private_to_top.store(1);
     settings().notice_to_top.store(1);

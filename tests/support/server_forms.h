@@ -204,7 +204,7 @@ class ServerFormsOn : public Fixture, public ::testing::WithParamInterface<FormC
     return o;
   }
 
-  nick_corr* chan_ = nullptr;
+  Conversation* chan_ = nullptr;
 };
 
 }  // namespace server_forms

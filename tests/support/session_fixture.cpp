@@ -33,7 +33,7 @@ void SessionFixture::write_settings(const std::string& content) {
   reload_settings_file();
 }
 
-nick_corr* SessionFixture::open_window(const std::string& name) {
-  create_chat_win(session(), name);
-  return session().windows.find(name);
+Conversation* SessionFixture::open_window(const std::string& name) {
+  open_chat_window(session(), name);
+  return session().conversations.find(name);
 }

@@ -26,14 +26,14 @@ class SessionFixture : public ::testing::Test {
   // Writes zolvo.ini in the working folder.
   void write_settings(const std::string& content);
   // Opens (or finds) the chat window for name, as the person does.
-  nick_corr* open_window(const std::string& name);
-  nick_corr* general() const { return session().windows.head(); }
+  Conversation* open_window(const std::string& name);
+  Conversation* general() const { return session().conversations.head(); }
 
   // Runs the work other threads queued for the front end.
   virtual void run_queued() = 0;
   // Delivers what is queued, then the scrollback of rec's window (the
   // general window for none).
-  virtual std::vector<std::string> lines(nick_corr* rec) = 0;
+  virtual std::vector<std::string> lines(Conversation* rec) = 0;
   // Delivers what is queued until pred() holds or `seconds` pass. Returns
   // pred().
   virtual bool wait_until(const std::function<bool()>& pred, double seconds = 10) = 0;

@@ -38,15 +38,15 @@ void UiFixture::SetUp() {
   reset_cascade();
   hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
   pm::set_window_pos(hwndChatDlg, {0, 0, 560, 360}, pm::SWP_SIZE | pm::SWP_MOVE);
-  nick_corr* head = session().windows.add("");
-  head->hwnd.store(hwndChatDlg);
+  Conversation* head = session().conversations.add("");
+  head->window.store(hwndChatDlg);
   head->width.store(width_rule(560, 80));
 }
 
 void close_all_windows() {
   pm::process_posted();
-  for (nick_corr* r = session().windows.head(); r; r = r->next.load())
-    if (pm::HWND h = r->hwnd.exchange(0)) pm::destroy_window(h);
+  for (Conversation* r = session().conversations.head(); r; r = r->next.load())
+    if (pm::HWND h = r->window.exchange(0)) pm::destroy_window(h);
   pm::destroy_window(hwndChatDlg);
   pm::destroy_window(hwndFrame);
   hwndFrame = hwndChatDlg = 0;
@@ -60,9 +60,9 @@ void UiFixture::TearDown() {
   SessionFixture::TearDown();
 }
 
-std::vector<std::string> UiFixture::lines(nick_corr* rec) {
+std::vector<std::string> UiFixture::lines(Conversation* rec) {
   pm::process_posted();
-  pm::HWND hwnd = rec ? rec->hwnd.load() : hwndChatDlg.load();
+  pm::HWND hwnd = rec ? rec->window.load() : hwndChatDlg.load();
   return pm::list_items(pm::window_from_id(hwnd, ids::ctl_scrollback));
 }
 

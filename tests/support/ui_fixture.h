@@ -17,7 +17,7 @@ class UiFixture : public SessionFixture {
 
   void run_queued() override { pm::process_posted(); }
   // Delivers everything posted so far, then the scrollback of rec's window.
-  std::vector<std::string> lines(nick_corr* rec) override;
+  std::vector<std::string> lines(Conversation* rec) override;
   // The toolkit's event loop and the platform layer's deliveries, as
   // wait_until of support/irc_peer.h runs them.
   bool wait_until(const std::function<bool()>& pred, double seconds = 10) override;

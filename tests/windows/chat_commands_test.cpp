@@ -16,8 +16,8 @@ namespace {
 class ChatCommandTest : public ChatFixture {
  protected:
   // A channel window with one line selected.
-  nick_corr* channel_with_selected(const std::string& name, const std::string& line) {
-    nick_corr* chan = open_window(name);
+  Conversation* channel_with_selected(const std::string& name, const std::string& line) {
+    Conversation* chan = open_window(name);
     fill(chan, {"*** Now talking in " + name + " ***", line}, {1});
     return chan;
   }
@@ -36,12 +36,12 @@ class ChatCommandTest : public ChatFixture {
 
 TEST_F(ChatCommandTest, NextWindowFollowsTheRecordOrderAndSkipsClosedWindows) {
   pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
-  nick_corr* first = open_window("#first");
-  nick_corr* gone = open_window("gone");
-  nick_corr* second = open_window("second");
-  nick_corr* third = open_window("#third");
+  Conversation* first = open_window("#first");
+  Conversation* gone = open_window("gone");
+  Conversation* second = open_window("second");
+  Conversation* third = open_window("#third");
   command(gone, ids::cmd_quit);
-  auto after_key = [](nick_corr* rec, Qt::Key key, Qt::KeyboardModifiers mods) {
+  auto after_key = [](Conversation* rec, Qt::Key key, Qt::KeyboardModifiers mods) {
     QTest::keyClick(input(rec), key, mods);
     QApplication::processEvents();
     return pm::handle_of(QApplication::activeWindow());
@@ -49,14 +49,14 @@ TEST_F(ChatCommandTest, NextWindowFollowsTheRecordOrderAndSkipsClosedWindows) {
   // Ctrl+X without a selection and Ctrl+Tab go forward, Ctrl+Shift+Tab back.
   for (auto [key, mods] : {std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::ControlModifier)},
                            std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
-    EXPECT_EQ(after_key(first, key, mods), second->hwnd.load());
+    EXPECT_EQ(after_key(first, key, mods), second->window.load());
     EXPECT_EQ(after_key(third, key, mods), hwndChatDlg);
-    EXPECT_EQ(after_key(general(), key, mods), first->hwnd.load());
+    EXPECT_EQ(after_key(general(), key, mods), first->window.load());
   }
   const Qt::KeyboardModifiers back = Qt::ControlModifier | Qt::ShiftModifier;
-  EXPECT_EQ(after_key(second, Qt::Key_Backtab, back), first->hwnd.load());
+  EXPECT_EQ(after_key(second, Qt::Key_Backtab, back), first->window.load());
   EXPECT_EQ(after_key(first, Qt::Key_Backtab, back), hwndChatDlg);
-  EXPECT_EQ(after_key(general(), Qt::Key_Backtab, back), third->hwnd.load());
+  EXPECT_EQ(after_key(general(), Qt::Key_Backtab, back), third->window.load());
 }
 
 // ---- commands on the selected line's nickname ------------------------------------
@@ -74,7 +74,7 @@ TEST_P(NickCommandTest, SendsItsLineForTheSelectedNickname) {
   connect();
   settings().kick_message.set("behave");
   const NickCase& c = GetParam();
-  nick_corr* chan = channel_with_selected("#chan", c.line);
+  Conversation* chan = channel_with_selected("#chan", c.line);
   command(chan, c.command);
   EXPECT_EQ(sent(), c.sent);
   EXPECT_EQ(selection_count(chan), 0);
@@ -98,8 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChatCommandTest, OpFromThePopUpMenuOnARealSelection) {
   connect();
-  nick_corr* chan = open_window("#chan");
-  pm::set_window_pos(chan->hwnd.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
+  Conversation* chan = open_window("#chan");
+  pm::set_window_pos(chan->window.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
   fill(chan, {"<ann> hi", "<bob> hello"}, {});
   QAbstractItemView* view = scrollback(chan);
   const QPoint bob = view->visualRect(view->model()->index(1, 0)).center();
@@ -114,25 +114,25 @@ TEST_F(ChatCommandTest, OpFromThePopUpMenuOnARealSelection) {
 
 TEST_F(ChatCommandTest, NicknameCommandsWithoutASelectionDoNothing) {
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   fill(chan, {"<bob> hello"}, {});
   command(chan, ids::cmd_kick);
   EXPECT_EQ(sent(), "");
 }
 
 TEST_F(ChatCommandTest, PrivateOnANicknameOpensItsWindow) {
-  nick_corr* chan = channel_with_selected("#chan", "<bob> hello");
+  Conversation* chan = channel_with_selected("#chan", "<bob> hello");
   command(chan, ids::cmd_private);
-  nick_corr* bob = session().windows.find("bob");
+  Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
-  EXPECT_NE(bob->hwnd.load(), 0u);
+  EXPECT_NE(bob->window.load(), 0u);
 }
 
 // ---- the input line and closing -----------------------------------------------------
 
 TEST_F(ChatCommandTest, EnterHandsTheLineToTheServerAndEmptiesTheInput) {
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   QTest::keyClicks(input(chan), "/whois carol");
   QTest::keyClick(input(chan), Qt::Key_Return);
   EXPECT_EQ(sent(), "whois carol\r\n");
@@ -141,11 +141,11 @@ TEST_F(ChatCommandTest, EnterHandsTheLineToTheServerAndEmptiesTheInput) {
 
 TEST_F(ChatCommandTest, QuitClosesAChannelWindowAndPartsTheChannel) {
   connect();
-  nick_corr* chan = open_window("#chan");
-  const pm::HWND hwnd = chan->hwnd.load();
+  Conversation* chan = open_window("#chan");
+  const pm::HWND hwnd = chan->window.load();
   pm::send(hwnd, pm::WM_CLOSE);
   EXPECT_EQ(sent(), "PART #chan\r\n");
-  EXPECT_EQ(chan->hwnd.load(), 0u);
+  EXPECT_EQ(chan->window.load(), 0u);
   EXPECT_FALSE(pm::is_window(hwnd));
 }
 
@@ -162,7 +162,7 @@ class QuitTest : public ChatCommandTest, public ::testing::WithParamInterface<Qu
   void TearDown() override {
     if (later_) {
       disconnect_from_server(*later_);
-      if (pm::HWND h = later_->windows.head()->hwnd.exchange(0)) pm::destroy_window(h);
+      if (pm::HWND h = later_->conversations.head()->window.exchange(0)) pm::destroy_window(h);
       ::close(later_fds_[0]);
       ::close(later_fds_[1]);
     }
@@ -208,7 +208,7 @@ TEST_P(QuitTest, AsksOnceThenQuitsEveryNetworkAndEnds) {
   connect();
   Session& later = later_network();
   const pm::HWND first = hwndChatDlg;
-  const pm::HWND second = later.windows.head()->hwnd.load();
+  const pm::HWND second = later.conversations.head()->window.load();
   for (pm::HWND h : {first, second}) pm::set_window_pos(h, {}, pm::SWP_SHOW);
   set_message_box_answer(pm::MBID_NO);
   GetParam().ask(first, second);
@@ -320,7 +320,7 @@ TEST_F(ChatCommandTest, JoinChannelAsksForTheName) {
   command(general(), ids::cmd_join_channel);
   EXPECT_EQ(sent(), "JOIN #zolvo\r\n");
   EXPECT_EQ(szNick, "#zolvo");
-  EXPECT_NE(session().windows.find("#zolvo"), nullptr);
+  EXPECT_NE(session().conversations.find("#zolvo"), nullptr);
 }
 
 // Cancelling the entry dialog does nothing, whatever an earlier answer
@@ -334,8 +334,8 @@ TEST_F(ChatCommandTest, CancelledEntryDialogsChangeNothing) {
     command(general(), id);
     EXPECT_EQ(szNick, "#earlier");
     EXPECT_EQ(sent(), "");
-    EXPECT_EQ(session().windows.find("#typed"), nullptr);
-    EXPECT_EQ(session().windows.find("#earlier"), nullptr);
+    EXPECT_EQ(session().conversations.find("#typed"), nullptr);
+    EXPECT_EQ(session().conversations.find("#earlier"), nullptr);
   }
 }
 
@@ -347,9 +347,9 @@ TEST_F(ChatCommandTest, EntryDialogShowsThePromptAndKeeps31Characters) {
   });
   command(general(), ids::cmd_private_chat);
   EXPECT_EQ(szNick, std::string(31, 'k'));
-  nick_corr* rec = session().windows.find(szNick);
+  Conversation* rec = session().conversations.find(szNick);
   ASSERT_NE(rec, nullptr);
-  EXPECT_NE(rec->hwnd.load(), 0u);
+  EXPECT_NE(rec->window.load(), 0u);
 }
 
 TEST_F(ChatCommandTest, ListChannelsSendsListOnlyWhenTheSearchIsConfirmed) {
@@ -369,11 +369,11 @@ TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
   static int started = 0;
   started = 0;
   command_services.start_dcc_chat_out = [](Session&) { ++started; };
-  nick_corr* chan = channel_with_selected("#chan", "<bob> hello");
+  Conversation* chan = channel_with_selected("#chan", "<bob> hello");
   command(chan, ids::cmd_dcc_chat_nick);
   EXPECT_EQ(started, 1);
   EXPECT_EQ(last_offer(session()).nick, "bob");
-  nick_corr* bob = session().windows.find("bob");
+  Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
 
   pm::send(control(chan, ids::ctl_scrollback), pm::LM_SELECTITEM, 1, 1);
@@ -396,18 +396,18 @@ TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   int opened = 0;
   static int* count = nullptr;
   count = &opened;
-  command_services.who_is_here = [](nick_corr&) {
+  command_services.who_is_here = [](Conversation&) {
     ++*count;
     return pm::load_dialog(hwndFrame, plain_list_proc, ids::dlg_entry);
   };
-  nick_corr* chan = open_window("#who");
+  Conversation* chan = open_window("#who");
   command(chan, ids::cmd_who_is_here);
-  const pm::HWND who = chan->who_hwnd.load();
+  const pm::HWND who = chan->who_window.load();
   ASSERT_NE(who, 0u);
   EXPECT_EQ(pm::query_window_text(who), "#who");
   command(chan, ids::cmd_who_is_here);
   pm::process_posted();
-  EXPECT_EQ(chan->who_hwnd.load(), who);
+  EXPECT_EQ(chan->who_window.load(), who);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(sent(), "WHO #who\r\nWHO #who\r\n");
   pm::destroy_window(who);
@@ -415,7 +415,7 @@ TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
 
 TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {
   connect();
-  nick_corr* chan = open_window("#opts");
+  Conversation* chan = open_window("#opts");
   command(chan, ids::cmd_channel_options);
   EXPECT_EQ(sent(), "MODE #opts\r\nMODE #opts b\r\nTOPIC #opts\r\n");
 }
@@ -444,7 +444,7 @@ TEST_F(ChatCommandTest, PreferredChannelsAreListedOneByOne) {
 }
 
 TEST_F(ChatCommandTest, StopScrollTogglesTheWindowsLock) {
-  nick_corr* chan = open_window("#lock");
+  Conversation* chan = open_window("#lock");
   command(chan, ids::cmd_stop_scroll);
   EXPECT_EQ(chan->stop_scroll.load(), 1);
   command(chan, ids::cmd_stop_scroll);

@@ -70,26 +70,26 @@ class ChatFixture : public UiFixture {
     return got;
   }
 
-  static pm::HWND control(nick_corr* rec, int id) {
-    return pm::window_from_id(rec->hwnd.load(), id);
+  static pm::HWND control(Conversation* rec, int id) {
+    return pm::window_from_id(rec->window.load(), id);
   }
-  static QLineEdit* input(nick_corr* rec) {
+  static QLineEdit* input(Conversation* rec) {
     return static_cast<QLineEdit*>(pm::widget_of(control(rec, ids::ctl_input)));
   }
-  static ScrollbackView* scrollback(nick_corr* rec) {
+  static ScrollbackView* scrollback(Conversation* rec) {
     return static_cast<ScrollbackView*>(pm::widget_of(control(rec, ids::ctl_scrollback)));
   }
-  static std::string input_text(nick_corr* rec) {
+  static std::string input_text(Conversation* rec) {
     return pm::query_window_text(control(rec, ids::ctl_input));
   }
   // Puts lines into a scrollback and selects the ones at `selected`.
-  static void fill(nick_corr* rec, const std::vector<std::string>& items,
+  static void fill(Conversation* rec, const std::vector<std::string>& items,
                    const std::vector<int>& selected) {
     pm::HWND list = control(rec, ids::ctl_scrollback);
     for (const std::string& item : items) pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, item);
     for (int at : selected) pm::send(list, pm::LM_SELECTITEM, at, 1);
   }
-  static int selection_count(nick_corr* rec) {
+  static int selection_count(Conversation* rec) {
     pm::HWND list = control(rec, ids::ctl_scrollback);
     int n = 0;
     for (pm::MRESULT at = pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST); at >= 0;
@@ -97,8 +97,8 @@ class ChatFixture : public UiFixture {
       ++n;
     return n;
   }
-  static void command(nick_corr* rec, int id) {
-    pm::send(rec->hwnd.load(), pm::WM_COMMAND, id);
+  static void command(Conversation* rec, int id) {
+    pm::send(rec->window.load(), pm::WM_COMMAND, id);
   }
 
   // Runs `act` on the next modal dialog once it is up (polling for two

@@ -23,12 +23,12 @@ class ChatWindowTest : public ChatFixture {};
 // below the input line; the general window's scrollback starts under its
 // menu bar.
 TEST_F(ChatWindowTest, ControlsFillTheWindowBelowTheMenuBar) {
-  nick_corr* chan = open_window("#layout");
+  Conversation* chan = open_window("#layout");
   pm::load_menu_bar(hwndChatDlg, ids::menu_main);
-  for (nick_corr* rec : {general(), chan}) {
+  for (Conversation* rec : {general(), chan}) {
     SCOPED_TRACE(rec->name);
-    pm::set_window_pos(rec->hwnd.load(), {0, 0, 560, 360}, pm::SWP_SIZE);
-    QWidget* window = pm::widget_of(rec->hwnd.load());
+    pm::set_window_pos(rec->window.load(), {0, 0, 560, 360}, pm::SWP_SIZE);
+    QWidget* window = pm::widget_of(rec->window.load());
     const QRect list = scrollback(rec)->geometry();
     const QRect in = input(rec)->geometry();
     QMenuBar* bar = window->findChild<QMenuBar*>();
@@ -45,14 +45,14 @@ TEST_F(ChatWindowTest, ControlsFillTheWindowBelowTheMenuBar) {
 }
 
 TEST_F(ChatWindowTest, NarrowWindowsKeepTheirLineWidth) {
-  nick_corr* chan = open_window("#narrow");
-  pm::send(chan->hwnd.load(), pm::WM_SIZE, 400, 300);
+  Conversation* chan = open_window("#narrow");
+  pm::send(chan->window.load(), pm::WM_SIZE, 400, 300);
   const int width = chan->width.load();
-  pm::set_window_pos(chan->hwnd.load(), {0, 0, 70, 300}, pm::SWP_SIZE);
-  pm::send(chan->hwnd.load(), pm::WM_SIZE, 70, 300);
+  pm::set_window_pos(chan->window.load(), {0, 0, 70, 300}, pm::SWP_SIZE);
+  pm::send(chan->window.load(), pm::WM_SIZE, 70, 300);
   EXPECT_EQ(chan->width.load(), width);
-  EXPECT_EQ(pm::query_control_pos(chan->hwnd.load(), ids::ctl_scrollback).cx, 70 - 8);
-  pm::send(chan->hwnd.load(), pm::WM_SIZE, 71, 300);
+  EXPECT_EQ(pm::query_control_pos(chan->window.load(), ids::ctl_scrollback).cx, 70 - 8);
+  pm::send(chan->window.load(), pm::WM_SIZE, 71, 300);
   EXPECT_EQ(chan->width.load(), (71 - 20 - 8) / 6);
 }
 
@@ -77,7 +77,7 @@ TEST_F(ChatWindowTest, RightClickShowsTheMenuOfTheWindowsKind) {
 
   struct Case {
     const char* name;
-    nick_corr* rec;
+    Conversation* rec;
     const Items& items;
   } cases[] = {{"channel", open_window("#menu"), channel_menu},
                {"private", open_window("bob"), other_menu},
@@ -90,18 +90,18 @@ TEST_F(ChatWindowTest, RightClickShowsTheMenuOfTheWindowsKind) {
 }
 
 TEST_F(ChatWindowTest, CtrlSTogglesTheScrollLockShownByTheNextMenu) {
-  nick_corr* chan = open_window("#lock");
+  Conversation* chan = open_window("#lock");
   for (int lock : {1, 0, 1}) {
     QTest::keyClick(input(chan), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(chan->stop_scroll.load(), lock);
-    pm::send(chan->hwnd.load(), pm::WM_BUTTON2DOWN, 10, 10);
-    EXPECT_EQ(pm::menu_item_checked(chan->hwnd.load(), ids::cmd_stop_scroll), lock == 1);
+    pm::send(chan->window.load(), pm::WM_BUTTON2DOWN, 10, 10);
+    EXPECT_EQ(pm::menu_item_checked(chan->window.load(), ids::cmd_stop_scroll), lock == 1);
   }
 }
 
 TEST_F(ChatWindowTest, AMenuChoiceReachesTheWindowAsItsCommand) {
-  nick_corr* chan = open_window("#choice");
-  pm::send(chan->hwnd.load(), pm::WM_BUTTON2DOWN, 10, 10);
+  Conversation* chan = open_window("#choice");
+  pm::send(chan->window.load(), pm::WM_BUTTON2DOWN, 10, 10);
   auto* menu = scrollback(chan)->window()->findChild<QMenu*>();
   ASSERT_NE(menu, nullptr);
   for (QAction* a : menu->actions())
@@ -110,9 +110,9 @@ TEST_F(ChatWindowTest, AMenuChoiceReachesTheWindowAsItsCommand) {
 }
 
 TEST_F(ChatWindowTest, APopUpOutlivedByItsClosedWindowIsNoHazard) {
-  nick_corr* bob = open_window("bob");
-  pm::send(bob->hwnd.load(), pm::WM_BUTTON2DOWN, 10, 10);
-  pm::send(bob->hwnd.load(), pm::WM_CLOSE);
+  Conversation* bob = open_window("bob");
+  pm::send(bob->window.load(), pm::WM_BUTTON2DOWN, 10, 10);
+  pm::send(bob->window.load(), pm::WM_CLOSE);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(pm::last_popup_items().empty());
   pm::send(hwndChatDlg, pm::WM_BUTTON2DOWN, 10, 10);
@@ -133,9 +133,9 @@ struct KeyCase {
 class ChatKeyTest : public ChatFixture, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(ChatKeyTest, SwallowsOnlyItsOwnShortcuts) {
-  nick_corr* chan = open_window("#keys");
+  Conversation* chan = open_window("#keys");
   const KeyCase& c = GetParam();
-  EXPECT_EQ(pm::send(chan->hwnd.load(), pm::WM_CHAR, c.flags, c.code), c.answer);
+  EXPECT_EQ(pm::send(chan->window.load(), pm::WM_CHAR, c.flags, c.code), c.answer);
 }
 
 constexpr pm::MPARAM ctrl = pm::KC_CTRL;
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChatWindowTest, RealKeysReachTheInputLineUnlessTheyAreShortcuts) {
-  nick_corr* chan = open_window("#typing");
+  Conversation* chan = open_window("#typing");
   QLineEdit* line = input(chan);
   QTest::keyClicks(line, "Hi");
   QTest::keyClick(line, 'A', Qt::ShiftModifier);
@@ -179,11 +179,11 @@ TEST_F(ChatWindowTest, RealKeysReachTheInputLineUnlessTheyAreShortcuts) {
   QTest::keyClick(line, Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(input_text(chan), "H");
   EXPECT_EQ(pm::query_clipboard_text(), "iA");
-  EXPECT_NE(chan->hwnd.load(), 0u);
+  EXPECT_NE(chan->window.load(), 0u);
   // Escape is command 2, which leaves the window open.
   QTest::keyClick(line, Qt::Key_Escape);
-  EXPECT_NE(chan->hwnd.load(), 0u);
-  EXPECT_TRUE(pm::is_window(chan->hwnd.load()));
+  EXPECT_NE(chan->window.load(), 0u);
+  EXPECT_TRUE(pm::is_window(chan->window.load()));
 }
 
 // ---- the scrollback under the pointer and the keyboard --------------------------------
@@ -197,9 +197,9 @@ class ScrollbackUseTest : public ChatFixture {
     settings().timestamps.store(1);
     connect();
   }
-  nick_corr* shown_channel(const std::string& name, const std::vector<std::string>& lines) {
-    nick_corr* chan = open_window(name);
-    QWidget* window = pm::widget_of(chan->hwnd.load());
+  Conversation* shown_channel(const std::string& name, const std::vector<std::string>& lines) {
+    Conversation* chan = open_window(name);
+    QWidget* window = pm::widget_of(chan->window.load());
     window->resize(600, 300);
     window->show();
     window->activateWindow();
@@ -214,7 +214,7 @@ class ScrollbackUseTest : public ChatFixture {
       QTest::qWait(5);
     }
   }
-  static QPoint middle_of_row(nick_corr* chan, int row) {
+  static QPoint middle_of_row(Conversation* chan, int row) {
     ScrollbackView* view = scrollback(chan);
     return view->visualRect(view->model()->index(row, 0)).center();
   }
@@ -235,7 +235,7 @@ TEST_F(ScrollbackUseTest, NickOptionsActOnTheSenderOfTheLineUnderThePointer) {
       {"whois on an action", ids::cmd_whois, 3, "WHOIS dave\r\n"},
       {"whois on a private line", ids::cmd_whois, 4, "WHOIS erin\r\n"},
   };
-  nick_corr* chan = shown_channel(
+  Conversation* chan = shown_channel(
       "#nicks", {"<zed> selected before", "<bob> hello", "<carol> hi all", "* dave waves", "*erin* psst"});
   const pm::HWND list = control(chan, ids::ctl_scrollback);
   for (const auto& c : cases) {
@@ -261,7 +261,7 @@ TEST_F(ScrollbackUseTest, KeysTypedAfterAClickInTheScrollbackReachTheInputLine) 
       {"backspace edits", "hix\b", "hi", ""},
       {"enter sends", "hello\r", "", "PRIVMSG #typing :hello\r\n"},
   };
-  nick_corr* chan = shown_channel("#typing", {"<bob> first line", "<bob> second line"});
+  Conversation* chan = shown_channel("#typing", {"<bob> first line", "<bob> second line"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     pm::set_window_text(control(chan, ids::ctl_input), "");
@@ -282,7 +282,7 @@ TEST_F(ScrollbackUseTest, KeysTypedAfterAClickInTheScrollbackReachTheInputLine) 
 TEST_F(ScrollbackUseTest, PageKeysInTheInputLineScrollTheScrollback) {
   std::vector<std::string> many;
   for (int i = 0; i < 80; ++i) many.push_back("<bob> line " + std::to_string(i));
-  nick_corr* chan = shown_channel("#pages", many);
+  Conversation* chan = shown_channel("#pages", many);
   QLineEdit* line = input(chan);
   line->setFocus();
   QScrollBar* bar = scrollback(chan)->verticalScrollBar();
@@ -315,9 +315,9 @@ TEST_F(ScrollbackUseTest, PageKeysInTheInputLineScrollTheScrollback) {
 // button does: a channel is left.
 TEST_F(ScrollbackUseTest, CtrlWAndCtrlF4CloseTheWindow) {
   for (const auto key : {Qt::Key_W, Qt::Key_F4}) {
-    nick_corr* chan = shown_channel("#closing", {"<bob> hi"});
+    Conversation* chan = shown_channel("#closing", {"<bob> hi"});
     sent();
-    const pm::HWND hwnd = chan->hwnd.load();
+    const pm::HWND hwnd = chan->window.load();
     QTest::keyClick(input(chan), key, Qt::ControlModifier);
     EXPECT_EQ(sent(), "PART #closing\r\n");
     EXPECT_FALSE(pm::is_window(hwnd));
@@ -327,11 +327,11 @@ TEST_F(ScrollbackUseTest, CtrlWAndCtrlF4CloseTheWindow) {
 // ---- messages from other code --------------------------------------------------------
 
 TEST_F(ChatWindowTest, TitleSuffixFollowsTheWindowName) {
-  nick_corr* chan = open_window("#title");
-  pm::post(chan->hwnd.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, "new topic");
+  Conversation* chan = open_window("#title");
+  pm::post(chan->window.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, "new topic");
   pm::post(hwndChatDlg, ids::msg_title_suffix, ids::ctl_title_field, 0, "server text");
   pm::process_posted();
-  EXPECT_EQ(pm::query_window_text(chan->hwnd.load()), "#title - new topic");
+  EXPECT_EQ(pm::query_window_text(chan->window.load()), "#title - new topic");
   EXPECT_EQ(pm::query_window_text(hwndChatDlg), " - server text");
 }
 
@@ -343,7 +343,7 @@ TEST_F(ChatWindowTest, PrivateLinesOpenAWindowOnceAndAllGoThere) {
   for (std::string line : {":bob!u@h PRIVMSG me :first", ":bob!u@h PRIVMSG me :second"})
     parse_msg(session(), line);
   pm::process_posted();
-  nick_corr* bob = session().windows.find("bob");
+  Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
   EXPECT_EQ(lines(bob), (std::vector<std::string>{"*bob* first", "*bob* second"}));
   EXPECT_EQ(lines(general()), std::vector<std::string>{});
@@ -356,16 +356,16 @@ TEST_F(ChatWindowTest, PrivateLinesOpenAWindowOnceAndAllGoThere) {
 }
 
 TEST_F(ChatWindowTest, ItemTextAndNickListMessagesReachTheirControls) {
-  nick_corr* chan = open_window("#msgs");
+  Conversation* chan = open_window("#msgs");
   session().model.set_own_nick("me");
   session().model.join("#msgs", "me");
   WhoIsHereWindow* who = who_is_here_window(open_who_is_here(*chan));
   ASSERT_NE(who, nullptr);
-  chan->who_hwnd.store(pm::handle_of(who));
+  chan->who_window.store(pm::handle_of(who));
   // The model changed behind the window's back; the message tells it.
   session().model.join("#msgs", "carol");
-  pm::post(chan->hwnd.load(), ids::msg_nick_list, ids::nick_add, 0, "carol");
-  pm::post(chan->hwnd.load(), ids::msg_set_item_text, ids::ctl_input, 0, "set from outside");
+  pm::post(chan->window.load(), ids::msg_nick_list, ids::nick_add, 0, "carol");
+  pm::post(chan->window.load(), ids::msg_set_item_text, ids::ctl_input, 0, "set from outside");
   pm::process_posted();
   QCoreApplication::processEvents();
   ASSERT_EQ(who->members()->rowCount(), 2);
@@ -380,7 +380,7 @@ namespace {
 
 // A long line keeps its whole text; its rows follow the window's width.
 TEST_F(ChatWindowTest, ALongLineRewrapsToTheWindowsWidthWithEveryWord) {
-  nick_corr* chan = open_window("#wrap");
+  Conversation* chan = open_window("#wrap");
   std::string line;
   for (int i = 0; i < 60; ++i) line += "word" + std::to_string(i) + " ";
   line += "end";
@@ -390,7 +390,7 @@ TEST_F(ChatWindowTest, ALongLineRewrapsToTheWindowsWidthWithEveryWord) {
   print_msg(0, chan, line);
   ASSERT_EQ(lines(chan).back(), line);
   ScrollbackView* view = scrollback(chan);
-  QWidget* window = pm::widget_of(chan->hwnd.load());
+  QWidget* window = pm::widget_of(chan->window.load());
   window->show();
   auto rows_of_last = [&](int cx) {
     window->resize(cx, 400);

@@ -10,8 +10,8 @@ class ClipboardTest : public ChatFixture {};
 std::string clipboard() { return pm::query_clipboard_text(); }
 
 TEST_F(ClipboardTest, CtrlCCopiesTheSelectedLinesInListOrderOnOneLine) {
-  nick_corr* chan = open_window("#copy");
-  pm::set_window_pos(chan->hwnd.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
+  Conversation* chan = open_window("#copy");
+  pm::set_window_pos(chan->window.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
   fill(chan, {"<ann> first", "<bob> skipped", "<cid> second", "<dan> third"}, {});
   QAbstractItemView* view = scrollback(chan);
   auto click = [&](int row, Qt::KeyboardModifiers mods) {
@@ -29,7 +29,7 @@ TEST_F(ClipboardTest, CtrlCCopiesTheSelectedLinesInListOrderOnOneLine) {
 }
 
 TEST_F(ClipboardTest, CopyMenuAndCtrlInsertDoTheSame) {
-  nick_corr* chan = open_window("#copy2");
+  Conversation* chan = open_window("#copy2");
   fill(chan, {"alpha", "beta"}, {1});
   command(chan, ids::cmd_copy);
   EXPECT_EQ(clipboard(), "beta ");
@@ -63,25 +63,25 @@ TEST_F(ClipboardTest, CopyingStopsAtTheCounterLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    nick_corr* chan = open_window(std::string("#") + c.name);
+    Conversation* chan = open_window(std::string("#") + c.name);
     std::vector<int> all;
     for (int i = 0; i < int(c.items.size()); ++i) all.push_back(i);
     fill(chan, c.items, all);
-    const std::string copied = selected_lines_text(chan->hwnd.load());
+    const std::string copied = selected_lines_text(chan->window.load());
     EXPECT_EQ(std::size_t(std::count(copied.begin(), copied.end(), ' ')), c.copied_lines);
     EXPECT_LE(copied.size(), 2500u + c.copied_lines);
   }
 }
 
 TEST_F(ClipboardTest, LongLinesAreCopiedUpTo512Characters) {
-  nick_corr* chan = open_window("#long");
+  Conversation* chan = open_window("#long");
   fill(chan, {std::string(600, 'z')}, {0});
   command(chan, ids::cmd_copy);
   EXPECT_EQ(clipboard(), std::string(512, 'z') + " ");
 }
 
 TEST_F(ClipboardTest, PastingAppendsTheTextWithoutFormattingCodes) {
-  nick_corr* chan = open_window("#paste");
+  Conversation* chan = open_window("#paste");
   pm::set_window_text(control(chan, ids::ctl_input), "say: ");
   pm::set_clipboard_text("\x03" "04,01red\x03 \x02" "bold\x02 \x16plain\x0f\r\n");
   QTest::keyClick(input(chan), Qt::Key_P, Qt::ControlModifier);
@@ -89,7 +89,7 @@ TEST_F(ClipboardTest, PastingAppendsTheTextWithoutFormattingCodes) {
 }
 
 TEST_F(ClipboardTest, ShiftInsertPastesOnceAndAnEmptyClipboardChangesNothing) {
-  nick_corr* chan = open_window("#paste2");
+  Conversation* chan = open_window("#paste2");
   pm::set_clipboard_text("\x03" "3green");
   QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(input_text(chan), "green");
@@ -99,7 +99,7 @@ TEST_F(ClipboardTest, ShiftInsertPastesOnceAndAnEmptyClipboardChangesNothing) {
 }
 
 TEST_F(ClipboardTest, APastedLineOfAnyLengthGoesWholeIntoTheInputLine) {
-  nick_corr* chan = open_window("#paste3");
+  Conversation* chan = open_window("#paste3");
   pm::set_clipboard_text(std::string(3000, 'q'));
   command(chan, ids::cmd_paste);
   EXPECT_EQ(input_text(chan), std::string(3000, 'q'));

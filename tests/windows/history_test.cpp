@@ -8,11 +8,11 @@ namespace {
 // Down, or Ctrl+Up and Ctrl+Down, in any chat window's input line.
 class HistoryTest : public ChatFixture, public ::testing::WithParamInterface<Qt::KeyboardModifier> {
  protected:
-  std::string back(nick_corr* rec) {
+  std::string back(Conversation* rec) {
     QTest::keyClick(input(rec), Qt::Key_Up, GetParam());
     return input_text(rec);
   }
-  std::string forward(nick_corr* rec) {
+  std::string forward(Conversation* rec) {
     QTest::keyClick(input(rec), Qt::Key_Down, GetParam());
     return input_text(rec);
   }
@@ -20,7 +20,7 @@ class HistoryTest : public ChatFixture, public ::testing::WithParamInterface<Qt:
 
 TEST_P(HistoryTest, EnteredLinesComeBackNewestFirstAndTheRingWraps) {
   connect();
-  nick_corr* chan = open_window("#hist");
+  Conversation* chan = open_window("#hist");
   for (const char* line : {"one", "two", "three"}) {
     QTest::keyClicks(input(chan), line);
     QTest::keyClick(input(chan), Qt::Key_Return);
@@ -37,8 +37,8 @@ TEST_P(HistoryTest, EnteredLinesComeBackNewestFirstAndTheRingWraps) {
 }
 
 TEST_P(HistoryTest, OneCursorServesEveryWindow) {
-  nick_corr* chan = open_window("#a");
-  nick_corr* bob = open_window("bob");
+  Conversation* chan = open_window("#a");
+  Conversation* bob = open_window("bob");
   for (const char* line : {"one", "two", "three"}) save_cmd(line);
   // Right after a line, Ctrl+Down shows the slot after the writing one.
   EXPECT_EQ(forward(chan), "");
@@ -49,7 +49,7 @@ TEST_P(HistoryTest, OneCursorServesEveryWindow) {
 }
 
 TEST_P(HistoryTest, TheFortySecondLineEvictsTheFirst) {
-  nick_corr* chan = open_window("#full");
+  Conversation* chan = open_window("#full");
   for (int i = 1; i <= 42; ++i) save_cmd("line " + std::to_string(i));
   std::vector<std::string> seen;
   for (int step = 0; step < 41; ++step) seen.push_back(back(chan));

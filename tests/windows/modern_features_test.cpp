@@ -150,21 +150,21 @@ class ModernWindowTest : public ChatFixture {
     deliver();
   }
   // The person's window for a channel the server then says they joined.
-  nick_corr* joined_window(const std::string& channel) {
-    nick_corr* rec = open_window(channel);
+  Conversation* joined_window(const std::string& channel) {
+    Conversation* rec = open_window(channel);
     receive(":zed!u@h JOIN " + channel + "\r");
     return rec;
   }
 };
 
 TEST_F(ModernWindowTest, TabCompletesFromTheChannelOnlyWhenSwitchedOn) {
-  nick_corr* chan = joined_window("#c");
+  Conversation* chan = joined_window("#c");
   receive(":srv 353 zed = #c :@alice +bob\r");
   receive(":srv 366 zed #c :End of /NAMES list.\r");
   receive(":albert!u@h JOIN #c\r");
   receive(":albert!u@h PRIVMSG #c :morning\r");
   QLineEdit* line = input(chan);
-  pm::widget_of(chan->hwnd.load())->activateWindow();
+  pm::widget_of(chan->window.load())->activateWindow();
   line->setFocus();
   QApplication::processEvents();
 
@@ -186,7 +186,7 @@ TEST_F(ModernWindowTest, TabCompletesFromTheChannelOnlyWhenSwitchedOn) {
 // keeps the limit and the window says so once each time it fills.
 TEST_F(ModernWindowTest, TheMembershipRecordKeepsAtMostTheNamesLimit) {
   settings().names_limit.store(100);
-  nick_corr* chan = joined_window("#c");
+  Conversation* chan = joined_window("#c");
   receive(":srv 353 zed = #c :zed\r");
   for (int batch = 0; batch < 5; ++batch) {
     std::string names = ":srv 353 zed = #c :";
@@ -224,7 +224,7 @@ TEST_F(ModernWindowTest, TheMembershipRecordKeepsAtMostTheNamesLimit) {
 }
 
 TEST_F(ModernWindowTest, TimestampsComeFirstAndHighlightsAreBold) {
-  nick_corr* chan = open_window("#c");
+  Conversation* chan = open_window("#c");
   setenv("TZ", "UTC", 1);
   tzset();
   zclock::set_fake(1765883100);
@@ -247,7 +247,7 @@ TEST_F(ModernWindowTest, TimestampsComeFirstAndHighlightsAreBold) {
 // The stamp is part of the line before it wraps: the first row starts with
 // it, the wrapped rows start past it, and every word is in some row.
 TEST_F(ModernWindowTest, WrappedRowsOfAStampedLineStartPastTheStamp) {
-  nick_corr* chan = open_window("#c");
+  Conversation* chan = open_window("#c");
   setenv("TZ", "UTC", 1);
   tzset();
   zclock::set_fake(1765883100);
@@ -294,27 +294,27 @@ TEST_F(ModernWindowTest, WrappedRowsOfAStampedLineStartPastTheStamp) {
 }
 
 TEST_F(ModernWindowTest, AWindowBehindIsMarkedUnreadUntilActivated) {
-  nick_corr* front = open_window("#front");
-  nick_corr* behind = open_window("#behind");
-  pm::widget_of(front->hwnd.load())->activateWindow();
+  Conversation* front = open_window("#front");
+  Conversation* behind = open_window("#behind");
+  pm::widget_of(front->window.load())->activateWindow();
   QApplication::processEvents();
-  const std::string plain = pm::query_window_text(behind->hwnd.load());
+  const std::string plain = pm::query_window_text(behind->window.load());
 
   print_msg(0, behind, "<bob> unmarked while off\n");
   deliver();
-  EXPECT_EQ(pm::query_window_text(behind->hwnd.load()), plain);
+  EXPECT_EQ(pm::query_window_text(behind->window.load()), plain);
 
   settings().unread_marks.store(1);
   print_msg(0, behind, "<bob> now marked\n");
   print_msg(0, behind, "<bob> once\n");
   print_msg(0, front, "<bob> the active window stays as it is\n");
   deliver();
-  EXPECT_EQ(pm::query_window_text(behind->hwnd.load()), unseen_marker + plain);
-  EXPECT_EQ(pm::query_window_text(front->hwnd.load()), "#front");
+  EXPECT_EQ(pm::query_window_text(behind->window.load()), unseen_marker + plain);
+  EXPECT_EQ(pm::query_window_text(front->window.load()), "#front");
 
-  pm::widget_of(behind->hwnd.load())->activateWindow();
+  pm::widget_of(behind->window.load())->activateWindow();
   QApplication::processEvents();
-  EXPECT_EQ(pm::query_window_text(behind->hwnd.load()), plain);
+  EXPECT_EQ(pm::query_window_text(behind->window.load()), plain);
 }
 
 }  // namespace
@@ -371,7 +371,7 @@ TEST(ColourRuns, CodesBecomeRunsAndMalformedOnesDoNoHarm) {
 }
 
 TEST_F(ModernWindowTest, ColoursReachTheWindowOnlyWhenSwitchedOn) {
-  nick_corr* chan = open_window("#c");
+  Conversation* chan = open_window("#c");
   const std::string coded = "<bob> \x03" "4,1red\x03 and \x02" "bold";
   print_user_msg(0, chan, coded + "\n");
   settings().show_colors.store(1);

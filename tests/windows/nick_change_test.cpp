@@ -23,8 +23,8 @@ class NickChangeTest : public ChatFixture {
     pm::process_posted();
   }
   // The person's window for a channel the server then says they joined.
-  nick_corr* joined_window(const std::string& channel) {
-    nick_corr* rec = open_window(channel);
+  Conversation* joined_window(const std::string& channel) {
+    Conversation* rec = open_window(channel);
     receive(":me!u@h JOIN " + channel + "\r");
     return rec;
   }
@@ -49,9 +49,9 @@ struct CountingScrollback {
   std::deque<std::string> items;
   int older_reads = 0;
 
-  static std::shared_ptr<CountingScrollback> install(nick_corr* rec) {
+  static std::shared_ptr<CountingScrollback> install(Conversation* rec) {
     auto list = std::make_shared<CountingScrollback>();
-    pm::set_list_handler(pm::window_from_id(rec->hwnd.load(), ids::ctl_scrollback),
+    pm::set_list_handler(pm::window_from_id(rec->window.load(), ids::ctl_scrollback),
                          [list](pm::Msg& m) { return list->answer(m); });
     return list;
   }
@@ -80,20 +80,20 @@ struct CountingScrollback {
 
 TEST_F(NickChangeTest, ThePrivateWindowFollowsTheNewNicknameAndSendsThere) {
   connect();
-  nick_corr* bob = open_window("bob");
-  const pm::HWND hwnd = bob->hwnd.load();
-  nick_corr* chan = joined_window("#chan");
-  nick_corr* other = joined_window("#other");
+  Conversation* bob = open_window("bob");
+  const pm::HWND hwnd = bob->window.load();
+  Conversation* chan = joined_window("#chan");
+  Conversation* other = joined_window("#other");
   receive(":bob!u@h JOIN #chan");
   receive(":bob!u@h PRIVMSG #chan :hello all");
   receive(":carol!u@h PRIVMSG #other :nobody named bob here");
 
   receive(":bob!u@h NICK :robert");
   const std::string change = "*** bob changed nickname to robert ***";
-  nick_corr* robert = session().windows.find("robert");
+  Conversation* robert = session().conversations.find("robert");
   ASSERT_NE(robert, nullptr);
-  EXPECT_EQ(robert->hwnd.load(), hwnd);
-  EXPECT_EQ(bob->hwnd.load(), 0u);
+  EXPECT_EQ(robert->window.load(), hwnd);
+  EXPECT_EQ(bob->window.load(), 0u);
   EXPECT_EQ(pm::query_window_text(hwnd), "robert - Private Chat");
   EXPECT_TRUE(shows(lines(robert), change));
   EXPECT_TRUE(shows(lines(chan), change));
@@ -109,14 +109,14 @@ TEST_F(NickChangeTest, ThePrivateWindowFollowsTheNewNicknameAndSendsThere) {
 }
 
 TEST_F(NickChangeTest, AChangeOfCaseOrToAnOpenWindowKeepsTheWindows) {
-  nick_corr* bob = open_window("bob");
-  nick_corr* rob = open_window("rob");
+  Conversation* bob = open_window("bob");
+  Conversation* rob = open_window("rob");
   receive(":bob!u@h NICK :Bob");
-  EXPECT_NE(bob->hwnd.load(), 0u);
+  EXPECT_NE(bob->window.load(), 0u);
   receive(":bob!u@h NICK :rob");
-  EXPECT_NE(bob->hwnd.load(), 0u);
-  EXPECT_NE(rob->hwnd.load(), 0u);
-  EXPECT_NE(bob->hwnd.load(), rob->hwnd.load());
+  EXPECT_NE(bob->window.load(), 0u);
+  EXPECT_NE(rob->window.load(), 0u);
+  EXPECT_NE(bob->window.load(), rob->window.load());
 }
 
 // Where the renamed person is, as the channel learned it: the change shows
@@ -138,8 +138,8 @@ TEST_F(NickChangeTest, TheChangeShowsInTheChannelsThatHaveThePerson) {
       {"InAChannelWithoutAWindow", {":%s!u@h JOIN #c"}, false, false},
       {"NotThereAtAll", {}, false, false},
   };
-  nick_corr* a = joined_window("#a");
-  nick_corr* b = joined_window("#b");
+  Conversation* a = joined_window("#a");
+  Conversation* b = joined_window("#b");
   int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -164,7 +164,7 @@ TEST_F(NickChangeTest, TheChangeShowsInTheChannelsThatHaveThePerson) {
 TEST_F(NickChangeTest, RenamesNeverReadTheScrollback) {
   std::vector<std::shared_ptr<CountingScrollback>> lists;
   for (int c = 0; c < 5; ++c) {
-    nick_corr* rec = joined_window("#c" + std::to_string(c));
+    Conversation* rec = joined_window("#c" + std::to_string(c));
     lists.push_back(CountingScrollback::install(rec));
     for (int i = 0; i < 5000; ++i)
       lists.back()->items.push_back("<talker" + std::to_string(i % 40) + "> line " +

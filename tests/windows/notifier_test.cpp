@@ -156,10 +156,10 @@ TEST_F(NotifierTest, APrivateMessageOrHighlightBehindTellsTheDesktop) {
   ASSERT_TRUE(service.registered);
   use_desktop_notifier(std::make_unique<Notifier>(bus.address()));
   session().nick.set("walker");
-  nick_corr* front = open_window("#front");
-  nick_corr* chan = open_window("#behind");
-  nick_corr* query = open_window("bob");
-  pm::widget_of(front->hwnd.load())->activateWindow();
+  Conversation* front = open_window("#front");
+  Conversation* chan = open_window("#behind");
+  Conversation* query = open_window("bob");
+  pm::widget_of(front->window.load())->activateWindow();
   QApplication::processEvents();
 
   print_said(chan, "<bob> nothing for you\n", Said{"bob", "nothing for you"});

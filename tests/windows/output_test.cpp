@@ -53,7 +53,7 @@ TEST_F(OutputTest, DropsTheLineFeedAndHidesVeryShortLines) {
 }
 
 TEST_F(OutputTest, ScrollbackKeeps201LinesUnlessSetOtherwise) {
-  nick_corr* chan = open_window("#zolvo");
+  Conversation* chan = open_window("#zolvo");
   for (int i = 1; i <= 202; ++i) print_msg(0, chan, "line " + std::to_string(i));
   auto shown = lines(chan);
   ASSERT_EQ(shown.size(), 201u);
@@ -76,8 +76,8 @@ TEST_F(OutputTest, ScrollbackKeeps201LinesUnlessSetOtherwise) {
 }
 
 TEST_F(OutputTest, ClosedWindowLinesGoToTheGeneralWindow) {
-  nick_corr* chan = open_window("#gone");
-  chan->hwnd.store(0);
+  Conversation* chan = open_window("#gone");
+  chan->window.store(0);
   print_msg(0, chan, "still here");
   EXPECT_EQ(lines(general()), std::vector<std::string>{"still here"});
 }
@@ -104,7 +104,7 @@ TEST_F(OutputTest, PrintUserMsgHasTheLineAtOnce) {
 
 // Lines from several threads all arrive, each thread's in its own order.
 TEST_F(OutputTest, ProducersOnManyThreadsLoseNothing) {
-  nick_corr* chan = open_window("#busy");
+  Conversation* chan = open_window("#busy");
   chan->width.store(200);
   // Keep the scrollback from dropping lines before the test has read them.
   chan->line_count.store(-1'000'000);
@@ -119,7 +119,7 @@ TEST_F(OutputTest, ProducersOnManyThreadsLoseNothing) {
     });
   std::vector<int> last(threads, -1);
   int seen = 0;
-  pm::HWND list = pm::window_from_id(chan->hwnd.load(), ids::ctl_scrollback);
+  pm::HWND list = pm::window_from_id(chan->window.load(), ids::ctl_scrollback);
   auto collect = [&] {
     // Read what arrived since the last look, before the scrollback drops it.
     pm::process_posted();

@@ -38,14 +38,14 @@ class ParserTest : public ParserFixtureOn<UiFixture> {
 
   // rec's channel held with `nicks` and the user in it, and its "Who is
   // here" window.
-  WhoIsHereWindow* who_list(nick_corr* rec, const std::vector<std::string>& nicks) {
+  WhoIsHereWindow* who_list(Conversation* rec, const std::vector<std::string>& nicks) {
     session().model.set_own_nick("me");
     session().model.join(rec->name, "me");
     session().model.names(rec->name, nicks);
     session().model.names_end(rec->name);
     pm::HWND who = open_who_is_here(*rec);
     who_windows_.push_back(who);
-    rec->who_hwnd.store(who);
+    rec->who_window.store(who);
     return who_is_here_window(who);
   }
   // The nicknames the window shows once what is pending has been handled.
@@ -59,10 +59,10 @@ class ParserTest : public ParserFixtureOn<UiFixture> {
   }
 
   // The keyboard focus into rec's input field, as a click would put it.
-  void give_focus(nick_corr* rec) {
-    QWidget* window = pm::widget_of(rec->hwnd.load());
+  void give_focus(Conversation* rec) {
+    QWidget* window = pm::widget_of(rec->window.load());
     window->activateWindow();
-    pm::widget_of(pm::window_from_id(rec->hwnd.load(), ids::ctl_input))->setFocus();
+    pm::widget_of(pm::window_from_id(rec->window.load(), ids::ctl_input))->setFocus();
     QCoreApplication::processEvents();
   }
 
@@ -70,22 +70,22 @@ class ParserTest : public ParserFixtureOn<UiFixture> {
 };
 
 TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   give_focus(chan);
-  ASSERT_EQ(pm::focus_window(), chan->hwnd.load());
+  ASSERT_EQ(pm::focus_window(), chan->window.load());
   check_the_focused_window_is_the_top_window(chan);
 }
 
 TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   parse(":bob!u@h TOPIC #chan :\x02news\x02 today\r");
   EXPECT_EQ(last_line(chan), "*** bob changed topic to news today  ***");
-  EXPECT_EQ(pm::query_window_text(chan->hwnd.load()), "#chan - news today ");
+  EXPECT_EQ(pm::query_window_text(chan->window.load()), "#chan - news today ");
 }
 
 TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {
-  nick_corr* chan = open_window("#chan");
-  nick_corr* other = open_window("#other");
+  Conversation* chan = open_window("#chan");
+  Conversation* other = open_window("#other");
   WhoIsHereWindow* chan_list = who_list(chan, {"carol", "dave"});
   WhoIsHereWindow* other_list = who_list(other, {"dave"});
 
@@ -105,9 +105,9 @@ TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {
 }
 
 TEST_F(ParserTest, IgnoredNicknameChangesNothing) {
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   WhoIsHereWindow* list = who_list(chan, {"carol"});
-  add_ignore_corr(session().ignore_list, "Carol", 60);
+  add_ignore(session().ignore_list, "Carol", 60);
   const std::size_t general_before = lines(general()).size();
   for (const char* line : {":carol!u@h PRIVMSG #chan :hi\r", ":CAROL!u@h QUIT :bye\r",
                            ":carol!u@h JOIN :#chan\r", ":carol!u@h NICK :x\r"})

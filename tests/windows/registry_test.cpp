@@ -11,50 +11,50 @@ namespace {
 class RegistryTest : public UiFixture {};
 
 TEST_F(RegistryTest, LooksUpByNameIgnoringCase) {
-  EXPECT_EQ(session().windows.find(""), general());
-  nick_corr* os2 = open_window("#Os2");
-  EXPECT_EQ(session().windows.find("#OS2"), os2);
-  EXPECT_EQ(find_hwnd_corr(os2->hwnd.load()), os2);
-  EXPECT_EQ(session().windows.find("#nowhere"), nullptr);
-  EXPECT_EQ(find_hwnd_corr(999999), nullptr);
+  EXPECT_EQ(session().conversations.find(""), general());
+  Conversation* os2 = open_window("#Os2");
+  EXPECT_EQ(session().conversations.find("#OS2"), os2);
+  EXPECT_EQ(conversation_of_window(os2->window.load()), os2);
+  EXPECT_EQ(session().conversations.find("#nowhere"), nullptr);
+  EXPECT_EQ(conversation_of_window(999999), nullptr);
 }
 
 TEST_F(RegistryTest, LongNamesAreCutAndFoundAgain) {
   const std::string longname = "#" + std::string(40, 'x');
-  nick_corr* rec = open_window(longname);
+  Conversation* rec = open_window(longname);
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->name.size(), 31u);
-  EXPECT_EQ(session().windows.find(longname), rec);
-  EXPECT_EQ(pm::query_window_text(rec->hwnd.load()), rec->name);
+  EXPECT_EQ(session().conversations.find(longname), rec);
+  EXPECT_EQ(pm::query_window_text(rec->window.load()), rec->name);
 }
 
 TEST_F(RegistryTest, OpeningAnOpenWindowRaisesIt) {
-  EXPECT_EQ(create_chat_win(session(), "bob"), 1);
-  nick_corr* bob = session().windows.find("bob");
-  const pm::HWND first = bob->hwnd.load();
+  EXPECT_EQ(open_chat_window(session(), "bob"), 1);
+  Conversation* bob = session().conversations.find("bob");
+  const pm::HWND first = bob->window.load();
   EXPECT_EQ(pm::query_window_text(first), "bob - Private Chat");
   pm::set_window_text(first, "changed meanwhile");
-  EXPECT_EQ(create_chat_win(session(), "BOB"), 0);
-  EXPECT_EQ(bob->hwnd.load(), first);
+  EXPECT_EQ(open_chat_window(session(), "BOB"), 0);
+  EXPECT_EQ(bob->window.load(), first);
   EXPECT_EQ(pm::query_window_text(first), "changed meanwhile");
 }
 
 TEST_F(RegistryTest, ReopeningReusesTheRecordWithAFreshState) {
-  nick_corr* chan = open_window("#again");
+  Conversation* chan = open_window("#again");
   print_msg(0, chan, "some text");
   chan->stop_scroll.store(1);
   lines(chan);
-  win_dismissed(chan->hwnd.load());
-  EXPECT_EQ(chan->hwnd.load(), 0u);
+  win_dismissed(chan->window.load());
+  EXPECT_EQ(chan->window.load(), 0u);
   EXPECT_EQ(chan->line_count.load(), 0);
   EXPECT_EQ(open_window("#again"), chan);
-  EXPECT_NE(chan->hwnd.load(), 0u);
+  EXPECT_NE(chan->window.load(), 0u);
   EXPECT_EQ(chan->stop_scroll.load(), 0);
 }
 
 TEST_F(RegistryTest, WidthComesFromTheSavedPositionOrTheWindowAsPlaced) {
   write_settings("channel_window=10 10 400 300\nchannel_list_window=5 5 250 200\n");
-  nick_corr* chan = open_window("#saved");
+  Conversation* chan = open_window("#saved");
   // (400 - 20 - 2*4) / 6 = 62
   EXPECT_EQ(chan->width.load(), 62);
 
@@ -62,8 +62,8 @@ TEST_F(RegistryTest, WidthComesFromTheSavedPositionOrTheWindowAsPlaced) {
   // part: the new window opens wide enough for 80 characters.
   write_settings("channel_list_window=5 5 250 200\n");
   read_position("channel_list_window");
-  nick_corr* other = open_window("#unsaved");
-  const int cx = pm::query_window_pos(other->hwnd.load()).cx;
+  Conversation* other = open_window("#unsaved");
+  const int cx = pm::query_window_pos(other->window.load()).cx;
   EXPECT_GT(cx, 250);
   EXPECT_EQ(other->width.load(), (cx - 20 - 8) / 6 / 2 * 2);
   EXPECT_GE(other->width.load(), 80);

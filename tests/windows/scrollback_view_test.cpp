@@ -41,8 +41,8 @@ class ScrollbackViewTest : public ChatFixture {
     for (int i = 0; i < n; ++i) line += " word" + std::to_string(i);
     return line;
   }
-  static QWidget* window_of(nick_corr* rec) { return pm::widget_of(rec->hwnd.load()); }
-  static void show(nick_corr* rec, int cx, int cy) {
+  static QWidget* window_of(Conversation* rec) { return pm::widget_of(rec->window.load()); }
+  static void show(Conversation* rec, int cx, int cy) {
     window_of(rec)->show();
     window_of(rec)->resize(cx, cy);
     frames(60);
@@ -53,7 +53,7 @@ class ScrollbackViewTest : public ChatFixture {
 // height a view that never saw it gives it.
 TEST_F(ScrollbackViewTest, KeptHeightsFollowTheWidthAndTheFont) {
   const std::string line = words(45);
-  nick_corr* kept = open_window("#kept");
+  Conversation* kept = open_window("#kept");
   print_msg(0, kept, line);
   pm::process_posted();
   show(kept, 700, 400);
@@ -75,13 +75,13 @@ TEST_F(ScrollbackViewTest, KeptHeightsFollowTheWidthAndTheFont) {
     window_of(kept)->resize(step.width, 400);
     scrollback(kept)->setFont(*step.font);
     frames(60);
-    nick_corr* fresh = open_window("#fresh" + std::to_string(fresh_count++));
+    Conversation* fresh = open_window("#fresh" + std::to_string(fresh_count++));
     scrollback(fresh)->setFont(*step.font);
     show(fresh, step.width, 400);
     print_msg(0, fresh, line);
     pm::process_posted();
     frames(60);
-    const auto height = [](nick_corr* rec) {
+    const auto height = [](Conversation* rec) {
       ScrollbackView* view = scrollback(rec);
       return view->visualRect(view->model()->index(0, 0)).height();
     };
@@ -95,7 +95,7 @@ TEST_F(ScrollbackViewTest, KeptHeightsFollowTheWidthAndTheFont) {
 // newest is in view, whatever the scrollback holds.
 TEST_F(ScrollbackViewTest, LinesThatArriveWhileHiddenEndAtTheBottomWhenShown) {
   settings().scrollback_lines.store(5000);
-  nick_corr* chan = open_window("#hidden");
+  Conversation* chan = open_window("#hidden");
   show(chan, 500, 300);
   window_of(chan)->hide();
   for (int i = 0; i < 700; ++i) print_msg(0, chan, i % 7 ? "<bob> line " + std::to_string(i) : words(30));
@@ -117,7 +117,7 @@ TEST_F(ScrollbackViewTest, LinesThatArriveWhileHiddenEndAtTheBottomWhenShown) {
 // view from scratch shows.
 TEST_F(ScrollbackViewTest, TheMovedScreenIsWhatAFullPaintShows) {
   settings().show_colors.store(1);
-  nick_corr* chan = open_window("#moving");
+  Conversation* chan = open_window("#moving");
   show(chan, 520, 300);
   ScrollbackView* view = scrollback(chan);
   for (int burst = 0; burst < 8; ++burst) {
@@ -148,7 +148,7 @@ TEST_F(ScrollbackViewTest, TheMovedScreenIsWhatAFullPaintShows) {
 // stopped scrollback: the view stays where the person left it.
 TEST_F(ScrollbackViewTest, TrimmingTheCurrentLineLeavesTheViewWhereItWas) {
   settings().scrollback_lines.store(60);
-  nick_corr* chan = open_window("#trim");
+  Conversation* chan = open_window("#trim");
   show(chan, 500, 300);
   for (int i = 0; i < 60; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
   pm::process_posted();
@@ -192,7 +192,7 @@ TEST_F(ScrollbackViewTest, NewLinesMoveTheViewOnlyWhileItIsAtTheBottom) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    nick_corr* chan = open_window("#back" + std::to_string(n++));
+    Conversation* chan = open_window("#back" + std::to_string(n++));
     show(chan, 500, 300);
     window_of(chan)->activateWindow();
     for (int i = 0; i < 80; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
@@ -216,7 +216,7 @@ TEST_F(ScrollbackViewTest, NewLinesMoveTheViewOnlyWhileItIsAtTheBottom) {
     else
       EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top);
     if (c.reader == Reader::scrolled_back && window_of(chan)->isActiveWindow())
-      EXPECT_EQ(pm::query_window_text(chan->hwnd.load()).rfind(unseen_marker, 0), 0u);
+      EXPECT_EQ(pm::query_window_text(chan->window.load()).rfind(unseen_marker, 0), 0u);
     chan->stop_scroll.store(0);
   }
 }
@@ -240,7 +240,7 @@ TEST_F(ScrollbackViewTest, HighlightsAreColouredAsWellAsBold) {
       {"stamped plain line", stamp + "<bob> hello all", pm::lif_stamp(stamp.size()), false},
       {"highlight in colour codes", "\x03" "12<bob> all blue, flooded", pm::LIF_EMPHASIS, false},
   };
-  nick_corr* chan = open_window("#marks");
+  Conversation* chan = open_window("#marks");
   show(chan, 600, 300);
   const pm::HWND list = control(chan, ids::ctl_scrollback);
   for (const auto& c : cases) pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, c.look, c.text);

@@ -21,10 +21,10 @@ class ServerForms : public server_forms::ServerFormsOn<EngineFixture> {
     ServerFormsOn::SetUp();
     who_ = who_is_here_window(open_who_is_here(*chan_));
     ASSERT_NE(who_, nullptr);
-    chan_->who_hwnd.store(pm::handle_of(who_));
+    chan_->who_window.store(pm::handle_of(who_));
   }
   void TearDown() override {
-    chan_->who_hwnd.store(0);
+    chan_->who_window.store(0);
     pm::destroy_window(pm::handle_of(who_));
     ServerFormsOn::TearDown();
   }

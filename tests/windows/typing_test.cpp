@@ -39,7 +39,7 @@ class TypingTest : public ChatFixture {
     zclock::use_real();
     ChatFixture::TearDown();
   }
-  void type_and_enter(nick_corr* rec, const std::string& text) {
+  void type_and_enter(Conversation* rec, const std::string& text) {
     pm::set_window_text(control(rec, ids::ctl_input), text);
     QTest::keyClick(input(rec), Qt::Key_Return);
   }
@@ -49,7 +49,7 @@ class TypingTest : public ChatFixture {
 
 TEST_F(TypingTest, ALongTypedLineGoesOutInPiecesThatHoldTheWholeText) {
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   // Words of several lengths, with two-byte and three-byte characters.
   std::string typed;
   for (int i = 0; typed.size() < 2000; ++i)
@@ -102,7 +102,7 @@ TEST_F(TypingTest, SplittingCutsAtBlanksElseBetweenCharacters) {
 TEST_F(TypingTest, PastingManyLinesAsksThenSendsEachInOrderAtThePacedRate) {
   connect();
   zclock::set_fake(1000);
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   std::string clip;
   for (int i = 1; i <= 500; ++i) clip += "line " + std::to_string(i) + "\r\n";
   pm::set_clipboard_text(clip);
@@ -149,7 +149,7 @@ TEST_F(TypingTest, PastingManyLinesAsksThenSendsEachInOrderAtThePacedRate) {
 TEST_F(TypingTest, AFewPastedLinesAskTooTheFirstAfterWhatWasTyped) {
   connect();
   zclock::set_fake(1000);
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   pm::set_window_text(control(chan, ids::ctl_input), "look: ");
   pm::set_clipboard_text("one\n\ntwo\rthree\n");
   set_message_box_answer(pm::MBID_NO);
@@ -166,7 +166,7 @@ TEST_F(TypingTest, AFewPastedLinesAskTooTheFirstAfterWhatWasTyped) {
 // The question's Yes is the button Enter presses.
 TEST_F(TypingTest, EnterAnswersThePasteQuestionWithYes) {
   connect();
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   pm::set_message_box_hook(nullptr);
   pm::set_clipboard_text("one\ntwo\n");
   QString asked;
@@ -207,7 +207,7 @@ TEST_F(TypingTest, PastedLinesAreTextAndAnUnfinishedLastLineWaits) {
   set_message_box_answer(pm::MBID_YES);
   connect();
   zclock::set_fake(1000);
-  nick_corr* chan = open_window("#chan");
+  Conversation* chan = open_window("#chan");
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     reset_paced_lines();
@@ -227,8 +227,8 @@ TEST_F(TypingTest, PastedLinesAreTextAndAnUnfinishedLastLineWaits) {
 
 TEST_F(TypingTest, AWindowWhoseChannelWasLeftSendsNothingAndSaysWhy) {
   connect();
-  nick_corr* chan = open_window("#chan");
-  const pm::HWND hwnd = chan->hwnd.load();
+  Conversation* chan = open_window("#chan");
+  const pm::HWND hwnd = chan->window.load();
   type_and_enter(chan, "/PART");
   EXPECT_EQ(sent(), "PART #chan\r\n");
   std::string parted = ":me!u@h PART #chan";

@@ -23,87 +23,87 @@ namespace {
 class WindowOpeningTest : public ChatFixture {
  protected:
   // A channel window the person is typing in.
-  nick_corr* typing_in(const std::string& name) {
-    nick_corr* chan = open_window(name);
-    QWidget* w = pm::widget_of(chan->hwnd.load());
+  Conversation* typing_in(const std::string& name) {
+    Conversation* chan = open_window(name);
+    QWidget* w = pm::widget_of(chan->window.load());
     w->activateWindow();
     input(chan)->setFocus();
     QApplication::processEvents();
     QTest::keyClicks(QApplication::focusWidget(), "see you at the");
     return chan;
   }
-  static std::string title(nick_corr* rec) { return pm::query_window_text(rec->hwnd.load()); }
+  static std::string title(Conversation* rec) { return pm::query_window_text(rec->window.load()); }
 };
 
 TEST_F(WindowOpeningTest, APrivateMessageOpensBehindAndTheSentenceStaysWhereItIsTyped) {
-  nick_corr* chan = typing_in("#chan");
+  Conversation* chan = typing_in("#chan");
   settings().autolaunch_private_window.store(1);
   session().nick.set("me");
   std::string psst = ":bob!u@h PRIVMSG me :psst";
   parse_msg(session(), psst);
   pm::process_posted();
   QApplication::processEvents();
-  nick_corr* bob = session().windows.find("bob");
+  Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
-  ASSERT_NE(bob->hwnd.load(), 0u);
+  ASSERT_NE(bob->window.load(), 0u);
   EXPECT_EQ(lines(bob), std::vector<std::string>{"*bob* psst"});
-  EXPECT_TRUE(pm::widget_of(bob->hwnd.load())->isVisible());
+  EXPECT_TRUE(pm::widget_of(bob->window.load())->isVisible());
   EXPECT_EQ(title(bob), std::string(unseen_marker) + "bob - Private Chat");
 
   QTest::keyClicks(QApplication::focusWidget(), " station");
   EXPECT_EQ(input_text(chan), "see you at the station");
   EXPECT_EQ(input_text(bob), "");
-  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->hwnd.load()));
+  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->window.load()));
 
   // The marker goes when the person first turns to the window.
-  pm::widget_of(bob->hwnd.load())->activateWindow();
+  pm::widget_of(bob->window.load())->activateWindow();
   QApplication::processEvents();
   EXPECT_EQ(title(bob), "bob - Private Chat");
   EXPECT_EQ(bob->unseen.load(), 0);
 }
 
 TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComesToTheFront) {
-  nick_corr* chan = typing_in("#chan");
+  Conversation* chan = typing_in("#chan");
   pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, "#rejoined");
   pm::process_posted();
   QApplication::processEvents();
-  nick_corr* rejoined = session().windows.find("#rejoined");
+  Conversation* rejoined = session().conversations.find("#rejoined");
   ASSERT_NE(rejoined, nullptr);
   EXPECT_EQ(title(rejoined), std::string(unseen_marker) + "#rejoined");
-  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->hwnd.load()));
+  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->window.load()));
   // A topic arriving meanwhile keeps the marker.
-  pm::send(rejoined->hwnd.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, "news");
+  pm::send(rejoined->window.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, "news");
   EXPECT_EQ(title(rejoined), std::string(unseen_marker) + "#rejoined - news");
 
   QTest::keyClicks(input(chan), "");
   pm::set_window_text(control(chan, ids::ctl_input), "/query carol");
   QTest::keyClick(input(chan), Qt::Key_Return);
   QApplication::processEvents();
-  nick_corr* carol = session().windows.find("carol");
+  Conversation* carol = session().conversations.find("carol");
   ASSERT_NE(carol, nullptr);
   EXPECT_EQ(title(carol), "carol - Private Chat");
-  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(carol->hwnd.load()));
+  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(carol->window.load()));
 }
 
 // The server (a bouncer, an operator, services) joins the user to a channel
 // that has no window: it opens behind, and the channel's lines, the names
 // that follow included, land in it.
 TEST_F(WindowOpeningTest, AJoinOfTheUsersOwnNickOpensTheChannelBehindWithItsLines) {
-  nick_corr* chan = typing_in("#chan");
+  Conversation* chan = typing_in("#chan");
   session().nick.set("me");
   for (std::string line : {":me!u@h JOIN :#forced\r", ":irc 353 me = #forced :me @op\r",
                            ":op!u@h PRIVMSG #forced :welcome aboard\r"})
     parse_msg(session(), line);
   pm::process_posted();
   QApplication::processEvents();
-  nick_corr* forced = session().windows.find("#forced");
+  Conversation* forced = session().conversations.find("#forced");
   ASSERT_NE(forced, nullptr);
-  ASSERT_NE(forced->hwnd.load(), 0u);
+  ASSERT_NE(forced->window.load(), 0u);
   EXPECT_EQ(lines(forced), (std::vector<std::string>{"*** me is joining channel #forced ***",
                                                      "*** Users on #forced = me @op ",
                                                      "<op> welcome aboard "}));
   EXPECT_EQ(lines(general()), std::vector<std::string>{});
-  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->hwnd.load()));
+  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->window.load()));
   EXPECT_EQ(input_text(chan), "see you at the");
   // Marked as unseen until the person turns to it.
   EXPECT_EQ(title(forced), std::string(unseen_marker) + "#forced");
@@ -118,13 +118,13 @@ TEST_F(WindowOpeningTest, ForcedJoinsPastTheLimitShowInTheGeneralWindow) {
                            ":op!u@h PRIVMSG #two :still shown\r"})
     parse_msg(session(), line);
   pm::process_posted();
-  ASSERT_NE(session().windows.find("#one")->hwnd.load(), 0u);
-  EXPECT_EQ(session().windows.find("#two")->hwnd.load(), 0u);
+  ASSERT_NE(session().conversations.find("#one")->window.load(), 0u);
+  EXPECT_EQ(session().conversations.find("#two")->window.load(), 0u);
   EXPECT_EQ(lines(general()),
             (std::vector<std::string>{
                 "Too many new windows from the server: showing in the general window",
                 "*** me is joining channel #two ***", "<op> still shown "}));
-  EXPECT_NE(open_window("#mine")->hwnd.load(), 0u);
+  EXPECT_NE(open_window("#mine")->window.load(), 0u);
 }
 
 // With timestamps, a line is stamped with the time the server put on it (a
@@ -142,8 +142,8 @@ TEST_F(WindowOpeningTest, LinesThatWaitForTheirWindowKeepTheirTime) {
     parse_msg(session(), line);
   zclock::advance(3600);
   pm::process_posted();
-  nick_corr* replay = session().windows.find("#replay");
-  ASSERT_NE(replay->hwnd.load(), 0u);
+  Conversation* replay = session().conversations.find("#replay");
+  ASSERT_NE(replay->window.load(), 0u);
   std::string live = ":op!u@h PRIVMSG #replay :live\r";
   parse_msg(session(), live);
   pm::process_posted();
@@ -168,8 +168,8 @@ TEST_F(WindowOpeningTest, NewWindowsCascadeInsideTheScreenAndFitEightyCharacters
   QApplication::processEvents();
   std::vector<QRect> frames;
   for (int i = 0; i < 40; ++i) {
-    nick_corr* rec = open_window("#c" + std::to_string(i));
-    QWidget* w = pm::widget_of(rec->hwnd.load());
+    Conversation* rec = open_window("#c" + std::to_string(i));
+    QWidget* w = pm::widget_of(rec->window.load());
     frames.push_back(w->frameGeometry());
     SCOPED_TRACE(i);
     EXPECT_TRUE(area().contains(frames.back())) << "frame leaves the screen";
@@ -213,15 +213,15 @@ TEST_F(WindowOpeningTest, TileGivesEachFrameItsOwnPartOfTheScreen) {
 
 TEST_F(WindowOpeningTest, TileWindowsPlacesTheRealFramesWithoutOverlap) {
   pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
-  std::vector<nick_corr*> recs{general()};
+  std::vector<Conversation*> recs{general()};
   for (const char* name : {"#a", "#b", "bob", "#c"}) recs.push_back(open_window(name));
   command(general(), ids::cmd_tile);
   QApplication::processEvents();
   for (std::size_t i = 0; i < recs.size(); ++i) {
-    const QRect f = pm::widget_of(recs[i]->hwnd.load())->frameGeometry();
+    const QRect f = pm::widget_of(recs[i]->window.load())->frameGeometry();
     EXPECT_TRUE(area().contains(f));
     for (std::size_t j = i + 1; j < recs.size(); ++j)
-      EXPECT_FALSE(f.intersects(pm::widget_of(recs[j]->hwnd.load())->frameGeometry()));
+      EXPECT_FALSE(f.intersects(pm::widget_of(recs[j]->window.load())->frameGeometry()));
   }
 }
 
@@ -240,7 +240,7 @@ TEST_F(WindowOpeningTest, LaterGeneralWindowsStepAwayAndTitlesKeepTheirNetwork) 
   pm::set_window_pos(hwndChatDlg, {100, 300, 500, 300}, pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW);
   session().network.set("First");
   session().server_host.set("irc.first.example");
-  nick_corr* walk = open_window("#walk");
+  Conversation* walk = open_window("#walk");
   std::vector<pm::HWND> generals{hwndChatDlg};
   std::vector<Session*> later;
   for (const char* name : {"Second", "Third"}) {
@@ -258,7 +258,7 @@ TEST_F(WindowOpeningTest, LaterGeneralWindowsStepAwayAndTitlesKeepTheirNetwork) 
   for (Session* s : {&session(), later[0], later[1]}) EXPECT_EQ(s->reader_id.load(), 0u);
   retitle_windows();
   EXPECT_EQ(title(walk), "#walk (First)");
-  for (Session* other : later) pm::destroy_window(other->windows.head()->hwnd.exchange(0));
+  for (Session* other : later) pm::destroy_window(other->conversations.head()->window.exchange(0));
   retitle_windows();
   EXPECT_EQ(title(walk), "#walk");
 }
@@ -274,8 +274,8 @@ TEST_F(WindowOpeningTest, TwoNetworksNeverShowTheSameName) {
   parse_msg(other, second);
   pm::process_posted();
   EXPECT_EQ(title(general()), "Libera.Chat");
-  EXPECT_EQ(title(other.windows.head()), "Libera.Chat (2)");
-  pm::destroy_window(other.windows.head()->hwnd.exchange(0));
+  EXPECT_EQ(title(other.conversations.head()), "Libera.Chat (2)");
+  pm::destroy_window(other.conversations.head()->window.exchange(0));
 }
 
 }  // namespace

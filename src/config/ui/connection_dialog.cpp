@@ -126,7 +126,7 @@ void ok(pm::HWND hwnd) {
   if (typed_server(hwnd).host.empty()) {
     // Without a host a connection would go to whatever an empty address
     // means to the system.
-    print_msg(0, shown_session().windows.head(), "No server is configured\n");
+    print_msg(0, shown_session().conversations.head(), "No server is configured\n");
     pm::dismiss_dialog(hwnd, ids::DID_OK);
     return;
   }
@@ -140,8 +140,8 @@ void ok(pm::HWND hwnd) {
   if (session.reader_id.load() == 0) {
     session.server_chosen.store(true);
     start_reader_thread(session);
-    if (nick_corr* head = session.windows.head())
-      pm::set_window_text(head->hwnd.load(), session.server_host.get());
+    if (Conversation* head = session.conversations.head())
+      pm::set_window_text(head->window.load(), session.server_host.get());
     front_end().networks_changed();
   }
   pm::dismiss_dialog(hwnd, ids::DID_OK);

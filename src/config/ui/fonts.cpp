@@ -43,12 +43,12 @@ void apply_font(pm::HWND hwnd, const QFont& font) {
 template <typename F>
 void for_each_chat_control(F apply) {
   for (Session* session : client().sessions()) {
-    for (nick_corr* r = session->windows.head(); r; r = r->next.load()) {
-      if (pm::HWND chat = r->hwnd.load()) {
+    for (Conversation* r = session->conversations.head(); r; r = r->next.load()) {
+      if (pm::HWND chat = r->window.load()) {
         apply(pm::window_from_id(chat, ids::ctl_input), r, chat);
         apply(pm::window_from_id(chat, ids::ctl_scrollback), r, chat);
       }
-      if (pm::HWND who = r->who_hwnd.load()) apply(who, r, 0);
+      if (pm::HWND who = r->who_window.load()) apply(who, r, 0);
     }
   }
   if (pm::HWND list = hwndListDlg.load()) apply(list, nullptr, 0);
@@ -167,7 +167,7 @@ void change_font(pm::HWND owner) {
   settings().font.fxPointSize = points_to_fixed(int(chosen.pointSizeF()));
   const QFont font = current_font();
   set_avg_char_width(real_avg_char_width(font));
-  for_each_chat_control([&font](pm::HWND control, nick_corr* rec, pm::HWND chat) {
+  for_each_chat_control([&font](pm::HWND control, Conversation* rec, pm::HWND chat) {
     apply_font(control, font);
     if (rec && chat) {
       const int cx = pm::query_window_pos(chat).cx;
@@ -219,7 +219,7 @@ int UpdatePresParamDemoDlg(pm::HWND hwnd) {
     }
   }
   SetSysMenu(hwndFrame);
-  for_each_chat_control([](pm::HWND control, nick_corr*, pm::HWND) { SetFontnColor(control); });
+  for_each_chat_control([](pm::HWND control, Conversation*, pm::HWND) { SetFontnColor(control); });
   return 1;
 }
 

@@ -67,8 +67,8 @@ pm::HWND make_general_window(Session& session) {
     pm::set_window_pos(general, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
   pm::send(pm::window_from_id(general, ids::ctl_input), pm::EM_SETTEXTLIMIT, 1 << 20);
 
-  nick_corr* head = session.windows.add("");
-  head->hwnd.store(general);
+  Conversation* head = session.conversations.add("");
+  head->window.store(general);
   head->stop_scroll.store(0);
   // Without a saved position the width comes from the window as it is.
   const int cx = placed ? swp.cx : pm::query_window_pos(general).cx;
@@ -80,13 +80,13 @@ pm::HWND make_general_window(Session& session) {
 
 void retitle_windows() {
   for (Session* session : client().sessions()) {
-    nick_corr* head = session->windows.head();
+    Conversation* head = session->conversations.head();
     // With one network its window keeps the server's host as its title.
-    if (head && head->hwnd.load() && !session->server_host.get().empty())
-      pm::set_window_text(head->hwnd.load(), client().several_networks_open() ? network_name(*session)
+    if (head && head->window.load() && !session->server_host.get().empty())
+      pm::set_window_text(head->window.load(), client().several_networks_open() ? network_name(*session)
                                                                      : session->server_host.get());
-    for (nick_corr* r = head ? head->next.load() : nullptr; r; r = r->next.load())
-      if (pm::HWND open = r->hwnd.load()) pm::set_window_text(open, chat_title(r, r->title_suffix));
+    for (Conversation* r = head ? head->next.load() : nullptr; r; r = r->next.load())
+      if (pm::HWND open = r->window.load()) pm::set_window_text(open, chat_title(r, r->title_suffix));
   }
   refresh_window_list();
 }
@@ -102,7 +102,7 @@ void init_general(pm::HWND frame, bool connect) {
   // A password the settings file holds is the person's alone from now on;
   // said once, where they will see it.
   if (std::string told = protect_settings_file(); !told.empty())
-    print_msg(1, client().session().windows.head(), std::move(told));
+    print_msg(1, client().session().conversations.head(), std::move(told));
 
   const std::shared_ptr<const IniValues> file = settings_file();
   if (file->find("auto_connect") == "yes") settings().auto_connect.store(1);
@@ -115,8 +115,8 @@ void init_general(pm::HWND frame, bool connect) {
 
 void save_win_pos() {
   store_position("main_window", pm::query_window_pos(hwndFrame));
-  nick_corr* head = client().session().windows.head();
-  if (head && head->hwnd.load()) store_position("general_window", pm::query_window_pos(head->hwnd.load()));
+  Conversation* head = client().session().conversations.head();
+  if (head && head->window.load()) store_position("general_window", pm::query_window_pos(head->window.load()));
   if (TaskLstDlg) {
     taskswp = pm::query_window_pos(TaskLstDlg);
     store_position("task_list_window", taskswp);
@@ -128,23 +128,23 @@ void save_win_pos() {
   if (pm::HWND list = hwndListDlg.load())
     store_position("channel_list_window", pm::query_window_pos(list));
 
-  auto first = [&](auto pick) -> nick_corr* {
-    for (nick_corr* r = head ? head->next.load() : nullptr; r; r = r->next.load())
+  auto first = [&](auto pick) -> Conversation* {
+    for (Conversation* r = head ? head->next.load() : nullptr; r; r = r->next.load())
       if (pick(r)) return r;
     return nullptr;
   };
-  if (nick_corr* r = first([](nick_corr* r) { return r->hwnd.load() && r->is_channel(); }))
-    store_position("channel_window", pm::query_window_pos(r->hwnd.load()));
-  if (nick_corr* r = first([](nick_corr* r) { return r->hwnd.load() && !r->is_channel(); }))
-    store_position("private_window", pm::query_window_pos(r->hwnd.load()));
-  if (nick_corr* r = first([](nick_corr* r) { return r->who_hwnd.load() != 0; }))
-    store_position("whois_window", pm::query_window_pos(r->who_hwnd.load()));
+  if (Conversation* r = first([](Conversation* r) { return r->window.load() && r->is_channel(); }))
+    store_position("channel_window", pm::query_window_pos(r->window.load()));
+  if (Conversation* r = first([](Conversation* r) { return r->window.load() && !r->is_channel(); }))
+    store_position("private_window", pm::query_window_pos(r->window.load()));
+  if (Conversation* r = first([](Conversation* r) { return r->who_window.load() != 0; }))
+    store_position("whois_window", pm::query_window_pos(r->who_window.load()));
 }
 
 void tile_win() {
   std::vector<pm::HWND> windows;
   for (Session* session : client().sessions())
-    for (nick_corr* r = session->windows.head(); r; r = r->next.load())
-      if (pm::HWND hwnd = r->hwnd.load()) windows.push_back(hwnd);
+    for (Conversation* r = session->conversations.head(); r; r = r->next.load())
+      if (pm::HWND hwnd = r->window.load()) windows.push_back(hwnd);
   tile_windows(windows);
 }

@@ -64,7 +64,7 @@ std::map<pm::HWND, std::shared_ptr<DccCancel>>& running_transfers() {
 }
 
 void close_dialog(pm::HWND hwnd) {
-  delete_dcc_corr(hwnd);
+  remove_dcc_dialog(hwnd);
   receive_offers().erase(hwnd);
   pm::dismiss_dialog(hwnd, 0);
   pm::destroy_window(hwnd);
@@ -163,7 +163,7 @@ void status_arrived(pm::HWND hwnd, int item, const std::string& text) {
     TransferView& v = transfer_views()[hwnd];
     if (v.bar) v.bar->setValue(v.bar->maximum());
   }
-  if (transfer_ended(item, text)) delete_dcc_corr(hwnd);
+  if (transfer_ended(item, text)) remove_dcc_dialog(hwnd);
 }
 
 // The status dialog places its labels beside their values.
@@ -235,7 +235,7 @@ pm::MRESULT status_proc(pm::HWND hwnd, pm::Msg& msg, void (*start)(pm::HWND)) {
 }
 
 void start_send(pm::HWND hwnd) {
-  add_dcc_corr(pending_send.session ? *pending_send.session : client().session(),
+  add_dcc_dialog(pending_send.session ? *pending_send.session : client().session(),
                dcc_record_name(pending_send.nick), hwnd);
   DccSendJob job = pending_send;
   job.stat = hwnd;
@@ -244,7 +244,7 @@ void start_send(pm::HWND hwnd) {
 }
 
 void start_recv(pm::HWND hwnd) {
-  add_dcc_corr(pending_recv.session ? *pending_recv.session : client().session(),
+  add_dcc_dialog(pending_recv.session ? *pending_recv.session : client().session(),
                dcc_record_name(pending_recv.nick), hwnd);
   DccRecvJob job = pending_recv;
   job.stat = hwnd;
@@ -295,7 +295,7 @@ void receive_pressed(pm::HWND hwnd) {
   const std::string refusal =
       dcc::download_refusal(path, settings().alias_folder.get(), settings().script_folder.get());
   if (!refusal.empty()) {
-    print_user_msg(1, network_of(offer).windows.head(),
+    print_user_msg(1, network_of(offer).conversations.head(),
                    "DCC RECEIVE from " + offer.nick + " refused: " + refusal + "\n");
     return;
   }
@@ -309,7 +309,7 @@ void receive_pressed(pm::HWND hwnd) {
 void start_chat_out_from_hand_off(Session& session) {
   const std::string nick = last_offer(session).nick;
   if (nick.empty()) return;
-  if (nick_corr* rec = session.windows.find(nick)) start_dcc_chat_out(rec, nick);
+  if (Conversation* rec = session.conversations.find(nick)) start_dcc_chat_out(rec, nick);
 }
 
 }  // namespace
@@ -344,7 +344,7 @@ pm::MRESULT DccSendProc(pm::HWND hwnd, pm::Msg& msg) {
       hand_off.file = text::join_path(settings().dcc_folder.get(), "");
       set_last_offer(session, hand_off);
       init_file_field(hwnd, hand_off.file);
-      add_dcc_corr(session, dcc_record_name(hand_off.nick), hwnd);
+      add_dcc_dialog(session, dcc_record_name(hand_off.nick), hwnd);
       return 0;
     }
     case pm::WM_COMMAND:
@@ -380,7 +380,7 @@ pm::MRESULT DccRecvProc(pm::HWND hwnd, pm::Msg& msg) {
     if (auto* nick = dynamic_cast<QLineEdit*>(
             pm::widget_of(pm::window_from_id(hwnd, ids::ctl_dcc_nick))))
       nick->setReadOnly(true);
-    add_dcc_corr(network_of(offer), dcc_record_name(offer.nick), hwnd);
+    add_dcc_dialog(network_of(offer), dcc_record_name(offer.nick), hwnd);
     return 0;
   }
   if (msg.id == pm::WM_COMMAND && (msg.mp1 & 0xFFFF) == ids::DID_OK) {
@@ -433,9 +433,9 @@ static std::string download_target(const std::string& offered) {
 
 void accept_dcc_chat(const DccOffer& offer) {
   Session& session = network_of(offer);
-  nick_corr* rec = open_remote_window(session, offer.nick);
+  Conversation* rec = open_remote_window(session, offer.nick);
   if (!rec) {
-    print_user_msg(1, session.windows.head(), refused_for_too_many_windows(offer, false));
+    print_user_msg(1, session.conversations.head(), refused_for_too_many_windows(offer, false));
     return;
   }
   if (rec->dcc_chat.has()) return;
@@ -448,7 +448,7 @@ static bool chat_question_open = false;
 
 void ask_dcc_chat(const DccOffer& offer) {
   if (chat_question_open) {
-    print_user_msg(1, network_of(offer).windows.head(), chat_offer_while_asking(offer));
+    print_user_msg(1, network_of(offer).conversations.head(), chat_offer_while_asking(offer));
     return;
   }
   chat_question_open = true;
@@ -461,7 +461,7 @@ void ask_dcc_chat(const DccOffer& offer) {
   if (yes)
     accept_dcc_chat(offer);
   else
-    print_user_msg(1, network_of(offer).windows.head(), chat_offer_declined(offer));
+    print_user_msg(1, network_of(offer).conversations.head(), chat_offer_declined(offer));
 }
 
 void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& text) {
@@ -471,7 +471,7 @@ void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& t
   const bool is_send = msg == ids::msg_dcc_receive_offer;
   std::string why;
   if (!offer_acceptable(offer, is_send, why)) {
-    print_user_msg(1, session.windows.head(), why);
+    print_user_msg(1, session.conversations.head(), why);
     return;
   }
   if (is_send) offer.file = download_target(offer.file);
@@ -479,7 +479,7 @@ void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& t
     offer_handler(is_send, offer);
   } else if (is_send) {
     if (!admit_remote_window(session)) {
-      print_user_msg(1, session.windows.head(), refused_for_too_many_windows(offer, true));
+      print_user_msg(1, session.conversations.head(), refused_for_too_many_windows(offer, true));
       return;
     }
     remote_window_gate().opened(open_dcc_receive_dialog(offer));

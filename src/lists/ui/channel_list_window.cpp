@@ -253,13 +253,13 @@ std::string ChannelListWindow::line_at(int row) {
 void ChannelListWindow::run_command(int id, int row) {
   const std::string first = word_of(text::cut(line_at(row), text::name_cap), 1);
   if (first.empty()) return;
-  nick_corr* general = listed().windows.head();
+  Conversation* general = listed().conversations.head();
   switch (id) {
     case ids::cmd_who_is_here:
       write_to_server(0, general, "/WHO " + first);
       return;
     case ids::cmd_private:
-      run_nick_command(general ? general->hwnd.load() : 0, id, first);
+      run_nick_command(general ? general->window.load() : 0, id, first);
       return;
     default:
       return;

@@ -22,12 +22,12 @@ constexpr int mode_boxes[7] = {ids::ctl_mode_secret,     ids::ctl_mode_moderated
                                ids::ctl_mode_invite,     ids::ctl_mode_limit,
                                ids::ctl_mode_private};
 
-void change_title(pm::HWND hwnd, nick_corr* chan) {
+void change_title(pm::HWND hwnd, Conversation* chan) {
   const std::string topic = text::cut(pm::query_dlg_item_text(hwnd, ids::ctl_title_field), topic_sent);
   write_to_server(0, chan, text::format("/TOPIC %s :%s", chan->name.c_str(), topic.c_str()));
 }
 
-void change_options(pm::HWND hwnd, nick_corr* chan) {
+void change_options(pm::HWND hwnd, Conversation* chan) {
   ModeBoxes boxes;
   for (int i = 0; i < 7; ++i)
     boxes.ticked[i] = pm::send(pm::window_from_id(hwnd, mode_boxes[i]), pm::BM_QUERYCHECK) == 1;
@@ -36,7 +36,7 @@ void change_options(pm::HWND hwnd, nick_corr* chan) {
     write_to_server(0, chan, std::move(line));
 }
 
-void unban(pm::HWND hwnd, nick_corr* chan) {
+void unban(pm::HWND hwnd, Conversation* chan) {
   const pm::HWND bans = pm::window_from_id(hwnd, ids::ctl_ban_list);
   const pm::MRESULT at = pm::send(bans, pm::LM_QUERYSELECTION, pm::LIT_FIRST);
   if (at < 0) return;
@@ -63,7 +63,7 @@ pm::MRESULT ChanOptProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     }
     case pm::WM_COMMAND: {
-      nick_corr* chan = find_chanopt_corr(hwnd);
+      Conversation* chan = conversation_of_options_window(hwnd);
       if (!chan) return 0;
       switch (int(msg.mp1 & 0xFFFF)) {
         case ids::ctl_change_title:
@@ -81,7 +81,7 @@ pm::MRESULT ChanOptProc(pm::HWND hwnd, pm::Msg& msg) {
       return 0;
     }
     case pm::WM_CLOSE:
-      if (nick_corr* chan = find_chanopt_corr(hwnd)) chan->chanopt_hwnd.store(0);
+      if (Conversation* chan = conversation_of_options_window(hwnd)) chan->options_window.store(0);
       pm::destroy_window(hwnd);
       return 0;
     default:

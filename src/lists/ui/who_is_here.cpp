@@ -134,7 +134,7 @@ void WhoIsHereModel::set_members(std::vector<model::Member> members) {
 
 // ---- the window ------------------------------------------------------------------
 
-WhoIsHereWindow::WhoIsHereWindow(nick_corr& channel)
+WhoIsHereWindow::WhoIsHereWindow(Conversation& channel)
     : network_(channel.session.id()),
       record_(channel.number),
       view_(new QTreeView(this)),
@@ -173,14 +173,14 @@ void WhoIsHereWindow::schedule_refresh() {
   });
 }
 
-nick_corr* WhoIsHereWindow::channel() const {
+Conversation* WhoIsHereWindow::channel() const {
   Session* network = client().session_by_id(network_);
-  return network ? network->windows.at(record_) : nullptr;
+  return network ? network->conversations.at(record_) : nullptr;
 }
 
 void WhoIsHereWindow::refresh() {
   scheduled_ = false;
-  nick_corr* rec = channel();
+  Conversation* rec = channel();
   std::optional<model::Channel> now;
   if (rec) now = rec->session.model.channel(rec->name);
   model_->set_members(now ? std::move(now->members) : std::vector<model::Member>{});
@@ -201,10 +201,10 @@ void WhoIsHereWindow::context_menu(const QPoint& at) {
 }
 
 void WhoIsHereWindow::run_command(int id, int row) {
-  nick_corr* rec = channel();
+  Conversation* rec = channel();
   if (!rec || row < 0 || row >= model_->rowCount()) return;
   const model::Member m = model_->member(row);
-  const pm::HWND chat = rec->hwnd.load();
+  const pm::HWND chat = rec->window.load();
   switch (id) {
     case ids::cmd_private:
     case ids::cmd_dcc_chat_nick:
@@ -228,8 +228,8 @@ void WhoIsHereWindow::run_command(int id, int row) {
 }
 
 void WhoIsHereWindow::closeEvent(QCloseEvent* e) {
-  if (nick_corr* rec = channel(); rec && rec->who_hwnd.load() == pm::handle_of(this))
-    rec->who_hwnd.store(0);
+  if (Conversation* rec = channel(); rec && rec->who_window.load() == pm::handle_of(this))
+    rec->who_window.store(0);
   QWidget::closeEvent(e);
 }
 
@@ -241,7 +241,7 @@ void WhoIsHereWindow::changeEvent(QEvent* e) {
 
 // ---- opening and finding -----------------------------------------------------------
 
-pm::HWND open_who_is_here(nick_corr& channel) {
+pm::HWND open_who_is_here(Conversation& channel) {
   auto* window = new WhoIsHereWindow(channel);
   return pm::adopt_window(window);
 }
@@ -250,6 +250,6 @@ WhoIsHereWindow* who_is_here_window(pm::HWND hwnd) {
   return hwnd ? dynamic_cast<WhoIsHereWindow*>(pm::widget_of(hwnd)) : nullptr;
 }
 
-void who_is_here_changed(nick_corr& channel) {
-  if (WhoIsHereWindow* w = who_is_here_window(channel.who_hwnd.load())) w->schedule_refresh();
+void who_is_here_changed(Conversation& channel) {
+  if (WhoIsHereWindow* w = who_is_here_window(channel.who_window.load())) w->schedule_refresh();
 }

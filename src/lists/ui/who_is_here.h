@@ -13,7 +13,7 @@
 #include "model/network.h"
 #include "windows/pm.h"
 
-struct nick_corr;
+struct Conversation;
 
 class WhoIsHereModel : public QAbstractTableModel {
  public:
@@ -41,11 +41,11 @@ class WhoIsHereModel : public QAbstractTableModel {
 
 class WhoIsHereWindow : public QWidget {
  public:
-  explicit WhoIsHereWindow(nick_corr& channel);
+  explicit WhoIsHereWindow(Conversation& channel);
 
   // The channel's record; nullptr once its network is gone (the window
   // may outlive it until it is deleted).
-  nick_corr* channel() const;
+  Conversation* channel() const;
   QTreeView* view() const { return view_; }
   WhoIsHereModel* members() const { return model_; }
 
@@ -73,8 +73,8 @@ class WhoIsHereWindow : public QWidget {
 
 // Opens the "Who is here" window of a channel; its handle (adopted, so the
 // window records and saved positions name it).
-pm::HWND open_who_is_here(nick_corr& channel);
+pm::HWND open_who_is_here(Conversation& channel);
 // The window behind a handle; nullptr when it is not one.
 WhoIsHereWindow* who_is_here_window(pm::HWND hwnd);
 // The channel's people changed: its window, when open, reads them again.
-void who_is_here_changed(nick_corr& channel);
+void who_is_here_changed(Conversation& channel);

@@ -47,7 +47,7 @@ Session& network_of(pm::HWND hwnd) {
   return owner ? *owner : client().session();
 }
 
-void show_general(Session& session, const char* line) { print_msg(0, session.windows.head(), line); }
+void show_general(Session& session, const char* line) { print_msg(0, session.conversations.head(), line); }
 
 // Shows a freshly loaded window at its saved position, or where the
 // toolkit puts it when none is saved.
@@ -90,13 +90,13 @@ void enter_line(pm::HWND hwnd) {
 void close_network(Session& session) {
   if (session.reader_id.load() != 0 && !confirmed(disconnect_title)) return;
   quit_server(session, settings().quit_message.get());
-  for (nick_corr* r = session.windows.head()->next.load(); r; r = r->next.load())
-    if (pm::HWND open = r->hwnd.load()) {
+  for (Conversation* r = session.conversations.head()->next.load(); r; r = r->next.load())
+    if (pm::HWND open = r->window.load()) {
       win_dismissed(open);
       pm::destroy_window(open);
     }
-  nick_corr* head = session.windows.head();
-  const pm::HWND general = head->hwnd.exchange(0);
+  Conversation* head = session.conversations.head();
+  const pm::HWND general = head->window.exchange(0);
   pm::destroy_window(general);
   front_end().networks_changed();
   refresh_window_list();
@@ -108,18 +108,18 @@ void quit_program() {
   if (!confirmed(exit_title)) return;
   quit_all_servers(settings().quit_message.get());
   for (Session* session : client().sessions())
-    if (nick_corr* head = session->windows.head())
-      if (pm::HWND general = head->hwnd.load()) pm::dismiss_dialog(general, 1);
+    if (Conversation* head = session->conversations.head())
+      if (pm::HWND general = head->window.load()) pm::dismiss_dialog(general, 1);
   pm::post(hwndFrame, pm::WM_CLOSE);
 }
 
 void quit_window(pm::HWND hwnd) {
-  nick_corr* rec = find_hwnd_corr(hwnd);
-  if (rec && rec == rec->session.windows.head() && &rec->session != &client().session()) {
+  Conversation* rec = conversation_of_window(hwnd);
+  if (rec && rec == rec->session.conversations.head() && &rec->session != &client().session()) {
     close_network(rec->session);
     return;
   }
-  if (rec && rec == rec->session.windows.head()) {
+  if (rec && rec == rec->session.conversations.head()) {
     quit_program();
     return;
   }
@@ -135,8 +135,8 @@ void dcc_chat_with(Session& session, const std::string& name) {
   DccOffer offer = last_offer(session);
   offer.nick = text::cut(nick, text::name_cap);
   set_last_offer(session, offer);
-  const int opened = create_chat_win(session, nick);
-  nick_corr* rec = session.windows.find(nick);
+  const int opened = open_chat_window(session, nick);
+  Conversation* rec = session.conversations.find(nick);
   // A window that already has a DCC chat keeps the one it has.
   if (opened != 1 && (!rec || rec->dcc_chat.has())) return;
   if (command_services.start_dcc_chat_out) command_services.start_dcc_chat_out(session);
@@ -149,7 +149,7 @@ void open_dcc_send(Session& session) {
 }
 
 void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
-  nick_corr* rec = find_hwnd_corr(hwnd);
+  Conversation* rec = conversation_of_window(hwnd);
   Session& session = network_of(hwnd);
   const std::string here = rec ? rec->name : std::string();
   switch (id) {
@@ -165,9 +165,9 @@ void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
       break;
     case ids::cmd_private:
       if (nick[0] == '#')
-        write_to_server(0, session.windows.head(), "/JOIN " + nick);
+        write_to_server(0, session.conversations.head(), "/JOIN " + nick);
       else
-        create_chat_win(session, filtered_out(nick));
+        open_chat_window(session, filtered_out(nick));
       break;
     case ids::cmd_whois:
       write_to_server(0, rec, "/WHOIS " + nick);
@@ -230,13 +230,13 @@ void with_selected_nick(pm::HWND hwnd, int id) {
 
 // ---- list windows -----------------------------------------------------------
 
-void who_is_here(nick_corr* rec) {
+void who_is_here(Conversation* rec) {
   if (!rec) return;
-  pm::HWND who = rec->who_hwnd.load();
+  pm::HWND who = rec->who_window.load();
   if (who == 0) {
     if (command_services.who_is_here) {
       who = command_services.who_is_here(*rec);
-      rec->who_hwnd.store(who);
+      rec->who_window.store(who);
       show_at_saved(who, "whois_window");
       pm::set_window_text(who, filtered_in(rec->name));
     }
@@ -248,13 +248,13 @@ void who_is_here(nick_corr* rec) {
   if (!rec->name.empty()) write_to_server(0, rec, "/WHO " + rec->name);
 }
 
-void channel_options(nick_corr* rec) {
+void channel_options(Conversation* rec) {
   if (!rec) return;
-  pm::HWND opt = rec->chanopt_hwnd.load();
+  pm::HWND opt = rec->options_window.load();
   if (opt == 0) {
     if (command_services.channel_options) {
       opt = open_modeless(command_services.channel_options, ids::dlg_chanopt);
-      rec->chanopt_hwnd.store(opt);
+      rec->options_window.store(opt);
       pm::set_window_text(opt, filtered_in(rec->name));
     }
   } else {
@@ -308,7 +308,7 @@ void list_channels(Session& session) {
     return;
   // Posted: lines of an earlier listing still on their way go first.
   if (pm::HWND dlg = open_channel_list(session)) pm::post(dlg, pm::LM_DELETEALL);
-  write_to_server(0, session.windows.head(), "/LIST");
+  write_to_server(0, session.conversations.head(), "/LIST");
 }
 
 // A list window comes where it was, never too small for its title and a
@@ -361,7 +361,7 @@ ConnectionTarget how_to_connect(Session& session) {
 // The general window keeps what it holds: the reason the last attempt
 // failed stays readable.
 void connect_command(Session& session) {
-  if (!session.windows.head()) return;
+  if (!session.conversations.head()) return;
   const ConnectionTarget target = how_to_connect(session);
   if (!target.session || !command_services.connection) return;
   connection_target = target;
@@ -381,7 +381,7 @@ void disconnect_command(Session& session) {
 
 void ask_private_chat(Session& session) {
   if (!ask_entry("Enter Nickname") || szNick.empty()) return;
-  create_chat_win(session, filtered_out(szNick));
+  open_chat_window(session, filtered_out(szNick));
 }
 
 void ask_dcc_chat(Session& session) {
@@ -392,12 +392,12 @@ void ask_dcc_chat(Session& session) {
 
 void ask_join(Session& session) {
   if (!ask_entry("Enter Channel name") || szNick.empty()) return;
-  write_to_server(0, session.windows.head(), "/JOIN " + szNick);
+  write_to_server(0, session.conversations.head(), "/JOIN " + szNick);
 }
 
 void away(Session& session) {
   if (const std::optional<std::string> message = settings_file()->find("away_msg"))
-    write_to_server(0, session.windows.head(), "/AWAY :" + *message);
+    write_to_server(0, session.conversations.head(), "/AWAY :" + *message);
 }
 
 void debug_log(Session& session) {
@@ -406,7 +406,7 @@ void debug_log(Session& session) {
   show_general(session, now_on ? "Debug logging to debug.log\n" : "Debug logging disabled\n");
 }
 
-void toggle_stop_scroll(nick_corr* rec) {
+void toggle_stop_scroll(Conversation* rec) {
   if (rec) rec->stop_scroll.store(rec->stop_scroll.load() == 1 ? 0 : 1);
 }
 
@@ -426,7 +426,7 @@ static void tell_no_target(pm::HWND hwnd) {
 }
 
 void send_typed_line(pm::HWND hwnd, std::string line) {
-  nick_corr* rec = find_hwnd_corr(hwnd);
+  Conversation* rec = conversation_of_window(hwnd);
   if (!rec && !line.empty() && line[0] != '/') {
     tell_no_target(hwnd);
     return;
@@ -435,7 +435,7 @@ void send_typed_line(pm::HWND hwnd, std::string line) {
 }
 
 void send_pasted_line(pm::HWND hwnd, std::string line) {
-  nick_corr* rec = find_hwnd_corr(hwnd);
+  Conversation* rec = conversation_of_window(hwnd);
   if (!rec) {
     tell_no_target(hwnd);
     return;
@@ -459,10 +459,10 @@ void chat_command(pm::HWND hwnd, int id) {
       quit_program();
       break;
     case ids::cmd_who_is_here:
-      who_is_here(find_hwnd_corr(hwnd));
+      who_is_here(conversation_of_window(hwnd));
       break;
     case ids::cmd_channel_options:
-      channel_options(find_hwnd_corr(hwnd));
+      channel_options(conversation_of_window(hwnd));
       break;
     case ids::cmd_op:
     case ids::cmd_deop:
@@ -503,7 +503,7 @@ void chat_command(pm::HWND hwnd, int id) {
       if (svc.setup) hwndSetupDlg = open_modeless(svc.setup, ids::dlg_setup);
       break;
     case ids::cmd_stop_scroll:
-      toggle_stop_scroll(find_hwnd_corr(hwnd));
+      toggle_stop_scroll(conversation_of_window(hwnd));
       break;
     case ids::cmd_copy:
       copy_selected_lines(hwnd);
@@ -536,7 +536,7 @@ void chat_command(pm::HWND hwnd, int id) {
       if (svc.colors) pm::dialog_box(hwndFrame, svc.colors, ids::dlg_colors);
       break;
     case ids::cmd_back:
-      write_to_server(0, session.windows.head(), "/AWAY");
+      write_to_server(0, session.conversations.head(), "/AWAY");
       break;
     case ids::cmd_away:
       away(session);

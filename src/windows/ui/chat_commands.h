@@ -8,7 +8,7 @@
 
 class Session;
 
-struct nick_corr;
+struct Conversation;
 
 // Carries out command `id` (the low 16 bits of a WM_COMMAND) for the chat
 // window hwnd. Unknown ids do nothing. User-interface thread.
@@ -36,7 +36,7 @@ struct CommandServices {
   // Opens the Channel List window; its handle.
   pm::HWND (*channel_list)() = nullptr;
   // Opens a channel's "Who is here" window; its handle.
-  pm::HWND (*who_is_here)(nick_corr& channel) = nullptr;
+  pm::HWND (*who_is_here)(Conversation& channel) = nullptr;
   pm::WindowProc task_list = nullptr;        // window list and URL list
   void (*add_tasklst_items)(pm::HWND list) = nullptr;
   pm::WindowProc channel_options = nullptr;

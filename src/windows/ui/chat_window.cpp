@@ -40,7 +40,7 @@ constexpr pm::MRESULT swallow = 1;
 constexpr pm::MRESULT pass_on = 0;
 
 void set_title_suffix(pm::HWND hwnd, const std::string& suffix) {
-  nick_corr* rec = find_hwnd_corr(hwnd);
+  Conversation* rec = conversation_of_window(hwnd);
   if (rec) rec->title_suffix = suffix;
   pm::set_window_text(hwnd, chat_title(rec, suffix));
 }
@@ -51,7 +51,7 @@ ScrollbackView* scrollback_of(pm::HWND hwnd) {
 
 // The first activation of a window opened behind takes its marker away.
 void activated(pm::HWND hwnd) {
-  nick_corr* rec = find_hwnd_corr(hwnd);
+  Conversation* rec = conversation_of_window(hwnd);
   if (!rec || rec->unseen.exchange(0) == 0) return;
   std::string title = pm::query_window_text(hwnd);
   const std::string marker = unseen_marker;
@@ -76,7 +76,7 @@ void select_line_under(pm::HWND hwnd, int x, int y) {
 // own list windows.
 void popup(pm::HWND hwnd, int x, int y) {
   select_line_under(hwnd, x, y);
-  nick_corr* rec = find_hwnd_corr(hwnd);
+  Conversation* rec = conversation_of_window(hwnd);
   const int menu = rec && rec->is_channel() ? ids::menu_chan_popup : ids::menu_popup;
   const int checked = rec && rec->stop_scroll.load() == 1 ? ids::cmd_stop_scroll : 0;
   pm::popup_menu(hwnd, menu, x, y, checked);
@@ -90,7 +90,7 @@ void popup(pm::HWND hwnd, int x, int y) {
 void tell_desktop(pm::HWND hwnd, QWidget* window, const std::string& line) {
   QApplication::alert(window);
   if (text::iequals(settings_file()->text("notifications"), "no")) return;
-  nick_corr* rec = find_hwnd_corr(hwnd);
+  Conversation* rec = conversation_of_window(hwnd);
   Notifier* notifier = desktop_notifier();
   if (!rec || !notifier) return;
   const std::string where = rec->name.empty() ? std::string("server") : rec->name;
@@ -108,7 +108,7 @@ void line_shown(pm::HWND hwnd, int flags, const std::string& line) {
   if (highlight && !w->isActiveWindow()) pm::beep(1000, 80);
   if ((highlight || to_me) && !w->isActiveWindow()) tell_desktop(hwnd, w, line);
   if (settings().unread_marks.load() != 1) return;
-  nick_corr* rec = find_hwnd_corr(hwnd);
+  Conversation* rec = conversation_of_window(hwnd);
   if (!rec || rec->unseen.exchange(1) == 1) return;
   pm::set_window_text(hwnd, unseen_marker + pm::query_window_text(hwnd));
   refresh_window_list();
@@ -125,7 +125,7 @@ completion::Cycle& cycle_of(pm::HWND hwnd) {
 // them (what its "Who is here" list shows), and the other party of a
 // private chat.
 void complete_nick(pm::HWND hwnd) {
-  nick_corr* rec = find_hwnd_corr(hwnd);
+  Conversation* rec = conversation_of_window(hwnd);
   auto* edit = qobject_cast<QLineEdit*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)));
   if (!rec || !edit) return;
   const QString qline = edit->text();
@@ -281,7 +281,7 @@ void follow_scrollback(pm::HWND hwnd) {
 }  // namespace
 
 void layout_chat_window(pm::HWND hwnd, int cx, int cy) {
-  nick_corr* rec = find_hwnd_corr(hwnd);
+  Conversation* rec = conversation_of_window(hwnd);
   // The scrollback fills the window from below the menu bar (the general
   // window's) down to the input line, which takes the bottom edge.
   int top = 0;
@@ -326,7 +326,7 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
       chat_command(hwnd, int(msg.mp1 & 0xFFFF));
       return 0;
     case ids::msg_nick_list:
-      if (nick_corr* rec = find_hwnd_corr(hwnd))
+      if (Conversation* rec = conversation_of_window(hwnd))
         refresh_who_is_here(rec->session, rec);
       return 0;
     case ids::msg_set_item_text:

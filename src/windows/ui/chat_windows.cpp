@@ -94,10 +94,10 @@ int read_position(const char* key) {
   return 1;
 }
 
-pm::HWND make_chat_window(nick_corr& rec, Opener by) {
+pm::HWND make_chat_window(Conversation& rec, Opener by) {
   const bool person = by == Opener::person;
   pm::HWND hwnd = pm::load_dialog(hwndFrame, chat_window_proc, ids::dlg_chat);
-  rec.hwnd.store(hwnd);
+  rec.window.store(hwnd);
 
   const unsigned show = person ? pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_ZORDER : pm::SWP_SHOW;
   const bool placed = read_position(rec.is_channel() ? "channel_window" : "private_window");
@@ -124,11 +124,11 @@ std::string channel_list_title(Session& session) {
   return "Channel List - " + network_name(session);
 }
 
-void refresh_who_is_here(Session& session, nick_corr* rec) {
+void refresh_who_is_here(Session& session, Conversation* rec) {
   if (rec) {
     who_is_here_changed(*rec);
     return;
   }
-  for (nick_corr* r = session.windows.head(); r; r = r->next.load())
-    if (r->who_hwnd.load() != 0) who_is_here_changed(*r);
+  for (Conversation* r = session.conversations.head(); r; r = r->next.load())
+    if (r->who_window.load() != 0) who_is_here_changed(*r);
 }

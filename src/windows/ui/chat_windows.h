@@ -12,11 +12,11 @@
 #include "windows/pm.h"
 #include "windows/ui/chat_windows.h"
 
-struct nick_corr;
+struct Conversation;
 
-// Makes rec's chat window (rec->hwnd is 0), placed, titled and shown as
+// Makes rec's chat window (rec->window is 0), placed, titled and shown as
 // `by` asks, and stores its handle and width in rec.
-pm::HWND make_chat_window(nick_corr& rec, Opener by);
+pm::HWND make_chat_window(Conversation& rec, Opener by);
 
 // Characters per line for a window cx pixels wide; `previous` when cx <= 70.
 int width_rule(int cx, int previous);
@@ -28,7 +28,7 @@ int read_position(const char* key);
 
 // Someone joined, left or changed in rec's channel (nullptr: in any of the
 // network's channels): its "Who is here" list reads the model again.
-void refresh_who_is_here(Session& session, nick_corr* rec);
+void refresh_who_is_here(Session& session, Conversation* rec);
 
 // Hooks the windows fill in: the window procedure of chat windows, and
 // the placing of a new chat window that has no saved position.

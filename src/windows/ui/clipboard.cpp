@@ -70,7 +70,7 @@ std::vector<std::string> clean_lines(const std::string& clip) {
 // rule whatever the count: a paste meant for the input line must not leave
 // by surprise. Yes answers Enter.
 bool confirmed_paste(pm::HWND chat, std::size_t count) {
-  const nick_corr* rec = find_hwnd_corr(chat);
+  const Conversation* rec = conversation_of_window(chat);
   const std::string where = rec && !rec->name.empty() ? rec->name : "this window";
   const std::string question =
       text::format("Send %zu %s to %s?", count, count == 1 ? "line" : "lines", where.c_str());
@@ -94,7 +94,7 @@ void paste_to_input(pm::HWND chat) {
   // sent as text whatever it starts with. A last line without one is
   // unfinished and waits in the input line. A window with nowhere to send
   // them says so once.
-  if (!find_hwnd_corr(chat)) {
+  if (!conversation_of_window(chat)) {
     send_typed_line(chat, "not sent");
     return;
   }

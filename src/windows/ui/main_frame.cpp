@@ -201,7 +201,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       refresh_who_is_here(*network, nullptr);
       return 0;
     case ids::msg_members_changed:
-      if (nick_corr* rec = network->windows.find(msg.text)) refresh_who_is_here(*network, rec);
+      if (Conversation* rec = network->conversations.find(msg.text)) refresh_who_is_here(*network, rec);
       return 0;
     case ids::msg_open_window:
       // Posted by the reader thread or a script (a rejoin, a remote
@@ -210,7 +210,7 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       if (msg.mp1 == ids::open_for_remote)
         open_requested_window(*network, msg.text);
       else
-        create_chat_win(*network, msg.text, Opener::remote);
+        open_chat_window(*network, msg.text, Opener::remote);
       return 0;
     case ids::msg_nick_changed:
       apply_nick_change(*network, msg.text);
@@ -269,7 +269,7 @@ int zolvo_main(int argc, char** argv) {
   // line is connected to instead of the first server of the settings.
   init_general(hwndFrame, false);
   if (std::string notice = startup::folder_notice(folder); !notice.empty())
-    print_msg(1, client().session().windows.head(), std::move(notice));
+    print_msg(1, client().session().conversations.head(), std::move(notice));
   if (options.url)
     startup::connect_to_url(client().session(), *options.url);
   else if (settings().auto_connect.load() == 1)

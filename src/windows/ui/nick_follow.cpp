@@ -14,19 +14,19 @@ namespace {
 
 // Moves the open private window of `from` to the record of `to`; answers
 // the record that has the window afterwards.
-nick_corr* move_private_window(nick_corr* from, const std::string& to) {
-  nick_corr* target = from->session.windows.find(to);
+Conversation* move_private_window(Conversation* from, const std::string& to) {
+  Conversation* target = from->session.conversations.find(to);
   if (target == from) return from;  // only the case changed
-  if (target && target->hwnd.load() != 0) return from;  // both open: leave them
-  if (!target) target = from->session.windows.add(to);
+  if (target && target->window.load() != 0) return from;  // both open: leave them
+  if (!target) target = from->session.conversations.add(to);
   target->width.store(from->width.load());
   target->line_count.store(from->line_count.load());
   target->stop_scroll.store(from->stop_scroll.load());
   target->unseen.store(from->unseen.load());
   target->dcc_chat.set(from->dcc_chat.take());
-  const pm::HWND hwnd = from->hwnd.load();
-  target->hwnd.store(hwnd);
-  from->hwnd.store(0);
+  const pm::HWND hwnd = from->window.load();
+  target->window.store(hwnd);
+  from->window.store(0);
   from->line_count.store(0);
   target->title_suffix = from->title_suffix;
   pm::set_window_text(hwnd, chat_title(target, target->title_suffix));
@@ -44,7 +44,7 @@ void apply_nick_change(Session& session, const std::string& old_new) {
   if (old_nick.empty() || new_nick.empty()) return;
   // The engine has shown the change in the windows where the person was;
   // the private window takes the new name.
-  nick_corr* priv = session.windows.find(old_nick);
-  if (priv && !priv->name.empty() && !priv->is_channel() && priv->hwnd.load() != 0)
+  Conversation* priv = session.conversations.find(old_nick);
+  if (priv && !priv->name.empty() && !priv->is_channel() && priv->window.load() != 0)
     move_private_window(priv, new_nick);
 }

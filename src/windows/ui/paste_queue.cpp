@@ -60,12 +60,12 @@ void queue_pasted_lines(pm::HWND chat, std::vector<std::string> lines) {
 
 void send_paced_lines() {
   while (!waiting.empty()) {
-    nick_corr* rec = find_hwnd_corr(waiting.front().chat);
+    Conversation* rec = conversation_of_window(waiting.front().chat);
     Session& session = rec ? rec->session : client().session();
     if (session.reader_id.load() == 0) {
       // Nothing can go out: say so once instead of once a line.
       waiting.clear();
-      print_local_msg(1, session.windows.head(), "Connect to a server first\n");
+      print_local_msg(1, session.conversations.head(), "Connect to a server first\n");
       break;
     }
     const std::int64_t now = zclock::now();

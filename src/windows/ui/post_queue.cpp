@@ -18,7 +18,7 @@ namespace {
 
 // ---- posting ---------------------------------------------------------------
 struct Posted {
-  HWND hwnd;
+  HWND window;
   Msg msg;
 };
 
@@ -120,7 +120,7 @@ bool deliver_slice() {
         end_message_loop();
         continue;
       }
-      deliver(p.hwnd, p.msg);
+      deliver(p.window, p.msg);
     }
   }
   end_slice();
@@ -221,7 +221,7 @@ void post_all(std::vector<Post>& posts) {
   {
     std::unique_lock lock(queue_mutex);
     for (Post& p : posts)
-      if (p.hwnd != 0) enqueue(lock, p.hwnd, std::move(p.msg), wake);
+      if (p.window != 0) enqueue(lock, p.window, std::move(p.msg), wake);
   }
   posts.clear();
   if (wake) wake_dispatcher();

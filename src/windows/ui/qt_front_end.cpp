@@ -93,11 +93,11 @@ class QtFrontEnd final : public FrontEnd {
       pm::post_all(posts);
       return;
     }
-    for (pm::Post& p : posts) pm::send(p.hwnd, p.msg);
+    for (pm::Post& p : posts) pm::send(p.window, p.msg);
     posts.clear();
   }
 
-  void show_when_open(nick_corr* rec, DeferredLine line) override {
+  void show_when_open(Conversation* rec, DeferredLine line) override {
     WaitingLines& waiting = waiting_lines();
     std::uint64_t number = 0;
     {
@@ -160,9 +160,9 @@ class QtFrontEnd final : public FrontEnd {
     // Named on connecting (user-interface thread): the general window's
     // title follows at once; a name the server gives later follows through
     // the main frame.
-    nick_corr* head = session.windows.head();
+    Conversation* head = session.conversations.head();
     if (on_ui_thread() && head && !client().several_networks_open())
-      pm::set_window_text(head->hwnd.load(), host);
+      pm::set_window_text(head->window.load(), host);
     pm::post(hwndFrame, ids::msg_networks_changed, 0, network_param(session));
   }
 
@@ -194,7 +194,7 @@ class QtFrontEnd final : public FrontEnd {
   // A WHO reply has reached the model: the list shows the person's
   // details from there, never the reply's raw line.
   void who_entry(WindowId who, std::string) override {
-    if (nick_corr* rec = find_whowin_corr(who)) channel_members_changed(rec->session, rec->name);
+    if (Conversation* rec = conversation_of_who_window(who)) channel_members_changed(rec->session, rec->name);
   }
 
   void channel_modes(WindowId options, std::string modes) override {
@@ -248,7 +248,7 @@ class QtFrontEnd final : public FrontEnd {
 
   bool window_exists(WindowId window) const override { return pm::is_window(window); }
 
-  WindowId create_chat_window(nick_corr& rec, Opener by) override {
+  WindowId create_chat_window(Conversation& rec, Opener by) override {
     return make_chat_window(rec, by);
   }
 
@@ -256,9 +256,9 @@ class QtFrontEnd final : public FrontEnd {
     pm::set_window_pos(window, {}, pm::SWP_RESTORE | pm::SWP_ZORDER | pm::SWP_ACTIVATE);
   }
 
-  void chat_window_closed(nick_corr& rec) override {
-    if (pm::HWND who = rec.who_hwnd.load()) pm::destroy_window(who);
-    if (pm::HWND opt = rec.chanopt_hwnd.load()) pm::destroy_window(opt);
+  void chat_window_closed(Conversation& rec) override {
+    if (pm::HWND who = rec.who_window.load()) pm::destroy_window(who);
+    if (pm::HWND opt = rec.options_window.load()) pm::destroy_window(opt);
   }
 
   void window_list_changed() override {
@@ -293,17 +293,17 @@ void show_waiting_line(std::uint64_t number) {
     waiting.lines.erase(it);
   }
   // A line of a network replaced since it waited is dropped with it.
-  if (nick_corr* rec = record_of_param(found.first))
+  if (Conversation* rec = record_of_param(found.first))
     show_deferred_line(rec, std::move(found.second));
 }
 
-pm::MPARAM record_param(const nick_corr& rec) {
+pm::MPARAM record_param(const Conversation& rec) {
   return pm::MPARAM((std::uint64_t(rec.session.id()) << 32) | rec.number);
 }
 
-nick_corr* record_of_param(pm::MPARAM param) {
+Conversation* record_of_param(pm::MPARAM param) {
   Session* session = network_of_param(pm::MPARAM(std::uint64_t(param) >> 32));
-  return session ? session->windows.at(std::uint32_t(std::uint64_t(param) & 0xFFFFFFFFu)) : nullptr;
+  return session ? session->conversations.at(std::uint32_t(std::uint64_t(param) & 0xFFFFFFFFu)) : nullptr;
 }
 
 Session* network_of_param(pm::MPARAM param) {

@@ -28,6 +28,6 @@ void show_waiting_line(std::uint64_t number);
 // network by its id, a chat window's record by its network's id and its
 // number there. Unpacked on the user-interface thread, a network replaced
 // since the message was posted gives nullptr.
-pm::MPARAM record_param(const nick_corr& rec);
-nick_corr* record_of_param(pm::MPARAM param);
+pm::MPARAM record_param(const Conversation& rec);
+Conversation* record_of_param(pm::MPARAM param);
 Session* network_of_param(pm::MPARAM param);

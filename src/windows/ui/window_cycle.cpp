@@ -17,8 +17,8 @@ void raise_window(pm::HWND hwnd) {
 std::vector<pm::HWND> windows_in_order() {
   std::vector<pm::HWND> order;
   for (Session* session : client().sessions())
-    for (nick_corr* r = session->windows.head(); r; r = r->next.load())
-      if (pm::HWND open = r->hwnd.load()) order.push_back(open);
+    for (Conversation* r = session->conversations.head(); r; r = r->next.load())
+      if (pm::HWND open = r->window.load()) order.push_back(open);
   return order;
 }
 
