@@ -489,7 +489,7 @@ std::shared_ptr<const NetworkList> network_list() {
   return networks.list;
 }
 
-std::shared_ptr<const NetworkEntry> listed_network(std::string_view name) {
+std::shared_ptr<const NetworkEntry> network_named(std::string_view name) {
   const std::shared_ptr<const NetworkList> list = network_list();
   for (const NetworkEntry& network : list->networks)
     if (text::iequals(network.name, name))

@@ -106,7 +106,7 @@ bool network_list_follows(std::string_view key);
 // snapshot changes).
 void refresh_network_list(const IniValues& values);
 // The network of that name (case ignored), or nullptr.
-std::shared_ptr<const NetworkEntry> listed_network(std::string_view name);
+std::shared_ptr<const NetworkEntry> network_named(std::string_view name);
 
 // Stores the list in one rewrite of the settings file (network lines
 // replaced whole; the other lines kept) and swaps the snapshot; 0 on
