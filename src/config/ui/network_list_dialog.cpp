@@ -141,7 +141,7 @@ ServerDialog::ServerDialog(const NetworkServer& server, QWidget* parent) : QDial
   password_ = new QLineEdit(this);
   password_->setAccessibleName(tr("Server password"));
   password_->setText(shown(server.password));
-  show_ = new QCheckBox(tr("Sho&w"), this);
+  show_ = new QCheckBox(tr("Sh&ow"), this);
   auto* password_label = new QLabel(tr("Pass&word:"), this);
   password_label->setBuddy(password_);
   form->addRow(password_label, password_row(password_, show_, this));
@@ -204,9 +204,14 @@ NetworkListDialog::NetworkListDialog(Session& from, QWidget* parent)
   }
   auto* add = named_button(tr("&Add"), "add", this);
   auto* remove = named_button(tr("&Remove"), "remove", this);
-  auto* rename = named_button(tr("Re&name"), "rename", this);
-  auto* up = named_button(tr("Move &up"), "up", this);
+  auto* rename = named_button(tr("Rena&me"), "rename", this);
+  auto* up = named_button(tr("Move u&p"), "up", this);
   auto* down = named_button(tr("Move &down"), "down", this);
+  add->setAccessibleName(tr("Add a network"));
+  remove->setAccessibleName(tr("Remove the network"));
+  rename->setAccessibleName(tr("Rename the network"));
+  up->setAccessibleName(tr("Move the network up"));
+  down->setAccessibleName(tr("Move the network down"));
   auto* list_buttons = new QHBoxLayout;
   for (QPushButton* b : {add, remove, rename}) list_buttons->addWidget(b);
   auto* move_buttons = new QHBoxLayout;
@@ -223,9 +228,12 @@ NetworkListDialog::NetworkListDialog(Session& from, QWidget* parent)
   servers_->setAccessibleName(tr("Servers"));
   auto* servers_label = new QLabel(tr("&Servers:"), this);
   servers_label->setBuddy(servers_);
-  auto* add_server = named_button(tr("Add se&rver..."), "add_server", this);
+  auto* add_server = named_button(tr("Add ser&ver..."), "add_server", this);
   auto* edit_server_button = named_button(tr("&Edit..."), "edit_server", this);
-  auto* remove_server_button = named_button(tr("Remo&ve"), "remove_server", this);
+  auto* remove_server_button = named_button(tr("Dele&te"), "remove_server", this);
+  add_server->setAccessibleName(tr("Add a server"));
+  edit_server_button->setAccessibleName(tr("Edit the server"));
+  remove_server_button->setAccessibleName(tr("Delete the server"));
   auto* server_buttons = new QVBoxLayout;
   for (QPushButton* b : {add_server, edit_server_button, remove_server_button})
     server_buttons->addWidget(b);
@@ -237,7 +245,7 @@ NetworkListDialog::NetworkListDialog(Session& from, QWidget* parent)
   servers_layout->addLayout(server_buttons);
   form->addRow(servers_label, servers_row);
 
-  nick_ = add_field(form, tr("Ni&ckname:"), tr("Nickname"), this);
+  nick_ = add_field(form, tr("Nic&kname:"), tr("Nickname"), this);
   nick_->setMaxLength(int(text::name_cap));
   const std::string global_nick = settings_file()->path("nickname");
   nick_->setPlaceholderText(global_nick.empty()
@@ -249,13 +257,13 @@ NetworkListDialog::NetworkListDialog(Session& from, QWidget* parent)
   sasl_user_->setMaxLength(255);
   sasl_password_ = new QLineEdit(this);
   sasl_password_->setAccessibleName(tr("SASL password"));
-  show_sasl_ = new QCheckBox(tr("S&how"), this);
+  show_sasl_ = new QCheckBox(tr("Show"), this);
   auto* sasl_label = new QLabel(tr("SASL pass&word:"), this);
   sasl_label->setBuddy(sasl_password_);
   form->addRow(sasl_label, password_row(sasl_password_, show_sasl_, this));
   channels_ = add_field(form, tr("C&hannels:"), tr("Channels to join"), this);
   channels_->setPlaceholderText(tr("#zolvo #linux"));
-  start_ = new QCheckBox(tr("Connect at s&tart"), this);
+  start_ = new QCheckBox(tr("C&onnect at start"), this);
   start_->setAccessibleName(tr("Connect at start"));
   form->addRow(QString(), start_);
   fields_ = {servers_, add_server, edit_server_button, remove_server_button, nick_,
