@@ -619,6 +619,8 @@ void connect_listed_network(Session& session, std::shared_ptr<const NetworkEntry
   if (!network) return;
   session.own_entry.set("");
   session.network.set("");
+  // Called by its listed name until its server names it.
+  name_network(session, network->name);
   session.next_server_index.store(0);
   session.listed_servers_tried.store(0);
   session.set_listed_network(network);

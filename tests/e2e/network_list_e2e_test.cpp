@@ -16,6 +16,7 @@
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/ngircd.h"
+#include "windows/pm.h"
 #include "windows/registry.h"
 
 namespace {
@@ -65,6 +66,8 @@ TEST_F(NetworkListE2eTest, MarkedNetworksConnectAsThemselvesAndConnectAddsAnothe
   ASSERT_TRUE(wait_shown(general_, "Hello from the network list's server")) << scrollback();
   EXPECT_EQ(client().sessions().size(), 1u);  // Other waits to be asked for
   EXPECT_EQ(session().nick.get(), "netalt");
+  // Called by its listed name, as its server gives none.
+  EXPECT_EQ(network_name(session()), "Local");
   for (const char* channel : {"#netchan", "#second"}) {
     Conversation* rec = joined(session(), channel);
     ASSERT_NE(rec, nullptr) << channel;
@@ -91,6 +94,11 @@ TEST_F(NetworkListE2eTest, MarkedNetworksConnectAsThemselvesAndConnectAddsAnothe
   EXPECT_TRUE(wait_shown(other_channel, "othernick is joining channel #other"))
       << scrollback(other_channel);
   EXPECT_EQ(session().conversations.find("#other"), nullptr);
+  // With two networks open the general windows' titles name them.
+  EXPECT_TRUE(wait_until([&] {
+    return pm::query_window_text(other_general->window.load()) == "Other" &&
+           pm::query_window_text(general_->window.load()) == "Local";
+  })) << pm::query_window_text(general_->window.load());
 
   // The server sees both as who they are.
   holder.send_line("WHOIS othernick");

@@ -310,7 +310,8 @@ NetworkListDialog::NetworkListDialog(Session& from, QWidget* parent)
   connect(add_server, &QPushButton::clicked, this, [this] { edit_server(-1); });
   connect(edit_server_button, &QPushButton::clicked, this,
           [this] { edit_server(servers_->currentRow()); });
-  connect(servers_, &QListWidget::itemActivated, this,
+  // A double click, not Enter: Enter is the dialog's OK.
+  connect(servers_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { edit_server(servers_->row(item)); });
   connect(remove_server_button, &QPushButton::clicked, this, &NetworkListDialog::remove_server);
   connect(buttons, &QDialogButtonBox::accepted, this, &NetworkListDialog::accept);
