@@ -119,6 +119,8 @@ ServerDialog::ServerDialog(const NetworkServer& server, QWidget* parent) : QDial
   host_->setMaxLength(int(text::host_cap));
   host_->setText(shown(server.host));
   host_->setPlaceholderText(tr("irc.libera.chat"));
+  // Room for a long host name or an IPv6 address.
+  host_->setMinimumWidth(host_->fontMetrics().averageCharWidth() * 36);
 
   port_ = new QSpinBox(this);
   port_->setRange(1, 65535);
