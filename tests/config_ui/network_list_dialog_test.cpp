@@ -133,10 +133,15 @@ TEST_F(NetworkListDialogTest, FilledAndConfirmedTheFileHoldsTheList) {
 TEST_F(NetworkListDialogTest, CancelLeavesTheFileAsItWas) {
   const std::string before =
       "network.1.name=One\nnetwork.1.server.1=one.example/6667\nnetwork.1.nick=first\n"
+      "network.1.server.2=bad host/6667\n"
       "network.2.name=Two\nnetwork.2.server.1=two.example/+6697\n";
   write_settings(before);
   NetworkListDialog* dialog = open_list();
   ASSERT_NE(dialog, nullptr);
+  // A line the list cannot read is named, since OK would drop it.
+  QLabel* unread = dialog->findChild<QLabel*>("unread");
+  ASSERT_NE(unread, nullptr);
+  EXPECT_THAT(unread->text().toStdString(), HasSubstr("network.1.server.2: Host:"));
   EXPECT_EQ(dialog->nick()->text(), "first");
   dialog->nick()->setText("changed");
   press(dialog, "down");

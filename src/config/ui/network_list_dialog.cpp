@@ -34,6 +34,13 @@ constexpr int default_plain_port = 6667;
 QString shown(std::string_view bytes) { return decode_for_display(bytes); }
 std::string typed(const QLineEdit* field) { return encode_typed(field->text()); }
 
+// Blanks at either end of a name are no part of it.
+std::string trimmed(std::string_view s) {
+  s = text::skip_blanks(s);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return std::string(s);
+}
+
 std::string joined(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
@@ -161,8 +168,7 @@ ServerDialog::ServerDialog(const NetworkServer& server, QWidget* parent) : QDial
 NetworkServer ServerDialog::server() const {
   NetworkServer server;
   // A host typed with the brackets of an IPv6 address is the address.
-  std::string host = std::string(text::skip_blanks(typed(host_)));
-  while (!host.empty() && host.back() == ' ') host.pop_back();
+  std::string host = trimmed(typed(host_));
   if (host.size() > 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
   server.host = host;
@@ -350,10 +356,9 @@ void NetworkListDialog::choose(int row) {
 void NetworkListDialog::take_fields() {
   if (current_ < 0 || current_ >= int(networks_list_.size())) return;
   NetworkEntry& network = networks_list_[std::size_t(current_)];
-  network.nick = std::string(text::skip_blanks(typed(nick_)));
-  while (!network.nick.empty() && network.nick.back() == ' ') network.nick.pop_back();
+  network.nick = trimmed(typed(nick_));
   network.alternates = field_words(typed(alternates_));
-  network.sasl_user = typed(sasl_user_);
+  network.sasl_user = trimmed(typed(sasl_user_));
   network.sasl_password = typed(sasl_password_);
   network.channels = field_words(typed(channels_));
   network.connect_at_start = start_->isChecked();
