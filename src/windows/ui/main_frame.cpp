@@ -26,6 +26,7 @@
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/single_instance.h"
+#include "windows/ui/tray_icon.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ int zolvo_main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The desktop entry and icon an installed program is known by.
   QGuiApplication::setDesktopFileName(ZOLVO_APP_ID);
-  QApplication::setWindowIcon(QIcon::fromTheme(ZOLVO_APP_ID));
+  QApplication::setWindowIcon(program_icon());
   pm::initialize();
   init_startup();
   if (!create_main_frame()) {
@@ -282,6 +283,7 @@ int zolvo_main(int argc, char** argv) {
   else if (settings().auto_connect.load() == 1)
     connect_at_start();
   single_instance::serve(instance);
+  start_tray_icon();
   add_to_tasklist(hwndChatDlg, "Zolvo");
   pm::set_window_text(hwndFrame, "Zolvo");
   read_main_position();
