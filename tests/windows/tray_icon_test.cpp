@@ -46,9 +46,9 @@ class TrayIconTest : public ChatFixture {
       if (a->text() == text) return a;
     return nullptr;
   }
-  // Whether the icon wears its mark: a red dot in its upper right corner.
+  // Whether the icon wears its mark: a red dot in its lower right corner.
   bool marked() const {
-    const QColor c = tray->icon().pixmap(32, 32).toImage().pixelColor(26, 5);
+    const QColor c = tray->icon().pixmap(32, 32).toImage().pixelColor(26, 26);
     return c.red() > 200 && c.green() < 80 && c.blue() < 80;
   }
 
@@ -137,6 +137,12 @@ TEST_F(TrayIconTest, TheMenuRaisesWindowsSetsAwayAndBackAndQuitsAsTheGeneralWind
   ASSERT_NE(menu_action("Back"), nullptr);
   menu_action("Back")->trigger();
   EXPECT_EQ(sent(), "AWAY\r\n");
+  // No away message in the settings (read as a blank): a reason all the same.
+  settings().away_message.set(" ");
+  menu_action("Away")->trigger();
+  EXPECT_EQ(sent(), "AWAY :Away\r\n");
+  menu_action("Back")->trigger();
+  sent();
   // A network the server has not welcomed yet is not told.
   session().registered.store(0);
   menu_action("Away")->trigger();

@@ -58,7 +58,7 @@ QString window_name(WindowId window) {
   return decode_for_display(text::visible_name(name, text::name_cap));
 }
 
-// The program's icon with a mark in its upper right corner.
+// The program's icon with a mark in its lower right corner.
 QIcon with_mark(const QIcon& icon) {
   QIcon marked;
   for (int size : {16, 22, 24, 32, 48, 64}) {
@@ -70,7 +70,9 @@ QIcon with_mark(const QIcon& icon) {
     QPainter paint(&pixmap);
     paint.setRenderHint(QPainter::Antialiasing);
     const qreal d = size * 0.5;
-    const QRectF dot(pixmap.width() / pixmap.devicePixelRatio() - d, 0, d, d);
+    // Low on the right: the icon's own speech bubble is high on the right.
+    const qreal side = pixmap.width() / pixmap.devicePixelRatio();
+    const QRectF dot(side - d, side - d, d, d);
     paint.setPen(QPen(Qt::white, std::max(1.0, size / 16.0)));
     paint.setBrush(QColor(0xe0, 0x1b, 0x24));
     paint.drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
@@ -186,8 +188,9 @@ void TrayIcon::raise_last_active() {
 
 void TrayIcon::toggle_away() {
   away_ = !away_;
+  // A setting left out reads as a blank.
   std::string reason = settings().away_message.get();
-  if (reason.empty()) reason = default_away_reason;
+  if (reason.find_first_not_of(' ') == std::string::npos) reason = default_away_reason;
   for (Session* session : client().sessions()) {
     if (session->registered.load() != 1) continue;
     send_by_program(session->conversations.head(), away_ ? "/AWAY " + reason : std::string("/AWAY"));
