@@ -41,7 +41,8 @@ const char* usage =
     "  --help          show this help\n"
     "  --version       show the version\n"
     "  irc://HOST[:PORT][/CHANNEL], ircs://...\n"
-    "                  connect to HOST (ircs: with TLS) and join CHANNEL\n";
+    "                  connect to HOST (ircs: with TLS) and join CHANNEL; while Zolvo\n"
+    "                  runs on the same folder, that Zolvo does it and this start ends\n";
 
 // What the command line asks of start-up.
 struct StartOptions {
