@@ -21,6 +21,7 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/remote_windows.h"
+#include "windows/ui/accessibility.h"
 #include "windows/ui/nick_follow.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
@@ -268,6 +269,7 @@ int zolvo_main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(ZOLVO_APP_ID);
   QApplication::setWindowIcon(program_icon());
   pm::initialize();
+  accessibility::install();
   init_startup();
   if (!create_main_frame()) {
     DisplayMessage("Could Not Create Main Window");
