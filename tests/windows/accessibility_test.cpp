@@ -4,10 +4,13 @@
 // raise.
 #include <QAccessible>
 #include <QAccessibleEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include "chat_fixture.h"
 #include "windows/output.h"
+#include "lists/ui/list_windows.h"
 #include "windows/ui/accessibility.h"
 
 namespace {
@@ -69,6 +72,10 @@ TEST_F(AccessibilityTest, WindowsAndTheirPartsAreNamedForTheirConversation) {
 
   Conversation* query = open_window("bob");
   EXPECT_EQ(of(input(query))->text(QAccessible::Name), "Message to bob");
+  // The unread marker of a title is said in words.
+  pm::set_window_text(query->window.load(), std::string(unseen_marker) + "bob - Private Chat");
+  EXPECT_EQ(of(pm::widget_of(query->window.load()))->text(QAccessible::Name),
+            "bob - Private Chat, new lines");
 
   // The general window is named for its network.
   QWidget* general = pm::widget_of(session().conversations.head()->window.load());
@@ -138,6 +145,70 @@ TEST_F(AccessibilityTest, AFloodIsSpokenAFewLinesASecondThenCounted) {
   const auto said = heard_from(view);
   ASSERT_EQ(said.size(), std::size_t(accessibility::spoken_per_second) + 1);
   EXPECT_EQ(said.back(), QString("%1 more lines in #flood").arg(40 - accessibility::spoken_per_second));
+}
+
+}  // namespace
+
+namespace {
+
+// Keys pressed as a person presses them, in the window that has the
+// keyboard.
+class WindowKeysTest : public ChatFixture {
+ protected:
+  static void press(QWidget* to, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::keyClick(to, Qt::Key(key), mods);
+    QApplication::processEvents();
+  }
+  static QWidget* active(Conversation* rec) {
+    QWidget* w = pm::widget_of(rec->window.load());
+    w->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    input(rec)->setFocus();
+    QApplication::processEvents();
+    return w;
+  }
+};
+
+TEST_F(WindowKeysTest, EveryPartOfAChatWindowIsReachedFromTheKeyboard) {
+  Conversation* chan = open_window("#keys");
+  active(chan);
+
+  // F6 moves between the input line and the scrollback.
+  press(input(chan), Qt::Key_F6);
+  EXPECT_TRUE(scrollback(chan)->hasFocus());
+  press(scrollback(chan), Qt::Key_F6);
+  EXPECT_TRUE(input(chan)->hasFocus());
+
+  // Shift+F10, the Menu key and (without a menu bar) F10 open the window's
+  // own menu.
+  for (auto [key, mods] : {std::pair{Qt::Key_F10, Qt::ShiftModifier},
+                           std::pair{Qt::Key_Menu, Qt::NoModifier},
+                           std::pair{Qt::Key_F10, Qt::NoModifier}}) {
+    SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString());
+    delete scrollback(chan)->window()->findChild<QMenu*>();
+    press(input(chan), key, mods);
+    auto items = pm::last_popup_items();
+    EXPECT_NE(std::find(items.begin(), items.end(), ids::cmd_who_is_here), items.end());
+  }
+
+  // Ctrl+Shift+L opens the Window List.
+  delete scrollback(chan)->window()->findChild<QMenu*>();
+  active(chan);
+  register_list_windows();
+  press(input(chan), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_NE(TaskLstDlg.load(), 0u);
+  if (TaskLstDlg.load()) pm::destroy_window(TaskLstDlg.load());
+}
+
+TEST_F(WindowKeysTest, F10OpensTheGeneralWindowsMenuBar) {
+  pm::load_menu_bar(hwndChatDlg, ids::menu_main);
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  QWidget* w = active(general());
+  press(input(general()), Qt::Key_F10);
+  auto* bar = w->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->activeAction(), nullptr);
+  EXPECT_EQ(bar->activeAction()->text(), "&Server Options");
 }
 
 }  // namespace

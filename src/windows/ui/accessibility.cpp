@@ -12,6 +12,7 @@
 
 #include "common/text.h"
 #include "config/settings.h"
+#include "windows/registry.h"
 #include "windows/ui/colour_delegate.h"
 
 namespace accessibility {
@@ -274,6 +275,14 @@ class TopLevelWindow : public QAccessibleWidget {
     const bool frame = w->property("conversation_window").toBool() ||
                        QLatin1String(w->metaObject()->className()) != QLatin1String("QWidget");
     return frame ? QAccessible::Window : QAccessible::Dialog;
+  }
+  // The title's unread marker, said in words.
+  QString text(QAccessible::Text which) const override {
+    QString said = QAccessibleWidget::text(which);
+    const QLatin1String marker(unseen_marker);
+    if (which == QAccessible::Name && said.startsWith(marker))
+      said = said.mid(marker.size()) + QStringLiteral(", new lines");
+    return said;
   }
 };
 

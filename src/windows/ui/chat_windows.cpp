@@ -18,6 +18,7 @@
 #include "windows/ui/accessibility.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
+#include "windows/ui/window_keys.h"
 
 pm::Swp swp{0, 0, 400, 50};
 pm::WindowProc chat_window_proc = nullptr;
@@ -124,6 +125,7 @@ pm::HWND make_chat_window(Conversation& rec, Opener by) {
 }
 
 void follow_for_screen_readers(pm::HWND window) {
+  add_window_keys(window);
   QWidget* widget = pm::widget_of(window);
   auto* scrollback = qobject_cast<QAbstractItemView*>(pm::widget_of(pm::window_from_id(window, ids::ctl_scrollback)));
   QWidget* input = pm::widget_of(pm::window_from_id(window, ids::ctl_input));
