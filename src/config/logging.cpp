@@ -293,12 +293,14 @@ void write_log(Conversation* rec, const std::string& text) {
   }
   // Told outside the lock: the line is shown, and so logged, in its turn.
   // A file that fails again for it has been told already.
-  Conversation* told = rec ? rec->session.conversations.head() : nullptr;
-  for (std::string& line : tell) print_local_msg(1, told, std::move(line));
+  for (std::string& line : tell) {
+    print_local_msg(1, rec ? rec->session.conversations.head() : &program_conversation(),
+                    std::move(line));
+  }
 }
 
-void write_debug_log(const std::string& line) {
-  write_log(client().session().conversations.head(), debug_log_text(line));
+void write_debug_log(Session& session, const std::string& line) {
+  write_log(session.conversations.head(), debug_log_text(line));
 }
 
 void print_tester() {
