@@ -33,7 +33,7 @@ class NoFrontEnd final : public FrontEnd {
   void channel_modes(const Conversation&, std::string) override {}
   void channel_topic(const Conversation&, std::string) override {}
   void ban_entry(const Conversation&, std::string) override {}
-  void replay_debug_log() override {}
+  void replay_debug_log(Session&) override {}
   void message_box(std::string) override {}
   void ask_yes_no(Session&, std::string, std::function<void(bool)>) override {}
   void beep(int, int) override {}

@@ -124,7 +124,8 @@ class FrontEnd {
   virtual void channel_modes(const Conversation& channel, std::string modes) = 0;
   virtual void channel_topic(const Conversation& channel, std::string topic) = 0;
   virtual void ban_entry(const Conversation& channel, std::string entry) = 0;
-  virtual void replay_debug_log() = 0;
+  // Replays the debug log as `session`'s lines.
+  virtual void replay_debug_log(Session& session) = 0;
   virtual void message_box(std::string text) = 0;
   // Asks the person a Yes/No question about `session`'s network, No being
   // the default answer; `answered` is called on the user-interface thread

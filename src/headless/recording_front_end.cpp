@@ -263,7 +263,7 @@ void RecordingFrontEnd::ban_entry(const Conversation& channel, std::string entry
   record("ban", channel.options_window.load(), std::move(entry));
 }
 
-void RecordingFrontEnd::replay_debug_log() { record("replay", 0, {}); }
+void RecordingFrontEnd::replay_debug_log(Session&) { record("replay", 0, {}); }
 
 void RecordingFrontEnd::message_box(std::string text) { record("message_box", 0, std::move(text)); }
 

@@ -86,7 +86,7 @@ class RecordingFrontEnd final : public FrontEnd {
   void channel_modes(const Conversation& channel, std::string modes) override;
   void channel_topic(const Conversation& channel, std::string topic) override;
   void ban_entry(const Conversation& channel, std::string entry) override;
-  void replay_debug_log() override;
+  void replay_debug_log(Session& session) override;
   void message_box(std::string text) override;
   void ask_yes_no(Session& session, std::string question,
                   std::function<void(bool)> answered) override;

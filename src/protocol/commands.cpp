@@ -137,8 +137,8 @@ bool cmd_ver(const Command& c, Outgoing& out) {
   return true;
 }
 
-bool cmd_xxdebug(const Command&, Outgoing&) {
-  front_end().replay_debug_log();
+bool cmd_xxdebug(const Command& c, Outgoing&) {
+  front_end().replay_debug_log(c.session);
   return false;
 }
 

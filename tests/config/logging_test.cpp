@@ -455,7 +455,7 @@ TEST(DebugLogMasking, AuthenticatePayloadsAreHidden) {
 // Runs the replay on a thread of its own and waits, generously, for it to
 // end; false when it did not.
 bool replay_ends() {
-  std::packaged_task<void()> task(print_tester);
+  std::packaged_task<void()> task([] { print_tester(session()); });
   std::future<void> done = task.get_future();
   std::thread(std::move(task)).detach();
   return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;

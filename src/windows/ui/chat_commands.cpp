@@ -472,7 +472,7 @@ void chat_command(pm::HWND hwnd, int id) {
       with_selected_nick(hwnd, id);
       break;
     case ids::cmd_debug_replay:
-      if (svc.start_debug_replay) svc.start_debug_replay();
+      if (svc.start_debug_replay) svc.start_debug_replay(session);
       break;
     case ids::cmd_save_positions:
       save_win_pos();

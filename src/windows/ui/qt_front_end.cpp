@@ -246,8 +246,10 @@ class QtFrontEnd final : public FrontEnd {
              pm::LIT_END, 0, std::move(entry));
   }
 
-  void replay_debug_log() override {
-    pm::post(hwndChatDlg, pm::WM_COMMAND, ids::cmd_debug_replay);
+  // The command reaches the network's general window, which starts the
+  // replay for its network.
+  void replay_debug_log(Session& session) override {
+    pm::post(session.conversations.general().window.load(), pm::WM_COMMAND, ids::cmd_debug_replay);
   }
 
   void message_box(std::string text) override { pm::display_message(text); }
