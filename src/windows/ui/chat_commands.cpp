@@ -416,8 +416,7 @@ static void tell_no_target(pm::HWND hwnd) {
   const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
   std::string why = no_target_text;
   why.pop_back();
-  const pm::MRESULT at = pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, why);
-  pm::send(list, pm::LM_SETTOPINDEX, at);
+  pm::send(list, pm::LM_APPENDLINE, 0, 0, why);
 }
 
 void send_typed_line(pm::HWND hwnd, std::string line) {
