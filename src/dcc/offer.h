@@ -18,6 +18,9 @@ struct DccOffer {
   // The network the offer came on (or goes out on); not part of the
   // encoded text. nullptr: the first network.
   Session* network = nullptr;
+  // A file offer's name as the sender gave it, once `file` names the
+  // target instead (a DCC RESUME repeats it); not encoded either.
+  std::string offered{};
 };
 
 // Packs an offer into a message text and back.

@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "dcc/download.h"
+#include "dcc/resume.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/parsed_line.h"
@@ -174,6 +175,16 @@ bool handle_ctcp_request(Session& session, const std::string& nick, const std::s
   if (is_request(text, "CLIENTINFO")) {
     if (check_ctcp_flood(session) == 0)
       answer_with(session, nick, text, "CLIENTINFO", known_requests);
+    return true;
+  }
+  // A peer asking to resume a file we offer (sends need no switch), or
+  // agreeing to resume one it offered (only a resume we asked for counts).
+  if (dcc::is_dcc_request(text, "RESUME")) {
+    if (check_ctcp_flood(session) == 0) dcc::resume_requested(session, nick, text);
+    return true;
+  }
+  if (dcc::is_dcc_request(text, "ACCEPT")) {
+    if (check_ctcp_flood(session) == 0) dcc::accept_arrived(session, nick, text);
     return true;
   }
   // Each kind of offer has its own switch; with it off the offer shows as
