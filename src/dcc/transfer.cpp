@@ -28,14 +28,15 @@ void status(WindowId stat, int item, std::string text) {
   front_end().dcc_status(stat, item, std::move(text));
 }
 
-// Running totals go to the dialog at most every 50 ms, and always at the
-// end: a fast transfer would otherwise queue a message per block.
+// Running totals go to the dialog at most every 100 ms, and always at the
+// end: a fast transfer would otherwise queue a message per block for the
+// user-interface thread.
 class Progress {
  public:
   explicit Progress(WindowId stat) : stat_(stat) {}
   void update(std::uint64_t total) {
     const auto now = std::chrono::steady_clock::now();
-    if (shown_ && now - last_ < std::chrono::milliseconds(50)) {
+    if (shown_ && now - last_ < std::chrono::milliseconds(100)) {
       pending_ = true;
       total_ = total;
       return;
@@ -329,11 +330,15 @@ RecvEnd receive_file(const DccRecvJob& job, int conn, int file) {
   auto broke = [&](int k) {
     return end(failure(k) == Outcome::timed_out ? RecvEnd::timed_out : RecvEnd::broken);
   };
-  // One read takes what the socket holds, up to 64 KiB, and gets one
+  // One read takes what the socket holds, up to 512 KiB, and gets one
   // acknowledgement of the running total: a sender waiting on each block
   // still hears of it at once, and a fast one is not held to a write and
-  // an acknowledgement for every 2 KiB.
-  std::vector<char> buffer(std::size_t(64) * 1024);
+  // an acknowledgement for every few kilobytes. Over loopback the kernel's
+  // copying and page-cache work is nearly all the time a receive takes;
+  // 512 KiB reads need far fewer system calls and acknowledgements than
+  // 64 KiB ones and measured faster than both 64 KiB and 1 MiB reads
+  // (bench/dcc_receivers).
+  std::vector<char> buffer(std::size_t(512) * 1024);
   char* const buf = buffer.data();
   for (;;) {
     const int got = net::recv_some(conn, buf, buffer.size());
