@@ -112,13 +112,18 @@ double mib_per_s(long long bytes, double seconds) {
   return seconds > 0 ? double(bytes) / (1024.0 * 1024.0) / seconds : 0;
 }
 
-// Whether `path` reaches `bytes` within a while (a receiver may still be
-// closing it when the last acknowledgement went out).
-bool has_size(const std::string& path, long long bytes) {
-  return wait_until([&] {
+// The received file once it has `bytes` ("" when it does not within a
+// while): a receiver may still be closing or renaming it (WeeChat's
+// ".part") when the last acknowledgement went out.
+std::string whole_file(const std::function<std::string()>& path, long long bytes) {
+  std::string found;
+  wait_until([&] {
     std::error_code ec;
-    return !path.empty() && fs::file_size(path, ec) == std::uintmax_t(bytes);
+    found = path();
+    return !found.empty() && fs::file_size(found, ec) == std::uintmax_t(bytes);
   }, 20);
+  std::error_code ec;
+  return !found.empty() && fs::file_size(found, ec) == std::uintmax_t(bytes) ? found : "";
 }
 
 // The whole Zolvo client, as the end-to-end tests start it.
@@ -235,12 +240,11 @@ int main(int argc, char** argv) {
     offer(nick, name, s.port());
     take(done);
     t.join();
-    const std::string path = received(name);
-    const bool whole = has_size(path, bytes);
+    const std::string path = whole_file([&] { return received(name); }, bytes);
+    const bool whole = !path.empty();
     std::error_code ec;
-    const std::string held =
-        path.empty() ? "no file" : path + " holds " + std::to_string(fs::file_size(path, ec));
-    if (!path.empty()) fs::remove(path, ec);
+    const std::string held = whole ? "" : received(name).empty() ? "no file" : received(name) + " incomplete";
+    if (whole) fs::remove(path, ec);
     if (seconds < 0 || !whole) {
       std::printf("  %-8s failed (%s)\n", who.c_str(), held.c_str());
       return;
