@@ -16,7 +16,8 @@ import threading
 import time
 
 CHANNEL = "#a11y"
-LINES = [f"probe line {i} from the bot" for i in range(1, 6)]
+# Said to the reader by name, as lines a person wants to hear are.
+LINES = [f"reader: probe line {i} from the bot" for i in range(1, 6)]
 
 
 def free_port():
@@ -107,11 +108,12 @@ def start_client(kind, argv, work, port):
         os.makedirs(home)
         with open(os.path.join(home, "zolvo.ini"), "w") as f:
             f.write(f"server=127.0.0.1:{port}\nnickname=reader\nuserid=reader\n"
-                    "realname=Probe\nauto_connect=no\n")
+                    "realname=Probe\nauto_connect=no\n" + os.environ.get("PROBE_EXTRA", ""))
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         env.pop("QT_QPA_PLATFORM", None)
         return subprocess.Popen([argv[0], "-d", home, f"irc://127.0.0.1:{port}/{CHANNEL}"],
-                                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                env=env, stdout=subprocess.DEVNULL,
+                                stderr=open(os.environ.get("PROBE_LOG", os.devnull), "w"))
     cfg = os.path.join(work, "hexchat")
     os.makedirs(cfg)
     with open(os.path.join(cfg, "hexchat.conf"), "w") as f:
@@ -188,6 +190,11 @@ def main():
             print("a11y-probe: the client never joined", file=sys.stderr)
         time.sleep(2)
         import pyatspi
+        if os.environ.get("PROBE_MONITOR"):
+            a11y = subprocess.check_output(["dbus-send", "--session", "--dest=org.a11y.Bus", "--print-reply=literal",
+                                            "/org/a11y/bus", "org.a11y.Bus.GetAddress"]).decode().strip()
+            subprocess.Popen(["dbus-monitor", "--address", a11y], stdout=open(os.environ["PROBE_MONITOR"], "w"),
+                             stderr=subprocess.DEVNULL)
         app = find_app(pyatspi, {"zolvo", "hexchat"})
         if app is None:
             raise SystemExit("a11y-probe: the client is not on the accessibility bus")
@@ -198,14 +205,15 @@ def main():
         def note(event):
             with lock:
                 try:
-                    src = event.source
-                    if src is None or src.getApplication() != app:
+                    owner = event.host_application
+                    if owner is None or owner.name != app.name:
                         return
-                except Exception:
+                except Exception as e:
+                    print("a11y-probe: an event without its application:", e, file=sys.stderr)
                     return
                 events.append((event.type, str(event.any_data)[:120]))
 
-        kinds = ["object:text-changed:insert", "object:children-changed",
+        kinds = ["object:text-changed", "object:children-changed",
                  "object:announcement", "object:visible-data-changed",
                  "object:property-change:accessible-name"]
         for k in kinds:
@@ -218,9 +226,12 @@ def main():
 
         talker = threading.Thread(target=talk)
         talker.start()
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
         end = time.time() + 11
         while time.time() < end:
-            pyatspi.Registry.pumpQueuedEvents()
+            while context.iteration(False):
+                pass
             time.sleep(0.05)
         talker.join()
         for k in kinds:
