@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 class Session;
 
@@ -26,6 +27,11 @@ struct DccOffer {
 // Packs an offer into a message text and back.
 std::string encode_offer(const DccOffer& offer);
 bool decode_offer(const std::string& text, DccOffer& offer);
+
+// Takes the file name off the front of a DCC request's words (`rest`
+// keeps what follows): a name in double quotes, as irssi and HexChat send
+// names with blanks, is the text between them; otherwise the next word.
+std::string_view take_file_word(std::string_view& rest);
 
 // The hand-off fields: the offer last written (by an incoming offer or a
 // menu command).

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "core/session.h"
+#include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "windows/output.h"
 
@@ -45,15 +46,7 @@ bool is_dcc_request(std::string_view text, std::string_view word) {
 
 bool parse_resume_request(std::string_view text, ResumeRequest& out) {
   std::string_view rest = arguments(text);
-  std::string_view file;
-  if (!rest.empty() && rest.front() == '"') {
-    const std::size_t close = rest.find('"', 1);
-    if (close == std::string_view::npos) return false;
-    file = rest.substr(1, close - 1);
-    rest.remove_prefix(close + 1);
-  } else {
-    file = text::next_word(rest);
-  }
+  const std::string_view file = take_file_word(rest);
   std::uint64_t port = 0, position = 0;
   if (file.empty() || !decimal(text::next_word(rest), port) ||
       !decimal(text::next_word(rest), position) || port > 65535)

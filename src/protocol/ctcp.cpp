@@ -143,7 +143,7 @@ DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool 
   std::string_view rest = text;
   text::next_word(rest);  // the marker word
   text::next_word(rest);  // SEND or CHAT
-  std::string_view file = text::next_word(rest);
+  std::string_view file = is_send ? take_file_word(rest) : text::next_word(rest);
   // The closing marker after a last word is no part of the name.
   file = file.substr(0, file.find('\x01'));
   if (!file.empty()) {

@@ -134,16 +134,21 @@ ExistingFileAnswer resume_it(const std::string&, bool can_resume) {
 }
 
 TEST_P(DccInteropTest, ResumesAReceive) {
-  const std::string bytes = random_file(peer_->dir() + "/partial.bin", 1'100'000, 12);
+  // The name has a blank: irssi offers it in quotes (and is asked to resume
+  // it in quotes), WeeChat as "partial_file.bin".
+  const bool irssi = std::string(GetParam()) == "irssi";
+  const std::string offered = irssi ? "partial file.bin" : "partial_file.bin";
+  const std::string bytes = random_file(peer_->dir() + "/partial file.bin", 1'100'000, 12);
   std::filesystem::create_directories(dir_ + "/downloads");
-  const std::string target = dir_ + "/downloads/partial.bin";
+  const std::string target = dir_ + "/downloads/" + offered;
   write_to_file(target, bytes.substr(0, 333'333));
   set_existing_file_hook(resume_it);
-  peer_->command("/dcc send zolvotest " + peer_->dir() + "/partial.bin");
+  const std::string path = peer_->dir() + "/partial file.bin";
+  peer_->command("/dcc send zolvotest " + (irssi ? "\"" + path + "\"" : path));
   ASSERT_TRUE(wait_until([&] { return last_dialog() != 0; }, 30)) << scrollback();
   pm::send(last_dialog(), pm::WM_COMMAND, ids::DID_OK);
   ASSERT_TRUE(wait_shown(general_,
-                         "DCC RECEIVE from " + peer_->nick() + " file partial.bin is complete", 1,
+                         "DCC RECEIVE from " + peer_->nick() + " file " + offered + " is complete", 1,
                          60))
       << scrollback() << peer_->log();
   set_existing_file_hook(nullptr);
