@@ -473,6 +473,8 @@ void dcc_send_thread(DccSendJob job) {
   }
   const Watch watch(cancel, conn.fd);
   net::set_deadline(conn.fd, job.idle_timeout);
+  // A resumed send counts from where the peer's file stops.
+  if (job.resume_at > 0) status(job.stat, dcc_item::count, std::to_string(job.resume_at));
   status(job.stat, dcc_item::count, "Complete Connect");
   Fd file(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) {
@@ -541,6 +543,8 @@ void dcc_recv_thread(DccRecvJob job) {
                                         static_cast<unsigned long long>(job.resume_from)));
       return;
     }
+    // The count starts at what the file holds.
+    status(job.stat, dcc_item::count, std::to_string(job.resume_from));
   }
 
   Fd conn(net::make_stream_socket());

@@ -91,6 +91,7 @@ struct TransferView {
   QLabel* rate = nullptr;
   std::uint64_t size = 0;
   std::uint64_t first_total = 0;
+  std::uint64_t last_total = 0;  // a resumed receive shows its start before it connects
   std::chrono::steady_clock::time_point first{};
   bool counting = false;
 };
@@ -129,6 +130,7 @@ void show_total(pm::HWND hwnd, std::uint64_t total) {
     v.first = now;
     v.first_total = total;
   }
+  v.last_total = total;
   if (v.bar && v.size > 0) v.bar->setValue(int(std::min<std::uint64_t>(total, v.size) * 1000 / v.size));
   const double seconds = std::chrono::duration<double>(now - v.first).count();
   if (v.rate && seconds > 0) {
@@ -154,11 +156,12 @@ void status_arrived(pm::HWND hwnd, int item, const std::string& text) {
   if (item == dcc_item::size)
     if (std::optional<std::uint64_t> n = number(text)) transfer_views()[hwnd].size = *n;
   if (item == dcc_item::count && text == "Complete Connect") {
-    // The clock for the speed starts with the connection.
+    // The clock for the speed starts with the connection, and counts from
+    // what the file held then (a resumed receive).
     TransferView& v = transfer_views()[hwnd];
     v.counting = true;
     v.first = std::chrono::steady_clock::now();
-    v.first_total = 0;
+    v.first_total = v.last_total;
   }
   if (item == dcc_item::count)
     if (std::optional<std::uint64_t> n = number(text)) show_total(hwnd, *n);
