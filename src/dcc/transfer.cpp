@@ -134,7 +134,7 @@ class OfferRecord {
   ~OfferRecord() { take(); }
   OfferRecord(const OfferRecord&) = delete;
   OfferRecord& operator=(const OfferRecord&) = delete;
-  std::uint64_t take() const {
+  std::uint64_t take() {
     if (taken_) return 0;
     taken_ = true;
     return resumes_.take_offer(port_);
@@ -143,7 +143,7 @@ class OfferRecord {
  private:
   dcc::DccResumes& resumes_;
   int port_;
-  mutable bool taken_ = false;
+  bool taken_ = false;
 };
 
 // Waits until sock can be read (a listening socket: a peer is there, or
@@ -438,7 +438,7 @@ void dcc_send_thread(DccSendJob job) {
   }
   status(job.stat, dcc_item::size, std::to_string(size));
   // Recorded before it goes out, so that a quick RESUME finds it.
-  const OfferRecord record(network_of(job).dcc_resumes, job.nick, offered_name(job.path), port,
+  OfferRecord record(network_of(job).dcc_resumes, job.nick, offered_name(job.path), port,
                            std::uint64_t(size));
   send_offer(job, port, size);
 
