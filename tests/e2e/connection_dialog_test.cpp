@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <fstream>
 
 #include "config/settings.h"
+#include "config/ui/connection_dialog.h"
 #include "core/client.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
@@ -40,14 +45,14 @@ class ConnectionDialogE2E : public ClientFixture {
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] {
       for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || w->windowTitle() != "Connection Information") continue;
-        const pm::HWND dlg = pm::handle_of(w);
-        pm::set_dlg_item_text(dlg, ids::ctl_conn_server, server);
-        pm::set_dlg_item_text(dlg, ids::ctl_conn_nick, nick);
-        pm::set_dlg_item_text(dlg, ids::ctl_conn_realname, "Dialog User");
-        pm::set_dlg_item_text(dlg, ids::ctl_conn_userid, "");
+        auto* dlg = qobject_cast<ConnectionDialog*>(w);
+        if (!dlg || !dlg->isVisible() || dlg->windowTitle() != "Connection Information") continue;
+        dlg->server()->setEditText(QString::fromStdString(server));
+        dlg->nick()->setText(QString::fromStdString(nick));
+        dlg->real_name()->setText("Dialog User");
+        dlg->user_id()->clear();
         filled = true;
-        pm::send(dlg, pm::WM_COMMAND, ids::DID_OK);
+        QTest::mouseClick(dlg->ok_button(), Qt::LeftButton);
       }
     });
     timer.start(50);
