@@ -11,6 +11,7 @@
 #include "windows/pm.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/text_codec.h"
 
 class DialogTest : public UiFixture {
  protected:
@@ -34,6 +35,19 @@ class DialogTest : public UiFixture {
     return -1;
   }
   std::vector<std::string> items(int id) { return pm::list_items(pm::window_from_id(dlg_, id)); }
+
+  // The fields of a dialog written as a Qt class, as bytes.
+  static std::string text(const QLineEdit* field) { return encode_typed(field->text()); }
+  static std::string text(const QComboBox* field) { return encode_typed(field->currentText()); }
+  static void type(QLineEdit* field, const std::string& t) { field->setText(QString::fromStdString(t)); }
+  static void type(QComboBox* field, const std::string& t) { field->setEditText(QString::fromStdString(t)); }
+  static int limit(const QLineEdit* field) { return field->maxLength(); }
+  static int limit(const QComboBox* field) { return field->lineEdit()->maxLength(); }
+  static std::vector<std::string> items(const QComboBox* list) {
+    std::vector<std::string> all;
+    for (int i = 0; i < list->count(); ++i) all.push_back(encode_typed(list->itemText(i)));
+    return all;
+  }
 
   std::string settings_file() {
     std::ifstream in(dir_ + "/zolvo.ini");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QTest>
 #include <QFontInfo>
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +14,7 @@
 #include "config/hooks.h"
 #include "config/ui/fonts.h"
 #include "config/ui/general_window.h"
+#include "config/ui/setup_dialog.h"
 #include "dialog_fixture.h"
 #include "resources/ids.h"
 #include "windows/ui/chat_commands.h"
@@ -144,15 +148,32 @@ TEST_F(FontsTest, MenuCommandsOpenTheDialogs) {
   install_config_dialogs();
   write_settings("nickname=me\n");
   const pm::HWND general_hwnd = general()->window.load();
+  const auto open_dialogs = [] {
+    std::vector<QDialog*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (qobject_cast<SetupDialog*>(w) || qobject_cast<Setup2Dialog*>(w)))
+        open.push_back(qobject_cast<QDialog*>(w));
+    return open;
+  };
   chat_command(general_hwnd, ids::cmd_setup);
-  const pm::HWND first = hwndSetupDlg;
-  EXPECT_EQ(pm::query_window_text(first), "Setup Options");
-  EXPECT_TRUE(pm::widget_of(first)->isVisible());
+  ASSERT_EQ(open_dialogs().size(), 1u);
+  QPointer<QDialog> first = open_dialogs().front();
+  EXPECT_EQ(first->windowTitle(), "Setup Options");
+  chat_command(general_hwnd, ids::cmd_setup);
   chat_command(general_hwnd, ids::cmd_setup2);
-  EXPECT_EQ(pm::query_window_text(hwndSetupDlg), "Setup 2");
-  EXPECT_TRUE(pm::is_window(first));
-  pm::destroy_window(first);
-  pm::destroy_window(hwndSetupDlg);
+  EXPECT_EQ(open_dialogs().size(), 3u);
+  // Escape dismisses a dialog, and it is gone.
+  QTest::keyClick(first, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  for (QDialog* d : open_dialogs()) {
+    if (d->windowTitle() == "Setup 2") continue;
+    EXPECT_EQ(d->windowTitle(), "Setup Options");
+    d->reject();
+  }
+  ASSERT_EQ(open_dialogs().size(), 1u);
+  EXPECT_EQ(open_dialogs().front()->windowTitle(), "Setup 2");
+  open_dialogs().front()->reject();
 
   std::string seen;
   QTimer timer;

@@ -25,7 +25,6 @@
 #include "windows/ui/chat_windows.h"
 
 CommandServices command_services;
-pm::HWND hwndSetupDlg = 0;
 pm::HWND hwndDccDlg = 0;
 
 namespace {
@@ -364,8 +363,7 @@ void connect_command(Session& session) {
   if (!session.conversations.head()) return;
   const ConnectionTarget target = how_to_connect(session);
   if (!target.session || !command_services.connection) return;
-  connection_target = target;
-  pm::dialog_box(hwndFrame, command_services.connection, ids::dlg_connection);
+  command_services.connection(target);
 }
 
 void disconnect_command(Session& session) {
@@ -500,7 +498,7 @@ void chat_command(pm::HWND hwnd, int id) {
       if (svc.change_font) svc.change_font(hwnd);
       break;
     case ids::cmd_setup:
-      if (svc.setup) hwndSetupDlg = open_modeless(svc.setup, ids::dlg_setup);
+      if (svc.setup) svc.setup();
       break;
     case ids::cmd_stop_scroll:
       toggle_stop_scroll(conversation_of_window(hwnd));
@@ -530,7 +528,7 @@ void chat_command(pm::HWND hwnd, int id) {
       url_window();
       break;
     case ids::cmd_setup2:
-      if (svc.setup2) hwndSetupDlg = open_modeless(svc.setup2, ids::dlg_setup2);
+      if (svc.setup2) svc.setup2();
       break;
     case ids::cmd_colors:
       if (svc.colors) pm::dialog_box(hwndFrame, svc.colors, ids::dlg_colors);

@@ -6,9 +6,11 @@
 
 #include "windows/pm.h"
 
+class QDialog;
 class Session;
 
 struct Conversation;
+struct ConnectionTarget;
 
 // Carries out command `id` (the low 16 bits of a WM_COMMAND) for the chat
 // window hwnd. Unknown ids do nothing. User-interface thread.
@@ -40,10 +42,12 @@ struct CommandServices {
   pm::WindowProc task_list = nullptr;        // window list and URL list
   void (*add_tasklst_items)(pm::HWND list) = nullptr;
   pm::WindowProc channel_options = nullptr;
-  pm::WindowProc setup = nullptr;
-  pm::WindowProc setup2 = nullptr;
+  // Open a fresh Setup or Setup 2 dialog, modeless.
+  QDialog* (*setup)() = nullptr;
+  QDialog* (*setup2)() = nullptr;
   pm::WindowProc dcc_send = nullptr;
-  pm::WindowProc connection = nullptr;       // modal
+  // Runs the connection dialog modally for the network it names.
+  void (*connection)(ConnectionTarget target) = nullptr;
   pm::WindowProc colors = nullptr;           // modal
   // Runs the channel search criteria dialog; true when the user confirmed.
   bool (*ask_channel_search)(Session& session) = nullptr;
@@ -58,6 +62,5 @@ struct CommandServices {
 };
 extern CommandServices command_services;
 
-// Dialogs opened last by the commands (0 when none).
-extern pm::HWND hwndSetupDlg;
+// The DCC dialog opened last by the commands (0 when none).
 extern pm::HWND hwndDccDlg;
