@@ -319,23 +319,21 @@ TEST_F(ChatCommandTest, JoinChannelAsksForTheName) {
   answer_entry("#zolvo", "OK");
   command(general(), ids::cmd_join_channel);
   EXPECT_EQ(sent(), "JOIN #zolvo\r\n");
-  EXPECT_EQ(szNick, "#zolvo");
   EXPECT_NE(session().conversations.find("#zolvo"), nullptr);
 }
 
-// Cancelling the entry dialog does nothing, whatever an earlier answer
-// left behind.
+// Cancelling the entry dialog does nothing, whatever an earlier answer was.
 TEST_F(ChatCommandTest, CancelledEntryDialogsChangeNothing) {
   connect();
+  answer_entry("earlier", "OK");
+  command(general(), ids::cmd_private_chat);
+  ASSERT_NE(session().conversations.find("earlier"), nullptr);
   for (int id : {ids::cmd_join_channel, ids::cmd_private_chat, ids::cmd_dcc_chat}) {
     SCOPED_TRACE(id);
-    szNick = "#earlier";
     answer_entry("#typed", "Cancel");
     command(general(), id);
-    EXPECT_EQ(szNick, "#earlier");
     EXPECT_EQ(sent(), "");
     EXPECT_EQ(session().conversations.find("#typed"), nullptr);
-    EXPECT_EQ(session().conversations.find("#earlier"), nullptr);
   }
 }
 
@@ -346,8 +344,7 @@ TEST_F(ChatCommandTest, EntryDialogShowsThePromptAndKeeps31Characters) {
     QTest::keyClick(dlg->findChild<QLineEdit*>(), Qt::Key_Return);
   });
   command(general(), ids::cmd_private_chat);
-  EXPECT_EQ(szNick, std::string(31, 'k'));
-  Conversation* rec = session().conversations.find(szNick);
+  Conversation* rec = session().conversations.find(std::string(31, 'k'));
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->window.load(), 0u);
 }

@@ -21,6 +21,7 @@
 #include "windows/output.h"
 #include "windows/pm.h"
 #include "windows/registry.h"
+#include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
 
 namespace {
@@ -70,6 +71,7 @@ ConnectionDialog::ConnectionDialog(ConnectionTarget target, QWidget* parent)
       user_id_(limited_field(this)),
       tls_(new QCheckBox(QStringLiteral("TLS"), this)) {
   setWindowTitle(QStringLiteral("Connection Information"));
+  pm::fit_to_title(this);
   password_->setEchoMode(QLineEdit::Password);
   auto* form = dialog_form();
   form->addRow(QStringLiteral("IRC Server"), server_);
@@ -86,6 +88,8 @@ ConnectionDialog::ConnectionDialog(ConnectionTarget target, QWidget* parent)
   connect(buttons, &QDialogButtonBox::accepted, this, &ConnectionDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &ConnectionDialog::reject);
   auto* layout = new QVBoxLayout(this);
+  // Never smaller than every label and button needs, whatever the screen.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->addLayout(form);
   layout->addWidget(buttons);
 

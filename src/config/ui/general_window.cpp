@@ -39,7 +39,7 @@ void install_config_dialogs() {
   command_services.connection = run_connection_dialog;
   command_services.setup = open_setup;
   command_services.setup2 = open_setup2;
-  command_services.colors = ColorDlgProc;
+  command_services.colors = run_colors_dialog;
   command_services.change_font = change_font;
 }
 

@@ -23,6 +23,7 @@
 #include "net/sockets.h"
 #include "protocol/connection.h"
 #include "protocol/pass_line.h"
+#include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
 
 namespace {
@@ -130,6 +131,7 @@ const Message messages[] = {
 
 SetupDialog::SetupDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Setup Options"));
+  pm::fit_to_title(this);
   Fields& f = fields_;
   Boxes& b = boxes_;
   f.servers = list_field(this, int(text::server_text_cap));
@@ -204,6 +206,8 @@ SetupDialog::SetupDialog(QWidget* parent) : QDialog(parent) {
   columns->addLayout(left_column);
   columns->addLayout(right_column);
   auto* layout = new QVBoxLayout(this);
+  // Never smaller than every label and button needs, whatever the screen.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->addLayout(columns);
   ok_ = ok_row(this, layout);
   fill();
@@ -381,6 +385,7 @@ void store_flood_field(const QLineEdit* field, std::atomic<int>& value) {
 
 Setup2Dialog::Setup2Dialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Setup 2"));
+  pm::fit_to_title(this);
   Fields& f = fields_;
   boxes_.log_channel = new QCheckBox(QStringLiteral("Enable Channel Logging"), this);
   boxes_.log_private = new QCheckBox(QStringLiteral("Enable Private Logging"), this);
@@ -406,6 +411,8 @@ Setup2Dialog::Setup2Dialog(QWidget* parent) : QDialog(parent) {
   labelled_row(flood, "in", f.flood_interval, {unit("seconds, then deny")});
   labelled_row(flood, "CTCPs for", f.flood_pause, {unit("seconds")});
   auto* layout = new QVBoxLayout(this);
+  // Never smaller than every label and button needs, whatever the screen.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->addLayout(form);
   layout->addWidget(group("CTCP Flood Protection", flood));
   ok_ = ok_row(this, layout);

@@ -378,19 +378,22 @@ void disconnect_command(Session& session) {
 // ---- the general window's menu -------------------------------------------------
 
 void ask_private_chat(Session& session) {
-  if (!ask_entry("Enter Nickname") || szNick.empty()) return;
-  open_chat_window(session, filtered_out(szNick));
+  const std::optional<std::string> nick = ask_entry("Enter Nickname");
+  if (!nick || nick->empty()) return;
+  open_chat_window(session, filtered_out(*nick));
 }
 
 void ask_dcc_chat(Session& session) {
   // With no name a DCC chat would start on the general window's record.
-  if (!ask_entry("Enter Nickname") || szNick.empty()) return;
-  dcc_chat_with(session, szNick);
+  const std::optional<std::string> nick = ask_entry("Enter Nickname");
+  if (!nick || nick->empty()) return;
+  dcc_chat_with(session, *nick);
 }
 
 void ask_join(Session& session) {
-  if (!ask_entry("Enter Channel name") || szNick.empty()) return;
-  write_to_server(0, session.conversations.head(), "/JOIN " + szNick);
+  const std::optional<std::string> channel = ask_entry("Enter Channel name");
+  if (!channel || channel->empty()) return;
+  write_to_server(0, session.conversations.head(), "/JOIN " + *channel);
 }
 
 void away(Session& session) {
@@ -531,7 +534,7 @@ void chat_command(pm::HWND hwnd, int id) {
       if (svc.setup2) svc.setup2();
       break;
     case ids::cmd_colors:
-      if (svc.colors) pm::dialog_box(hwndFrame, svc.colors, ids::dlg_colors);
+      if (svc.colors) svc.colors();
       break;
     case ids::cmd_back:
       write_to_server(0, session.conversations.head(), "/AWAY");

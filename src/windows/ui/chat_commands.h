@@ -48,7 +48,7 @@ struct CommandServices {
   pm::WindowProc dcc_send = nullptr;
   // Runs the connection dialog modally for the network it names.
   void (*connection)(ConnectionTarget target) = nullptr;
-  pm::WindowProc colors = nullptr;           // modal
+  void (*colors)() = nullptr;  // modal
   // Runs the channel search criteria dialog; true when the user confirmed.
   bool (*ask_channel_search)(Session& session) = nullptr;
   void (*change_font)(pm::HWND chat) = nullptr;

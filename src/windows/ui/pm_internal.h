@@ -77,9 +77,6 @@ std::vector<Window*> forget_window(HWND hwnd);
 MRESULT deliver(HWND hwnd, Msg& msg);
 int screen_width();
 int screen_height();
-// The width a top-level window needs to show `title` whole beside the
-// window manager's buttons, from the real font's metrics.
-int title_width(const QString& title);
 // Shows a top-level window without taking activation or focus.
 void show_behind(QWidget* widget);
 

@@ -93,6 +93,8 @@ int screen_height() {
   return screen ? screen->geometry().height() : 768;
 }
 
+}  // namespace detail
+
 int title_width(const QString& title) {
   // Title bars usually draw in a bold face of about the application's
   // size; room for an icon and three buttons, each about a line high and
@@ -102,6 +104,8 @@ int title_width(const QString& title) {
   const QFontMetrics fm(font);
   return fm.horizontalAdvance(title) + fm.height() * 6 + 24;
 }
+
+namespace detail {
 
 int screen_width() {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -347,6 +351,32 @@ int query_sys_value(SysValue which) {
 Swp query_task_size_pos() { return {screen_width() / 8, screen_height() / 4, 400, 50}; }
 
 void set_message_box_hook(MessageBoxHook hook) { message_box_hook = hook; }
+
+namespace {
+// Follows a window's title changes with its least width.
+class TitleFit : public QObject {
+ public:
+  explicit TitleFit(QWidget* window) : QObject(window) {
+    window->installEventFilter(this);
+    fit(window);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::WindowTitleChange || e->type() == QEvent::Show)
+      fit(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  // Shown at the size its contents ask for, then widened where the title
+  // needs more.
+  static void fit(QWidget* window) {
+    const int need = title_width(window->windowTitle());
+    if (window->isVisible() && window->width() < need) window->resize(need, window->height());
+  }
+};
+}  // namespace
+
+void fit_to_title(QWidget* window) { new TitleFit(window); }
 
 void fit_message_box(QMessageBox& box) {
   // The box sizes itself from its text alone and would cut a longer title;

@@ -44,6 +44,13 @@ std::vector<std::string> list_items(HWND list);
 // Widens a message box so that its whole title shows (also for tests).
 void fit_message_box(QMessageBox& box);
 
+// The width a top-level window needs to show `title` whole beside the
+// window manager's buttons, from the real font's metrics.
+int title_width(const QString& title);
+// Keeps a top-level window of the program's own at least as wide as its
+// title needs, now and whenever the title changes.
+void fit_to_title(QWidget* window);
+
 // Posted messages still waiting for delivery (benchmarks).
 std::size_t queued_messages();
 
