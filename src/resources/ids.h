@@ -26,6 +26,7 @@ enum : std::uint32_t {
   msg_line_shown = 1640,    // mp1 bit 1: a highlight, bit 2: a private message; text: the line
   msg_networks_changed = 1641,  // titles follow the networks connected and their names
   msg_members_changed = 1642,   // text: a channel whose people's marks or details changed
+  msg_channel_options = 1650,   // to Channel Options: the replies to its queries (four in a row)
 };
 
 // action codes carried in the first parameter

@@ -8,6 +8,7 @@
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "dcc/offer.h"
+#include "lists/ui/task_list.h"
 #include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
 
@@ -418,7 +419,8 @@ TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {
 }
 
 TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
-  command_services.task_list = plain_list_proc;
+  command_services.window_list = open_window_list;
+  command_services.show_list_window = show_list_window;
   const pm::Swp kept = taskswp;
   taskswp = {28, 30, 400, 500};  // roomy enough: kept as saved
   command(general(), ids::cmd_windows);

@@ -334,14 +334,6 @@ ChannelListWindow* channel_list_window(pm::HWND hwnd) {
 
 // ---- helpers of the other list windows --------------------------------------------
 
-void fit_list(pm::HWND hwnd, int cx, int cy) {
-  const int bx = pm::query_sys_value(pm::SysValue::CxSizeBorder);
-  const int by = pm::query_sys_value(pm::SysValue::CySizeBorder);
-  // The list fills the window inside its borders: the title bar is the
-  // window manager's, outside this area.
-  pm::set_control_pos(hwnd, ids::ctl_list, {bx, by, cx - 2 * bx, cy - 2 * by});
-}
-
 void restore_main_frame() {
   pm::set_window_pos(hwndFrame, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
 }

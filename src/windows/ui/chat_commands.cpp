@@ -252,20 +252,15 @@ void channel_options(Conversation* rec) {
   pm::HWND opt = rec->options_window.load();
   if (opt == 0) {
     if (command_services.channel_options) {
-      opt = open_modeless(command_services.channel_options, ids::dlg_chanopt);
+      opt = command_services.channel_options(*rec);
       rec->options_window.store(opt);
       pm::set_window_text(opt, filtered_in(rec->name));
     }
   } else {
-    pm::post(pm::window_from_id(opt, ids::ctl_ban_list), pm::LM_DELETEALL);
     bring_back(opt);
   }
   // Posted, so that the replies to the queries below set them afresh.
-  if (opt != 0)
-    for (int box : {ids::ctl_mode_secret, ids::ctl_mode_moderated, ids::ctl_mode_no_outside,
-                    ids::ctl_mode_topic_ops, ids::ctl_mode_invite, ids::ctl_mode_limit,
-                    ids::ctl_mode_private})
-      pm::post(pm::window_from_id(opt, box), pm::BM_SETCHECK, 0);
+  if (opt != 0 && command_services.forget_channel_options) command_services.forget_channel_options(opt);
   const char* name = rec->name.c_str();
   write_to_server(0, rec, text::format("/MODE %s", name));
   write_to_server(0, rec, text::format("/MODE %s b", name));
@@ -310,34 +305,20 @@ void list_channels(Session& session) {
   write_to_server(0, session.conversations.head(), "/LIST");
 }
 
-// A list window comes where it was, never too small for its title and a
-// dozen lines.
-constexpr int list_window_rows = 12;
-void show_list_window(pm::HWND dlg, const pm::Swp& saved) {
-  pm::set_window_pos(dlg, pm::roomy_for_list(dlg, ids::ctl_list, list_window_rows, saved),
-                     pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
-}
-
 void window_list() {
   if (TaskLstDlg != 0) {
     pm::destroy_window(TaskLstDlg);
     TaskLstDlg = 0;
   }
-  if (!command_services.task_list) return;
-  TaskLstDlg = pm::load_dialog(hwndFrame, command_services.task_list, ids::dlg_list);
-  if (command_services.add_tasklst_items) command_services.add_tasklst_items(TaskLstDlg);
-  pm::set_window_text(TaskLstDlg, "Window List");
-  show_list_window(TaskLstDlg, taskswp);
+  if (!command_services.window_list) return;
+  TaskLstDlg = command_services.window_list();
+  if (command_services.show_list_window) command_services.show_list_window(TaskLstDlg, taskswp);
 }
 
 void url_window() {
-  if (!command_services.task_list) return;
-  const pm::HWND url = open_url_list([] {
-    const pm::HWND made = pm::load_dialog(hwndFrame, command_services.task_list, ids::dlg_list);
-    pm::set_window_text(made, "URL List");
-    return made;
-  });
-  show_list_window(url, addrswp);
+  if (!command_services.url_list) return;
+  const pm::HWND url = open_url_list(command_services.url_list);
+  if (command_services.show_list_window) command_services.show_list_window(url, addrswp);
 }
 
 // ---- the server connection -------------------------------------------------

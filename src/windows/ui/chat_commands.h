@@ -39,9 +39,17 @@ struct CommandServices {
   pm::HWND (*channel_list)() = nullptr;
   // Opens a channel's "Who is here" window; its handle.
   pm::HWND (*who_is_here)(Conversation& channel) = nullptr;
-  pm::WindowProc task_list = nullptr;        // window list and URL list
+  // Open a fresh Window List or URL List, not yet shown; its handle.
+  pm::HWND (*window_list)() = nullptr;
+  pm::HWND (*url_list)() = nullptr;
+  // Refills an open Window List.
   void (*add_tasklst_items)(pm::HWND list) = nullptr;
-  pm::WindowProc channel_options = nullptr;
+  // Shows a list window at its saved place, big enough for a dozen lines.
+  void (*show_list_window)(pm::HWND window, const pm::Swp& saved) = nullptr;
+  // Opens and shows a channel's Channel Options; its handle.
+  pm::HWND (*channel_options)(Conversation& channel) = nullptr;
+  // Before a Channel Options' queries go out again, it forgets the replies.
+  void (*forget_channel_options)(pm::HWND options) = nullptr;
   // Open a fresh Setup or Setup 2 dialog, modeless.
   QDialog* (*setup)() = nullptr;
   QDialog* (*setup2)() = nullptr;

@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "core/client.h"
+#include "lists/ui/channel_options.h"
 #include "resources/ids.h"
 #include "windows/pm.h"
 #include "windows/output.h"
@@ -198,29 +199,15 @@ class QtFrontEnd final : public FrontEnd {
   }
 
   void channel_modes(WindowId options, std::string modes) override {
-    static const struct {
-      char letter;
-      int box;
-    } boxes[] = {{'s', 611}, {'m', 602}, {'n', 614}, {'t', 613},
-                 {'i', 612}, {'p', 615}, {'l', 603}};
-    for (const auto& b : boxes)
-      if (modes.find(b.letter) != std::string::npos)
-        pm::post(pm::window_from_id(options, b.box), pm::BM_SETCHECK, 1);
-    if (modes.find('l') == std::string::npos) return;
-    // The limit is the word after the modes.
-    std::string_view rest = modes;
-    text::next_word(rest);
-    pm::post(options, ids::msg_set_item_text, ids::ctl_limit_field, 0,
-             std::string(text::next_word(rest)));
+    post_channel_modes(options, std::move(modes));
   }
 
   void channel_topic(WindowId options, std::string topic) override {
-    pm::post(options, ids::msg_set_item_text, ids::ctl_title_field, 0, std::move(topic));
+    post_channel_topic(options, std::move(topic));
   }
 
   void ban_entry(WindowId options, std::string entry) override {
-    pm::post(pm::window_from_id(options, ids::ctl_ban_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
-             std::move(entry));
+    post_ban_entry(options, std::move(entry));
   }
 
   void replay_debug_log() override {
