@@ -21,6 +21,7 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/remote_windows.h"
+#include "windows/ui/accessibility.h"
 #include "windows/ui/nick_follow.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
@@ -259,6 +260,7 @@ int zolvo_main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(ZOLVO_APP_ID);
   QApplication::setWindowIcon(QIcon::fromTheme(ZOLVO_APP_ID));
   pm::initialize();
+  accessibility::install();
   init_startup();
   if (!create_main_frame()) {
     DisplayMessage("Could Not Create Main Window");
