@@ -62,10 +62,8 @@ enum : std::uint32_t {
   LM_SEARCHSTRING = 0x016B,  // mp1 = LSS_*, mp2 = LIT_FIRST or start index; text
   LM_QUERYTOPINDEX = 0x016C,
   LM_DELETEALL = 0x016E,
-  // entry fields and check boxes
+  // entry fields
   EM_SETTEXTLIMIT = 0x0143,  // mp1 = characters
-  BM_SETCHECK = 0x0125,      // mp1 = 1 / 0
-  BM_QUERYCHECK = 0x0124,
   // the program's own messages start here (resources/ids.h)
   WM_USER = 0x1000,
 };
@@ -182,10 +180,6 @@ Swp query_window_pos(HWND hwnd);
 // Moves a control inside its dialog (x, y from the dialog's lower left).
 void set_control_pos(HWND dlg, int id, const Swp& pos);
 Swp query_control_pos(HWND dlg, int id);
-
-// `pos` grown where needed so that the dialog shows its whole title and
-// `rows` lines of its list box `list_id`, by the real font's measures.
-Swp roomy_for_list(HWND dlg, int list_id, int rows, const Swp& pos);
 
 enum class SysValue { CxSizeBorder, CySizeBorder, CxScreen, CyScreen };
 int query_sys_value(SysValue which);

@@ -31,13 +31,11 @@ class TaskListTest : public ListFixture {
   }
 };
 
-pm::MRESULT plain_dialog(pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }
-
 TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
   Conversation* b = open_window("#b");
   Conversation* alice = open_window("alice");
   Conversation* a = open_window("#a");
-  const pm::HWND dcc = pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_entry);
+  const pm::HWND dcc = pm::adopt_window(new QWidget());
   add_dcc_dialog(session(), dcc_record_name("bob"), dcc);
   command(general(), ids::cmd_windows);
   EXPECT_EQ(lines(window_list()), (std::vector<std::string>{"Zolvo", "#b", "alice", "#a", "DCC - bob"}));

@@ -387,8 +387,6 @@ TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
 
 // ---- list windows ------------------------------------------------------------------------
 
-pm::MRESULT plain_list_proc(pm::HWND hwnd, pm::Msg& msg) { return pm::def_dlg_proc(hwnd, msg); }
-
 TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   connect();
   int opened = 0;
@@ -396,7 +394,7 @@ TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   count = &opened;
   command_services.who_is_here = [](Conversation&) {
     ++*count;
-    return pm::load_dialog(hwndFrame, plain_list_proc, ids::dlg_entry);
+    return pm::adopt_window(new QWidget());
   };
   Conversation* chan = open_window("#who");
   command(chan, ids::cmd_who_is_here);

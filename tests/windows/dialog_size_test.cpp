@@ -13,6 +13,7 @@
 #include "config/ui/connection_dialog.h"
 #include "config/ui/fonts.h"
 #include "config/ui/setup_dialog.h"
+#include "lists/ui/channel_list_window.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "support/ui_fixture.h"
@@ -72,6 +73,7 @@ std::vector<std::unique_ptr<QDialog>> form_dialogs() {
   made.push_back(std::make_unique<SetupDialog>());
   made.push_back(std::make_unique<Setup2Dialog>());
   made.push_back(std::make_unique<ColorsDialog>());
+  made.push_back(std::make_unique<ChannelSearchDialog>());
   return made;
 }
 
@@ -99,7 +101,7 @@ TEST_F(DialogTexts, ButtonsSayOKAndRangesTakeOneDash) {
       if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
         expect_spelt(w->property("text").toString().toStdString());
   }
-  for (int id : {ids::dlg_prodinfo, ids::dlg_channel_search, ids::dlg_dcc_send}) {
+  for (int id : {ids::dlg_prodinfo, ids::dlg_dcc_send}) {
     SCOPED_TRACE(id);
     const res::Dialog* d = res::find_dialog(id);
     ASSERT_NE(d, nullptr);

@@ -1,12 +1,12 @@
 #pragma once
-// The list windows: the channel search dialog, the Window List and the URL
-// List, and the Channel Options dialog (the Channel List and "Who is here"
-// have headers of their own).
+// What the list windows share with the rest of the program: the channel
+// search, the task switcher's entry, the URL List's opener and their
+// registration with the chat window commands. Each window has a header of
+// its own (channel_list_window.h, who_is_here.h, task_list.h,
+// channel_options.h).
 #include <string>
 
 #include "windows/pm.h"
-
-pm::MRESULT EntSearchProc(pm::HWND hwnd, pm::Msg& msg);
 
 // Runs the channel search dialog modally; true when the user confirmed it.
 class Session;

@@ -243,8 +243,6 @@ void set_window_text(HWND hwnd, const std::string& t) {
     w->widget->setWindowTitle(q);
   else if (auto* e = dynamic_cast<QLineEdit*>(w->widget))
     e->setText(q);
-  else if (auto* c = dynamic_cast<QComboBox*>(w->widget))
-    c->setEditText(q);
   else if (auto* l = dynamic_cast<QLabel*>(w->widget))
     l->setText(q);
   else if (auto* b = dynamic_cast<QAbstractButton*>(w->widget))
@@ -257,7 +255,6 @@ std::string query_window_text(HWND hwnd) {
   if (w->kind == Kind::Dialog || w->kind == Kind::Widget)
     return encode_typed(w->widget->windowTitle());
   if (auto* e = dynamic_cast<QLineEdit*>(w->widget)) return encode_typed(e->text());
-  if (auto* c = dynamic_cast<QComboBox*>(w->widget)) return encode_typed(c->currentText());
   if (auto* l = dynamic_cast<QLabel*>(w->widget)) return encode_typed(l->text());
   if (auto* b = dynamic_cast<QAbstractButton*>(w->widget)) return encode_typed(b->text());
   return {};
@@ -310,21 +307,6 @@ void set_control_pos(HWND dlg, int id, const Swp& pos) {
   if (!d || !c) return;
   c->widget->setGeometry(pos.x, d->widget->height() - pos.y - pos.cy, std::max(pos.cx, 0),
                          std::max(pos.cy, 0));
-}
-
-Swp roomy_for_list(HWND dlg, int list_id, int rows, const Swp& pos) {
-  Window* d = find(dlg);
-  Window* list = find(window_from_id(dlg, list_id));
-  if (!d || !list) return pos;
-  const QFontMetrics fm(list->widget->font());
-  // A list row is a line of text with a little room above and below; the
-  // window's own frame and the borders around the list come on top.
-  const int border = query_sys_value(SysValue::CySizeBorder);
-  const int frame = d->widget->frameGeometry().height() - d->widget->height();
-  Swp roomy = pos;
-  roomy.cx = std::max(pos.cx, title_width(d->widget->windowTitle()));
-  roomy.cy = std::max(pos.cy, rows * (fm.height() + 4) + 4 * border + frame);
-  return roomy;
 }
 
 Swp query_control_pos(HWND dlg, int id) {
