@@ -229,6 +229,7 @@ TEST_F(ConnectionDialogTest, AServerPickedFromTheListFillsItsFields) {
   // The first is shown at opening, its password in the hidden field.
   EXPECT_EQ(text(d.server()), "secret.net:+6697");
   EXPECT_EQ(text(d.password()), "hunter2");
+  EXPECT_TRUE(d.tls()->isChecked());
   d.server()->setCurrentIndex(1);
   emit d.server()->activated(1);
   EXPECT_EQ(text(d.server()), "plain.net");

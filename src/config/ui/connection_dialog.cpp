@@ -111,19 +111,21 @@ Session& ConnectionDialog::shown_session() const {
 // reaches the session before OK, so Cancel changes nothing.
 void ConnectionDialog::show_identity() {
   const Session& session = shown_session();
-  if (!session.server_host.get().empty()) {
-    show_text(server_, session.server_host.get());
-  } else if (server_->count() > 0) {
-    // The first server of the list, its password in the password field.
-    show_text(server_, encode_typed(server_->itemText(0)));
-    const ServerEntry first = split_server_entry(
-        split_entry_nick(encode_typed(server_->itemData(0, entry_role).toString())).entry);
-    show_text(password_, first.password);
-  }
   const std::string port = session.server_port.get().empty() ? looked_up(session.server_port, "port")
                                                              : session.server_port.get();
   tls_->setChecked(wants_tls(port));
   show_text(port_, without_tls_mark(port));
+  if (!session.server_host.get().empty()) {
+    show_text(server_, session.server_host.get());
+  } else if (server_->count() > 0) {
+    // The first server of the list, its password in the password field
+    // and the TLS box as its port says.
+    show_text(server_, encode_typed(server_->itemText(0)));
+    const ServerEntry first = split_server_entry(
+        split_entry_nick(encode_typed(server_->itemData(0, entry_role).toString())).entry);
+    show_text(password_, first.password);
+    if (first.has_port) tls_->setChecked(wants_tls(first.port));
+  }
   show_text(nick_, session.nick.get().empty() ? looked_up(session.nick, "nickname") : session.nick.get());
   show_text(real_name_, looked_up(session.real_name, "realname"));
   show_text(user_id_, looked_up(session.user_id, "userid"));

@@ -173,9 +173,7 @@ namespace {
 // A colour's combo box: every name, sorted; the current colour's name as
 // its text (none for no colour set).
 QComboBox* colour_choice(QWidget* parent, int current) {
-  auto* choice = new QComboBox(parent);
-  choice->setEditable(true);
-  choice->setInsertPolicy(QComboBox::NoInsert);
+  QComboBox* choice = list_field(parent, int(color_name_cap));
   std::vector<std::string> names;
   for (const ColorEntry& e : color_table) names.push_back(text::cut(e.name, color_name_cap));
   std::sort(names.begin(), names.end());
