@@ -143,7 +143,6 @@ MRESULT def_dlg_proc(HWND hwnd, Msg& msg);
 
 // Dialogs from the tables in resources/, by template id.
 HWND load_dialog(HWND owner, WindowProc proc, int template_id);       // modeless
-MRESULT dialog_box(HWND owner, WindowProc proc, int template_id);     // modal
 void dismiss_dialog(HWND dlg, MRESULT result);
 void destroy_window(HWND hwnd);
 

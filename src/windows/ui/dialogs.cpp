@@ -399,41 +399,16 @@ HWND load_dialog(HWND, WindowProc proc, int template_id) {
   return h;
 }
 
-MRESULT dialog_box(HWND owner, WindowProc proc, int template_id) {
-  HWND h = load_dialog(owner, proc, template_id);
-  Window* w = find(h);
-  if (!w) return 0;
-  QEventLoop loop;
-  // A dialog that ended while it was being initialised is never shown.
-  if (!w->dismissed) {
-    w->modal_loop = &loop;
-    w->widget->setWindowModality(Qt::ApplicationModal);
-    w->widget->show();
-    loop.exec();
-  }
-  MRESULT result = 0;
-  if (Window* still = find(h)) {
-    result = still->result;
-    still->modal_loop = nullptr;
-  }
-  destroy_window(h);
-  return result;
-}
-
 void dismiss_dialog(HWND dlg, MRESULT result) {
   Window* w = find(dlg);
   if (!w) return;
-  w->result = result;
-  w->dismissed = true;
   w->widget->hide();
-  if (w->modal_loop) w->modal_loop->quit();
 }
 
 void destroy_window(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w) return;
   for (auto& [id, timer] : w->timers) timer->stop();
-  if (w->modal_loop) w->modal_loop->quit();
   QWidget* widget = w->widget;
   for (Window* gone : forget_window(hwnd)) delete gone;
   if (widget) {

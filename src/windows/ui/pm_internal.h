@@ -2,7 +2,6 @@
 // Shared by the files of the platform layer (pm_qt.cpp, post_queue.cpp,
 // controls.cpp, dialogs.cpp); nothing else includes it.
 #include <QAbstractItemView>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 #include <functional>
@@ -29,9 +28,6 @@ struct Window {
   LineModel* model = nullptr;         // a scrollback's lines
   QAbstractItemView* view = nullptr;  // a scrollback's ScrollbackView
   TopIndexed* top = nullptr;          // the same view
-  QEventLoop* modal_loop = nullptr;
-  MRESULT result = 0;
-  bool dismissed = false;  // dismissed already, maybe before its modal loop ran
   std::unordered_map<int, QTimer*> timers;
   // A list box whose items live elsewhere answers its messages here.
   std::function<MRESULT(Msg&)> list_handler;

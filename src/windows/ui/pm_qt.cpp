@@ -199,11 +199,6 @@ HWND adopt_window(QWidget* window, std::function<MRESULT(Msg&)> handler) {
   return handle;
 }
 
-int dialog_template(HWND dlg) {
-  Window* w = find(dlg);
-  return w && w->kind == Kind::Dialog ? w->id : 0;
-}
-
 std::vector<std::string> list_items(HWND list) {
   std::vector<std::string> items;
   Window* w = find(list);

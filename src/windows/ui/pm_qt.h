@@ -35,9 +35,6 @@ HWND adopt_window(QWidget* window, std::function<MRESULT(Msg&)> handler = {});
 // to a window procedure.
 void popup_menu(QWidget* owner, int menu_id, QPoint at, std::function<void(int)> chosen);
 
-// The template id a dialog was loaded from; 0 for any other window.
-int dialog_template(HWND dlg);
-
 // The text of every item of a list box, in order (tests, copying).
 std::vector<std::string> list_items(HWND list);
 
