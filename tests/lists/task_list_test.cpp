@@ -119,6 +119,24 @@ TEST_F(TaskListTest, DoubleClickRestoresTheChosenWindow) {
   EXPECT_EQ(TaskLstDlg.load(), 0u);
 }
 
+// Without a mouse: the list takes the keyboard on its first line, Enter
+// brings that window up, Escape closes the list.
+TEST_F(TaskListTest, TheWindowListWorksFromTheKeyboard) {
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_MINIMIZE);
+  command(general(), ids::cmd_windows);
+  QListWidget* list = window_list()->list();
+  QApplication::processEvents();
+  EXPECT_EQ(list->currentRow(), 0);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_FALSE(pm::widget_of(hwndChatDlg)->isMinimized());
+  QWidget* window = window_list();
+  window->activateWindow();
+  QApplication::processEvents();
+  QTest::keyClick(list, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(TaskLstDlg.load(), 0u);
+}
+
 TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
   pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
   Conversation* first = open_window("#first");

@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "core/client.h"
+#include "lists/ui/list_keys.h"
 #include "lists/ui/list_windows.h"
 #include "lists/window_list.h"
 #include "resources/ids.h"
@@ -49,6 +50,8 @@ TaskListWindow::TaskListWindow(Kind kind) : kind_(kind), list_(new QListWidget(t
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->installEventFilter(this);
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { activate_selection(); });
+  list_->setAccessibleName(kind == Kind::windows ? QStringLiteral("Windows")
+                                                 : QStringLiteral("Addresses"));
   if (kind == Kind::addresses) {
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -59,6 +62,14 @@ TaskListWindow::TaskListWindow(Kind kind) : kind_(kind), list_(new QListWidget(t
                      });
     });
   }
+  // Escape closes it; the URL List's menu comes with the Menu key too.
+  std::function<void()> menu_key;
+  if (kind == Kind::addresses)
+    menu_key = [this] {
+      if (QListWidgetItem* current = list_->currentItem())
+        emit list_->customContextMenuRequested(list_->visualItemRect(current).center());
+    };
+  give_list_keys(this, list_, menu_key);
   pm::fit_to_title(this);
 }
 

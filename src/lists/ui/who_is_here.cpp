@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QShortcut>
 #include <QPalette>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -12,6 +11,7 @@
 
 #include "core/client.h"
 #include "core/session.h"
+#include "lists/ui/list_keys.h"
 #include "lists/ui/list_windows.h"
 #include "protocol/commands.h"
 #include "resources/ids.h"
@@ -187,12 +187,7 @@ WhoIsHereWindow::WhoIsHereWindow(Conversation& channel)
   // From the keyboard: Enter opens a private conversation, the Menu key
   // or Shift+F10 the Nick Options, Escape closes.
   view_->installEventFilter(this);
-  auto* close_key = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  QObject::connect(close_key, &QShortcut::activated, this, &QWidget::close);
-  for (const QKeySequence& key : {QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)}) {
-    auto* menu_key = new QShortcut(key, this);
-    QObject::connect(menu_key, &QShortcut::activated, this, [this] { menu_for_current(); });
-  }
+  give_list_keys(this, view_, [this] { menu_for_current(); });
   resize(320, 300);
   refresh();
 }
@@ -247,15 +242,6 @@ bool WhoIsHereWindow::eventFilter(QObject* watched, QEvent* e) {
     }
   }
   return QWidget::eventFilter(watched, e);
-}
-
-// Opened, it takes the keyboard on its first person, so that Tab, the
-// arrows and Enter work at once.
-void WhoIsHereWindow::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  if (!view_->currentIndex().isValid() && model_->rowCount() > 0)
-    view_->setCurrentIndex(model_->index(0, 0));
-  view_->setFocus(Qt::OtherFocusReason);
 }
 
 void WhoIsHereWindow::run_command(int id, int row) {

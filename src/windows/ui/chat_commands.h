@@ -57,6 +57,8 @@ struct CommandServices {
   // Runs the connection dialog modally for the network it names.
   void (*connection)(ConnectionTarget target) = nullptr;
   void (*colors)() = nullptr;  // modal
+  // Opens the Network List for the window's network.
+  void (*network_list)(Session& session) = nullptr;
   // Runs the channel search criteria dialog; true when the user confirmed.
   bool (*ask_channel_search)(Session& session) = nullptr;
   void (*change_font)(pm::HWND chat) = nullptr;
