@@ -244,6 +244,15 @@ TEST_F(ConnectionDialogTest, AServerPickedFromTheListFillsItsFields) {
   type(d.nick(), "nicky");
   EXPECT_FALSE(press_ok());
   EXPECT_EQ(session().own_entry.get(), "secret.net:+6697:hunter2");
+  // A server without a port picked after one with a password does not take
+  // that password along.
+  ConnectionDialog& again = open();
+  for (int pick : {0, 2}) {
+    again.server()->setCurrentIndex(pick);
+    emit again.server()->activated(pick);
+  }
+  EXPECT_EQ(text(again.server()), "bare.net");
+  EXPECT_EQ(text(again.password()), "");
 }
 
 // OK stays in the dialog, naming the field, for a port that is none or

@@ -137,11 +137,12 @@ void ConnectionDialog::take_list_entry(int index) {
   if (index < 0) return;
   const std::string entry = encode_typed(server_->itemData(index, entry_role).toString());
   const ServerEntry server = split_server_entry(split_entry_nick(entry).entry);
+  // Another server's password never goes along.
+  show_text(password_, server.password);
   if (!server.has_port) return;
   show_text(server_, server_entry_text(server.host, "", ""));
   tls_->setChecked(wants_tls(server.port));
   show_text(port_, without_tls_mark(server.port));
-  show_text(password_, server.password);
 }
 
 // The port as typed: after the host, else in the Port field.
