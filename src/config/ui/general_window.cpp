@@ -19,6 +19,7 @@
 #include "windows/ui/main_frame.h"
 #include "windows/ui/placement.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/one_window.h"
 
 pm::Swp taskswp{28, 30, 127, 162};
 pm::Swp addrswp{68, 30, 167, 162};
@@ -49,6 +50,7 @@ pm::HWND make_general_window(Session& session) {
   const bool first = &session == &client().session();
   const pm::HWND general = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
   pm::load_menu_bar(general, ids::menu_main);
+  if (one_window::enabled()) one_window::dock(general, session, true);
   // A later network's window opens beside the first one's, not on it.
   const bool placed = read_position("general_window");
   pm::Swp at = swp;
