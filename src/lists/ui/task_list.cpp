@@ -14,6 +14,7 @@
 #include "lists/ui/list_windows.h"
 #include "lists/window_list.h"
 #include "resources/ids.h"
+#include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/clipboard.h"
 #include "windows/ui/pm_qt.h"
@@ -87,6 +88,10 @@ pm::HWND TaskListWindow::window_at(int row) const {
 void TaskListWindow::add_line(const std::string& line, pm::HWND window) {
   auto* item = new QListWidgetItem(decode_for_display(line));
   item->setData(window_role, QVariant::fromValue(uint(window)));
+  // The unread marker, said in words.
+  const QLatin1String marker(unseen_marker);
+  if (item->text().startsWith(marker))
+    item->setData(Qt::AccessibleTextRole, item->text().mid(marker.size()) + QStringLiteral(", new lines"));
   list_->addItem(item);
 }
 

@@ -132,8 +132,10 @@ void follow_for_screen_readers(pm::HWND window) {
   accessibility::follow_chat_window(widget, scrollback, input, [window] {
     const Conversation* rec = conversation_of_window(window);
     if (!rec) return accessibility::About{};
-    if (rec->name.empty()) return accessibility::About{decode_for_display(network_name(rec->session)), false};
-    return accessibility::About{decode_for_display(rec->name), !rec->is_channel()};
+    const QByteArray own = QByteArray::fromStdString(rec->session.nick.get());
+    if (rec->name.empty())
+      return accessibility::About{decode_for_display(network_name(rec->session)), false, own};
+    return accessibility::About{decode_for_display(rec->name), !rec->is_channel(), own};
   });
 }
 
