@@ -8,6 +8,7 @@
 
 #include "resources/ids.h"
 #include "windows/registry.h"
+#include "windows/ui/one_window.h"
 #include "windows/ui/pm_qt.h"
 
 namespace {
@@ -36,20 +37,25 @@ void open_menu_bar(pm::HWND window) {
 }
 
 // From the scrollback to the input line and back.
+// From the input line to the lines, then (in the one window) the people
+// and the tree of conversations, and round again.
 void next_part(pm::HWND window) {
   QWidget* input = part(window, ids::ctl_input);
   QWidget* lines = part(window, ids::ctl_scrollback);
   if (!input || !lines) return;
-  if (!input->hasFocus()) {
-    input->setFocus(Qt::TabFocusReason);
-    return;
+  QList<QWidget*> parts{input, lines};
+  parts += one_window::side_parts(pm::widget_of(window));
+  int at = 0;
+  while (at < parts.size() && !parts[at]->hasFocus()) ++at;
+  QWidget* to = parts[at < parts.size() ? (at + 1) % parts.size() : 0];
+  if (to == lines) {
+    // Reading back starts at the newest line.
+    auto* view = qobject_cast<QAbstractItemView*>(lines);
+    if (view && view->model() && view->selectionModel() && view->model()->rowCount() > 0)
+      view->selectionModel()->setCurrentIndex(view->model()->index(view->model()->rowCount() - 1, 0),
+                                              QItemSelectionModel::NoUpdate);
   }
-  // Reading back starts at the newest line.
-  auto* view = qobject_cast<QAbstractItemView*>(lines);
-  if (view && view->model() && view->selectionModel() && view->model()->rowCount() > 0)
-    view->selectionModel()->setCurrentIndex(view->model()->index(view->model()->rowCount() - 1, 0),
-                                            QItemSelectionModel::NoUpdate);
-  lines->setFocus(Qt::TabFocusReason);
+  to->setFocus(Qt::TabFocusReason);
 }
 
 void on_key(QWidget* w, const QKeySequence& key, std::function<void()> act) {
