@@ -25,6 +25,7 @@
 #include "model/network.h"
 #include "protocol/ignore.h"
 #include "protocol/ircv3.h"
+#include "protocol/typing.h"
 #include "windows/registry.h"
 
 class Transport;
@@ -114,6 +115,7 @@ class Session {
   model::NetworkModel model;
   // Echoes, labels and batches of the IRCv3 capabilities in effect.
   Ircv3State ircv3;
+  TypingNotices typing;  // who types where, and the user's own notices
   IgnoreList ignore_list;
 
   // The reader adopts and drops its socket under this lock, and a

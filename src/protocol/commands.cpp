@@ -13,6 +13,7 @@
 #include "dcc/chat_link.h"
 #include "protocol/connection.h"
 #include "protocol/ircv3.h"
+#include "protocol/typing.h"
 #include "protocol/ignore.h"
 #include "protocol/leaving.h"
 #include "protocol/long_lines.h"
@@ -930,6 +931,8 @@ void write_line(int flag, Conversation* win, std::string line, Remember remember
   // remembered either.
   line.resize(up_to_line_break(line).size());
   if (line.empty()) return;
+  // The input line is empty again: a typing notice ends with the line.
+  if (flag == 0 && remember == Remember::yes && win) typing_line_sent(*win, line);
   Outgoing out;
   if (!interpret(flag, win, line, out, remember, reading)) return;
   deliver(flag, win, out, flag == 0 && remember == Remember::yes);

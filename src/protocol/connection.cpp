@@ -26,6 +26,7 @@
 #include "net/sockets.h"
 #include "net/tls.h"
 #include "protocol/transforms.h"
+#include "protocol/typing.h"
 #include "net/transport.h"
 #include "core/session.h"
 #include "windows/features.h"
@@ -103,9 +104,17 @@ void report_loss(Session& session, unsigned id, const std::string& why) {
   front_end().connection_lost(session);
 }
 
+// How long a quiet server leaves the reader waiting before what runs on
+// time gets its turn.
+constexpr int quiet_tick_ms = 1000;
+
 // One receive; returns the byte count, or -1 once the connection has ended.
+// What runs on time (typing indicators running out, lines held for a
+// history) runs between receives, and every second the server is quiet.
 int recv_from_server(Session& session, unsigned id, Transport& link, char* buf,
                      std::size_t cap) {
+  timed_work(session);
+  while (!link.readable_within(quiet_tick_ms)) timed_work(session);
   int n = link.receive(buf, cap);
   if (n <= 0) {
     close_own_socket(session, link);
@@ -202,6 +211,7 @@ void read_thread(Session& session, unsigned id) {
       },
       [&session](const std::set<std::string>& enabled) { session.model.set_capabilities(enabled); });
   register_user(session, negotiation);
+  typing_forget_all(session);
   LineCutter::run(
       [&session, id, &link](char* buf, std::size_t cap) {
         return recv_from_server(session, id, *link, buf, cap);
@@ -218,6 +228,8 @@ void read_thread(Session& session, unsigned id) {
         if (session.reconnect_attempt.load() != 0 && session.registered.load() == 1)
           session.reconnect_attempt.store(0);
       });
+  // Nobody is seen typing on a connection that has gone.
+  typing_forget_all(session);
 }
 
 // ---- choosing a server ---------------------------------------------------------------------

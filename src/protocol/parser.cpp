@@ -21,6 +21,7 @@
 #include "protocol/parsed_line.h"
 #include "protocol/tags.h"
 #include "protocol/transforms.h"
+#include "protocol/typing.h"
 #include "windows/features.h"
 #include "windows/output.h"
 #include "core/front_end.h"
@@ -313,6 +314,7 @@ LineEnd on_privmsg(Session& session, const ParsedLine& p) {
   if (!p.has_param(1)) return parse_error(session, 8, p);
   if (line_batch.type == "chathistory") return history_line(session, p, event::MessageKind::privmsg);
   if (is_me(session, p.nick)) return own_message(session, p, event::MessageKind::privmsg);
+  typing_ended(session, p.nick, target);
   const std::string said = p.text_from(1);
   if (handle_ctcp_request(session, p.nick_text(), said)) return LineEnd::at_once;
   if (is_me(session, target)) return private_message(session, p, said);
@@ -329,6 +331,7 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
   if (!p.has_param(1)) return parse_error(session, 10, p);
   if (line_batch.type == "chathistory") return history_line(session, p, event::MessageKind::notice);
   if (is_me(session, p.nick)) return own_message(session, p, event::MessageKind::notice);
+  typing_ended(session, p.nick, target);
   const std::string said = p.text_from(1);
   // The answer to the user's own CTCP PING.
   switch (handle_ping_answer(session, p.nick_text(), said, p.error_text())) {
@@ -396,7 +399,10 @@ LineEnd on_part(Session& session, const ParsedLine& p) {
   if (channel.empty()) return parse_error(session, 15, p);
   const bool me = is_me(session, p.nick);
   if (me) sync_own_nick(session);
-  if (p.has_nick()) session.model.part(channel, p.nick);
+  if (p.has_nick()) {
+    typing_ended(session, p.nick, channel);
+    session.model.part(channel, p.nick);
+  }
   Conversation* rec = record_of(session, channel);
   // The window stays with its scrollback; closing it now sends no PART,
   // and /JOIN typed there goes back in.
@@ -448,7 +454,10 @@ LineEnd on_kick(Session& session, const ParsedLine& p) {
   std::string_view kicked = p.param(1);
   const bool me = is_me(session, kicked);
   if (me) sync_own_nick(session);
-  if (!kicked.empty()) session.model.kick(channel, kicked);
+  if (!kicked.empty()) {
+    typing_ended(session, kicked, channel);
+    session.model.kick(channel, kicked);
+  }
   Conversation* rec = record_of(session, channel);
   routing::show_event(session, event::Kick{source_of(p), str(channel), str(kicked),
                                            trimmed_param(p, 2), me});
@@ -484,6 +493,7 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
   // Without both names there is nothing to follow: an empty name would
   // match the first entry of every list.
   const bool follow = p.has_nick() && !new_nick.empty();
+  if (follow) typing_ended_everywhere(session, p.nick);
   std::vector<std::string> channels;
   if (follow) channels = session.model.nick_change(p.nick, new_nick);
   if (follow && me) session.nick.set(new_nick);
@@ -498,7 +508,10 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
 
 LineEnd on_quit(Session& session, const ParsedLine& p) {
   std::vector<std::string> channels;
-  if (p.has_nick()) channels = session.model.quit(p.nick);
+  if (p.has_nick()) {
+    typing_ended_everywhere(session, p.nick);
+    channels = session.model.quit(p.nick);
+  }
   if (line_batch.type == "netsplit") {
     for (const std::string& channel : channels)
       session.ircv3.note_mass_change(line_batch.ref, channel, p.nick_text());
@@ -542,9 +555,18 @@ LineEnd on_setname(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-// TAGMSG carries tags alone (such as +typing): nothing to show as a line.
 // ACK answers a labeled command that had no reply.
 LineEnd nothing_shown(Session&, const ParsedLine&) { return LineEnd::notify_check; }
+
+// TAGMSG carries tags alone: a typing notice shows as the window's passing
+// indicator, never as a line. One from a history is long past.
+LineEnd on_tagmsg(Session& session, const ParsedLine& p) {
+  if (line_batch.type == "chathistory" || !p.has_nick()) return LineEnd::notify_check;
+  std::string_view typing = p.message.tag("+typing");
+  if (typing.empty()) typing = p.message.tag("+draft/typing");
+  typing_heard(session, p.nick, p.param(0), typing);
+  return LineEnd::notify_check;
+}
 
 // BATCH +ref type [params] opens a batch, BATCH -ref ends it. The lines of
 // a netsplit or netjoin are said once per channel as the batch ends.
@@ -599,7 +621,7 @@ constexpr CommandHandler command_handlers[] = {
     {"INVITE", on_invite},   {"KICK", on_kick},     {"TOPIC", on_topic},
     {"NICK", on_nick},       {"QUIT", on_quit},     {"AWAY", on_away},
     {"ACCOUNT", on_account}, {"CHGHOST", on_chghost}, {"SETNAME", on_setname},
-    {"TAGMSG", nothing_shown}, {"ACK", nothing_shown}, {"BATCH", on_batch},
+    {"TAGMSG", on_tagmsg}, {"ACK", nothing_shown}, {"BATCH", on_batch},
     {"FAIL", on_standard_reply}, {"WARN", on_standard_reply}, {"NOTE", on_standard_reply},
 };
 
@@ -612,6 +634,8 @@ LineEnd dispatch(Session& session, const ParsedLine& p) {
 }
 
 }  // namespace
+
+void timed_work(Session& session) { typing_timed_work(session); }
 
 void parse_msg(Session& session, std::string& line) {
   if (line.empty()) return;

@@ -116,4 +116,19 @@ TEST_F(ScriptedIrcv3, EveryCapabilityOfferedIsTakenAndHandled) {
   ::tzset();
 }
 
+// A typing indicator runs out on time though the server says nothing
+// more: the reader looks at the clock while it waits.
+TEST_F(ScriptedIrcv3, TypingRunsOutWhileTheServerIsQuiet) {
+  ScriptedServer server;
+  connect(server);
+  Conversation* chan = open_window("#c");
+  server.send(":srv CAP * LS :message-tags\r\n");
+  ASSERT_TRUE(server.wait_for(registration + "CAP REQ :message-tags\r\n"));
+  server.send(":srv CAP n ACK :message-tags\r\n:srv 001 n :Welcome\r\n:n!u@h JOIN #c\r\n"
+              "@+typing=active :bob!b@h TAGMSG #c\r\n");
+  ASSERT_TRUE(wait_until([&] { return fe->typing(chan->window.load()) == std::vector<std::string>{"bob"}; }));
+  zclock::advance(6);
+  EXPECT_TRUE(wait_until([&] { return fe->typing(chan->window.load()).empty(); }));
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include "windows/completion.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/ui/typing_strip.h"
 
 pm::Swp swp{0, 0, 400, 50};
 pm::WindowProc chat_window_proc = nullptr;
@@ -108,6 +109,7 @@ pm::HWND make_chat_window(Conversation& rec, Opener by) {
   }
   pm::set_window_text(hwnd, chat_title(&rec));
   pm::send(pm::window_from_id(hwnd, ids::ctl_input), pm::EM_SETTEXTLIMIT, input_limit);
+  follow_typing(hwnd);
   pm::set_window_pos(hwnd, {}, show);
 
   // The width comes from the window as placed.

@@ -15,6 +15,8 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/pm_internal.h"
+#include "windows/ui/typing_strip.h"
 #include "config/ui/general_window.h"
 
 namespace {
@@ -150,6 +152,19 @@ class QtFrontEnd final : public FrontEnd {
   void nick_changed(Session& session, std::string old_nick, std::string new_nick) override {
     pm::post(hwndFrame, ids::msg_nick_changed, 0, network_param(session),
              old_nick + " " + new_nick);
+  }
+
+  void typing_changed(Session& session, std::string conversation,
+                      std::vector<std::string> typists) override {
+    // By the network's id: the call may outlive the network.
+    const std::uint32_t id = session.id();
+    auto show = [id, conversation = std::move(conversation), typists = std::move(typists)] {
+      if (Session* s = client().session_by_id(id)) show_typing(*s, conversation, typists);
+    };
+    if (pm::on_ui_thread())
+      show();
+    else
+      pm::detail::call_on_ui_thread(std::move(show));
   }
 
   void connection_lost(Session& session) override {
