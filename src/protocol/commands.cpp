@@ -704,6 +704,18 @@ bool asks_for_replies(const std::string& word) {
   return false;
 }
 
+// Who or what a WHO, WHOIS or WHOWAS asks about: the nickname of
+// "WHOIS [server] nick", the mask or channel of "WHO mask"; none for the
+// other commands.
+std::string question_subject(const std::string& word, std::string_view args) {
+  const bool whois = text::iequals(word, "WHOIS");
+  if (!whois && !text::iequals(word, "WHO") && !text::iequals(word, "WHOWAS")) return {};
+  std::string_view first = text::next_word(args);
+  if (!whois) return std::string(first);
+  const std::string_view second = text::next_word(args);
+  return std::string(second.empty() ? first : second);
+}
+
 Session& session_of(Conversation* win) { return win ? win->session : client().session(); }
 
 Command split_command(int flag, Conversation* win, const std::string& line) {
@@ -746,7 +758,8 @@ bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& o
   Command c = split_command(flag, win, line);
   if (flag == 0 && run_alias(c.word, c.args, win)) return false;
   if (remember == Remember::yes && asks_for_replies(c.word))
-    c.session.note_asked(win ? std::string_view(win->name) : std::string_view());
+    c.session.note_asked(win ? std::string_view(win->name) : std::string_view(),
+                         question_subject(c.word, c.args));
   const BuiltIn* b = find_built_in(c.word);
   // The server closes the connection after a QUIT: that loss was asked for.
   if (text::iequals(c.word, "QUIT")) c.session.quit_requested.store(true);

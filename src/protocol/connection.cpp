@@ -17,6 +17,7 @@
 #include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
+#include "protocol/ircv3.h"
 #include "net/ident.h"
 #include "net/line_cutter.h"
 #include "protocol/parsed_line.h"
@@ -506,9 +507,14 @@ void rejoin_channels(Session& session, int flag) {
   // The replies to these carry the host name under which the server sees
   // this user: the local address for DCC offers, found afresh.
   session.dcc_local_addr.store(0);
+  // Labeled where the server labels replies: nobody waits for them, and
+  // they show nothing even while the person waits for a WHOIS of theirs.
   const std::string nick = session.nick.get();
-  send_by_program(general, "/WHO " + nick);
-  send_by_program(general, "/WHOIS " + nick);
+  for (const char* lookup : {"WHO ", "WHOIS "}) {
+    const std::string line = unasked_label_prefix(session) + lookup + nick;
+    if (settings().debug_log.load() == 1) write_debug_log(line);
+    send_server_line(session, line);
+  }
 }
 
 void disconnect_from_server(Session& session) {

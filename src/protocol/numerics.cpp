@@ -54,6 +54,14 @@ Conversation* reply_place(const Session& session) {
   return general_or_top(session, settings().default_to_top);
 }
 
+// The same for a reply about `subject` (a WHOIS or WHO line): the window
+// of a question only when the question was about it.
+Conversation* reply_place_about(const Session& session, std::string_view subject) {
+  if (Conversation* labeled = labeled_window()) return labeled;
+  if (Conversation* asked = session.reply_window_about(subject)) return asked;
+  return general_or_top(session, settings().default_to_top);
+}
+
 bool is_numeric(std::string_view command) {
   return command.size() == 3 && std::isdigit(static_cast<unsigned char>(command[0])) &&
          std::isdigit(static_cast<unsigned char>(command[1])) &&
@@ -86,12 +94,18 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-// A reply about the user's own nickname that nobody asked for: the WHO and
-// WHOIS the client sends itself after registration, for its address.
-bool own_lookup(const Session& session, const ParsedLine& p) {
-  return text::iequals(p.param(1), session.nick.get()) && !labeled_window() &&
-         !session.reply_window();
+// A reply nobody asked for: to the WHO and WHOIS the client sends itself
+// after registration, for its address. Known by their label where the
+// server labels replies; otherwise a reply about the user's own nickname
+// while no question of the person's was about it.
+bool own_lookup(const Session& session, std::string_view about, std::string_view also = {}) {
+  if (labeled_unasked()) return true;
+  if (labeled_window()) return false;
+  if (!session.model.same_name(about, session.nick.get())) return false;
+  return !session.reply_window_about(about) && (also.empty() || !session.reply_window_about(also));
 }
+
+bool own_lookup(const Session& session, const ParsedLine& p) { return own_lookup(session, p.param(1)); }
 
 // The lines of a WHOIS reply without a form of their own (operator,
 // account, real host, modes, secure connection) as a sentence about the
@@ -103,7 +117,7 @@ LineEnd whois_sentence(Session& session, const ParsedLine& p) {
   if (own_lookup(session, p)) return LineEnd::notify_check;
   std::string said = trimmed(p.param(p.param_count() - 1));
   for (std::size_t i = 2; i + 1 < p.param_count(); ++i) said += " " + str(p.param(i));
-  show(reply_place(session), text::format("<%s> %s\n", nick.c_str(), trimmed(said).c_str()));
+  show(reply_place_about(session, nick), text::format("<%s> %s\n", nick.c_str(), trimmed(said).c_str()));
   return LineEnd::notify_check;
 }
 
@@ -268,7 +282,7 @@ LineEnd whois_user(Session& session, const ParsedLine& p) {
   if (lacks_any({nick, user, host})) return show_other_line(session, p);
   discover_local_address(session, nick, host);
   if (own_lookup(session, p)) return LineEnd::notify_check;
-  show(reply_place(session), text::format("<%s> is %s@%s %s\n", nick.c_str(),
+  show(reply_place_about(session, nick), text::format("<%s> is %s@%s %s\n", nick.c_str(),
                                                     user.c_str(), host.c_str(), name.c_str()));
   return LineEnd::notify_check;
 }
@@ -283,7 +297,7 @@ LineEnd whois_server(Session& session, const ParsedLine& p) {
   const std::string about = text::skip_blanks(info).empty()
                                 ? std::string()
                                 : " (" + trimmed(info) + ")";
-  show(reply_place(session),
+  show(reply_place_about(session, nick),
        text::format("<%s> is on server %s%s\n", nick.c_str(), server.c_str(), about.c_str()));
   return LineEnd::notify_check;
 }
@@ -294,7 +308,7 @@ LineEnd whois_channels(Session& session, const ParsedLine& p) {
   std::string channels = p.param_count() > 2 ? trimmed(p.text_from(2)) : std::string();
   if (lacks_any({nick, channels})) return show_other_line(session, p);
   if (own_lookup(session, p)) return LineEnd::notify_check;
-  show(reply_place(session),
+  show(reply_place_about(session, nick),
        text::format("<%s> is on channels %s\n", nick.c_str(), channels.c_str()));
   return LineEnd::notify_check;
 }
@@ -311,7 +325,7 @@ LineEnd whois_idle(Session& session, const ParsedLine& p) {
                                            : (idle + " seconds").c_str());
   if (const std::optional<long long> signon = plain_number(p.param(3)))
     shown += ", signed on " + local_date(*signon);
-  show(reply_place(session), shown + "\n");
+  show(reply_place_about(session, nick), shown + "\n");
   return LineEnd::notify_check;
 }
 
@@ -355,14 +369,16 @@ LineEnd away_reply(Session& session, const ParsedLine& p) {
   std::string nick = p.has_param(1) ? str(p.param(1)) + " " : std::string();
   std::string message = p.param_count() > 2 ? p.text_from(p.param_count() - 1) : std::string();
   if (message.size() <= 2) return LineEnd::notify_check;
+  // The user's own away message, in the reply to the client's own WHOIS.
+  if (p.has_param(1) && own_lookup(session, p)) return LineEnd::notify_check;
   // The server repeats it for every line sent to them: said once while
   // they stay away with that message, unless the person asked (WHOIS).
-  if (!labeled_window() && !session.reply_window() &&
+  if (!labeled_window() && !session.reply_window_about(p.param(1)) &&
       !session.ircv3.away_news(session.model.fold(p.param(1)), message))
     return LineEnd::notify_check;
   // Said where the person talks to them when that window is open.
   Conversation* rec = p.has_param(1) ? session.conversations.find(p.param(1)) : nullptr;
-  if (!rec || rec->window.load() == 0) rec = session.reply_window();
+  if (!rec || rec->window.load() == 0) rec = session.reply_window_about(p.param(1));
   show(rec ? rec : session.conversations.head(),
        text::format("**%s is away**  %s \n", nick.c_str(), message.c_str()));
   return LineEnd::notify_check;
@@ -449,10 +465,9 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
       real_name.find_first_not_of("0123456789") == blank)
     real_name.remove_prefix(blank + 1);
   session.model.who_reply(channel, nick, user, host, p.param(6), real_name);
-  // The client's own WHO of itself after registration.
-  if (channel == "*" && text::iequals(nick, session.nick.get()) && !labeled_window() &&
-      !session.reply_window())
-    return LineEnd::notify_check;
+  // The client's own WHO of itself after registration: the server may
+  // name any channel of the user's in it.
+  if (own_lookup(session, nick, channel)) return LineEnd::notify_check;
   print_who(record_or_general(session, channel),
             text::format("%s %s   %s@%s %s\n", nick.c_str(), flags.c_str(), user.c_str(),
                          host.c_str(), tail.c_str()));

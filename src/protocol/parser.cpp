@@ -666,11 +666,12 @@ void parse_msg(Session& session, std::string& line) {
   if (label.empty() && !line_batch.ref.empty()) label = session.ircv3.batch_label(line_batch.ref);
   Conversation* asked_in = nullptr;
   std::string window;
-  if (!label.empty() && session.ircv3.label_window(label, window)) {
+  bool unasked = false;
+  if (!label.empty() && session.ircv3.label_window(label, window, &unasked) && !unasked) {
     asked_in = window.empty() ? session.conversations.head() : session.conversations.find(window);
     if (asked_in && asked_in->window.load() == 0) asked_in = nullptr;
   }
-  LabeledLine labeled(session, asked_in);
+  LabeledLine labeled(session, asked_in, unasked);
   LineEnd end = LineEnd::at_once;
   if (check_line(session, p, end)) end = dispatch(session, p);
   line_batch = outer;

@@ -7,18 +7,21 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/clock.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "protocol/connection.h"
 #include "protocol/ircv3.h"
 #include "engine_fixture.h"
 
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // The user is in #a and #b with bob and dan (both windows open), in #c
@@ -255,5 +258,54 @@ TEST_F(CapabilityLines, TheModelKeepsWhatTheLinesTell) {
     parse(std::string(line) + "\r");
   EXPECT_TRUE(session().model.is_member("#b", "bob"));
 }
+
+// The client's own WHO and WHOIS of itself at the end of registration
+// never show, though the person asked a WHOIS of their own a moment
+// before: known by their labels where the server labels replies, else by
+// being about the user while the person's question was about someone else.
+struct OwnLookupRow {
+  const char* name;
+  std::set<std::string> caps;
+  std::string program_sends;
+  std::string label_of_bob, label_of_me, label_of_asked_me;  // tags the replies carry
+};
+void PrintTo(const OwnLookupRow& r, std::ostream* os) { *os << r.name; }
+
+class OwnLookups : public EngineFixture, public ::testing::WithParamInterface<OwnLookupRow> {};
+
+TEST_P(OwnLookups, NeverShowWhileAQuestionOfThePersonsWaits) {
+  const OwnLookupRow& r = GetParam();
+  connect();
+  session().model.set_capabilities(r.caps);
+  Conversation* chan = open_window("#c");
+  parse(":me!u@h JOIN #c\r");
+  type(chan, "/WHOIS bob");
+  sent();
+  rejoin_channels(session(), 1);
+  EXPECT_EQ(sent(), "JOIN #c\r\n" + r.program_sends);
+  const std::size_t before = lines(chan).size();
+  for (const std::string& line :
+       {r.label_of_me + ":srv 352 me #c u h srv me H :0 Me", r.label_of_me + ":srv 311 me me u h * :Me",
+        r.label_of_me + ":srv 301 me me :gone", r.label_of_me + ":srv 378 me me :is connecting from h",
+        r.label_of_me + ":srv 317 me me 5 :seconds idle", r.label_of_bob + ":srv 311 me bob b h * :Bob"})
+    parse(line + "\r");
+  const std::vector<std::string> shown = lines(chan);
+  EXPECT_EQ(std::vector<std::string>(shown.begin() + before, shown.end()),
+            std::vector<std::string>{"<bob> is b@h Bob "});
+  // The general window hears only where DCC offers come from.
+  for (const std::string& line : lines(general())) EXPECT_THAT(line, HasSubstr("DCC")) << line;
+  // The person asking about themselves gets the answer.
+  type(chan, "/WHOIS me");
+  parse(r.label_of_asked_me + ":srv 311 me me u h * :Me\r");
+  EXPECT_EQ(last_line(chan), "<me> is u@h Me ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, OwnLookups,
+    ::testing::Values(OwnLookupRow{"Labeled", {"labeled-response"},
+                                   "@label=z2 WHO me\r\n@label=z3 WHOIS me\r\n", "@label=z1 ",
+                                   "@label=z3 ", "@label=z4 "},
+                      OwnLookupRow{"Unlabeled", {}, "WHO me\r\nWHOIS me\r\n", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

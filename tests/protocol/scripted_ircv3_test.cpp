@@ -60,7 +60,7 @@ TEST_F(ScriptedIrcv3, EveryCapabilityOfferedIsTakenAndHandled) {
       {"Registered",
        ":srv 001 n :Welcome\r\n:srv 005 n MONITOR=10 CHATHISTORY=20 :are supported\r\n"
        ":srv 376 n :End of MOTD\r\n:srv NOTICE n :after the end\r\n",
-       "JOIN #c\r\nWHO n\r\nWHOIS n\r\nMONITOR + ann\r\n", "", {"**** after the end "}},
+       "JOIN #c\r\n@label=z1 WHO n\r\n@label=z2 WHOIS n\r\nMONITOR + ann\r\n", "", {"**** after the end "}},
       {"JoinAsksForHistory", ":n!u@h JOIN #c\r\n", "CHATHISTORY LATEST #c * 20\r\n", "#c",
        {"*** n is joining channel #c ***"}},
       {"History",
