@@ -24,6 +24,7 @@
 #include "lists/channel_list.h"
 #include "model/network.h"
 #include "protocol/ignore.h"
+#include "protocol/chat_history.h"
 #include "protocol/ircv3.h"
 #include "protocol/typing.h"
 #include "windows/registry.h"
@@ -116,6 +117,7 @@ class Session {
   // Echoes, labels and batches of the IRCv3 capabilities in effect.
   Ircv3State ircv3;
   TypingNotices typing;  // who types where, and the user's own notices
+  ChatHistory history;   // the last message seen per channel, live lines held for a history
   IgnoreList ignore_list;
 
   // The reader adopts and drops its socket under this lock, and a

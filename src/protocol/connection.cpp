@@ -229,8 +229,10 @@ void read_thread(Session& session, unsigned id) {
         if (session.reconnect_attempt.load() != 0 && session.registered.load() == 1)
           session.reconnect_attempt.store(0);
       });
-  // Nobody is seen typing on a connection that has gone.
+  // Nobody is seen typing on a connection that has gone, and no history
+  // is coming for the lines held.
   typing_forget_all(session);
+  history_connection_ended(session);
 }
 
 // ---- choosing a server ---------------------------------------------------------------------

@@ -304,8 +304,14 @@ void ask_history(Session& session, std::string_view channel) {
   }
   if (lines <= 0) return;
   lines = std::min(lines, 1000LL);
+  // After a reconnect (or a part) only what came since the last message
+  // seen there: the gap.
+  const std::string key = session.model.fold(channel);
   send_by_program(session.conversations.head(),
-                  text::format("/CHATHISTORY LATEST %s * %lld", str(channel).c_str(), lines));
+                  text::format("/CHATHISTORY LATEST %s %s %lld", str(channel).c_str(),
+                               session.history.reference(key).c_str(), lines));
+  // Its live lines wait for the history, which is older.
+  session.history.hold(key, zclock::now());
 }
 
 LineEnd on_privmsg(Session& session, const ParsedLine& p) {
@@ -581,6 +587,9 @@ LineEnd on_batch(Session& session, const ParsedLine& p) {
   } else if (ref[0] == '-') {
     Ircv3State::Batch batch = session.ircv3.close_batch(str(ref.substr(1)));
     for (const auto& [channel, change] : batch.changes) routing::show_event(session, change);
+    // The history is in: the live lines held for it follow.
+    if (batch.type == "chathistory" && !batch.params.empty())
+      session.history.release(session.model.fold(batch.params[0]));
   }
   return LineEnd::notify_check;
 }
@@ -597,6 +606,13 @@ LineEnd on_standard_reply(Session& session, const ParsedLine& p) {
   r.command = str(p.param(0));
   r.code = str(p.param(1));
   r.text = p.param_count() > 2 ? str(p.param(p.param_count() - 1)) : std::string();
+  // No history is coming: the lines held for it go on.
+  if (r.kind == event::StandardReply::Kind::failure && text::iequals(r.command, "CHATHISTORY")) {
+    if (p.param_count() > 3 && session.model.is_channel_name(p.param(2)))
+      session.history.release(session.model.fold(p.param(2)));
+    else
+      session.history.release_all();
+  }
   Conversation* rec = labeled_window();
   for (std::size_t i = 2; !rec && i + 1 < p.param_count(); ++i) {
     Conversation* about = record_of(session, p.param(i));
@@ -635,10 +651,51 @@ LineEnd dispatch(Session& session, const ParsedLine& p) {
 
 }  // namespace
 
-void timed_work(Session& session) { typing_timed_work(session); }
+namespace {
+
+// A live PRIVMSG or NOTICE of a channel whose history is on the way waits
+// for it; true when `line` was kept.
+bool held_for_history(Session& session, const std::string& line) {
+  std::string_view bare = line;
+  while (!bare.empty() && (bare.back() == '\r' || bare.back() == '\n')) bare.remove_suffix(1);
+  const irc::Message m = irc::parse(bare);
+  if (!text::iequals(m.command, "PRIVMSG") && !text::iequals(m.command, "NOTICE")) return false;
+  if (m.params.empty() || !m.tag("batch").empty()) return false;
+  if (!session.model.is_channel_name(m.params[0])) return false;
+  return session.history.keep(session.model.fold(m.params[0]), line);
+}
+
+// Handles the lines a hold let go, in the order they came; never inside
+// the handling of another line.
+void handle_released(Session& session) {
+  thread_local bool handling = false;
+  if (handling) return;
+  handling = true;
+  for (std::vector<std::string> ready = session.history.take_ready(); !ready.empty();
+       ready = session.history.take_ready())
+    for (std::string& line : ready) parse_msg(session, line);
+  handling = false;
+}
+
+}  // namespace
+
+void timed_work(Session& session) {
+  typing_timed_work(session);
+  session.history.release_overdue(zclock::now());
+  handle_released(session);
+}
+
+void history_connection_ended(Session& session) {
+  session.history.release_all();
+  handle_released(session);
+}
 
 void parse_msg(Session& session, std::string& line) {
   if (line.empty()) return;
+  if (session.history.holding() && held_for_history(session, line)) {
+    handle_released(session);
+    return;
+  }
   // Most texts thus end with one blank.
   std::size_t cr = line.rfind('\r');
   if (cr != std::string::npos) line[cr] = ' ';
@@ -655,9 +712,11 @@ void parse_msg(Session& session, std::string& line) {
   // A message seen already (a history fetched over lines that were live)
   // is not shown twice.
   const std::string_view msgid = message.tag("msgid");
-  if (!msgid.empty() && (text::iequals(p.command, "PRIVMSG") || text::iequals(p.command, "NOTICE")) &&
-      !session.ircv3.first_sight(str(msgid)))
-    return;
+  const bool said = text::iequals(p.command, "PRIVMSG") || text::iequals(p.command, "NOTICE");
+  if (!msgid.empty() && said && !session.ircv3.first_sight(str(msgid))) return;
+  // Where a later history of the channel is to start.
+  if (said && session.model.is_channel_name(p.param(0)))
+    session.history.seen(session.model.fold(p.param(0)), msgid, message.tag("time"));
   // The batch it belongs to, and the window of the command it answers.
   const BatchOf outer = std::exchange(line_batch, BatchOf{});
   line_batch.ref = str(message.tag("batch"));
@@ -676,4 +735,7 @@ void parse_msg(Session& session, std::string& line) {
   if (check_line(session, p, end)) end = dispatch(session, p);
   line_batch = outer;
   if (end == LineEnd::notify_check) notify_check(session);
+  // A server without chat history after all.
+  if (p.command == "421" && text::iequals(p.param(1), "CHATHISTORY")) session.history.release_all();
+  handle_released(session);
 }

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -14,7 +15,9 @@
 #include "common/clock.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "protocol/chat_history.h"
 #include "protocol/connection.h"
+#include "protocol/parser.h"
 #include "protocol/ircv3.h"
 #include "engine_fixture.h"
 
@@ -213,6 +216,106 @@ TEST_F(CapabilityLines, JoiningAsksForTheLastLinesWhenTheServerKeepsThem) {
     parse(":me!u@h JOIN #new\r");
     EXPECT_EQ(sent(), r.sent) << ::testing::PrintToString(lines(general()));
     parse(":me!u@h PART #new\r");
+  }
+}
+
+// The live lines of a channel whose history is on the way wait for it, so
+// that the history shows first; a live line the history holds too shows
+// once. Other channels' lines and the channel's joins do not wait.
+TEST_F(CapabilityLines, HistoryShowsBeforeTheLiveLinesThatCameFirst) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  session().model.set_capabilities({"batch", "server-time", "draft/chathistory"});
+  Conversation* chan = open_window("#new");
+  parse(":me!u@h JOIN #new\r");
+  EXPECT_EQ(sent(), "CHATHISTORY LATEST #new * 50\r\n");
+  for (const char* line :
+       {"@msgid=l1;time=2026-12-17T10:05:00.000Z :bob!u@h PRIVMSG #new :live one",
+        ":carol!c@h JOIN #new", "@msgid=b1 :bob!u@h PRIVMSG #b :elsewhere",
+        "@msgid=l2 :bob!u@h NOTICE #new :live two", "BATCH +h chathistory #new",
+        "@batch=h;time=2026-12-17T10:00:00.000Z;msgid=o1 :bob!u@h PRIVMSG #new :old",
+        "@batch=h;time=2026-12-17T10:05:00.000Z;msgid=l1 :bob!u@h PRIVMSG #new :live one",
+        "BATCH -h", "@msgid=l3 :bob!u@h PRIVMSG #new :after"})
+    parse(std::string(line) + "\r");
+  EXPECT_THAT(lines(chan), ElementsAre("*** me is joining channel #new ***",
+                                       "*** carol is joining channel #new ***",
+                                       "[2026-12-17 10:00] <bob> old",
+                                       "[2026-12-17 10:05] <bob> live one",
+                                       "**bob** live two ", "<bob> after "));
+  EXPECT_EQ(gained("#b"), std::vector<std::string>{"<bob> elsewhere "});
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+// A history that never comes holds nothing up for long: the lines go on
+// after ten seconds, at a refusal, or once 200 wait.
+TEST_F(CapabilityLines, LinesHeldForAHistoryGoOnWhenItDoesNotCome) {
+  session().model.set_capabilities({"batch", "draft/chathistory"});
+  Conversation* chan = open_window("#new");
+  const struct {
+    const char* name;
+    std::vector<std::string> then;  // after the join and one live line
+    long long wait;
+  } rows[] = {
+      {"TooManyWait",
+       std::vector<std::string>(ChatHistory::max_held_lines - 1, ":bob!u@h PRIVMSG #new :more"), 0},
+      {"TenSecondsPass", {}, ChatHistory::hold_seconds},
+      {"TheServerRefuses", {":srv FAIL CHATHISTORY INVALID_TARGET #new :No history"}, 0},
+      {"TheServerKnowsNoSuchCommand", {":srv 421 me CHATHISTORY :Unknown command"}, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    parse(":me!u@h JOIN #new\r");
+    const std::size_t joined = lines(chan).size();
+    parse(":bob!u@h PRIVMSG #new :waiting\r");
+    EXPECT_EQ(lines(chan).size(), joined);
+    for (const std::string& line : r.then) parse(line + "\r");
+    if (r.wait) {
+      zclock::advance(r.wait);
+      timed_work(session());
+      run_queued();
+    }
+    const std::vector<std::string> shown = lines(chan);
+    const auto waiting = std::find(shown.begin(), shown.end(), "<bob> waiting ");
+    ASSERT_NE(waiting, shown.end());
+    EXPECT_EQ(std::count(waiting, shown.end(), "<bob> more "),
+              std::count(r.then.begin(), r.then.end(), ":bob!u@h PRIVMSG #new :more"));
+    parse(":me!u@h PART #new\r");
+    fe->clear_window(chan->window.load());
+    sent();
+  }
+}
+
+// After a reconnect the history of a channel starts after the last
+// message seen there: by its msgid, else its time, else the latest lines.
+TEST_F(CapabilityLines, TheHistoryAfterAReconnectIsTheGap) {
+  session().model.set_capabilities({"batch", "server-time", "draft/chathistory"});
+  const struct {
+    const char* name;
+    std::string last_seen;
+    const char* joins;
+    std::string asks;
+  } rows[] = {
+      {"ByMsgid", "@msgid=m9;time=2026-12-17T10:00:00.000Z :bob!u@h PRIVMSG #a :x", "#a",
+       "CHATHISTORY LATEST #a msgid=m9 50\r\n"},
+      {"ByTime", "@time=2026-12-17T11:00:00.000Z :bob!u@h PRIVMSG #a :y", "#a",
+       "CHATHISTORY LATEST #a timestamp=2026-12-17T11:00:00.000Z 50\r\n"},
+      {"AnOlderLineMovesNothing", "@time=2026-12-17T09:00:00.000Z;msgid=m1 :bob!u@h PRIVMSG #a :z",
+       "#a", "CHATHISTORY LATEST #a timestamp=2026-12-17T11:00:00.000Z 50\r\n"},
+      {"TheChannelSpeltOtherwise", "", "#A",
+       "CHATHISTORY LATEST #A timestamp=2026-12-17T11:00:00.000Z 50\r\n"},
+      {"NeverSeen", "", "#fresh", "CHATHISTORY LATEST #fresh * 50\r\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (!r.last_seen.empty()) parse(r.last_seen + "\r");
+    // The connection is lost and made again.
+    history_connection_ended(session());
+    session().ircv3.clear();
+    parse(std::string(":me!u@h JOIN ") + r.joins + "\r");
+    EXPECT_EQ(sent(), r.asks);
+    parse(std::string(":me!u@h PART ") + r.joins + "\r");
+    history_connection_ended(session());
   }
 }
 

@@ -94,6 +94,13 @@ TEST_F(ScriptedIrcv3, EveryCapabilityOfferedIsTakenAndHandled) {
     for (const std::string& line : step.shown) EXPECT_THAT(lines(rec), Contains(line));
   }
   EXPECT_EQ(server.received(), expected);
+  // The history came after a live line, and shows before it.
+  {
+    const std::vector<std::string> shown = lines(chan);
+    const auto old = std::find(shown.begin(), shown.end(), "[2026-12-01 09:30] <bob> old news");
+    const auto live = std::find(shown.begin(), shown.end(), "<bob> live before the history ");
+    EXPECT_TRUE(old < live && live != shown.end()) << ::testing::PrintToString(shown);
+  }
   for (const std::string& line : lines(chan)) {
     EXPECT_THAT(line, Not(HasSubstr("TAGMSG")));
     EXPECT_THAT(line, Not(HasSubstr("BATCH")));

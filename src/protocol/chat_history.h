@@ -1,0 +1,65 @@
+#pragma once
+// What the client keeps for the chat history a server offers
+// (draft/chathistory): the last message seen in each channel, so that a
+// join after a reconnect asks only for the gap, and the live lines of a
+// channel held back while its history is on the way, so that the history
+// shows first.
+//
+// A hold ends when the history's batch ends, when the server refuses the
+// request, after hold_seconds, or when max_held_lines wait: whichever
+// comes first. Its lines are then handled in the order they came, and a
+// message the history held already is not shown again (its msgid). Only
+// PRIVMSG and NOTICE wait: the lines that change who is in the channel
+// never do, so the model stays in step with the server.
+#include <atomic>
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ChatHistory {
+ public:
+  static constexpr std::size_t max_channels = 256;
+  static constexpr std::size_t max_held_channels = 64;
+  static constexpr std::size_t max_held_lines = 200;
+  static constexpr long long hold_seconds = 10;
+
+  // Where the history of the channel `key` (folded) is to start: after
+  // the last message seen there ("msgid=...", else "timestamp=..."), or
+  // "*" for the latest lines.
+  std::string reference(const std::string& key) const;
+  // A message of `key` with its msgid and time tags (either may be empty).
+  void seen(const std::string& key, std::string_view msgid, std::string_view time);
+
+  // The history of `key` was asked for: its live lines wait from now.
+  void hold(const std::string& key, long long now);
+  bool holding() const { return holding_.load(); }
+  // Keeps `line` of `key` back while its hold lasts: true when kept (a
+  // hold that fills up is released, `line` last).
+  bool keep(const std::string& key, const std::string& line);
+  void release(const std::string& key);
+  void release_all();
+  void release_overdue(long long now);
+  // The lines released, in the order they came, to be handled now.
+  std::vector<std::string> take_ready();
+
+ private:
+  struct Seen {
+    std::string msgid, time;
+  };
+  struct Hold {
+    long long until;
+    std::vector<std::string> lines;
+  };
+  void release_locked(std::map<std::string, Hold>::iterator it);
+
+  mutable std::mutex m_;
+  std::map<std::string, Seen> seen_;
+  std::deque<std::string> seen_order_;
+  std::map<std::string, Hold> holds_;
+  std::vector<std::string> ready_;
+  std::atomic<bool> holding_{false};
+};
