@@ -192,7 +192,7 @@ bool cmd_ignore(const Command& c, Outgoing&) {
   }
   const std::string_view time = text::next_word(rest);
   if (time.empty()) {
-    add_ignore(c.session.ignore_list, nick, ignore_forever);
+    add_ignore(c.session.ignore_list, nick, ignore_forever, c.session.model.casemapping());
     print_local_msg(1, c.win, text::format("Ignoring %s until /unignore\n", nick.c_str()));
     return false;
   }
@@ -200,7 +200,7 @@ bool cmd_ignore(const Command& c, Outgoing&) {
   if (seconds <= 0 || seconds > 100000000 ||
       time.find_first_not_of("0123456789") != std::string_view::npos)
     return usage(c);
-  add_ignore(c.session.ignore_list, nick, int(seconds));
+  add_ignore(c.session.ignore_list, nick, int(seconds), c.session.model.casemapping());
   print_local_msg(1, c.win, text::format("Ignoring %s for %lld seconds\n", nick.c_str(), seconds));
   return false;
 }
@@ -209,7 +209,7 @@ bool cmd_unignore(const Command& c, Outgoing&) {
   const std::string nick = ignore_entry_text(first_word(c.args));
   if (nick.empty()) return usage(c);
   print_local_msg(1, c.win,
-                  remove_ignore(c.session.ignore_list, nick)
+                  remove_ignore(c.session.ignore_list, nick, c.session.model.casemapping())
                       ? text::format("No longer ignoring %s\n", nick.c_str())
                       : text::format("%s is not ignored\n", nick.c_str()));
   return false;

@@ -175,6 +175,7 @@ void read_thread(Session& session, unsigned id) {
   // A new connection: the user is in no channel yet, and the server's
   // features are its own.
   session.model.clear();
+  session.conversations.use_casemapping(session.model.casemapping());
   session.ircv3.clear();
   session.model.set_own_nick(session.nick.get());
   session.reader_start_time.store(zclock::now());

@@ -76,7 +76,7 @@ void show_other_line_in(Session& session, Conversation* rec, const ParsedLine& p
   std::size_t from = 0;
   std::string_view first = p.param(0);
   if ((is_numeric(p.command) && p.param_count() > 1) || first == "*" ||
-      (!first.empty() && text::iequals(first, session.nick.get())))
+      (!first.empty() && session.model.same_name(first, session.nick.get())))
     from = 1;
   show(rec, text::format("<%s> %s\n", p.nick_text().c_str(), p.text_from(from).c_str()));
 }
@@ -263,7 +263,7 @@ LineEnd join_refused(Session& session, const ParsedLine& p) {
 // The server's view of our own host gives the address DCC offers carry.
 void discover_local_address(Session& session, std::string_view nick, std::string_view host) {
   if (session.dcc_local_addr.load() != 0) return;
-  if (!text::iequals(nick, session.nick.get()) && nick != "*") return;
+  if (!session.model.same_name(nick, session.nick.get()) && nick != "*") return;
   std::uint32_t addr = 0;
   if (net::resolve(str(host), addr) && addr != 0) {
     session.dcc_local_addr.store(addr);
@@ -520,6 +520,7 @@ LineEnd server_supports(Session& session, const ParsedLine& p) {
   std::vector<std::string> tokens;
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) tokens.push_back(str(p.param(i)));
   session.model.isupport(tokens);
+  session.conversations.use_casemapping(session.model.casemapping());
   if (session.named_by_server.load() && !session.network.get().empty()) return LineEnd::notify_check;
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) {
     const std::string_view token = p.param(i);

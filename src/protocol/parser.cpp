@@ -171,7 +171,7 @@ event::Source source_of(const ParsedLine& p) {
 }
 
 bool is_me(const Session& session, std::string_view nick) {
-  return !nick.empty() && text::iequals(nick, session.nick.get());
+  return !nick.empty() && session.model.same_name(nick, session.nick.get());
 }
 
 // The model hears the user's nickname from the session, which the
