@@ -474,10 +474,14 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-// 433: the nickname is taken; try it with "^" added until the field is full.
+// 433: the nickname is taken; try it with "^" added until the field is
+// full, or the server's NICKLEN once it has said it (a longer one would
+// only be refused as erroneous).
 LineEnd nick_in_use(Session& session, const ParsedLine& p) {
   std::string wanted = session.wanted_nick.get();
-  if (wanted.size() >= text::name_cap) return show_other_line(session, p);
+  const std::size_t nicklen = session.model.features().nicklen;
+  const std::size_t most = nicklen > 0 ? std::min<std::size_t>(nicklen, text::name_cap) : text::name_cap;
+  if (wanted.size() >= most) return show_other_line(session, p);
   wanted += '^';
   session.wanted_nick.set(wanted);
   if (session.registered.load() == 0) session.nick.set(wanted);

@@ -332,6 +332,18 @@ TEST_F(NumericTest, NicknameRetryStopsWhenTheFieldIsFull) {
   EXPECT_EQ(last_line(general()), "<> x Nickname is already in use ");
 }
 
+// A server that said its NICKLEN refuses longer nicknames as erroneous:
+// the retry stops there.
+TEST_F(NumericTest, NicknameRetryStopsAtTheServersNicklen) {
+  connect();
+  parse(":srv 005 me NICKLEN=9 :are supported\r");
+  type(general(), "/NICK zolvotes");
+  parse(":srv 433 me zolvotes :Nickname is already in use\r");
+  parse(":srv 433 me zolvotes^ :Nickname is already in use\r");
+  EXPECT_EQ(sent(), "NICK zolvotes\r\nNICK zolvotes^\r\n");
+  EXPECT_EQ(last_line(general()), "<> zolvotes^ Nickname is already in use ");
+}
+
 // ---- end of the message of the day --------------------------------------------------------
 
 // A server without a message of the day sends 422 in place of 376: both
