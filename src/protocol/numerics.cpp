@@ -468,7 +468,12 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
   // The client's own WHO of itself after registration: the server may
   // name any channel of the user's in it.
   if (own_lookup(session, nick, channel)) return LineEnd::notify_check;
-  print_who(record_or_general(session, channel),
+  // A reply naming no channel of the user's ("*") goes where the WHO was
+  // typed.
+  Conversation* place = channel.empty() ? nullptr : session.conversations.find(channel);
+  if (!place) place = labeled_window();
+  if (!place) place = session.reply_window_about(nick);
+  print_who(place ? place : session.conversations.head(),
             text::format("%s %s   %s@%s %s\n", nick.c_str(), flags.c_str(), user.c_str(),
                          host.c_str(), tail.c_str()));
   return LineEnd::notify_check;

@@ -521,6 +521,18 @@ TEST_F(NumericTest, TheNotifyListIsWatchedThroughMonitorWhenOffered) {
   }
 }
 
+// The replies to a WHO of someone, which name no channel, go to the window
+// it was typed in; a reply about someone else does not.
+TEST_F(NumericTest, AWhoOfSomeoneAnswersWhereItWasTyped) {
+  connect();
+  Conversation* chan = open_window("#c");
+  type(chan, "/WHO bob");
+  parse(":srv 352 me * bu host srv bob H :0 Bob\r");
+  parse(":srv 352 me * du host srv dan H :0 Dan\r");
+  EXPECT_EQ(last_line(chan), "bob H    bu@host 0 Bob ");
+  EXPECT_EQ(last_line(general()), "dan H    du@host 0 Dan ");
+}
+
 // ---- the local address -------------------------------------------------------------------------
 
 std::uint32_t address(const char* dotted) { return ::inet_addr(dotted); }
