@@ -22,6 +22,7 @@
 #include "protocol/ircv3.h"
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
+#include "protocol/typing.h"
 #include "net/sockets.h"
 #include "windows/output.h"
 #include "core/front_end.h"
@@ -228,6 +229,8 @@ LineEnd names_end(Session& session, const ParsedLine& p) {
 LineEnd refused(Session& session, const ParsedLine& p) {
   const std::string conversation = str(p.param(1));
   if (lacks_any({conversation})) return show_other_line(session, p);
+  // A typing notice of the user's that the channel does not take.
+  if (p.command == "404" && typing_refused(session, conversation)) return LineEnd::notify_check;
   event::Refusal refusal{str(p.command), conversation,
                          p.param_count() > 2 ? str(p.param(p.param_count() - 1)) : std::string(),
                          {}};
@@ -258,6 +261,13 @@ LineEnd join_refused(Session& session, const ParsedLine& p) {
   rec->membership.store(Membership::put_out);
   front_end().quit_window(rec->window.load());
   return LineEnd::notify_check;
+}
+
+// 401: nobody has that nickname. Said, unless it only answers a typing
+// notice of the user's to someone who has gone.
+LineEnd no_such_nick(Session& session, const ParsedLine& p) {
+  if (typing_refused(session, p.param(1))) return LineEnd::notify_check;
+  return show_other_line(session, p);
 }
 
 // The server's view of our own host gives the address DCC offers carry.
@@ -595,6 +605,7 @@ const Numeric numerics[] = {
     {"474", join_refused},
     {"475", join_refused},
     {"404", refused},
+    {"401", no_such_nick},
     {"477", refused},
     {"442", refused},
     {"482", refused},

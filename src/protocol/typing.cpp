@@ -129,12 +129,13 @@ TypingNotices::Send TypingNotices::input_changed(const std::string& key,
     it = own_.emplace(key, Own{conversation}).first;
   }
   Own& own = it->second;
+  if (own.refused_here) return Send::nothing;
   const bool spaced = !own.ever_sent || now - own.last_sent >= send_spacing_seconds;
   if (composing) {
     own.done_waits = false;
     if (!spaced) return Send::nothing;
     own.last_sent = now;
-    own.ever_sent = own.announced = true;
+    own.ever_sent = own.announced = own.notice_since_message = true;
     return Send::active;
   }
   if (!own.announced) return Send::nothing;
@@ -143,6 +144,7 @@ TypingNotices::Send TypingNotices::input_changed(const std::string& key,
     return Send::nothing;
   }
   own.announced = own.done_waits = false;
+  own.notice_since_message = true;
   own.last_sent = now;
   return Send::done;
 }
@@ -151,7 +153,19 @@ void TypingNotices::message_sent(const std::string& key) {
   std::lock_guard lock(m_);
   auto it = own_.find(key);
   if (it == own_.end()) return;
-  it->second.announced = it->second.done_waits = false;
+  Own& own = it->second;
+  own.announced = own.done_waits = own.notice_since_message = own.refused_here = false;
+}
+
+bool TypingNotices::refused(const std::string& key, long long now) {
+  std::lock_guard lock(m_);
+  auto it = own_.find(key);
+  if (it == own_.end()) return false;
+  Own& own = it->second;
+  if (!own.notice_since_message || now - own.last_sent > refusal_seconds) return false;
+  own.notice_since_message = own.announced = own.done_waits = false;
+  own.refused_here = true;
+  return true;
 }
 
 std::vector<std::string> TypingNotices::due_done(long long now) {
@@ -160,6 +174,7 @@ std::vector<std::string> TypingNotices::due_done(long long now) {
   for (auto& [key, own] : own_)
     if (own.done_waits && now - own.last_sent >= send_spacing_seconds) {
       own.done_waits = own.announced = false;
+      own.notice_since_message = true;
       own.last_sent = now;
       due.push_back(own.name);
     }
@@ -222,6 +237,10 @@ void typing_ended(Session& session, std::string_view nick, std::string_view targ
   const std::string key = session.model.fold(rec->name);
   if (session.typing.stopped(key, session.model.fold(nick)))
     tell(session, rec->name, session.typing.typists(key));
+}
+
+bool typing_refused(Session& session, std::string_view target) {
+  return !target.empty() && session.typing.refused(session.model.fold(target), zclock::now());
 }
 
 void typing_ended_everywhere(Session& session, std::string_view nick) {

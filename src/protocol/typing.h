@@ -64,6 +64,11 @@ class TypingNotices {
   void message_sent(const std::string& key);
   // The conversations whose waiting "done" may go now.
   std::vector<std::string> due_done(long long now);
+  // The server refused a line to `key` (no such nickname, cannot send to
+  // the channel). True when it answers a notice of ours (one went there
+  // lately, and no message since): it is not worth a line, and no notice
+  // goes there again until the user sends a message.
+  bool refused(const std::string& key, long long now);
 
  private:
   struct Typist {
@@ -80,7 +85,11 @@ class TypingNotices {
     bool ever_sent = false;
     bool announced = false;  // "active" went and nothing ended it yet
     bool done_waits = false;
+    bool notice_since_message = false;
+    bool refused_here = false;
   };
+  // A refusal may come this long after the notice it answers.
+  static constexpr long long refusal_seconds = 10;
   static std::vector<std::string> names_of(const Typing& t);
 
   mutable std::mutex m_;
@@ -95,6 +104,9 @@ void typing_heard(Session& session, std::string_view nick, std::string_view targ
                   std::string_view value);
 // A message from `nick` to `target`, or `nick` leaving the channel `target`.
 void typing_ended(Session& session, std::string_view nick, std::string_view target);
+// The server refused a line to `target` (401, 404): true when it was a
+// typing notice of the user's, which is then not shown.
+bool typing_refused(Session& session, std::string_view target);
 // `nick` quit or took another nickname.
 void typing_ended_everywhere(Session& session, std::string_view nick);
 // Expires what ran out and sends the user's "done" notices that waited;

@@ -192,4 +192,37 @@ TEST_F(OwnTyping, PacedAndEndedAsTheSpecSays) {
   }
 }
 
+// Typing to someone who has gone, or in a channel that takes no lines
+// from the user: the server's refusals of the notices are no lines, and
+// no more notices go there until the user sends a message, whose own
+// refusal is shown.
+TEST_F(OwnTyping, ARefusedNoticeIsNotShownAndNotSentAgain) {
+  write_settings("send_typing=yes\n");
+  const struct {
+    const char* where;
+    std::string refusal;
+  } rows[] = {{"bob", ":srv 401 me bob :No such nick/channel"},
+              {"#a", ":srv 404 me #a :Cannot send to channel"}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.where);
+    Conversation* rec = window(r.where);
+    const std::size_t shown = lines(rec).size() + lines(general()).size();
+    edit(rec, "hi");
+    EXPECT_EQ(sent(), std::string("@+typing=active TAGMSG ") + r.where + "\r\n");
+    parse(r.refusal + "\r");
+    EXPECT_EQ(lines(rec).size() + lines(general()).size(), shown);
+    wait(3);
+    edit(rec, "hi there");
+    EXPECT_EQ(sent(), "");
+    type(rec, "hi there");
+    EXPECT_EQ(sent(), std::string("PRIVMSG ") + r.where + " :hi there\r\n");
+    const std::size_t echoed = lines(rec).size() + lines(general()).size();
+    parse(r.refusal + "\r");
+    EXPECT_GT(lines(rec).size() + lines(general()).size(), echoed);
+    wait(3);
+    edit(rec, "again");
+    EXPECT_EQ(sent(), std::string("@+typing=active TAGMSG ") + r.where + "\r\n");
+  }
+}
+
 }  // namespace
