@@ -52,7 +52,9 @@ void ChatHistory::seen(const std::string& key, std::string_view msgid, std::stri
 void ChatHistory::hold(const std::string& key, long long now) {
   std::lock_guard lock(m_);
   if (holds_.size() >= max_held_channels && !holds_.count(key)) return;
-  holds_[key].until = now + hold_seconds;
+  Hold& h = holds_[key];
+  h.until = now + hold_seconds;
+  h.at_the_latest = now + max_hold_seconds;
   holding_.store(true);
 }
 
@@ -81,11 +83,13 @@ void ChatHistory::release_all() {
   while (!holds_.empty()) release_locked(holds_.begin());
 }
 
-void ChatHistory::release_overdue(long long now) {
+void ChatHistory::release_overdue(long long now, bool sending) {
   std::lock_guard lock(m_);
   for (auto it = holds_.begin(); it != holds_.end();) {
     auto next = std::next(it);
-    if (it->second.until <= now) release_locked(it);
+    Hold& h = it->second;
+    if (sending) h.until = std::max(h.until, now + hold_seconds);
+    if (h.until <= now || h.at_the_latest <= now) release_locked(it);
     it = next;
   }
 }

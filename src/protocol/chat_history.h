@@ -6,8 +6,10 @@
 // shows first.
 //
 // A hold ends when the history's batch ends, when the server refuses the
-// request, after hold_seconds, or when max_held_lines wait: whichever
-// comes first. Its lines are then handled in the order they came, and a
+// request, hold_seconds after the request could go (while other lines
+// wait in the send queue, a request behind them has not gone yet; never
+// later than max_hold_seconds after the join), or when max_held_lines
+// wait: whichever comes first. Its lines are then handled in the order they came, and a
 // message the history held already is not shown again (its msgid). Only
 // PRIVMSG and NOTICE wait: the lines that change who is in the channel
 // never do, so the model stays in step with the server.
@@ -26,6 +28,7 @@ class ChatHistory {
   static constexpr std::size_t max_held_channels = 64;
   static constexpr std::size_t max_held_lines = 200;
   static constexpr long long hold_seconds = 10;
+  static constexpr long long max_hold_seconds = 60;
 
   // Where the history of the channel `key` (folded) is to start: after
   // the last message seen there ("msgid=...", else "timestamp=..."), or
@@ -42,7 +45,9 @@ class ChatHistory {
   bool keep(const std::string& key, const std::string& line);
   void release(const std::string& key);
   void release_all();
-  void release_overdue(long long now);
+  // `sending`: lines still wait in the send queue, the request perhaps
+  // among them.
+  void release_overdue(long long now, bool sending);
   // The lines released, in the order they came, to be handled now.
   std::vector<std::string> take_ready();
 
@@ -51,7 +56,7 @@ class ChatHistory {
     std::string msgid, time;
   };
   struct Hold {
-    long long until;
+    long long until, at_the_latest;
     std::vector<std::string> lines;
   };
   void release_locked(std::map<std::string, Hold>::iterator it);

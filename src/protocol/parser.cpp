@@ -681,7 +681,7 @@ void handle_released(Session& session) {
 
 void timed_work(Session& session) {
   typing_timed_work(session);
-  session.history.release_overdue(zclock::now());
+  session.history.release_overdue(zclock::now(), session.send_queue.queued_bytes() > 0);
   handle_released(session);
 }
 

@@ -286,6 +286,32 @@ TEST_F(CapabilityLines, LinesHeldForAHistoryGoOnWhenItDoesNotCome) {
   }
 }
 
+// The ten seconds count from when the request could go: while lines wait
+// in the send queue (a rejoin of many channels at the servers' pace) the
+// hold lasts, but never past a minute.
+TEST(ChatHistoryHolds, WaitLongerWhileTheRequestMayStillWaitToGo) {
+  ChatHistory h;
+  const struct {
+    long long at;
+    bool sending;
+    bool released;
+  } ticks[] = {{9, true, false}, {15, true, false}, {24, false, false}, {25, false, true}};
+  h.hold("#a", 0);
+  h.keep("#a", "line");
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(t.at);
+    h.release_overdue(t.at, t.sending);
+    EXPECT_EQ(h.take_ready().size(), t.released ? 1u : 0u);
+  }
+  h.hold("#b", 100);
+  h.keep("#b", "line");
+  for (long long at = 101; at < 100 + ChatHistory::max_hold_seconds; ++at) h.release_overdue(at, true);
+  EXPECT_TRUE(h.take_ready().empty());
+  h.release_overdue(100 + ChatHistory::max_hold_seconds, true);
+  EXPECT_EQ(h.take_ready(), std::vector<std::string>{"line"});
+  EXPECT_FALSE(h.holding());
+}
+
 // After a reconnect the history of a channel starts after the last
 // message seen there: by its msgid, else its time, else the latest lines.
 TEST_F(CapabilityLines, TheHistoryAfterAReconnectIsTheGap) {
