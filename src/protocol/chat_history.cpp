@@ -63,12 +63,16 @@ bool ChatHistory::keep(const std::string& key, const std::string& line) {
   auto it = holds_.find(key);
   if (it == holds_.end()) return false;
   it->second.lines.push_back(line);
-  if (it->second.lines.size() >= max_held_lines) release_locked(it);
+  held_bytes_ += line.size();
+  if (it->second.lines.size() >= max_held_lines || held_bytes_ >= max_held_bytes) release_locked(it);
   return true;
 }
 
 void ChatHistory::release_locked(std::map<std::string, Hold>::iterator it) {
-  for (std::string& line : it->second.lines) ready_.push_back(std::move(line));
+  for (std::string& line : it->second.lines) {
+    held_bytes_ -= std::min(held_bytes_, line.size());
+    ready_.push_back(std::move(line));
+  }
   holds_.erase(it);
   holding_.store(!holds_.empty());
 }

@@ -9,7 +9,8 @@
 // request, hold_seconds after the request could go (while other lines
 // wait in the send queue, a request behind them has not gone yet; never
 // later than max_hold_seconds after the join), or when max_held_lines
-// wait: whichever comes first. Its lines are then handled in the order they came, and a
+// wait (or all holds together keep max_held_bytes): whichever comes
+// first. Its lines are then handled in the order they came, and a
 // message the history held already is not shown again (its msgid). Only
 // PRIVMSG and NOTICE wait: the lines that change who is in the channel
 // never do, so the model stays in step with the server.
@@ -27,6 +28,8 @@ class ChatHistory {
   static constexpr std::size_t max_channels = 256;
   static constexpr std::size_t max_held_channels = 64;
   static constexpr std::size_t max_held_lines = 200;
+  // All holds together: a hold that would pass it is let go.
+  static constexpr std::size_t max_held_bytes = 2 << 20;
   static constexpr long long hold_seconds = 10;
   static constexpr long long max_hold_seconds = 60;
 
@@ -66,5 +69,6 @@ class ChatHistory {
   std::deque<std::string> seen_order_;
   std::map<std::string, Hold> holds_;
   std::vector<std::string> ready_;
+  std::size_t held_bytes_ = 0;
   std::atomic<bool> holding_{false};
 };

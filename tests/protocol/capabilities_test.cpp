@@ -312,6 +312,24 @@ TEST(ChatHistoryHolds, WaitLongerWhileTheRequestMayStillWaitToGo) {
   EXPECT_FALSE(h.holding());
 }
 
+// Long tagged lines held in many channels: all holds together keep at
+// most max_held_bytes; past that the channel whose line it is goes on.
+TEST(ChatHistoryHolds, AllHoldsTogetherAreBoundedInBytes) {
+  ChatHistory h;
+  const std::string line(8000, 'x');
+  std::size_t held = 0;
+  for (int c = 0; c < 20; ++c) {
+    const std::string key = "#c" + std::to_string(c);
+    h.hold(key, 0);
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_TRUE(h.keep(key, line));
+      held += line.size();
+      held -= h.take_ready().size() * line.size();
+      EXPECT_LT(held, ChatHistory::max_held_bytes);
+    }
+  }
+}
+
 // After a reconnect the history of a channel starts after the last
 // message seen there: by its msgid, else its time, else the latest lines.
 TEST_F(CapabilityLines, TheHistoryAfterAReconnectIsTheGap) {
