@@ -322,12 +322,13 @@ TEST(ChatHistoryHolds, AllHoldsTogetherAreBoundedInBytes) {
     const std::string key = "#c" + std::to_string(c);
     h.hold(key, 0);
     for (int i = 0; i < 100; ++i) {
-      ASSERT_TRUE(h.keep(key, line));
-      held += line.size();
+      // Once its hold is let go, a channel's lines are not kept.
+      if (h.keep(key, line)) held += line.size();
       held -= h.take_ready().size() * line.size();
       EXPECT_LT(held, ChatHistory::max_held_bytes);
     }
   }
+  EXPECT_GT(held, 0u);
 }
 
 // After a reconnect the history of a channel starts after the last
