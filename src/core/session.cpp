@@ -8,7 +8,10 @@ namespace {
 std::atomic<std::uint32_t> last_session_id{0};
 }  // namespace
 
-Session::Session() : id_(last_session_id.fetch_add(1) + 1) {}
+// The network's own conversation (the server's, shown in its general
+// window) is there from the start and always first, so a line of the
+// network always has a place of its own.
+Session::Session() : id_(last_session_id.fetch_add(1) + 1) { conversations.add(""); }
 
 Session::~Session() {
   disconnect_from_server(*this);
@@ -40,6 +43,21 @@ void Session::join_all(std::mutex& mutex, std::vector<Thread>& threads) {
       t.thread.join();
     }
   }
+}
+
+std::shared_ptr<const NetworkEntry> Session::listed_network() const {
+  std::lock_guard lock(listed_mutex_);
+  return listed_;
+}
+
+void Session::set_listed_network(std::shared_ptr<const NetworkEntry> network) {
+  std::lock_guard lock(listed_mutex_);
+  listed_ = std::move(network);
+}
+
+std::shared_ptr<const NetworkEntry> Session::listed_network_in_use() const {
+  if (!own_entry.get().empty()) return nullptr;
+  return listed_network();
 }
 
 void Session::add_reader(std::thread thread, std::shared_ptr<std::atomic<bool>> done) {

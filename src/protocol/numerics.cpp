@@ -11,6 +11,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "config/networks.h"
 #include "config/settings.h"
 #include "core/client.h"
 #include "core/events.h"
@@ -259,7 +260,7 @@ LineEnd join_refused(Session& session, const ParsedLine& p) {
   // Said in the general window only: the window goes.
   print_msg(0, session.conversations.head(), present::text_of(refusal));
   rec->membership.store(Membership::put_out);
-  front_end().quit_window(rec->window.load());
+  front_end().quit_window(*rec);
   return LineEnd::notify_check;
 }
 
@@ -447,7 +448,7 @@ LineEnd channel_topic(Session& session, const ParsedLine& p) {
 // 331: the channel has no topic, so its title shows none either.
 LineEnd no_topic(Session& session, const ParsedLine& p) {
   const Conversation* rec = session.conversations.find(p.param(1));
-  if (rec && rec->window.load() != 0) front_end().set_title_suffix(rec->window.load(), "");
+  if (rec && rec->window.load() != 0) front_end().set_title_suffix(*rec, "");
   return show_other_line(session, p);
 }
 
@@ -489,18 +490,37 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-// 433: the nickname is taken; try it with "^" added until the field is
-// full, or the server's NICKLEN once it has said it (a longer one would
+// The listed network's next alternate nickname while registering; empty
+// when there is none left.
+std::string next_alternate(Session& session) {
+  if (session.registered.load() != 0) return {};
+  const std::shared_ptr<const NetworkEntry> listed = session.listed_network_in_use();
+  if (!listed) return {};
+  const int tried = session.alternates_tried.load();
+  if (tried >= static_cast<int>(listed->alternates.size())) return {};
+  session.alternates_tried.store(tried + 1);
+  return listed->alternates[static_cast<std::size_t>(tried)];
+}
+
+// 433: the nickname is taken; while registering on a listed network its
+// alternates come first; then it is tried with "^" added until the field
+// is full, or the server's NICKLEN once it has said it (a longer one would
 // only be refused as erroneous).
 LineEnd nick_in_use(Session& session, const ParsedLine& p) {
   std::string wanted = session.wanted_nick.get();
+  if (std::string alternate = next_alternate(session); !alternate.empty()) {
+    session.wanted_nick.set(alternate);
+    session.nick.set(alternate);
+    send_by_program(session.conversations.general(), "/NICK " + alternate);
+    return LineEnd::at_once;
+  }
   const std::size_t nicklen = session.model.features().nicklen;
   const std::size_t most = nicklen > 0 ? std::min<std::size_t>(nicklen, text::name_cap) : text::name_cap;
   if (wanted.size() >= most) return show_other_line(session, p);
   wanted += '^';
   session.wanted_nick.set(wanted);
   if (session.registered.load() == 0) session.nick.set(wanted);
-  send_by_program(session.conversations.head(), "/NICK " + wanted);
+  send_by_program(session.conversations.general(), "/NICK " + wanted);
   return LineEnd::at_once;
 }
 
@@ -693,12 +713,12 @@ void notify_check(Session& session) {
     const std::vector<std::string> lines =
         session.ircv3.monitor_changes(list ? *list : std::string(), features.monitor_limit,
                                       [&session](std::string_view a) { return session.model.fold(a); });
-    for (const std::string& line : lines) send_by_program(session.conversations.head(), "/" + line);
+    for (const std::string& line : lines) send_by_program(session.conversations.general(), "/" + line);
     return;
   }
   // An empty list would be "ISON" alone, which servers refuse as a syntax error.
   if (!list || list->find_first_not_of(' ') == std::string::npos) return;
   session.notify_list.set(*list);
   session.last_ison_time.store(now);
-  send_by_program(session.conversations.head(), "/ISON " + *list);
+  send_by_program(session.conversations.general(), "/ISON " + *list);
 }

@@ -193,12 +193,13 @@ void send_notice(Session& session, const char* state, const std::string& to) {
   send_server_line(session, std::string("@+typing=") + state + " TAGMSG " + to);
 }
 
-void tell(Session& session, std::string conversation, std::vector<std::string> typists) {
-  front_end().typing_changed(session, std::move(conversation), std::move(typists));
+void tell(Session& session, const std::string& conversation, std::vector<std::string> typists) {
+  if (const Conversation* rec = session.conversations.find(conversation))
+    front_end().typing_changed(*rec, std::move(typists));
 }
 
 void tell(Session& session, std::vector<TypingNotices::Change> changes) {
-  for (TypingNotices::Change& c : changes) tell(session, std::move(c.conversation), std::move(c.typists));
+  for (TypingNotices::Change& c : changes) tell(session, c.conversation, std::move(c.typists));
 }
 
 // The open conversation a line from `nick` to `target` belongs to: the

@@ -281,7 +281,7 @@ TEST_F(CapabilityLines, LinesHeldForAHistoryGoOnWhenItDoesNotCome) {
     EXPECT_EQ(std::count(waiting, shown.end(), "<bob> more "),
               std::count(r.then.begin(), r.then.end(), ":bob!u@h PRIVMSG #new :more"));
     parse(":me!u@h PART #new\r");
-    fe->clear_window(chan->window.load());
+    fe->clear_window(*chan);
     sent();
   }
 }

@@ -22,7 +22,7 @@ TEST_F(TypingIndicatorTest, TheStripShowsWhoTypesAndGoesWhenNobodyDoes) {
   const std::size_t lines_before = lines(chan).size();
 
   // From the reader's thread, as a notice arrives.
-  std::thread([this] { front_end().typing_changed(session(), "#c", {"alice"}); }).join();
+  std::thread([chan] { front_end().typing_changed(*chan, {"alice"}); }).join();
   TypingStrip* strip = nullptr;
   ASSERT_TRUE(wait_until([&] {
     strip = typing_strip_of(chan->window.load());
@@ -35,26 +35,24 @@ TEST_F(TypingIndicatorTest, TheStripShowsWhoTypesAndGoesWhenNobodyDoes) {
   EXPECT_EQ(scrollback(chan)->geometry().bottom(), alone.bottom() - strip->height());
 
   // Changes within the pace wait for its end; the last one is shown.
-  front_end().typing_changed(session(), "#c", {"alice", "bob"});
-  front_end().typing_changed(session(), "#c", {"alice", "bob", "carol", "dan"});
+  front_end().typing_changed(*chan, {"alice", "bob"});
+  front_end().typing_changed(*chan, {"alice", "bob", "carol", "dan"});
   EXPECT_EQ(strip->text(), QString::fromUtf8("alice is typing\u2026"));
   ASSERT_TRUE(wait_until([&] {
     return strip->text() == QString::fromUtf8("alice, bob and 2 others are typing\u2026");
   }));
 
-  front_end().typing_changed(session(), "#c", {});
+  front_end().typing_changed(*chan, {});
   ASSERT_TRUE(wait_until([&] { return strip->isHidden(); }));
   EXPECT_EQ(scrollback(chan)->geometry(), alone);
   // Never a line of the scrollback.
   EXPECT_EQ(lines(chan).size(), lines_before);
 }
 
-// A window nobody typed in has no strip, and a conversation without a
-// window is told nothing.
+// A window nobody typed in has no strip.
 TEST_F(TypingIndicatorTest, NoStripUntilSomeoneTypes) {
   Conversation* chan = open_window("#c");
-  front_end().typing_changed(session(), "#c", {});
-  front_end().typing_changed(session(), "#nowhere", {"alice"});
+  front_end().typing_changed(*chan, {});
   run_queued();
   EXPECT_EQ(typing_strip_of(chan->window.load()), nullptr);
 }

@@ -80,10 +80,8 @@ void place_typing_strip(pm::HWND window, int x, int y, int width) {
   strip->setGeometry(x, w->height() - y - height, std::max(width, 0), height);
 }
 
-void show_typing(Session& session, const std::string& conversation,
-                 const std::vector<std::string>& typists) {
-  const Conversation* rec = session.conversations.find(conversation);
-  const pm::HWND window = rec ? rec->window.load() : 0;
+void show_typing(const Conversation& conversation, const std::vector<std::string>& typists) {
+  const pm::HWND window = conversation.window.load();
   if (window == 0 || !window_widget(window)) return;
   TypingStrip* strip = typing_strip_of(window);
   if (!strip) {

@@ -9,7 +9,7 @@
 
 #include "windows/pm.h"
 
-class Session;
+struct Conversation;
 
 class TypingStrip : public QLabel {
  public:
@@ -39,9 +39,8 @@ int typing_strip_height(pm::HWND window);
 // are placed), `width` wide.
 void place_typing_strip(pm::HWND window, int x, int y, int width);
 
-// User-interface thread: who types in `conversation` of `session` changed.
-void show_typing(Session& session, const std::string& conversation,
-                 const std::vector<std::string>& typists);
+// User-interface thread: who types in `conversation` changed.
+void show_typing(const Conversation& conversation, const std::vector<std::string>& typists);
 // The input line of the chat window tells the engine what the person
 // types, for their own typing notices.
 void follow_typing(pm::HWND window);
