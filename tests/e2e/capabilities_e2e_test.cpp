@@ -52,7 +52,13 @@ std::string granted(const char* by) {
 }
 
 class CapabilitiesE2eTest : public ClientFixture {
- protected:
+ public:
+  // For the checks shared by several servers.
+  void start(const std::string& servers) { start_client(servers, "autolaunch_private_window=no\n"); }
+  Conversation* general() const { return general_; }
+  using ClientFixture::scrollback;
+  using ClientFixture::shows;
+  using ClientFixture::wait_shown;
   void type(Conversation* win, const std::string& line) { write_to_server(0, *win, line); }
   Conversation* window(const std::string& name) { return session().conversations.find(name); }
   // Waits for the channel's window, opened by the join typed in the general
@@ -172,6 +178,44 @@ TEST_F(CapabilitiesE2eTest, TypingNoticesThroughInspircd) {
   EXPECT_THAT(alice.wait_for("+typing=active"), ::testing::HasSubstr("TAGMSG :#zolvo"))
       << ::testing::PrintToString(alice.received());
   EXPECT_FALSE(shows(chan, "typing"));
+}
+
+// After a reconnect the client asks the server who it is (WHO and WHOIS of
+// its own nickname); though the person's own WHOIS was answered a moment
+// before, those replies show nowhere: by their labels on InspIRCd, by
+// being about the user on ngircd.
+void own_lookups_stay_hidden(IrcServer& irc, CapabilitiesE2eTest& t) {
+  IrcPeer alice(irc.port(), "alice");
+  ASSERT_TRUE(alice.registered());
+  t.start("127.0.0.1:" + std::to_string(irc.port()));
+  Conversation* general = t.general();
+  ASSERT_TRUE(t.wait_shown(general, "End of MOTD")) << t.scrollback();
+  Conversation* chan = t.join("#zolvo");
+  ASSERT_NE(chan, nullptr);
+  t.type(chan, "/WHOIS alice");
+  ASSERT_TRUE(t.wait_shown(chan, "<alice> is ")) << t.scrollback(chan);
+  ASSERT_TRUE(irc.restart()) << irc.log();
+  ASSERT_TRUE(t.wait_shown(chan, "*** zolvotest is joining channel #zolvo ***", 2, 60))
+      << t.scrollback(chan);
+  // Answered after the client's own lookups, which went out before the join.
+  IrcPeer bob(irc.port(), "bob");
+  ASSERT_TRUE(bob.registered());
+  t.type(chan, "/WHOIS bob");
+  ASSERT_TRUE(t.wait_shown(chan, "<bob> is ")) << t.scrollback(chan);
+  for (Conversation* rec : {general, chan})
+    EXPECT_FALSE(t.shows(rec, "<zolvotest>")) << t.scrollback(rec);
+}
+
+TEST_F(CapabilitiesE2eTest, OwnLookupsAfterAReconnectShowNowhereOnInspircd) {
+  IrcServer irc(IrcServer::Kind::inspircd, "Hello from the e2e test server", inspircd_ircv3);
+  ASSERT_TRUE(irc.start()) << irc.log();
+  own_lookups_stay_hidden(irc, *this);
+}
+
+TEST_F(CapabilitiesE2eTest, OwnLookupsAfterAReconnectShowNowhereOnNgircd) {
+  IrcServer irc(IrcServer::Kind::ngircd);
+  ASSERT_TRUE(irc.start()) << irc.log();
+  own_lookups_stay_hidden(irc, *this);
 }
 
 TEST_F(CapabilitiesE2eTest, NgircdWithoutMonitorIsAskedWithIson) {
