@@ -148,7 +148,7 @@ void complete_nick(pm::HWND hwnd) {
     std::vector<std::string> found =
         completion::candidates(rec->session.model, rec->name, prefix, more);
     const std::string me = rec->session.nick.get();
-    std::erase_if(found, [&](const std::string& n) { return text::iequals(n, me); });
+    std::erase_if(found, [&](const std::string& n) { return rec->session.model.same_name(n, me); });
     return found;
   };
   const completion::Edit e = completion::complete(cycle_of(hwnd), line, cursor, find);
