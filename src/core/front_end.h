@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Session;
 struct Conversation;
@@ -102,6 +103,13 @@ class FrontEnd {
   virtual void channel_members_changed(Session& session, std::string channel) {
     (void)session;
     (void)channel;
+  }
+  // Who is typing in `conversation` (a channel, or the person of a
+  // private window) changed: `typists` are their nicknames, none when
+  // nobody types there any more. A passing indicator, never a line.
+  virtual void typing_changed(const Conversation& conversation, std::vector<std::string> typists) {
+    (void)conversation;
+    (void)typists;
   }
   // Someone's nickname changed; a private window follows it.
   virtual void nick_changed(Session& session, std::string old_nick, std::string new_nick) = 0;

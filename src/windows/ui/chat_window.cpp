@@ -29,6 +29,7 @@
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/scrollback_view.h"
+#include "windows/ui/typing_strip.h"
 #include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
 
@@ -147,7 +148,7 @@ void complete_nick(pm::HWND hwnd) {
     std::vector<std::string> found =
         completion::candidates(rec->session.model, rec->name, prefix, more);
     const std::string me = rec->session.nick.get();
-    std::erase_if(found, [&](const std::string& n) { return text::iequals(n, me); });
+    std::erase_if(found, [&](const std::string& n) { return rec->session.model.same_name(n, me); });
     return found;
   };
   const completion::Edit e = completion::complete(cycle_of(hwnd), line, cursor, find);
@@ -301,7 +302,9 @@ void layout_chat_window(pm::HWND hwnd, int cx, int cy) {
   if (QWidget* input = pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)))
     input_height = input->sizeHint().height();
   pm::set_control_pos(hwnd, ids::ctl_input, {margin, margin, cx - 2 * margin, input_height});
-  const int list_y = 2 * margin + input_height;
+  // Someone typing shows in a strip just above the input line.
+  place_typing_strip(hwnd, margin, 2 * margin + input_height, cx - 2 * margin);
+  const int list_y = 2 * margin + input_height + typing_strip_height(hwnd);
   pm::set_control_pos(hwnd, ids::ctl_scrollback,
                       {margin, list_y, cx - 2 * margin, cy - top - margin - list_y});
   if (rec && cx > 70) rec->width.store(width_rule(cx, rec->width.load()));

@@ -19,6 +19,7 @@
 #include "windows/ui/one_window.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
+#include "windows/ui/typing_strip.h"
 #include "windows/ui/window_keys.h"
 
 pm::Swp swp{0, 0, 400, 50};
@@ -113,6 +114,7 @@ pm::HWND make_chat_window(Conversation& rec, Opener by) {
   }
   pm::set_window_text(hwnd, chat_title(&rec));
   pm::send(pm::window_from_id(hwnd, ids::ctl_input), pm::EM_SETTEXTLIMIT, input_limit);
+  follow_typing(hwnd);
   pm::set_window_pos(hwnd, {}, show);
 
   // The width comes from the window as placed.

@@ -16,6 +16,8 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/pm_internal.h"
+#include "windows/ui/typing_strip.h"
 #include "config/ui/general_window.h"
 
 namespace {
@@ -172,6 +174,20 @@ class QtFrontEnd final : public FrontEnd {
   void nick_changed(Session& session, std::string old_nick, std::string new_nick) override {
     pm::post(hwndFrame, ids::msg_nick_changed, 0, network_param(session),
              old_nick + " " + new_nick);
+  }
+
+  void typing_changed(const Conversation& conversation, std::vector<std::string> typists) override {
+    // By the network's id and the record's number: the call may outlive
+    // the network.
+    const std::uint32_t id = conversation.session.id(), number = conversation.number;
+    auto show = [id, number, typists = std::move(typists)] {
+      Session* s = client().session_by_id(id);
+      if (const Conversation* rec = s ? s->conversations.at(number) : nullptr) show_typing(*rec, typists);
+    };
+    if (pm::on_ui_thread())
+      show();
+    else
+      pm::detail::call_on_ui_thread(std::move(show));
   }
 
   void connection_lost(Session& session) override {
