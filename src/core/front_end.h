@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Session;
 struct Conversation;
@@ -49,6 +50,12 @@ struct DeferredLine {
   std::int64_t arrived = 0;
   std::string text;
   std::string speaker, said;
+};
+
+// A line as a window's scrollback holds it.
+struct HeldLine {
+  std::string text;             // the timestamp first when there is one
+  std::size_t stamp_bytes = 0;  // leading bytes that are the timestamp
 };
 
 // Channel membership as a window's "Who is here" list and nick completion
@@ -135,6 +142,12 @@ class FrontEnd {
   virtual void networks_changed() = 0;
   // The saved channel names the Channel List starts with.
   virtual void preferred_channel(std::string name) = 0;
+  // The lines a window's scrollback holds now, oldest first (/LASTLOG
+  // searches them).
+  virtual std::vector<HeldLine> window_lines(WindowId window) const {
+    (void)window;
+    return {};
+  }
 };
 
 // The front end of the process (client().front_end()).

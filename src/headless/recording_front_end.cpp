@@ -287,3 +287,12 @@ void RecordingFrontEnd::window_list_changed() {}
 void RecordingFrontEnd::preferred_channel(std::string name) {
   record("preferred", 0, std::move(name));
 }
+
+std::vector<HeldLine> RecordingFrontEnd::window_lines(WindowId window) const {
+  std::lock_guard lock(mutex_);
+  std::vector<HeldLine> held;
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return held;
+  for (const Line& line : it->second) held.push_back({line.text, line.stamp_bytes});
+  return held;
+}

@@ -233,6 +233,16 @@ void print_local_msg(int flag, Conversation* rec, std::string text) {
     print_msg(flag, rec, std::move(text));
 }
 
+void show_again(Conversation* rec, HeldLine held) {
+  const WindowId window = rec ? rec->window.load() : 0;
+  if (window == 0) return;
+  ShownLine line;
+  line.stamp_bytes = std::min(held.stamp_bytes, held.text.size());
+  line.text = std::move(held.text);
+  count_line(rec, line);
+  front_end().show_line(window, std::move(line), front_end().on_ui_thread());
+}
+
 // Posted like the line that filled the channel, so it follows that line.
 void tell_names_full(Conversation* rec) { print_msg(1, rec, names_full_line(rec->name)); }
 

@@ -20,8 +20,10 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/remote_windows.h"
+#include "windows/ui/chat_comforts.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/clipboard.h"
+#include "windows/ui/find_bar.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/notifier.h"
 #include "windows/ui/qt_front_end.h"
@@ -291,7 +293,9 @@ void layout_chat_window(pm::HWND hwnd, int cx, int cy) {
   if (QWidget* input = pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)))
     input_height = input->sizeHint().height();
   pm::set_control_pos(hwnd, ids::ctl_input, {margin, margin, cx - 2 * margin, input_height});
-  const int list_y = 2 * margin + input_height;
+  int list_y = 2 * margin + input_height;
+  // An open find bar sits between the two.
+  if (const int bar = place_find_bar(hwnd, margin, cy - list_y, cx - 2 * margin)) list_y += bar + margin;
   pm::set_control_pos(hwnd, ids::ctl_scrollback,
                       {margin, list_y, cx - 2 * margin, cy - top - margin - list_y});
   if (rec && cx > 70) rec->width.store(width_rule(cx, rec->width.load()));
@@ -304,6 +308,7 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
       SetFontnColor(pm::window_from_id(hwnd, ids::ctl_scrollback));
       SetFontnColor(pm::window_from_id(hwnd, ids::ctl_input));
       follow_scrollback(hwnd);
+      add_chat_comforts(hwnd);
       return 0;
     case pm::WM_SIZE:
       layout_chat_window(hwnd, int(msg.mp1), int(msg.mp2));
