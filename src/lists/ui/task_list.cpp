@@ -1,8 +1,6 @@
 // The Window List and the URL List (one window procedure), and the general
 // window's entry in the desktop's task switcher.
-#include <QDesktopServices>
 #include <QListView>
-#include <QUrl>
 #include <QWidget>
 
 #include "common/text.h"
@@ -13,8 +11,10 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/clipboard.h"
+#include "windows/ui/links.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/text_codec.h"
 #include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
 
@@ -48,9 +48,9 @@ void copy_selection(pm::HWND hwnd) {
   pm::send(list, pm::LM_SELECTITEM, pm::LIT_NONE, 0);
 }
 
-void open_in_browser(const std::string& address) {
-  QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(address)));
-}
+// Through the same gate as a link in a scrollback: http, https and ftp
+// only, whatever the collected text names.
+void open_in_browser(const std::string& address) { open_link(decode_for_display(address)); }
 
 AddressOpener address_opener = open_in_browser;
 

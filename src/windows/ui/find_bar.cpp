@@ -58,6 +58,8 @@ FindBar::FindBar(ScrollbackView* view, QWidget* input, QWidget* parent)
   QPalette red = status_->palette();
   red.setColor(QPalette::WindowText, QColor(190, 0, 0));
   status_->setPalette(red);
+  // Room for the words kept, so that the bar does not shift when they come.
+  status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(tr("Not found")) + 4);
   auto* close = new QToolButton(this);
   close->setText(QStringLiteral("\u2715"));
   close->setToolTip(tr("Close the find bar (Escape)"));

@@ -84,7 +84,12 @@ QColor nick_colour(std::string_view folded_nick, const std::vector<QColor>& pale
 
 QColor link_colour(const QColor& background) {
   const QColor dark(0, 70, 200), light(120, 175, 255);
-  return contrast_ratio(dark, background) >= contrast_ratio(light, background) ? dark : light;
+  const QColor blue = contrast_ratio(dark, background) >= contrast_ratio(light, background) ? dark : light;
+  if (contrast_ratio(blue, background) >= readable) return blue;
+  // No blue reads there (a mid grey): black or white, the underline says
+  // it is a link.
+  return contrast_ratio(Qt::black, background) >= contrast_ratio(Qt::white, background) ? QColor(Qt::black)
+                                                                                         : QColor(Qt::white);
 }
 
 SpeakerSpan speaker_span(QStringView text, int from) {

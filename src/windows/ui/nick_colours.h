@@ -22,7 +22,8 @@ std::vector<QColor> nick_palette(const QColor& background);
 // stable hash of the folded bytes into the palette (empty: invalid).
 QColor nick_colour(std::string_view folded_nick, const std::vector<QColor>& palette);
 
-// The colour links are drawn in on `background`.
+// The colour links are drawn in on `background`: a blue that reads on it
+// (3:1), else black or white.
 QColor link_colour(const QColor& background);
 
 // Where the speaker's nickname stands in a shown line (characters of its

@@ -732,8 +732,9 @@ bool ScrollbackView::viewportEvent(QEvent* e) {
     auto* help = static_cast<QHelpEvent*>(e);
     const QString link = link_at(help->pos());
     if (!link.isEmpty()) {
-      // The whole address, before anyone clicks it.
-      QToolTip::showText(help->globalPos(), link, viewport());
+      // The whole address a click opens, before anyone clicks it.
+      const std::optional<QUrl> url = openable_url(link);
+      QToolTip::showText(help->globalPos(), url ? url->toString() : link, viewport());
       return true;
     }
   }
