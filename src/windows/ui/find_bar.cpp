@@ -45,15 +45,16 @@ FindBar::FindBar(ScrollbackView* view, QWidget* input, QWidget* parent)
   pattern_ = new QLineEdit(this);
   pattern_->setPlaceholderText(tr("Find in this window"));
   pattern_->setClearButtonEnabled(true);
-  auto* back = new QPushButton(tr("&Next"), this);
+  auto* back = new QPushButton(tr("Next"), this);
   back->setToolTip(tr("The next match further back (Enter, F3)"));
-  auto* forward = new QPushButton(tr("&Previous"), this);
+  auto* forward = new QPushButton(tr("Previous"), this);
   forward->setToolTip(tr("The match after this one, towards the newest line (Shift+Enter, Shift+F3)"));
   for (QPushButton* b : {back, forward}) {
     b->setAutoDefault(false);
     b->setFocusPolicy(Qt::TabFocus);
   }
-  match_case_ = new QCheckBox(tr("Match &case"), this);
+  // No mnemonics: the general window's menu bar has its own Alt keys.
+  match_case_ = new QCheckBox(tr("Match case"), this);
   status_ = new QLabel(this);
   QPalette red = status_->palette();
   red.setColor(QPalette::WindowText, QColor(190, 0, 0));

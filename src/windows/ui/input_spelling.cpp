@@ -113,8 +113,9 @@ InputSpelling::InputSpelling(QLineEdit* edit, Hooks hooks)
 
 void InputSpelling::recheck() {
   QList<WordSpan> marked;
-  SpellChecker* checker = SpellChecker::current();
-  if (edit_ && checker) {
+  // The dictionary (megabytes) is loaded when there is something to check.
+  SpellChecker* checker = edit_ && !edit_->text().isEmpty() ? SpellChecker::current() : nullptr;
+  if (checker) {
     const QString text = edit_->text();
     const int cursor = edit_->cursorPosition();
     for (const WordSpan& w : words_to_check(text)) {
