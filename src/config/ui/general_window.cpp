@@ -74,6 +74,7 @@ pm::HWND make_general_window(Session& session) {
   const int cx = placed ? swp.cx : pm::query_window_pos(general).cx;
   if (cx > 70) head->width.store(width_rule(cx, head->width.load()));
   if (!first) pm::set_window_text(general, network_name(session));
+  follow_for_screen_readers(general);
   refresh_window_list();
   return general;
 }
