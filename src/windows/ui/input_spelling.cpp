@@ -113,8 +113,12 @@ InputSpelling::InputSpelling(QLineEdit* edit, Hooks hooks)
 
 void InputSpelling::recheck() {
   QList<WordSpan> marked;
-  // The dictionary (megabytes) is loaded when there is something to check.
-  SpellChecker* checker = edit_ && !edit_->text().isEmpty() ? SpellChecker::current() : nullptr;
+  // The dictionary (megabytes) is loaded when there is something to check;
+  // a pasted paragraph longer than anyone types is left as it is, so that
+  // each paint does not lay the whole of it out again.
+  constexpr qsizetype longest_checked = 2000;
+  const qsizetype length = edit_ ? edit_->text().size() : 0;
+  SpellChecker* checker = length > 0 && length <= longest_checked ? SpellChecker::current() : nullptr;
   if (checker) {
     const QString text = edit_->text();
     const int cursor = edit_->cursorPosition();
