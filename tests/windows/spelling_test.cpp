@@ -41,6 +41,11 @@ TEST(WordsToCheck, SkipWhatIsNoWordOfTheLanguage) {
   }
 }
 
+std::string no_dictionary() {
+  return SpellChecker::built_in() ? "no en_US dictionary (scripts/install-deps installs one)"
+                                  : "built without Enchant 2 (libenchant-2-dev)";
+}
+
 class SpellingTest : public ChatFixture {
  protected:
   void SetUp() override {
@@ -68,7 +73,7 @@ class SpellingTest : public ChatFixture {
 };
 
 TEST_F(SpellingTest, MisspeltWordsAreMarkedButNotNamesOrTheWordBeingTyped) {
-  if (!SpellChecker::open("en_US")) GTEST_SKIP() << "no en_US dictionary (scripts/install-deps installs one)";
+  if (!SpellChecker::open("en_US")) GTEST_SKIP() << no_dictionary();
   Conversation* chan = open_window("#spell");
   session().model.set_own_nick("me");
   session().model.join("#spell", "me");
@@ -89,7 +94,7 @@ TEST_F(SpellingTest, MisspeltWordsAreMarkedButNotNamesOrTheWordBeingTyped) {
 }
 
 TEST_F(SpellingTest, TheMenuOffersSuggestionsFirstAndOneReplacesTheWord) {
-  if (!SpellChecker::open("en_US")) GTEST_SKIP() << "no en_US dictionary (scripts/install-deps installs one)";
+  if (!SpellChecker::open("en_US")) GTEST_SKIP() << no_dictionary();
   Conversation* chan = open_window("#spell");
   QLineEdit* line = input(chan);
   line->setText("a tset of spelling");

@@ -112,8 +112,9 @@ void FindBar::open() {
   if (was_hidden) emit shown_changed();
   pattern_->setFocus(Qt::ShortcutFocusReason);
   pattern_->selectAll();
-  // Opened again on the same text: its matches are marked again.
-  if (was_hidden && !pattern_->text().isEmpty()) show_current();
+  // Opened again on the same text: found again from where it stood (the
+  // lines may have moved on) and marked again.
+  if (was_hidden && !pattern_->text().isEmpty()) text_changed();
 }
 
 void FindBar::close_bar() {

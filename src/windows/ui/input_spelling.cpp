@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 
+#include "windows/ui/colour_delegate.h"
 #include "windows/ui/links.h"
 #include "windows/ui/spell_checker.h"
 
@@ -152,7 +153,8 @@ void InputSpelling::paint_marks() {
   QPainter painter(edit_);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setClipRect(edit.rect().adjusted(2, 0, -2, 0));
-  painter.setPen(QPen(QColor(220, 0, 0), 1));
+  // Red that stands out on the line's background, light or dark.
+  painter.setPen(QPen(highlight_colour(edit.palette().color(QPalette::Base)), 1));
   const qreal step = 2;
   for (const WordSpan& w : misspelt_) {
     const qreal from = origin + line.cursorToX(w.start);

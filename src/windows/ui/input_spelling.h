@@ -1,10 +1,10 @@
 #pragma once
-// Spelling in a chat window's input line: misspelt words get a wavy red
-// underline as the person types (not the word still being typed at the
-// cursor), and a right click on one offers the dictionary's suggestions
-// above the usual edit actions. The line stays a QLineEdit, so its keys
-// (history, completion, pasting) are untouched; the marks are painted
-// over it.
+// Spelling in a chat window's input line: misspelt words get a wavy
+// underline in the background's highlight red as the person types (not
+// the word still being typed at the cursor), and a right click on one
+// offers the dictionary's suggestions above the usual edit actions. The
+// line stays a QLineEdit, so its keys (history, completion, pasting) are
+// untouched; the marks are painted over it.
 #include <QList>
 #include <QObject>
 #include <QPointer>
