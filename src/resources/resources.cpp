@@ -200,6 +200,7 @@ std::vector<Menu> build_menus() {
       {ids::menu_main,
        {{0, "~Server Options",
          {{ids::cmd_connect, "~Connect to server", {}},
+          {ids::cmd_networks, "~Networks...", {}},
           {ids::cmd_disconnect, "~Disconnect from server", {}},
           separator,
           {ids::cmd_exit, "~Quit", {}}}},

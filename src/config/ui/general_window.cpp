@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "config/ui/connection_dialog.h"
 #include "config/ui/fonts.h"
+#include "config/ui/network_list_dialog.h"
 #include "config/ui/setup_dialog.h"
 #include "windows/ui/chat_commands.h"
 #include "common/text.h"
@@ -18,6 +19,7 @@
 #include "windows/ui/main_frame.h"
 #include "windows/ui/placement.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/one_window.h"
 
 pm::Swp taskswp{28, 30, 127, 162};
 pm::Swp addrswp{68, 30, 167, 162};
@@ -40,6 +42,7 @@ void install_config_dialogs() {
   command_services.setup = ChIniProc;
   command_services.setup2 = ChIni2Proc;
   command_services.colors = ColorDlgProc;
+  command_services.network_list = open_network_list;
   command_services.change_font = change_font;
 }
 
@@ -47,6 +50,7 @@ pm::HWND make_general_window(Session& session) {
   const bool first = &session == &client().session();
   const pm::HWND general = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
   pm::load_menu_bar(general, ids::menu_main);
+  if (one_window::enabled()) one_window::dock(general, session, true);
   // A later network's window opens beside the first one's, not on it.
   const bool placed = read_position("general_window");
   pm::Swp at = swp;
@@ -111,7 +115,7 @@ void init_general(pm::HWND frame, bool connect) {
   read_list_position("task_list_window", taskswp);
   read_list_position("url_list_window", addrswp);
   SetSysMenu(frame);
-  if (connect && settings().auto_connect.load() == 1) connect_at_start();
+  if (connect) connect_at_start();
 }
 
 void save_win_pos() {

@@ -489,6 +489,9 @@ void chat_command(pm::HWND hwnd, int id) {
     case ids::cmd_connect:
       connect_command(session);
       break;
+    case ids::cmd_networks:
+      if (svc.network_list) svc.network_list(session);
+      break;
     case ids::cmd_list_channels:
       list_channels(session);
       break;

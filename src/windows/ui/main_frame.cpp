@@ -283,7 +283,7 @@ int zolvo_main(int argc, char** argv) {
     print_msg(1, client().session().conversations.head(), std::move(notice));
   if (options.url)
     startup::connect_to_url(client().session(), *options.url);
-  else if (settings().auto_connect.load() == 1)
+  else
     connect_at_start();
   single_instance::serve(instance);
   start_tray_icon();
