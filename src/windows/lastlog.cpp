@@ -56,7 +56,7 @@ LastlogFound find_in_lines(const std::vector<HeldLine>& lines, const LastlogQuer
 void show_lastlog(Conversation* rec, const LastlogQuery& query) {
   const WindowId window = rec ? rec->window.load() : 0;
   if (window == 0) return;
-  std::vector<HeldLine> lines = front_end().window_lines(window);
+  std::vector<HeldLine> lines = front_end().window_lines(*rec);
   const LastlogFound found = find_in_lines(lines, query);
   const std::string quoted = "\"" + query.text + "\"";
   std::string header;

@@ -61,7 +61,7 @@ TEST_F(LastlogTest, TheNewest200AndNeverTheTimestamp) {
   EXPECT_EQ(shown[1], "[12:00] <bob> line 50 with a needle");
   EXPECT_EQ(shown[200], "[12:00] <bob> line 249 with a needle");
   // The found lines keep the stamps they were shown with, not a second.
-  const std::vector<HeldLine> held = fe->window_lines(chan->window.load());
+  const std::vector<HeldLine> held = fe->window_lines(*chan);
   EXPECT_EQ(held.back().stamp_bytes, std::string("[12:00] ").size());
   const std::size_t later = lines(chan).size();
   type(chan, "/lastlog 12:");
@@ -74,7 +74,7 @@ TEST_F(LastlogTest, WithoutTextItSaysHowAndAProcedureIsTold) {
   type(chan, "/lastlog   ");
   EXPECT_EQ(last_line(chan), "Use syntax  /lastlog [-case] text");
   // Only a line typed in the window reads the window's lines.
-  std::thread script([&] { write_to_server(0, chan, "/lastlog x"); });
+  std::thread script([&] { write_to_server(0, *chan, "/lastlog x"); });
   script.join();
   run_queued();
   EXPECT_EQ(last_line(chan), "/lastlog searches only from a line typed in its window");

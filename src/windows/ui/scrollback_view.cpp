@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "config/settings.h"
 #include "windows/ui/colour_delegate.h"
 #include "windows/ui/covered_windows.h"
 #include "windows/ui/links.h"
@@ -177,6 +178,8 @@ int ScrollbackView::top() const {
   if (at_bottom_) return bottom_top(bottom_rows_);
   return std::min(top_, bottom_top(n));
 }
+
+int ScrollbackView::lines_kept() { return settings().scrollback_lines.load(); }
 
 int ScrollbackView::top_row() const { return rows() == 0 ? -1 : top(); }
 
