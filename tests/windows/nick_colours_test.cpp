@@ -11,6 +11,8 @@
 #include "model/casemapping.h"
 #include "windows/ui/colour_delegate.h"
 #include "windows/ui/nick_colours.h"
+#include "windows/colors.h"
+#include <QTextLayout>
 
 namespace {
 
@@ -49,30 +51,32 @@ TEST(NickPalette, OnePersonOneColourAndManyPeopleMany) {
   EXPECT_FALSE(nick_colour("bob", {}).isValid());
 }
 
-TEST(SpeakerSpan, OnlyTheSpeakersName) {
+// The line says where its person's name is, in bytes; the painting finds
+// it in the text it shows, whatever codes or letters come before it.
+TEST(SpeakerSpan, TheLinesOwnSpanInTheShownText) {
   const struct {
     const char* name;
-    QString line;
-    int from;
-    QString speaker;
+    std::string line;
+    int at, bytes;
+    QString speaker;  // empty: nobody
   } cases[] = {
-      {"channel line", "<bob> hello", 0, "bob"},
-      {"after a stamp", "[12:00] <bob> hi", 8, "bob"},
-      {"private line", "*bob* psst", 0, "bob"},
-      {"action", "* bob waves", 0, "bob"},
-      {"action without words", "* bob", 0, "bob"},
-      {"the program's own line", "*** bob is joining channel #c ***", 0, ""},
-      {"notice", "**bob** notice text", 0, ""},
-      {"a name in the words", "hello <bob> there", 0, ""},
-      {"not closed", "<bob hello", 0, ""},
-      {"empty brackets", "<> server text", 0, ""},
-      {"glued after the bracket", "<bob>hello", 0, ""},
+      {"channel line", "<bob> hello", 1, 3, "bob"},
+      {"after a stamp", "[12:00] <bob> hi", 9, 3, "bob"},
+      {"codes before it", "\x02\x03" "04**\x03\x02 bob waves", 9, 3, "bob"},
+      {"letters beyond ASCII before and in it", "[12:00] é <bøb> hi", 12, 4, "bøb"},
+      {"nobody", "*** the server says hello", 0, 0, ""},
+      {"past the end", "<bob>", 4, 9, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const SpeakerSpan s = speaker_span(c.line, c.from);
-    EXPECT_EQ(c.line.mid(s.start, s.length), s.length ? c.speaker : QString());
+    const QByteArray bytes = QByteArray::fromStdString(c.line);
+    const SpeakerSpan s = scrollback_speaker(bytes, c.at, c.bytes);
     EXPECT_EQ(s.length, int(c.speaker.size()));
+    if (s.length) {
+      QString plain;
+      for (const ColourRun& run : colour_runs(c.line)) plain += QString::fromUtf8(run.text.data(), qsizetype(run.text.size()));
+      EXPECT_EQ(plain.mid(s.start, s.length), c.speaker);
+    }
   }
 }
 
@@ -102,10 +106,11 @@ TEST_F(NickColourViewTest, TheSpeakerIsColouredButNotTheUserOrAHighlight) {
     pm::MPARAM look;
     bool coloured;
   } rows[] = {
-      {"someone", "<bob> bob bob bob", 0, true},
-      {"own line", "<ME> me me me", 0, false},
-      {"highlight", "<bob> me: look", pm::LIF_EMPHASIS, false},
-      {"the program's line", "*** bob is joining channel #hues ***", 0, false},
+      {"someone", "<bob> bob bob bob", pm::lif_speaker(1, 3), true},
+      {"own line", "<ME> me me me", pm::lif_speaker(1, 2), false},
+      {"highlight", "<bob> me: look", pm::LIF_EMPHASIS | pm::lif_speaker(1, 3), false},
+      {"a line about someone", "*** bob is joining channel #hues ***", pm::lif_speaker(4, 3), true},
+      {"a line naming nobody", "<bob> read as text, named by nobody", 0, false},
   };
   for (const auto& r : rows) pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, r.look, r.text);
   QTest::qWait(60);
@@ -119,8 +124,8 @@ TEST_F(NickColourViewTest, TheSpeakerIsColouredButNotTheUserOrAHighlight) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     const QRect rect = view->visualRect(view->model()->index(row++, 0)) & shown.rect();
-    // Only the name: its three repeats in the words stay in the text colour.
-    const int width_of_name = view->fontMetrics().horizontalAdvance("<bob>");
+    // Only the name: its repeats in the words stay in the text colour.
+    const int width_of_name = view->fontMetrics().horizontalAdvance("*** bob");
     EXPECT_EQ(pixels_of(shown, rect, bob) > 0, r.coloured);
     EXPECT_EQ(pixels_of(shown, rect.adjusted(width_of_name + 8, 0, 0, 0), bob), 0);
     if (std::string(r.name) == "own line") EXPECT_EQ(pixels_of(shown, rect, me), 0);

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "windows/colors.h"
+#include "windows/ui/line_model.h"
 #include "windows/ui/text_codec.h"
 
 namespace {
@@ -170,6 +171,15 @@ QString shown_text(const QModelIndex& index, int* stamp) {
   return all;
 }
 
+SpeakerSpan shown_speaker(const QByteArray& bytes, const QString& shown, int speaker_at,
+                          int speaker_bytes);
+
+SpeakerSpan scrollback_speaker(const QByteArray& bytes, int speaker_at, int speaker_bytes) {
+  QTextLayout layout;
+  set_text(layout, bytes, QPalette(), false);
+  return shown_speaker(bytes, layout.text(), speaker_at, speaker_bytes);
+}
+
 QStringList scrollback_links(const QByteArray& bytes, int stamp_bytes) {
   QTextLayout layout;
   set_text(layout, bytes, QPalette(), false);
@@ -177,6 +187,35 @@ QStringList scrollback_links(const QByteArray& bytes, int stamp_bytes) {
   for (const LinkSpan& link : find_links(layout.text(), stamp_chars(bytes, stamp_bytes)))
     found.append(layout.text().mid(link.start, link.length));
   return found;
+}
+
+SpeakerSpan shown_speaker(const QByteArray& bytes, const QString& shown, int speaker_at,
+                          int speaker_bytes) {
+  if (speaker_bytes <= 0 || speaker_at < 0 || speaker_at + speaker_bytes > bytes.size()) return {};
+  // The shown text holds the runs' text without their codes: the name
+  // starts after what the bytes before it show.
+  auto shown_length = [](std::string_view part) {
+    qsizetype n = 0;
+    for (const ColourRun& run : colour_runs(part)) n += decode_for_display(run.text).size();
+    return int(n);
+  };
+  const std::string_view all = view_of(bytes);
+  const int start = shown_length(all.substr(0, std::size_t(speaker_at)));
+  const QString name = decode_for_display(all.substr(std::size_t(speaker_at), std::size_t(speaker_bytes)));
+  // Decoded apart, the bytes before the name may read otherwise than in
+  // the whole line (text that is no UTF-8 further on): then nobody.
+  if (QStringView(shown).mid(start, name.size()) != name) return {};
+  return SpeakerSpan{start, int(name.size())};
+}
+
+ColourDelegate::Row ColourDelegate::row_of(const QModelIndex& index) {
+  Row row;
+  row.bytes = index.data(raw_bytes_role).toByteArray();
+  row.stamp_bytes = index.data(stamp_bytes_role).toInt();
+  row.emphasis = index.data(emphasis_role).toBool();
+  row.speaker_at = index.data(speaker_at_role).toInt();
+  row.speaker_bytes = int(index.data(speaker_role).toByteArray().size());
+  return row;
 }
 
 QRgb ColourDelegate::speaker_colour(const QTextLayout& layout, const SpeakerSpan& speaker,
@@ -197,9 +236,11 @@ QRgb ColourDelegate::speaker_colour(const QTextLayout& layout, const SpeakerSpan
   return colour.isValid() ? colour.rgba() : 0;
 }
 
-const ColourDelegate::Laid& ColourDelegate::laid_out(const QByteArray& bytes, int stamp_bytes,
-                                                     const QStyleOptionViewItem& opt, int width,
-                                                     bool emphasis) const {
+const ColourDelegate::Laid& ColourDelegate::laid_out(const Row& row, const QStyleOptionViewItem& opt,
+                                                     int width) const {
+  const QByteArray& bytes = row.bytes;
+  const int stamp_bytes = row.stamp_bytes;
+  const bool emphasis = row.emphasis;
   const bool selected = (opt.state & QStyle::State_Selected) != 0;
   // Highlights and selected lines keep their own look: no nickname or
   // link colours over them.
@@ -208,10 +249,12 @@ const ColourDelegate::Laid& ColourDelegate::laid_out(const QByteArray& bytes, in
   const QRgb base = opt.palette.color(QPalette::Base).rgba();
   auto found = laid_.constFind(bytes);
   if (found != laid_.cend() && found->stamp_bytes == stamp_bytes && found->width == width &&
+      found->speaker_at == row.speaker_at && found->speaker_bytes == row.speaker_bytes &&
       found->text == text && found->base == base && found->font == opt.font &&
       found->speaker_colour == speaker_colour(*found->layout, found->speaker, base, plain_look))
     return *found;
-  Laid laid{stamp_bytes, width, text, base, opt.font, std::make_shared<QTextLayout>(), 0};
+  Laid laid{stamp_bytes, width, row.speaker_at, row.speaker_bytes, text, base, opt.font,
+            std::make_shared<QTextLayout>(), 0};
   // The shaped glyphs stay with the layout: painting it draws them
   // instead of shaping the text a second time.
   laid.layout->setCacheEnabled(true);
@@ -220,7 +263,7 @@ const ColourDelegate::Laid& ColourDelegate::laid_out(const QByteArray& bytes, in
   const QString& shown = laid.layout->text();
   laid.stamp_chars = stamp_chars(bytes, stamp_bytes);
   laid.links = find_links(shown, laid.stamp_chars);
-  laid.speaker = speaker_span(shown, laid.stamp_chars);
+  laid.speaker = shown_speaker(bytes, shown, row.speaker_at, row.speaker_bytes);
   laid.speaker_colour = speaker_colour(*laid.layout, laid.speaker, base, plain_look);
   if (!laid.links.isEmpty() || laid.speaker_colour != 0) {
     QList<QTextLayout::FormatRange> formats = laid.layout->formats();
@@ -248,20 +291,17 @@ const ColourDelegate::Laid& ColourDelegate::laid_out(const QByteArray& bytes, in
 
 void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
-  const QVariant raw = index.data(raw_bytes_role);
-  if (!raw.isValid()) {
+  if (!index.data(raw_bytes_role).isValid()) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
-  const QByteArray bytes = raw.toByteArray();
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
   opt.text.clear();
   const QWidget* w = opt.widget;
   QStyle* style = w ? w->style() : QApplication::style();
   style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-  const Laid& laid = laid_out(bytes, index.data(stamp_bytes_role).toInt(), opt, wrap_width(opt),
-                              index.data(emphasis_role).toBool());
+  const Laid& laid = laid_out(row_of(index), opt, wrap_width(opt));
   const QList<QTextLayout::FormatRange> marks =
       match_marks(laid.layout->text(), laid.stamp_chars, matches_, index.row() == matches_.row,
                   opt.palette);
@@ -270,12 +310,10 @@ void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 
 QString ColourDelegate::link_at(const QStyleOptionViewItem& option, const QModelIndex& index,
                                 const QPoint& point) const {
-  const QVariant raw = index.data(raw_bytes_role);
-  if (!raw.isValid()) return {};
+  if (!index.data(raw_bytes_role).isValid()) return {};
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
-  const Laid& laid = laid_out(raw.toByteArray(), index.data(stamp_bytes_role).toInt(), opt,
-                              wrap_width(opt), index.data(emphasis_role).toBool());
+  const Laid& laid = laid_out(row_of(index), opt, wrap_width(opt));
   if (laid.links.isEmpty()) return {};
   const QPointF at = QPointF(point) - text_origin(opt);
   const QTextLayout& layout = *laid.layout;
@@ -304,13 +342,10 @@ void ColourDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
 }
 
 QSize ColourDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const QVariant raw = index.data(raw_bytes_role);
-  if (!raw.isValid()) return QStyledItemDelegate::sizeHint(option, index);
+  if (!index.data(raw_bytes_role).isValid()) return QStyledItemDelegate::sizeHint(option, index);
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
   const int width = wrap_width(opt);
-  const qreal height = laid_out(raw.toByteArray(), index.data(stamp_bytes_role).toInt(), opt, width,
-                                index.data(emphasis_role).toBool())
-                           .height;
+  const qreal height = laid_out(row_of(index), opt, width).height;
   return QSize(width + 2 * margin_of(opt), int(std::ceil(height)) + 2);
 }

@@ -56,6 +56,7 @@ class ColourDelegate : public QStyledItemDelegate {
   // A line laid out in rows `width` wide, in the option's font and colours.
   struct Laid {
     int stamp_bytes = 0, width = 0;
+    int speaker_at = 0, speaker_bytes = 0;
     QRgb text = 0, base = 0;
     QFont font;
     std::shared_ptr<QTextLayout> layout;
@@ -65,8 +66,15 @@ class ColourDelegate : public QStyledItemDelegate {
     SpeakerSpan speaker;       // in the layout's text
     QRgb speaker_colour = 0;   // 0: the text colour
   };
-  const Laid& laid_out(const QByteArray& bytes, int stamp_bytes, const QStyleOptionViewItem& opt,
-                       int width, bool emphasis) const;
+  // The line as a row of the model holds it.
+  struct Row {
+    QByteArray bytes;
+    int stamp_bytes = 0;
+    bool emphasis = false;
+    int speaker_at = 0, speaker_bytes = 0;  // the line's person, in bytes
+  };
+  static Row row_of(const QModelIndex& index);
+  const Laid& laid_out(const Row& row, const QStyleOptionViewItem& opt, int width) const;
   // The colour the speaker of a line is drawn in (0: the text colour).
   QRgb speaker_colour(const QTextLayout& layout, const SpeakerSpan& speaker, QRgb base,
                       bool plain_look) const;
@@ -105,5 +113,9 @@ std::vector<LineRow> scrollback_rows(const QByteArray& bytes, int stamp_bytes, c
 // its painting decodes it) and how many of its first characters are the
 // timestamp: what the find bar searches and marks.
 QString shown_text(const QModelIndex& index, int* stamp_chars);
+// Where a line's person, `speaker_bytes` bytes from byte `speaker_at` of
+// its bytes (formatting codes included), stands in the text it shows;
+// nothing when the span names nobody or does not fall on the name.
+SpeakerSpan scrollback_speaker(const QByteArray& bytes, int speaker_at, int speaker_bytes);
 // The addresses a line shows as links, as text.
 QStringList scrollback_links(const QByteArray& bytes, int stamp_bytes);

@@ -91,35 +91,3 @@ QColor link_colour(const QColor& background) {
   return contrast_ratio(Qt::black, background) >= contrast_ratio(Qt::white, background) ? QColor(Qt::black)
                                                                                          : QColor(Qt::white);
 }
-
-SpeakerSpan speaker_span(QStringView text, int from) {
-  const int n = int(text.size());
-  if (from < 0 || from + 2 > n) return {};
-  // A nickname never holds a blank, and none is longer than this.
-  constexpr int longest = 64;
-  auto name_until = [&](int start, QChar end_mark, bool end_may_be_blank) -> SpeakerSpan {
-    for (int i = start; i < n && i - start <= longest; ++i) {
-      const QChar c = text[i];
-      if (c == end_mark || (end_may_be_blank && c == u' ')) {
-        if (i == start) return {};
-        // "<nick>" and "*nick*" are followed by a blank or end the line.
-        if (!end_may_be_blank && i + 1 < n && text[i + 1] != u' ') return {};
-        return SpeakerSpan{start, i - start};
-      }
-      if (c.isSpace() || c == u'<' || c == u'>') return {};
-    }
-    if (end_may_be_blank && n - start > 0 && n - start <= longest) return SpeakerSpan{start, n - start};
-    return {};
-  };
-  if (text[from] == u'<') return name_until(from + 1, u'>', false);
-  if (text[from] != u'*') return {};
-  // "* nick words": an action.
-  if (text[from + 1] == u' ') {
-    if (from + 2 >= n || text[from + 2] == u'*') return {};
-    return name_until(from + 2, u' ', true);
-  }
-  // "*nick* words": a private message; "***" and "**nick**" are the
-  // program's own lines and notices.
-  if (text[from + 1] == u'*') return {};
-  return name_until(from + 1, u'*', false);
-}

@@ -26,14 +26,10 @@ QColor nick_colour(std::string_view folded_nick, const std::vector<QColor>& pale
 // (3:1), else black or white.
 QColor link_colour(const QColor& background);
 
-// Where the speaker's nickname stands in a shown line (characters of its
-// text, the first `from` of them its timestamp): "<nick> words",
-// "*nick* words" (a private message) and "* nick words" (an action).
-// Nothing (length 0) for the program's own lines ("*** ...", "**nick**
-// notices) and anything else.
+// Where the nickname of a line's person stands in the layout's text (its
+// characters; length 0: nobody).
 struct SpeakerSpan {
   int start = 0;
   int length = 0;
   bool operator==(const SpeakerSpan&) const = default;
 };
-SpeakerSpan speaker_span(QStringView text, int from);
