@@ -64,6 +64,13 @@ struct DeferredLine {
   std::size_t person_at = 0;
 };
 
+// A line as a window's scrollback holds it.
+struct HeldLine {
+  std::string text;             // the timestamp first when there is one
+  std::size_t stamp_bytes = 0;  // leading bytes that are the timestamp
+  std::size_t speaker_at = 0, speaker_bytes = 0;  // the line's person (see ShownLine)
+};
+
 // Channel membership as a window's "Who is here" list and nick completion
 // follow it.
 enum class NickChange { add, remove, rename };
@@ -161,6 +168,12 @@ class FrontEnd {
   virtual void networks_changed() = 0;
   // The saved channel names the Channel List starts with.
   virtual void preferred_channel(std::string name) = 0;
+  // The lines the conversation's scrollback holds now, oldest first
+  // (/LASTLOG searches them).
+  virtual std::vector<HeldLine> window_lines(const Conversation& conversation) const {
+    (void)conversation;
+    return {};
+  }
 };
 
 // The front end of the process (client().front_end()).

@@ -336,3 +336,13 @@ void RecordingFrontEnd::window_list_changed() {}
 void RecordingFrontEnd::preferred_channel(std::string name) {
   record("preferred", 0, std::move(name));
 }
+
+std::vector<HeldLine> RecordingFrontEnd::window_lines(const Conversation& conversation) const {
+  std::lock_guard lock(mutex_);
+  std::vector<HeldLine> held;
+  auto it = windows_.find(conversation.window.load());
+  if (it == windows_.end()) return held;
+  for (const Line& line : it->second)
+    held.push_back({line.text, line.stamp_bytes, line.speaker_at, line.speaker_bytes});
+  return held;
+}

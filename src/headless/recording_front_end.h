@@ -103,6 +103,7 @@ class RecordingFrontEnd final : public FrontEnd {
   void window_list_changed() override;
   void networks_changed() override {}
   void preferred_channel(std::string name) override;
+  std::vector<HeldLine> window_lines(const Conversation& conversation) const override;
 
  private:
   void record(const char* what, WindowId window, std::string text);

@@ -18,6 +18,7 @@
 #include "protocol/leaving.h"
 #include "protocol/long_lines.h"
 #include "windows/history.h"
+#include "windows/lastlog.h"
 #include "windows/output.h"
 #include "core/front_end.h"
 #include "windows/registry.h"
@@ -574,6 +575,20 @@ bool cmd_reconnect(const Command& c, Outgoing&) {
   return false;
 }
 
+// Lists the window's lines that hold the text. Only the user-interface
+// thread reads a window's lines; a procedure's /LASTLOG is told so.
+bool cmd_lastlog(const Command& c, Outgoing&) {
+  const LastlogQuery query = parse_lastlog(c.args);
+  if (query.text.empty()) return usage(c);
+  Conversation* rec = c.win ? c.win : c.session.conversations.head();
+  if (!front_end().on_ui_thread()) {
+    print_local_msg(1, rec, "/lastlog searches only from a line typed in its window\n");
+    return false;
+  }
+  show_lastlog(rec, query);
+  return false;
+}
+
 bool cmd_help(const Command& c, Outgoing&);
 
 struct BuiltIn {
@@ -619,6 +634,8 @@ const BuiltIn built_ins[] = {
      "puts someone out of the channel"},
     {"KICKBAN", nullptr, true, cmd_kickban, false, "[#channel] nick [reason]",
      "bans someone (nick!*@*) and puts them out of the channel"},
+    {"LASTLOG", nullptr, true, cmd_lastlog, false, "[-case] text",
+     "lists the lines of this window that hold the text (the last 200); -case: in the same case"},
     {"LEAVE", nullptr, false, cmd_leave, false, "", "closes a channel or private window"},
     {"LIST", nullptr, false, nullptr, false, "[#channel]", "lists the network's channels"},
     {"ME", nullptr, true, cmd_me, true, "action", "says what you do"},
@@ -685,6 +702,7 @@ constexpr std::pair<const char*, const char*> key_map[] = {
     {"Ctrl+Tab, Ctrl+Shift+Tab", "the next and the previous window"},
     {"Ctrl+W, Ctrl+F4", "close the window"},
     {"Ctrl+X, Ctrl+C, Ctrl+V", "cut, copy and paste"},
+    {"Ctrl+F", "find text in the window's lines (F3, Shift+F3: the next, the previous)"},
     {"F6", "between the input line and the window's lines"},
     {"F10", "the menu bar (in a window without one, the window's menu)"},
     {"Shift+F10, Menu", "the window's menu"},
