@@ -63,14 +63,22 @@ bool is_numeric(std::string_view command) {
 // Any other command word or numeric: every parameter after the user's own
 // nickname, blank-separated, in the general window. A numeric's first
 // parameter is always its target (the nickname, or "*" before
-// registration); another command's only when it names the user.
+// registration); another command's only when it names the user. The line
+// names who sent it, a person or a server ("<irc.example.net> Welcome"),
+// and a line without a source is its words alone: never an empty "<>".
 void show_other_line_in(Session& session, Conversation* rec, const ParsedLine& p) {
   std::size_t from = 0;
   std::string_view first = p.param(0);
   if ((is_numeric(p.command) && p.param_count() > 1) || first == "*" ||
       (!first.empty() && text::iequals(first, session.nick.get())))
     from = 1;
-  show(rec, text::format("<%s> %s\n", p.nick_text().c_str(), p.text_from(from).c_str()));
+  const std::string_view sender = p.has_nick() ? p.nick : p.server;
+  const std::string words = p.text_from(from);
+  if (sender.empty()) {
+    if (!text::skip_blanks(words).empty()) show(rec, words + "\n");
+  } else {
+    show(rec, text::format("<%s> %s\n", std::string(sender).c_str(), words.c_str()));
+  }
 }
 
 LineEnd show_other_line(Session& session, const ParsedLine& p) {

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ":srv 251 me :There are 3 users and 0 invisible on 1 servers\r", "",
                   "*** There are 3 users and 0 invisible on 1 servers"},
         ShownCase{"TopicSetterWithoutATime", ":srv 333 me #chan bob\r", "",
-                  "<> #chan bob "},
+                  "<srv> #chan bob "},
         ShownCase{"IsonWithTwoNicknames", ":srv 303 me :ann bob\r", "",
                   "*** Users online = ann bob  ***"},
         ShownCase{"IsonWithATwoCharacterNickname", ":srv 303 me :ab\r", "",
@@ -142,15 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"StartOfList", ":srv 321 me Channel :Users Name\r", "", ""},
         ShownCase{"EndOfList", ":srv 323 me :End of LIST\r", "", ""},
         ShownCase{"ServerNotice", ":srv 001 me :Welcome to IRC me\r", "",
-                  "<> Welcome to IRC me "},
+                  "<srv> Welcome to IRC me "},
         // Replies lacking words their row takes are shown as any other
         // line: nothing is made up and nothing is read past the line.
-        ShownCase{"WhoisUserCutShort", ":srv 311 me bob bu\r", "", "<> bob bu "},
-        ShownCase{"WhoisServerCutShort", ":srv 312 me\r", "", "<> "},
-        ShownCase{"WhoisChannelsCutShort", ":srv 319 me bob\r", "", "<> bob "},
-        ShownCase{"WhoisIdleCutShort", ":srv 317 me bob\r", "", "<> bob "},
-        ShownCase{"NamesCutShort", ":srv 353 me =\r", "", "<> = "},
-        ShownCase{"JoinRefusedWithoutChannel", ":srv 471 me\r", "", "<> "}),
+        ShownCase{"WhoisUserCutShort", ":srv 311 me bob bu\r", "", "<srv> bob bu "},
+        ShownCase{"WhoisServerCutShort", ":srv 312 me\r", "", "<srv> "},
+        ShownCase{"WhoisChannelsCutShort", ":srv 319 me bob\r", "", "<srv> bob "},
+        ShownCase{"WhoisIdleCutShort", ":srv 317 me bob\r", "", "<srv> bob "},
+        ShownCase{"NamesCutShort", ":srv 353 me =\r", "", "<srv> = "},
+        ShownCase{"JoinRefusedWithoutChannel", ":srv 471 me\r", "", "<srv> "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A channel the server says has no topic shows none in its title either,
@@ -163,7 +163,7 @@ TEST_F(NumericTest, NoTopicLeavesNoneInTheTitle) {
   const std::vector<std::string> titles = call_texts("title");
   ASSERT_FALSE(titles.empty());
   EXPECT_EQ(titles.back(), "");
-  EXPECT_EQ(lines(general()).back(), "<> #chan No topic is set ");
+  EXPECT_EQ(lines(general()).back(), "<srv> #chan No topic is set ");
   EXPECT_EQ(lines(chan).back(), "old news ");
 }
 
@@ -183,7 +183,7 @@ TEST_F(NumericTest, TimesShowAsLocalDates) {
       {"idle and signed on", ":srv 317 me bob 42 880000000 :seconds idle, signon time\r",
        "<bob> has been idle 42 seconds, signed on 1997-11-20 04:26:40"},
       {"a time too long to be one", ":srv 333 me #chan bob 99999999999999999999\r",
-       "<> #chan bob 99999999999999999999 "},
+       "<srv> #chan bob 99999999999999999999 "},
       {"channel made", ":srv 329 me #chan 1700000000\r",
        "*** #chan was created on 2023-11-14 22:13:20"},
   };
@@ -329,7 +329,7 @@ TEST_F(NumericTest, NicknameRetryStopsWhenTheFieldIsFull) {
   parse(":srv 433 * x :Nickname is already in use\r");
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(session().wanted_nick.get(), thirty + "^");
-  EXPECT_EQ(last_line(general()), "<> x Nickname is already in use ");
+  EXPECT_EQ(last_line(general()), "<srv> x Nickname is already in use ");
 }
 
 // ---- end of the message of the day --------------------------------------------------------
@@ -365,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, EndOfMotdTest,
                          ::testing::Values(EndOfMotdCase{":srv 376 me :End of MOTD command.\r",
                                                          "End of MOTD "},
                                            EndOfMotdCase{":srv 422 me :MOTD File is missing\r",
-                                                         "<> MOTD File is missing "}));
+                                                         "<srv> MOTD File is missing "}));
 
 // ---- the channel list ------------------------------------------------------------------------
 

@@ -141,7 +141,7 @@ inline const std::vector<FormCase>& cases() {
       {"Welcome",
        ":srv 001 me :Welcome to the network me\r",
        {tags + ":srv 001 me :Welcome to the network me\r"},
-       in_general("<> Welcome to the network me ")},
+       in_general("<srv> Welcome to the network me ")},
       {"Names",
        ":srv 353 me = #chan :bob @carol\r",
        {tags + ":srv 353 me = #chan :bob @carol\r"},
