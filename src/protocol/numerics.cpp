@@ -352,9 +352,12 @@ LineEnd user_counts(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
+// Who of the notify list is online: any nickname, one letter long too, and
+// nothing when nobody is.
 LineEnd ison_reply(Session& session, const ParsedLine& p) {
-  std::string online = p.param_count() > 1 ? p.text_from(p.param_count() - 1) : std::string();
-  if (online.size() > 2) show(session.conversations.head(), text::format("*** Users online = %s ***\n", online.c_str()));
+  const std::string online = p.param_count() > 1 ? trimmed(p.param(p.param_count() - 1)) : std::string();
+  if (!online.empty())
+    show(session.conversations.head(), text::format("*** Users online = %s ***\n", online.c_str()));
   return LineEnd::notify_check;
 }
 

@@ -61,6 +61,45 @@ void place_frame(QWidget* w, const QRect& frame) {
   w->setGeometry(frame.marginsRemoved(m));
 }
 
+// The title bar of a shown window: what a window opened on top of it must
+// leave in sight, so that the one below can still be seen and taken.
+QRect title_strip(QWidget* w) {
+  const QRect g = w->geometry();
+  const QMargins m = frame_margins(w);
+  return QRect(g.left() - m.left(), g.top() - m.top(), g.width() + m.left() + m.right(), m.top());
+}
+
+bool hides_a_title_bar(const QRect& frame, const QWidget* placed) {
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == placed || !top->isVisible() || top->isMinimized() || top->isModal()) continue;
+    const Qt::WindowType type = top->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) continue;
+    if (frame.intersects(title_strip(top))) return true;
+  }
+  return false;
+}
+
+// A new window of inner size `inner` goes to the next place of the one
+// cascade all new windows share, general and chat windows alike: the
+// first of the next places where it covers no shown window's title bar,
+// else simply the next.
+void place_in_cascade(QWidget* w, const QSize& inner) {
+  const QMargins m = frame_margins(w);
+  const QSize frame = inner.grownBy(m);
+  const int step = std::max(m.top(), 24);
+  const QRect area = usable_area();
+  constexpr int looks = 64;
+  for (int k = 0; k < looks; ++k) {
+    const QRect candidate = cascade_frame(area, frame, cascade_count + k, step);
+    if (!hides_a_title_bar(candidate, w)) {
+      cascade_count += k + 1;
+      place_frame(w, candidate);
+      return;
+    }
+  }
+  place_frame(w, cascade_frame(area, frame, cascade_count++, step));
+}
+
 }  // namespace
 
 QRect cascade_frame(const QRect& area, const QSize& frame, int k, int step) {
@@ -96,13 +135,11 @@ std::vector<QRect> tile_frames(const QRect& area, int n) {
 }
 
 void place_new_chat_window_ui(pm::HWND hwnd) {
-  QWidget* w = pm::widget_of(hwnd);
-  if (!w) return;
-  const QMargins m = frame_margins(w);
-  const QSize inner = chat_size(hwnd);
-  const QSize frame = inner.grownBy(m);
-  const int step = std::max(m.top(), 24);
-  place_frame(w, cascade_frame(usable_area(), frame, cascade_count++, step));
+  if (QWidget* w = pm::widget_of(hwnd)) place_in_cascade(w, chat_size(hwnd));
+}
+
+void place_new_general_window(pm::HWND hwnd) {
+  if (QWidget* w = pm::widget_of(hwnd)) place_in_cascade(w, w->size().boundedTo(usable_area().size()));
 }
 
 void tile_windows(const std::vector<pm::HWND>& windows) {
