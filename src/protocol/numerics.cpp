@@ -81,9 +81,16 @@ void show_other_line_in(Session& session, Conversation* rec, const ParsedLine& p
   }
 }
 
+// An error reply (4xx, 5xx) answers what the person just typed: it is said
+// where they typed it, as the answers to their questions are.
+bool is_error_reply(std::string_view command) {
+  return is_numeric(command) && (command[0] == '4' || command[0] == '5');
+}
+
 LineEnd show_other_line(Session& session, const ParsedLine& p) {
-  Conversation* labeled = labeled_window();
-  show_other_line_in(session, labeled ? labeled : session.conversations.head(), p);
+  Conversation* place = labeled_window();
+  if (!place && is_error_reply(p.command)) place = session.reply_window();
+  show_other_line_in(session, place ? place : session.conversations.head(), p);
   return LineEnd::notify_check;
 }
 

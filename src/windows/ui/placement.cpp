@@ -69,35 +69,38 @@ QRect title_strip(QWidget* w) {
   return QRect(g.left() - m.left(), g.top() - m.top(), g.width() + m.left() + m.right(), m.top());
 }
 
-bool hides_a_title_bar(const QRect& frame, const QWidget* placed) {
+// How many shown windows' title bars a frame would cover.
+int title_bars_covered(const QRect& frame, const QWidget* placed) {
+  int covered = 0;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top == placed || !top->isVisible() || top->isMinimized() || top->isModal()) continue;
     const Qt::WindowType type = top->windowType();
     if (type != Qt::Window && type != Qt::Dialog) continue;
-    if (frame.intersects(title_strip(top))) return true;
+    if (frame.intersects(title_strip(top))) ++covered;
   }
-  return false;
+  return covered;
 }
 
 // A new window of inner size `inner` goes to the next place of the one
 // cascade all new windows share, general and chat windows alike: the
 // first of the next places where it covers no shown window's title bar,
-// else simply the next.
+// else the one of them that covers the fewest.
 void place_in_cascade(QWidget* w, const QSize& inner) {
   const QMargins m = frame_margins(w);
   const QSize frame = inner.grownBy(m);
   const int step = std::max(m.top(), 24);
   const QRect area = usable_area();
   constexpr int looks = 64;
-  for (int k = 0; k < looks; ++k) {
-    const QRect candidate = cascade_frame(area, frame, cascade_count + k, step);
-    if (!hides_a_title_bar(candidate, w)) {
-      cascade_count += k + 1;
-      place_frame(w, candidate);
-      return;
+  int best = 0, fewest = -1;
+  for (int k = 0; k < looks && fewest != 0; ++k) {
+    const int covered = title_bars_covered(cascade_frame(area, frame, cascade_count + k, step), w);
+    if (fewest < 0 || covered < fewest) {
+      best = k;
+      fewest = covered;
     }
   }
-  place_frame(w, cascade_frame(area, frame, cascade_count++, step));
+  place_frame(w, cascade_frame(area, frame, cascade_count + best, step));
+  cascade_count += best + 1;
 }
 
 }  // namespace
