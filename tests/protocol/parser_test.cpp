@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"KickOfSomeoneElse", ":op!u@h KICK #chan bob :flood\r", "#chan",
                   "*** bob was kicked from #chan by op (flood) ***"},
         ShownCase{"Topic", ":bob!u@h TOPIC #chan :new topic\r", "#chan",
-                  "*** bob changed topic to new topic  ***"},
+                  "*** bob changed topic to new topic ***"},
         ShownCase{"Nick", ":bob!u@h NICK :robert\r", "", "*** bob changed nickname to robert ***"},
         ShownCase{"QuitShowsItsReason", ":bob!u@h QUIT :gone\r", "", "*** bob has left (gone) ***"},
         ShownCase{"OtherNumeric", ":irc.example.net 001 me :Welcome to IRC\r", "",
@@ -249,7 +249,7 @@ TEST_F(ParserTest, BeingKickedKeepsTheChannelWindowWithTheKickShown) {
 TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {
   Conversation* chan = open_window("#chan");
   parse(":bob!u@h TOPIC #chan :\x02news\x02 today\r");
-  EXPECT_EQ(last_line(chan), "*** bob changed topic to news today  ***");
+  EXPECT_EQ(last_line(chan), "*** bob changed topic to news today ***");
   // The window's title gets the topic after its name.
   EXPECT_THAT(call_texts("title"), ::testing::ElementsAre("news today "));
 }

@@ -121,7 +121,7 @@ inline const std::vector<FormCase>& cases() {
       {"Topic",
        ":bob!u@h TOPIC #chan :news\r",
        {":bob!u@h TOPIC #chan news\r", tags + ":bob!u@h TOPIC #chan :news\r"},
-       in_chan("*** bob changed topic to news  ***")},
+       in_chan("*** bob changed topic to news ***")},
       {"Kick",
        ":op!u@h KICK #chan bob :flood\r",
        {":op!u@h KICK #chan bob flood\r", tags + ":op!u@h KICK #chan bob :flood\r"},
