@@ -106,11 +106,17 @@ void report_loss(Session& session, unsigned id, const std::string& why) {
 // One receive; returns the byte count, or -1 once the connection has ended.
 int recv_from_server(Session& session, unsigned id, Transport& link, char* buf,
                      std::size_t cap) {
+  errno = 0;
   int n = link.receive(buf, cap);
   if (n <= 0) {
+    // What ended it, in words: a close by the server, or the system's
+    // reason ("Connection reset by peer").
+    const int why = errno;
     close_own_socket(session, link);
     report_loss(session, id,
-                text::format("Error %i on socket receive, closing connection\n", n));
+                n == 0 ? std::string("The server closed the connection\n")
+                       : text::format("Connection lost: %s\n",
+                                      why != 0 ? std::strerror(why) : "the receive failed"));
     return -1;
   }
   return n;
@@ -429,12 +435,23 @@ void connect_again(Session& session, int wait) {
 
 }  // namespace
 
+// A working connection was lost: said in every channel and private window
+// of the network too, where the person is reading, not only in its general
+// window (a DCC chat goes on without the server).
+void tell_conversations(Session& session, const std::string& line) {
+  Conversation* general = session.conversations.head();
+  for (Conversation* r = general ? general->next.load() : nullptr; r; r = r->next.load())
+    if (r->window.load() != 0 && !r->dcc_chat.has()) print_msg(0, r, line);
+}
+
 void reconnect_after_loss(Session& session) {
   const std::string name = network_name(session);
   // The connection had worked: the first attempt goes at once.
   if (session.registered.load() == 1) {
     session.reconnect_attempt.store(1);
-    show(session, text::format("Connection to %s lost; reconnecting now\n", name.c_str()));
+    const std::string told = text::format("Connection to %s lost; reconnecting now\n", name.c_str());
+    tell_conversations(session, told);
+    show(session, told);
     connect_again(session, 0);
     return;
   }
@@ -456,9 +473,11 @@ void after_connection_lost(Session& session) {
   }
   session.reconnect_attempt.store(0);
   if (coming_back) {
-    show(session, client().several_networks_open()
-                      ? "Connection to " + network_name(session) + " is lost\n"
-                      : std::string("Connection to the IRC Server is lost\n"));
+    const std::string told = client().several_networks_open()
+                                 ? "Connection to " + network_name(session) + " is lost\n"
+                                 : std::string("Connection to the IRC Server is lost\n");
+    if (session.registered.load() == 1) tell_conversations(session, told);
+    show(session, told);
     return;
   }
   // The first attempt never got through: with automatic connects the

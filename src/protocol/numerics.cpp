@@ -467,9 +467,9 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
       real_name.find_first_not_of("0123456789") == blank)
     real_name.remove_prefix(blank + 1);
   session.model.who_reply(channel, nick, user, host, p.param(6), real_name);
-  // The client's own WHO of itself after registration.
-  if (channel == "*" && text::iequals(nick, session.nick.get()) && !labeled_window() &&
-      !session.reply_window())
+  // The client's own WHO of itself after registration, which a server may
+  // answer naming a channel the user is in ("#walk") rather than "*".
+  if (text::iequals(nick, session.nick.get()) && !labeled_window() && !session.reply_window())
     return LineEnd::notify_check;
   print_who(record_or_general(session, channel),
             text::format("%s %s   %s@%s %s\n", nick.c_str(), flags.c_str(), user.c_str(),

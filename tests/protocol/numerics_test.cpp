@@ -125,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The client's own WHO and WHOIS after registration say nothing.
         ShownCase{"OwnWho", ":srv 352 me * mu 127.0.0.1 srv me H :0 Me\r", "",
                   "Local DCC address found, DCC send/chat available"},
+        // InspIRCd names a channel the user is in, rather than "*".
+        ShownCase{"OwnWhoNamingAChannel", ":srv 352 me #chan mu 127.0.0.1 srv me H@ :0 Me\r",
+                  "", "Local DCC address found, DCC send/chat available"},
         ShownCase{"OwnWhois", ":srv 312 me me irc.example :Test server\r", "", ""},
         ShownCase{"OwnWhoisModes", ":srv 379 me me :is using modes +i\r", "", ""},
         // The notify list through MONITOR.
