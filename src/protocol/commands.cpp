@@ -736,10 +736,14 @@ bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& o
       out.body = line;
       out.echo = echo_head + line + "\n";
       out.known_as = line;
-    } else if (!win || win->name.empty() ||
-               (win->is_channel() && win->membership.load() == Membership::put_out)) {
+    } else if (win && win->is_channel() && win->membership.load() == Membership::put_out) {
       // A channel the user left (or was put out of) takes no text until
-      // /JOIN typed there goes back in.
+      // /JOIN typed there goes back in; the window says so.
+      print_local_msg(1, win,
+                      text::format("Not sent: you are not in %s (/join %s goes back in)\n",
+                                   win->name.c_str(), win->name.c_str()));
+      return false;
+    } else if (!win || win->name.empty()) {
       print_local_msg(1, win, no_target_text);
       return false;
     } else {

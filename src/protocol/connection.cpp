@@ -518,24 +518,25 @@ void rejoin_channels(Session& session, int flag) {
   send_by_program(general, "/WHOIS " + nick);
 }
 
-void disconnect_from_server(Session& session) {
+bool disconnect_from_server(Session& session) {
   // Only the person disconnects: no attempt to come back follows, and one
   // waiting for its time ends now.
   session.kept_down.store(true);
   session.reconnect_attempt.store(0);
   session.reconnect_due.store(0);
   unsigned id = session.reader_id.load();
-  if (id == 0) return;
+  if (id == 0) return false;
   {
     std::lock_guard lock(session.send_mutex);
     // Clearing the id marks the close as requested: the reader ends
     // without reporting a loss.
-    if (!session.reader_id.compare_exchange_strong(id, 0)) return;
+    if (!session.reader_id.compare_exchange_strong(id, 0)) return false;
     net::shutdown_socket(session.socket.load());
   }
   // What still waits will not go; the person hears which of their lines.
   tell_unsent(session.send_queue.close(), unsent_disconnected);
   zclock::wake_sleepers();
+  return true;
 }
 
 void connect_at_start() {

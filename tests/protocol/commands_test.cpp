@@ -382,6 +382,9 @@ TEST_F(CommandTest, PartKeepsTheWindowForTheNextJoin) {
   EXPECT_EQ(chan->window.load(), hwnd);
   EXPECT_EQ(last_line(chan), "*** me is leaving channel #chan ***");
   EXPECT_FALSE(session().model.in_channel("#chan"));
+  type(chan, "still here?");
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(last_line(chan), "Not sent: you are not in #chan (/join #chan goes back in)");
 
   type(chan, "/JOIN");
   EXPECT_EQ(sent(), "JOIN #chan\r\n");
