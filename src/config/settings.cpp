@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "config/networks.h"
 #include "config/rexx.h"
 #include "protocol/connection.h"
 #include "windows/features.h"
@@ -172,6 +173,10 @@ void tell_refused(const std::string& name) {
 bool holds_password(std::string_view content) {
   std::string_view value;
   if (matches(content, "sasl_password", &value)) return !value.empty();
+  if (const std::size_t eq = content.find('=');
+      eq != std::string_view::npos && content[0] != ':' && content[0] != ' ' &&
+      is_network_password_key(content.substr(0, eq)))
+    return eq + 1 < content.size();
   if (!matches(content, "server", &value)) return false;
   for (std::string_view w = text::next_word(value); !w.empty(); w = text::next_word(value))
     if (!split_server_entry(std::string(w)).password.empty()) return true;
@@ -229,9 +234,10 @@ std::string folded_key(std::string_view name) {
   return key;
 }
 
-// Stores name=text in the file. On success `stored_file` gets its new
-// content.
-int store_in_file(const std::string& name, const std::string& text, std::string& stored_file) {
+// Rewrites the settings file with what `edit` makes of its content. On
+// success `stored_file` gets the new content.
+template <class Edit>
+int rewrite_file(const Edit& edit, std::string& stored_file) {
   // Opened for update as a check: a missing or read-only settings file is
   // never replaced, and the program never creates one.
   int fd = ::open(ini_name, O_RDWR | O_CLOEXEC);
@@ -249,24 +255,7 @@ int store_in_file(const std::string& name, const std::string& text, std::string&
   std::string target(real);
   std::free(real);
 
-  const std::string stored =
-      std::string(one_line(name)) + "=" + std::string(one_line(text)) + "\n";
-  std::string out;
-  out.reserve(data.size() + stored.size() + 1);
-  bool found = false;
-  for (const Line& line : split_lines(data)) {
-    if (matches(line.content, name, nullptr)) {
-      out += stored;
-      found = true;
-    } else {
-      out += line.raw;
-    }
-  }
-  if (!found) {
-    // A last line without its line feed must not run into the new one.
-    if (!out.empty() && out.back() != '\n') out += '\n';
-    out += stored;
-  }
+  std::string out = edit(data);
   // A file that holds a login password is kept from other users' eyes.
   struct stat mode = st;
   for (const Line& line : split_lines(out))
@@ -274,6 +263,78 @@ int store_in_file(const std::string& name, const std::string& text, std::string&
   if (!replace_file(target, mode, out)) return 1;
   stored_file = std::move(out);
   return 0;
+}
+
+// A last line without its line feed must not run into a new one.
+void end_line(std::string& out) {
+  if (!out.empty() && out.back() != '\n') out += '\n';
+}
+
+// Stores name=text in the file. On success `stored_file` gets its new
+// content.
+int store_in_file(const std::string& name, const std::string& text, std::string& stored_file) {
+  const std::string stored =
+      std::string(one_line(name)) + "=" + std::string(one_line(text)) + "\n";
+  return rewrite_file(
+      [&](std::string_view data) {
+        std::string out;
+        out.reserve(data.size() + stored.size() + 1);
+        bool found = false;
+        for (const Line& line : split_lines(data)) {
+          if (matches(line.content, name, nullptr)) {
+            out += stored;
+            found = true;
+          } else {
+            out += line.raw;
+          }
+        }
+        if (!found) {
+          end_line(out);
+          out += stored;
+        }
+        return out;
+      },
+      stored_file);
+}
+
+// The key of a setting line, or nothing for a comment or a line without "=".
+std::optional<std::string_view> key_of(std::string_view content) {
+  if (content.empty() || content[0] == ':' || content[0] == ' ') return std::nullopt;
+  const std::size_t eq = content.find('=');
+  if (eq == std::string_view::npos) return std::nullopt;
+  return content.substr(0, eq);
+}
+
+int store_lines_in_file(std::string_view prefix,
+                        const std::vector<std::pair<std::string, std::string>>& lines,
+                        std::string& stored_file) {
+  std::string block;
+  for (const auto& [key, value] : lines)
+    block += std::string(one_line(key)) + "=" + std::string(one_line(value)) + "\n";
+  return rewrite_file(
+      [&](std::string_view data) {
+        std::string out;
+        out.reserve(data.size() + block.size() + 1);
+        bool placed = false;
+        for (const Line& line : split_lines(data)) {
+          const std::optional<std::string_view> key = key_of(line.content);
+          if (!key || !text::istarts_with(*key, prefix)) {
+            out += line.raw;
+            continue;
+          }
+          if (!placed) {
+            end_line(out);
+            out += block;
+          }
+          placed = true;
+        }
+        if (!placed) {
+          end_line(out);
+          out += block;
+        }
+        return out;
+      },
+      stored_file);
 }
 
 // ---- the typed settings each key fills -----------------------------------------------
@@ -375,6 +436,8 @@ void fill_typed(const IniValues& v, const std::vector<std::string>* changed) {
     if (wanted(s.key)) (settings().*s.flag).store(v.yes(s.key) ? 1 : 0);
   if (std::any_of(feature_setting_keys.begin(), feature_setting_keys.end(), wanted))
     read_feature_settings();
+  if (!changed || std::any_of(changed->begin(), changed->end(), network_list_follows))
+    refresh_network_list(v);
 }
 
 // Swaps `next` in. Typed settings follow the keys that changed, or every
@@ -461,6 +524,15 @@ std::vector<std::string> IniValues::changed_keys(const IniValues& other) const {
   return changed;
 }
 
+std::vector<std::string> IniValues::keys_starting(std::string_view prefix) const {
+  const std::string folded = folded_key(prefix);
+  std::vector<std::string> keys;
+  for (auto at = values_.lower_bound(folded);
+       at != values_.end() && at->first.compare(0, folded.size(), folded) == 0; ++at)
+    if (!at->second.refused) keys.push_back(at->first);
+  return keys;
+}
+
 std::shared_ptr<const IniValues> settings_file() {
   Settings::File& file = settings().file;
   std::lock_guard lock(file.mutex);
@@ -514,6 +586,39 @@ int write_ini(const std::string& name, const std::string& text) {
   }
   // What was stored is what the file now says; a failed store keeps the
   // file's values as they were, with the value that holds for the run.
+  if (failed == 0) {
+    install(snapshot(IniValues::Source::file, parse_settings(content)), false);
+  } else {
+    const std::shared_ptr<const IniValues> old = settings_file();
+    install(snapshot(old->source(), old->file_entries()), false);
+  }
+  return failed;
+}
+
+int write_ini_lines(std::string_view prefix,
+                    const std::vector<std::pair<std::string, std::string>>& lines) {
+  std::lock_guard storing(settings().file.storing);
+  std::string content;
+  const int failed = store_lines_in_file(prefix, lines, content);
+  const int reason = errno;
+  const std::string folded_prefix = folded_key(prefix);
+  {
+    Settings::UnsavedValues& unsaved = settings().unsaved;
+    std::lock_guard lock(unsaved.mutex);
+    for (auto at = unsaved.by_key.lower_bound(folded_prefix);
+         at != unsaved.by_key.end() && at->first.compare(0, folded_prefix.size(), folded_prefix) == 0;)
+      at = unsaved.by_key.erase(at);
+    if (failed != 0) {
+      // What the file still holds under the prefix reads as empty (gone),
+      // and the new lines stand over it.
+      for (const std::string& key : settings_file()->keys_starting(prefix))
+        unsaved.by_key[key] = "";
+      for (const auto& [key, value] : lines)
+        unsaved.by_key[folded_key(key)] = std::string(one_line(value));
+      unsaved.last_error = reason;
+      unsaved.failures.fetch_add(1);
+    }
+  }
   if (failed == 0) {
     install(snapshot(IniValues::Source::file, parse_settings(content)), false);
   } else {

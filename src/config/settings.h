@@ -14,6 +14,8 @@
 #include "common/shared_text.h"
 #include "config/appearance.h"
 
+struct NetworkList;
+
 // The settings file as the program last read or stored it: its key=value
 // pairs, never changed once made. The file is read at start-up and again
 // only when the program stores a value or reload_settings_file() is
@@ -55,6 +57,9 @@ class IniValues {
 
   Source source() const { return source_; }
   const Entries& file_entries() const { return file_; }
+  // The keys (folded to lower case, in order) that start with `prefix`,
+  // case ignored, whose values are not refused.
+  std::vector<std::string> keys_starting(std::string_view prefix) const;
   // Keys (folded) whose value differs between this snapshot and `other`.
   std::vector<std::string> changed_keys(const IniValues& other) const;
 
@@ -86,6 +91,14 @@ int read_ini(const std::string& name, std::string& dst);
 // snapshot is swapped and typed settings whose keys changed follow.
 int write_ini(const std::string& name, const std::string& text);
 
+// Replaces every line whose key starts with `prefix` (case ignored) by
+// `lines` (key, value) in one rewrite of the file, as write_ini stores one:
+// they take the place of the first line replaced, or go at the end. On
+// failure the new values hold for the run, and the keys that would have
+// gone read as empty.
+int write_ini_lines(std::string_view prefix,
+                    const std::vector<std::pair<std::string, std::string>>& lines);
+
 // Why the last store failed, for the person: "zolvo.ini: <reason>".
 std::string last_store_failure();
 
@@ -103,8 +116,8 @@ void init_startup();
 // Whether the line of setting `name` is longer than a settings line holds,
 // so that read_ini gives its value cut short.
 bool setting_line_cut(const std::string& name);
-// A settings file that holds a password (sasl_password, or a server entry
-// with one) and that others may read is made readable by its owner alone.
+// A settings file that holds a password (sasl_password, a server entry
+// with one, or a network's) and that others may read is made readable by its owner alone.
 // Answers the line that tells so, or nothing when nothing was changed.
 std::string protect_settings_file();
 void remove_stale_temporaries();
@@ -183,6 +196,13 @@ struct Settings {
     std::shared_ptr<const IniValues> values = std::make_shared<const IniValues>();
     std::mutex storing;
   } file;
+
+  // The network list as the settings give it (config/networks.h): only
+  // ever replaced whole, under `mutex`.
+  struct Networks {
+    std::mutex mutex;
+    std::shared_ptr<const NetworkList> list;
+  } networks;
 
   // The chat font and colours (user-interface thread; colour indices, 0 for
   // none set).

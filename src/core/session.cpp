@@ -42,6 +42,21 @@ void Session::join_all(std::mutex& mutex, std::vector<Thread>& threads) {
   }
 }
 
+std::shared_ptr<const NetworkEntry> Session::listed_network() const {
+  std::lock_guard lock(listed_mutex_);
+  return listed_;
+}
+
+void Session::set_listed_network(std::shared_ptr<const NetworkEntry> network) {
+  std::lock_guard lock(listed_mutex_);
+  listed_ = std::move(network);
+}
+
+std::shared_ptr<const NetworkEntry> Session::listed_network_in_use() const {
+  if (!own_entry.get().empty()) return nullptr;
+  return listed_network();
+}
+
 void Session::add_reader(std::thread thread, std::shared_ptr<std::atomic<bool>> done) {
   std::lock_guard lock(readers_mutex_);
   readers_.push_back({std::move(thread), std::move(done), nullptr});

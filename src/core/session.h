@@ -30,6 +30,7 @@
 class Transport;
 class Session;
 class DccCancel;
+struct NetworkEntry;
 
 // What the windows call the network: its own name, else the server's host.
 std::string network_name(const Session& session);
@@ -93,6 +94,17 @@ class Session {
   // from auto_connect_servers or added by the person); empty: the server
   // list is taken in turn.
   SharedText own_entry{text::server_text_cap};
+  // The network of the network list this session connects as
+  // (config/networks.h): its servers in turn, its nickname and alternates,
+  // its SASL login and its channels. It holds while own_entry is empty: a
+  // server chosen apart from the list (the connection dialog, /SERVER, an
+  // irc:// address) leaves it aside, login included. nullptr: none.
+  std::shared_ptr<const NetworkEntry> listed_network() const;
+  void set_listed_network(std::shared_ptr<const NetworkEntry> network);
+  std::shared_ptr<const NetworkEntry> listed_network_in_use() const;
+  // The listed network's alternates tried since registration began, and
+  // its servers tried since its connection last worked.
+  std::atomic<int> alternates_tried{0}, listed_servers_tried{0};
 
   // The chat windows of this network, the general window's first.
   Conversations conversations{*this};
@@ -170,6 +182,8 @@ class Session {
   std::vector<Thread> readers_;
   std::mutex workers_mutex_;
   std::vector<Thread> workers_;
+  mutable std::mutex listed_mutex_;
+  std::shared_ptr<const NetworkEntry> listed_;
   mutable std::mutex asked_mutex_;
   std::string asked_in_;
   long long asked_at_ = 0;

@@ -249,19 +249,25 @@ std::optional<IrcUrl> parse_irc_url(std::string_view text, std::string* why) {
     i += 2;
   }
   if (channel.empty()) return url;
-  if (channel.front() == '&' || channel.front() == '+' || channel.front() == '!')
-    return refuse(why, "only channels starting with \"#\" are taken");
-  if (channel.front() != '#') channel.insert(channel.begin(), '#');
-  if (channel.size() < 2) return refuse(why, "the channel has no name");
-  if (channel.size() > max_channel)
-    return refuse(why, "the channel name is longer than 50 characters");
+  if (std::string reason = channel_refusal(channel); !reason.empty())
+    return refuse(why, std::move(reason));
+  url.channel = std::move(channel);
+  return url;
+}
+
+std::string channel_refusal(std::string& channel) {
+  if (!channel.empty() &&
+      (channel.front() == '&' || channel.front() == '+' || channel.front() == '!'))
+    return "only channels starting with \"#\" are taken";
+  if (channel.empty() || channel.front() != '#') channel.insert(channel.begin(), '#');
+  if (channel.size() < 2) return "the channel has no name";
+  if (channel.size() > max_channel) return "the channel name is longer than 50 characters";
   for (char c : channel) {
     const auto u = static_cast<unsigned char>(c);
     if (u <= 0x20 || u >= 0x7F || c == ',' || c == ':' || c == '/')
-      return refuse(why, "the channel name holds a character a channel cannot have");
+      return "the channel name holds a character a channel cannot have";
   }
-  url.channel = std::move(channel);
-  return url;
+  return {};
 }
 
 std::string port_text(const IrcUrl& url) {

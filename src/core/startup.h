@@ -26,6 +26,10 @@ struct IrcUrl {
 // channel with blanks, commas, colons, control or non-ASCII characters,
 // another channel prefix than "#", or the ",isnick"-style suffixes.
 std::optional<IrcUrl> parse_irc_url(std::string_view text, std::string* why);
+// The check the channel of an address passes, for any channel name the
+// person gives: "chan" becomes "#chan"; empty when it is taken, else why
+// not ("the channel name is longer than 50 characters").
+std::string channel_refusal(std::string& channel);
 // The session's port text for the address: "6667", or "+6697" for TLS.
 std::string port_text(const IrcUrl& url);
 // Whether a command-line word is meant as an address (irc: or ircs:,

@@ -670,6 +670,23 @@ bool usage(const Command& c) {
   return false;
 }
 
+// The keys of the windows, for /HELP KEYS (the README lists the same).
+constexpr std::pair<const char*, const char*> key_map[] = {
+    {"Enter", "sends the line typed"},
+    {"Up, Down", "walk the lines typed before"},
+    {"Tab", "completes a nickname of the channel"},
+    {"PgUp, PgDn", "scroll the window's lines"},
+    {"Ctrl+Tab, Ctrl+Shift+Tab", "the next and the previous window"},
+    {"Ctrl+W, Ctrl+F4", "close the window"},
+    {"Ctrl+X, Ctrl+C, Ctrl+V", "cut, copy and paste"},
+    {"F6", "between the input line and the window's lines"},
+    {"F10", "the menu bar (in a window without one, the window's menu)"},
+    {"Shift+F10, Menu", "the window's menu"},
+    {"Ctrl+Shift+U", "\"Who is here\" of the channel"},
+    {"Ctrl+Shift+L", "the Window List"},
+    {"Enter, Escape", "in a list window: act on the line chosen, close the window"},
+};
+
 bool cmd_help(const Command& c, Outgoing&) {
   std::string asked = first_word(c.args);
   asked.erase(0, asked.find_first_not_of('/'));
@@ -678,8 +695,13 @@ bool cmd_help(const Command& c, Outgoing&) {
     for (const BuiltIn& b : built_ins) list += std::string(" ") + b.word;
     print_local_msg(1, c.win, list + "\n");
     print_local_msg(1, c.win,
-                    "/help command says what one does; any other command goes to the server "
-                    "as typed\n");
+                    "/help command says what one does; /help keys lists the keys; any other "
+                    "command goes to the server as typed\n");
+    return false;
+  }
+  if (text::iequals(asked, "keys")) {
+    print_local_msg(1, c.win, "Keys:\n");
+    for (const auto& [keys, what] : key_map) print_local_msg(1, c.win, std::string("  ") + keys + ": " + what + "\n");
     return false;
   }
   const BuiltIn* b = find_built_in(asked);

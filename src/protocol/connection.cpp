@@ -13,6 +13,7 @@
 #include "common/clock.h"
 #include "common/text.h"
 #include "config/hooks.h"
+#include "config/networks.h"
 #include "config/settings.h"
 #include "core/client.h"
 #include "dcc/offer.h"
@@ -173,6 +174,7 @@ void read_thread(Session& session, unsigned id) {
   session.model.clear();
   session.ircv3.clear();
   session.model.set_own_nick(session.nick.get());
+  session.alternates_tried.store(0);
   session.reader_start_time.store(zclock::now());
   reset_notify_check(session);  // the first line received sends the notify query
 
@@ -198,8 +200,12 @@ void read_thread(Session& session, unsigned id) {
     return;
   }
   if (!adopt_socket(session, id, link)) return;
+  // A listed network logs in with its own account (or none); any other
+  // connection with the settings' one.
+  const std::shared_ptr<const NetworkEntry> listed = session.listed_network_in_use();
   CapNegotiation negotiation(
-      optional_setting("sasl_user"), optional_setting("sasl_password"),
+      listed ? listed->sasl_user : optional_setting("sasl_user"),
+      listed ? listed->sasl_password : optional_setting("sasl_password"),
       [&session](const std::string& line) { send_negotiation_line(session, line); },
       [&session](std::string line) { show(session, std::move(line)); },
       port_wants_tls(port),
@@ -220,9 +226,12 @@ void read_thread(Session& session, unsigned id) {
         // Whole lines, so that no character is recoded half.
         if (settings().swedish.load() == 1) convert_swedish(line);
         parse_msg(session, line);
-        // Welcomed: the next loss starts again from an attempt at once.
-        if (session.reconnect_attempt.load() != 0 && session.registered.load() == 1)
-          session.reconnect_attempt.store(0);
+        // Welcomed: the next loss starts again from an attempt at once,
+        // and a listed network from its next server.
+        if (session.registered.load() == 1) {
+          if (session.reconnect_attempt.load() != 0) session.reconnect_attempt.store(0);
+          if (session.listed_servers_tried.load() != 0) session.listed_servers_tried.store(0);
+        }
       });
 }
 
@@ -318,9 +327,51 @@ NamedEntry split_entry_nick(const std::string& entry) {
   return {text::cut(entry.substr(0, at), text::name_cap), entry.substr(at + 1)};
 }
 
+namespace {
+
+// Once the server and the identity are in place: a nickname is needed, and
+// then the reader (and the ident responder) start.
+void start_connecting(Session& session) {
+  // Without a nickname the server would wait for a NICK that never comes.
+  if (text::skip_blanks(session.nick.get()).empty()) {
+    show(session, "No nickname is configured: give one in Setup or the connection dialog\n");
+    return;
+  }
+  start_ident_thread();
+  if (session.reader_id.load() == 0) {
+    start_reader_thread(session);
+    front_end().server_named(session, session.server_host.get());
+  }
+}
+
+// A listed network's next server, in turn, with its own nickname.
+void connect_listed_server(Session& session, const NetworkEntry& network) {
+  if (network.servers.empty()) {
+    show(session, text::format("No server is configured for %s\n", network.name.c_str()));
+    return;
+  }
+  const int count = static_cast<int>(network.servers.size());
+  int index = session.next_server_index.load();
+  if (index < 1 || index > count) index = 1;
+  session.next_server_index.store(index + 1);
+  const NetworkServer& server = network.servers[static_cast<std::size_t>(index - 1)];
+  session.server_host.set(server.host);
+  session.server_port.set((server.tls ? "+" : "") + std::to_string(server.port));
+  session.server_password.set(server.password);
+  load_identity(session);
+  if (!network.nick.empty()) session.nick.set(network.nick);
+  start_connecting(session);
+}
+
+}  // namespace
+
 void auto_server_connect(Session& session) {
   session.server_chosen.store(false);
   session.server_password.set("");
+  if (const std::shared_ptr<const NetworkEntry> listed = session.listed_network_in_use()) {
+    connect_listed_server(session, *listed);
+    return;
+  }
   const std::string entry = next_server_entry(session);
   if (entry.empty()) {
     show(session, "No server is configured\n");
@@ -340,17 +391,7 @@ void auto_server_connect(Session& session) {
   use_server_entry(session, server);
   load_identity(session);
   if (!named.nick.empty()) session.nick.set(named.nick);
-  // Without a nickname the server would wait for a NICK that never comes.
-  if (text::skip_blanks(session.nick.get()).empty()) {
-    show(session, "No nickname is configured: give one in Setup or the connection dialog\n");
-    return;
-  }
-
-  start_ident_thread();
-  if (session.reader_id.load() == 0) {
-    start_reader_thread(session);
-    front_end().server_named(session, session.server_host.get());
-  }
+  start_connecting(session);
 }
 
 void start_reader_thread(Session& session) {
@@ -482,10 +523,20 @@ void after_connection_lost(Session& session) {
   }
   // The first attempt never got through: with automatic connects the
   // server list moves on; an address the person gave is not hammered, nor
-  // swapped for another behind their back.
-  if (!session.server_chosen.load() && settings().auto_connect.load() == 1) {
-    auto_server_connect(session);
-    return;
+  // swapped for another behind their back. A listed network tries each of
+  // its servers once.
+  if (!session.server_chosen.load()) {
+    const std::shared_ptr<const NetworkEntry> listed = session.listed_network_in_use();
+    if (listed && session.listed_servers_tried.fetch_add(1) + 1 <
+                      static_cast<int>(listed->servers.size())) {
+      auto_server_connect(session);
+      return;
+    }
+    session.listed_servers_tried.store(0);
+    if (!listed && settings().auto_connect.load() == 1) {
+      auto_server_connect(session);
+      return;
+    }
   }
   show(session, text::format("Not connected to %s; choose Connect to try again\n",
                              session.server_host.get().c_str()));
@@ -539,7 +590,35 @@ bool disconnect_from_server(Session& session) {
   return true;
 }
 
+namespace {
+
+// The networks of the stored list marked to connect at start: the first in
+// the first session's general window, each other one in a window of its
+// own. What of the list could not be read is said first.
+void connect_listed_at_start(const NetworkList& list) {
+  Session& first = client().session();
+  for (const std::string& refused : list.refused)
+    show(first, "Network list: " + text::cut(refused, 400) + " (left out)\n");
+  bool first_used = false;
+  for (const NetworkEntry& network : list.networks) {
+    if (!network.connect_at_start) continue;
+    Session& session = first_used ? client().add_session() : first;
+    if (first_used) front_end().open_general_window(session);
+    first_used = true;
+    connect_listed_network(session, network_named(network.name));
+  }
+}
+
+}  // namespace
+
 void connect_at_start() {
+  // A stored network list says itself which networks connect at start;
+  // without one, automatic connect takes the older lines.
+  if (const std::shared_ptr<const NetworkList> list = network_list(); list->stored) {
+    connect_listed_at_start(*list);
+    return;
+  }
+  if (settings().auto_connect.load() != 1) return;
   const std::vector<std::string> entries = words_of(setting("auto_connect_servers"));
   if (entries.empty()) {
     auto_server_connect(client().session());
@@ -553,6 +632,23 @@ void connect_at_start() {
     if (i > 0) front_end().open_general_window(session);
     auto_server_connect(session);
   }
+  front_end().networks_changed();
+}
+
+void connect_listed_network(Session& session, std::shared_ptr<const NetworkEntry> network) {
+  if (!network) return;
+  session.own_entry.set("");
+  session.network.set("");
+  // Called by its listed name until its server names it.
+  name_network(session, network->name);
+  session.next_server_index.store(0);
+  session.listed_servers_tried.store(0);
+  session.set_listed_network(network);
+  // Its channels are joined once the server has welcomed the user, as the
+  // windows of channels are at every registration.
+  for (const std::string& channel : network->channels)
+    open_chat_window(session, channel, Opener::person);
+  auto_server_connect(session);
   front_end().networks_changed();
 }
 

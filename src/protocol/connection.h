@@ -2,6 +2,7 @@
 // The server connection: choosing a server from the list, the reader thread
 // that receives and cuts lines, registration, loss and reconnection.
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "core/session.h"
@@ -27,10 +28,15 @@ std::string server_entry_text(const std::string& host, const std::string& port,
 // identity settings and starts the ident responder and the reader thread
 // when not running.
 void auto_server_connect(Session& session);
-// The connections of program start: one network per entry of
-// "auto_connect_servers", or, without that setting, the first session on
-// the server list.
+// The connections of program start: with a stored network list, each
+// network marked to connect at start; otherwise, with automatic connect,
+// one network per entry of "auto_connect_servers", or, without that
+// setting, the first session on the server list.
 void connect_at_start();
+// User-interface thread: connects the session as a network of the network
+// list, from its first server on: its nickname, login and servers, and the
+// windows of its channels opened, to be joined at registration.
+void connect_listed_network(Session& session, std::shared_ptr<const NetworkEntry> network);
 // Connects the session to the server `entry` names ("[nick@]host[:port
 // [:password]]") from now on, rather than to the server list.
 void connect_network(Session& session, const std::string& entry);

@@ -11,6 +11,7 @@
 
 #include "common/clock.h"
 #include "common/text.h"
+#include "config/networks.h"
 #include "config/settings.h"
 #include "core/client.h"
 #include "core/events.h"
@@ -477,9 +478,29 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-// 433: the nickname is taken; try it with "^" added until the field is full.
+// The listed network's next alternate nickname while registering; empty
+// when there is none left.
+std::string next_alternate(Session& session) {
+  if (session.registered.load() != 0) return {};
+  const std::shared_ptr<const NetworkEntry> listed = session.listed_network_in_use();
+  if (!listed) return {};
+  const int tried = session.alternates_tried.load();
+  if (tried >= static_cast<int>(listed->alternates.size())) return {};
+  session.alternates_tried.store(tried + 1);
+  return listed->alternates[static_cast<std::size_t>(tried)];
+}
+
+// 433: the nickname is taken; while registering on a listed network its
+// alternates come first; then it is tried with "^" added until the field
+// is full.
 LineEnd nick_in_use(Session& session, const ParsedLine& p) {
   std::string wanted = session.wanted_nick.get();
+  if (std::string alternate = next_alternate(session); !alternate.empty()) {
+    session.wanted_nick.set(alternate);
+    session.nick.set(alternate);
+    send_by_program(session.conversations.head(), "/NICK " + alternate);
+    return LineEnd::at_once;
+  }
   if (wanted.size() >= text::name_cap) return show_other_line(session, p);
   wanted += '^';
   session.wanted_nick.set(wanted);

@@ -212,6 +212,7 @@ enum : int {
   cmd_away = 1006,
   cmd_debug_log = 1007,
   cmd_exit = 1020,
+  cmd_networks = 1021,
 };
 
 }  // namespace ids

@@ -185,7 +185,7 @@ const std::vector<MenuItem> nick_options = {
 const MenuItem separator{ids::ctl_menu_separator, "", {}};
 
 std::vector<MenuItem> popup_tail() {
-  return {{ids::cmd_windows, "Windows", {}},
+  return {{ids::cmd_windows, "~Windows", {}},
           separator,
           {ids::cmd_copy, "~Copy", {}},
           {ids::cmd_paste, "~Paste", {}},
@@ -200,7 +200,8 @@ std::vector<Menu> build_menus() {
       {ids::menu_main,
        {{0, "~Server Options",
          {{ids::cmd_connect, "~Connect to server", {}},
-          {ids::cmd_disconnect, "Disconnect from server", {}},
+          {ids::cmd_networks, "~Networks...", {}},
+          {ids::cmd_disconnect, "~Disconnect from server", {}},
           separator,
           {ids::cmd_exit, "~Quit", {}}}},
         {0, "~Channels",
@@ -208,26 +209,26 @@ std::vector<Menu> build_menus() {
           {ids::cmd_preferred_channels, "~Preferred channels", {}},
           {ids::cmd_join_channel, "~Join Channel", {}}}},
         {0, "~Users",
-         {{ids::cmd_private_chat, "Private Chat", {}},
-          {ids::cmd_dcc_send, "DCC Send", {}},
-          {ids::cmd_dcc_chat, "DCC Chat", {}},
-          {ids::cmd_away, "I'm Away", {}},
-          {ids::cmd_back, "I'm Back", {}}}},
+         {{ids::cmd_private_chat, "~Private Chat", {}},
+          {ids::cmd_dcc_send, "DCC ~Send", {}},
+          {ids::cmd_dcc_chat, "DCC ~Chat", {}},
+          {ids::cmd_away, "I'm ~Away", {}},
+          {ids::cmd_back, "I'm ~Back", {}}}},
         {0, "~Options",
-         {{ids::cmd_setup, "Setup", {}},
-          {ids::cmd_setup2, "Setup2", {}},
-          {ids::cmd_font, "Font", {}},
-          {ids::cmd_colors, "Colors", {}},
-          {ids::cmd_save_positions, "Save Window Positions", {}},
-          {ids::cmd_tile, "Tile Windows", {}},
-          {ids::cmd_url_window, "URL Window", {}},
-          {ids::cmd_debug_log, "Debug Log", {}}}},
-        {ids::cmd_windows, "Windows", {}}}});
+         {{ids::cmd_setup, "~Setup", {}},
+          {ids::cmd_setup2, "Setup~2", {}},
+          {ids::cmd_font, "~Font", {}},
+          {ids::cmd_colors, "C~olors", {}},
+          {ids::cmd_save_positions, "Save ~Window Positions", {}},
+          {ids::cmd_tile, "~Tile Windows", {}},
+          {ids::cmd_url_window, "~URL Window", {}},
+          {ids::cmd_debug_log, "~Debug Log", {}}}},
+        {ids::cmd_windows, "~Windows", {}}}});
 
   std::vector<MenuItem> chan{{0, "~Nick Options", nick_options},
                              separator,
                              {ids::cmd_channel_options, "Channel ~Options", {}},
-                             {ids::cmd_who_is_here, "Who is here", {}}};
+                             {ids::cmd_who_is_here, "Who is ~here", {}}};
   for (auto& item : popup_tail()) chan.push_back(item);
   menus.push_back({ids::menu_chan_popup, chan});
 

@@ -192,6 +192,10 @@ TEST_F(SettingsTest, FilesHoldingAPasswordAreStoredForTheOwnerOnly) {
       {"entries without passwords", "server=a.example:6667 b.example c.example:\n", 0644},
       {"empty SASL password", "sasl_password=\n", 0644},
       {"a comment line names no password", ":server=a:6667:pw\n", 0644},
+      {"a listed network's server password", "network.1.server.2.password=pw\n", 0600},
+      {"a listed network's SASL password", "network.3.sasl_password=pw\n", 0600},
+      {"the continuation of a long one", "NETWORK.1.sasl_password+=pw\n", 0600},
+      {"an empty one", "network.1.sasl_password=\n", 0644},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QTest>
 
 #include "config/settings.h"
 #include "list_fixture.h"
@@ -63,7 +64,7 @@ class WhoIsHereTest : public ListFixture {
 
 TEST_F(WhoIsHereTest, ShowsThePeopleRankedWithMarksAndTheirWhoDetails) {
   EXPECT_EQ(rows(), (std::vector<std::string>{"@alice", "+bob", "bobby", "carol", "me"}));
-  EXPECT_EQ(pm::query_window_text(chan_->who_window.load()), "#c");
+  EXPECT_EQ(pm::query_window_text(chan_->who_window.load()), "Who is here - #c");
   from_server(":irc.example.net 352 me #c ~bob bob.example.net irc.example.net bob H+ :0 Bob B");
   from_server(":irc.example.net 352 me #c carol c.example.net irc.example.net carol G :0 Carol");
   // The replies fill the columns; no reply line shows anywhere.
@@ -162,6 +163,32 @@ TEST_F(WhoIsHereTest, DoubleClickOpensAPrivateConversation) {
   Conversation* rec = session().conversations.find("bobby");
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->window.load(), 0u);
+}
+
+TEST_F(WhoIsHereTest, TheKeyboardAndAScreenReaderReachEveryPerson) {
+  EXPECT_EQ(window_->windowTitle(), "Who is here - #c");
+  from_server(":irc.example.net 352 me #c ~a host.a irc.example.net alice G@ :0 Alice A");
+  rows();
+  const QAbstractItemModel* m = window_->view()->model();
+  EXPECT_EQ(m->data(index_of("@alice"), Qt::AccessibleTextRole).toString(), "alice, operator, away");
+  EXPECT_EQ(m->data(index_of("+bob"), Qt::AccessibleTextRole).toString(), "bob, voiced");
+  EXPECT_EQ(m->data(index_of("carol"), Qt::AccessibleTextRole).toString(), "carol");
+
+  // Opened, the list has the keyboard on its first person; Enter opens a
+  // private conversation with the one chosen; Escape closes the window.
+  window_->show();
+  QApplication::processEvents();
+  EXPECT_EQ(window_->view()->currentIndex().row(), 0);
+  window_->view()->setCurrentIndex(index_of("carol"));
+  QTest::keyClick(window_->view(), Qt::Key_Return);
+  Conversation* rec = session().conversations.find("carol");
+  ASSERT_NE(rec, nullptr);
+  EXPECT_NE(rec->window.load(), 0u);
+
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+  QTest::keyClick(window_->view(), Qt::Key_Escape);
+  EXPECT_EQ(chan_->who_window.load(), 0u);
 }
 
 TEST_F(WhoIsHereTest, WhoIsHereAgainRaisesTheSameWindowAndClosingForgetsIt) {

@@ -206,6 +206,11 @@ TEST_F(CommandTest, HelpListsTheCommandsAndExplainsOne) {
     type(general(), a.typed);
     EXPECT_EQ(last_line(general()), a.shown);
   }
+  // The keys, from the list the README shows too.
+  type(general(), "/help keys");
+  const std::vector<std::string> shown = lines(general());
+  EXPECT_THAT(shown, Contains("Keys:"));
+  EXPECT_THAT(shown, Contains("  F6: between the input line and the window's lines"));
   EXPECT_EQ(sent(), "");
 }
 

@@ -43,6 +43,7 @@ void UiFixture::SetUp() {
   Conversation* head = session().conversations.add("");
   head->window.store(hwndChatDlg);
   head->width.store(width_rule(560, 80));
+  follow_for_screen_readers(hwndChatDlg);
 }
 
 void close_all_windows() {

@@ -404,7 +404,7 @@ TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   command(chan, ids::cmd_who_is_here);
   const pm::HWND who = chan->who_window.load();
   ASSERT_NE(who, 0u);
-  EXPECT_EQ(pm::query_window_text(who), "#who");
+  EXPECT_EQ(pm::query_window_text(who), "Who is here - #who");
   command(chan, ids::cmd_who_is_here);
   pm::process_posted();
   EXPECT_EQ(chan->who_window.load(), who);

@@ -22,13 +22,15 @@ class StandInNotifications : public QObject {
     uint replaces;
     QString summary, body;
     QStringList actions;
+    bool with_icon;  // by name, or as pixels
   };
   std::vector<Call> calls;
 
  public slots:
-  uint Notify(const QString&, uint replaces, const QString&, const QString& summary,
-              const QString& body, const QStringList& actions, const QVariantMap&, int) {
-    calls.push_back({replaces, summary, body, actions});
+  uint Notify(const QString&, uint replaces, const QString& icon, const QString& summary,
+              const QString& body, const QStringList& actions, const QVariantMap& hints, int) {
+    calls.push_back({replaces, summary, body, actions,
+                     !icon.isEmpty() || hints.contains(QStringLiteral("image-data"))});
     return replaces != 0 ? replaces : uint(100 + calls.size());
   }
 };
@@ -117,6 +119,7 @@ TEST_F(NotifierTest, LinesComingFastAreCoalescedIntoOneNotificationPerWindow) {
   EXPECT_EQ(first.body, "&lt;bob&gt; walker: look &lt;here&gt; &amp; now");
   EXPECT_EQ(first.replaces, 0u);
   EXPECT_TRUE(first.actions.contains("default"));
+  EXPECT_TRUE(first.with_icon);
 
   // Three more at once: one call after the pause, replacing the first.
   for (int i = 0; i < 3; ++i) notifier.notify(7, "Net: #chan", QString("<bob> line %1").arg(i));

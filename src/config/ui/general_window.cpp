@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "config/ui/connection_dialog.h"
 #include "config/ui/fonts.h"
+#include "config/ui/network_list_dialog.h"
 #include "config/ui/setup_dialog.h"
 #include "windows/ui/chat_commands.h"
 #include "common/text.h"
@@ -40,6 +41,7 @@ void install_config_dialogs() {
   command_services.setup = ChIniProc;
   command_services.setup2 = ChIni2Proc;
   command_services.colors = ColorDlgProc;
+  command_services.network_list = open_network_list;
   command_services.change_font = change_font;
 }
 
@@ -72,6 +74,7 @@ pm::HWND make_general_window(Session& session) {
   const int cx = placed ? swp.cx : pm::query_window_pos(general).cx;
   if (cx > 70) head->width.store(width_rule(cx, head->width.load()));
   if (!first) pm::set_window_text(general, network_name(session));
+  follow_for_screen_readers(general);
   refresh_window_list();
   return general;
 }
@@ -108,7 +111,7 @@ void init_general(pm::HWND frame, bool connect) {
   read_list_position("task_list_window", taskswp);
   read_list_position("url_list_window", addrswp);
   SetSysMenu(frame);
-  if (connect && settings().auto_connect.load() == 1) connect_at_start();
+  if (connect) connect_at_start();
 }
 
 void save_win_pos() {

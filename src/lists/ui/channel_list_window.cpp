@@ -16,6 +16,7 @@
 #include "core/client.h"
 #include "lists/channel_list.h"
 #include "lists/channel_search.h"
+#include "lists/ui/list_keys.h"
 #include "lists/list_commands.h"
 #include "lists/ui/list_windows.h"
 #include "protocol/commands.h"
@@ -230,6 +231,11 @@ ChannelListWindow::ChannelListWindow()
   QObject::connect(view_, &QWidget::customContextMenuRequested, this,
                    [this](const QPoint& at) { context_menu(at); });
   view_->installEventFilter(this);
+  view_->setAccessibleName(QStringLiteral("Channels"));
+  give_list_keys(this, view_, [this] {
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid()) context_menu(view_->visualRect(current).center());
+  });
   resize(420, 320);
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 
 #include "core/client.h"
 #include "core/session.h"
+#include "lists/ui/list_keys.h"
 #include "lists/ui/list_windows.h"
 #include "protocol/commands.h"
 #include "resources/ids.h"
@@ -42,6 +44,22 @@ int WhoIsHereModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : columns;
 }
 
+std::string WhoIsHereModel::spoken(const model::Member& m) {
+  std::string said = m.nick;
+  for (char mark : m.prefixes) {
+    switch (mark) {
+      case '~': said += ", owner"; break;
+      case '&': said += ", administrator"; break;
+      case '@': said += ", operator"; break;
+      case '%': said += ", half-operator"; break;
+      case '+': said += ", voiced"; break;
+      default: break;
+    }
+  }
+  if (m.away) said += ", away";
+  return said;
+}
+
 std::string WhoIsHereModel::marked(const model::Member& m) {
   return m.prefixes.empty() ? m.nick : m.prefixes.substr(0, 1) + m.nick;
 }
@@ -70,6 +88,10 @@ QVariant WhoIsHereModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::ForegroundRole:
       if (m.away) return QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+      return {};
+    case Qt::AccessibleTextRole:
+      // What a screen reader says of a person: the marks in words.
+      if (index.column() == nickname) return decode_for_display(spoken(m));
       return {};
     default:
       return {};
@@ -141,6 +163,7 @@ WhoIsHereWindow::WhoIsHereWindow(Conversation& channel)
       model_(new WhoIsHereModel(this)) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Who is here"));
+  view_->setAccessibleName(QStringLiteral("People in ") + decode_for_display(channel.name));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(view_);
@@ -161,6 +184,10 @@ WhoIsHereWindow::WhoIsHereWindow(Conversation& channel)
                    [this](const QModelIndex& i) { run_command(ids::cmd_private, i.row()); });
   QObject::connect(view_, &QWidget::customContextMenuRequested, this,
                    [this](const QPoint& at) { context_menu(at); });
+  // From the keyboard: Enter opens a private conversation, the Menu key
+  // or Shift+F10 the Nick Options, Escape closes.
+  view_->installEventFilter(this);
+  give_list_keys(this, view_, [this] { menu_for_current(); });
   resize(320, 300);
   refresh();
 }
@@ -198,6 +225,23 @@ void WhoIsHereWindow::context_menu(const QPoint& at) {
                    for (int row = 0; row < model_->rowCount(); ++row)
                      if (model_->member(row).nick == nick) return run_command(id, row);
                  });
+}
+
+void WhoIsHereWindow::menu_for_current() {
+  const QModelIndex current = view_->currentIndex();
+  if (!current.isValid()) return;
+  context_menu(view_->visualRect(current).center());
+}
+
+bool WhoIsHereWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == view_ && e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && view_->currentIndex().isValid()) {
+      run_command(ids::cmd_private, view_->currentIndex().row());
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 void WhoIsHereWindow::run_command(int id, int row) {

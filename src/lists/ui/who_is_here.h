@@ -34,6 +34,8 @@ class WhoIsHereModel : public QAbstractTableModel {
 
   // The shown nickname: the highest prefix, then the nickname.
   static std::string marked(const model::Member& m);
+  // "alice, operator, away": the person with their marks in words.
+  static std::string spoken(const model::Member& m);
 
  private:
   std::vector<model::Member> rows_;
@@ -60,9 +62,12 @@ class WhoIsHereWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void context_menu(const QPoint& at);
+  // The Nick Options menu for the row with the keyboard, beside it.
+  void menu_for_current();
 
   // The record by its network's id and its number, never by address.
   std::uint32_t network_, record_;

@@ -238,7 +238,9 @@ void who_is_here(Conversation* rec) {
       who = command_services.who_is_here(*rec);
       rec->who_window.store(who);
       show_at_saved(who, "whois_window");
-      pm::set_window_text(who, filtered_in(rec->name));
+      // Named for what it is as well as for its channel, so that a window
+      // list or a screen reader tells it from the channel's own window.
+      pm::set_window_text(who, "Who is here - " + filtered_in(rec->name));
     }
   } else {
     bring_back(who);
@@ -486,6 +488,9 @@ void chat_command(pm::HWND hwnd, int id) {
       break;
     case ids::cmd_connect:
       connect_command(session);
+      break;
+    case ids::cmd_networks:
+      if (svc.network_list) svc.network_list(session);
       break;
     case ids::cmd_list_channels:
       list_channels(session);

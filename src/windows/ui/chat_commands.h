@@ -45,6 +45,8 @@ struct CommandServices {
   pm::WindowProc dcc_send = nullptr;
   pm::WindowProc connection = nullptr;       // modal
   pm::WindowProc colors = nullptr;           // modal
+  // Opens the Network List for the window's network.
+  void (*network_list)(Session& session) = nullptr;
   // Runs the channel search criteria dialog; true when the user confirmed.
   bool (*ask_channel_search)(Session& session) = nullptr;
   void (*change_font)(pm::HWND chat) = nullptr;

@@ -24,6 +24,7 @@
 #include "windows/ui/clipboard.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/notifier.h"
+#include "windows/ui/tray_icon.h"
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/scrollback_view.h"
@@ -106,7 +107,10 @@ void line_shown(pm::HWND hwnd, int flags, const std::string& line) {
   const bool reading_back = view && view->scrolled_back();
   if (w->isActiveWindow() && !reading_back) return;
   if (highlight && !w->isActiveWindow()) pm::beep(1000, 80);
-  if ((highlight || to_me) && !w->isActiveWindow()) tell_desktop(hwnd, w, line);
+  if ((highlight || to_me) && !w->isActiveWindow()) {
+    if (TrayIcon* tray = tray_icon()) tray->attention(hwnd, highlight);
+    tell_desktop(hwnd, w, line);
+  }
   if (settings().unread_marks.load() != 1) return;
   Conversation* rec = conversation_of_window(hwnd);
   if (!rec || rec->unseen.exchange(1) == 1) return;

@@ -1,5 +1,6 @@
 #include "windows/ui/chat_windows.h"
 
+#include <QAbstractItemView>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -14,6 +15,10 @@
 #include "windows/completion.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/ui/accessibility.h"
+#include "windows/ui/pm_qt.h"
+#include "windows/ui/text_codec.h"
+#include "windows/ui/window_keys.h"
 
 pm::Swp swp{0, 0, 400, 50};
 pm::WindowProc chat_window_proc = nullptr;
@@ -115,7 +120,21 @@ pm::HWND make_chat_window(Conversation& rec, Opener by) {
   int w = width_rule(cx, rec.width.load());
   if (cx > 70 && (w % 2) != 0) w -= 1;
   rec.width.store(w);
+  follow_for_screen_readers(hwnd);
   return hwnd;
+}
+
+void follow_for_screen_readers(pm::HWND window) {
+  add_window_keys(window);
+  QWidget* widget = pm::widget_of(window);
+  auto* scrollback = qobject_cast<QAbstractItemView*>(pm::widget_of(pm::window_from_id(window, ids::ctl_scrollback)));
+  QWidget* input = pm::widget_of(pm::window_from_id(window, ids::ctl_input));
+  accessibility::follow_chat_window(widget, scrollback, input, [window] {
+    const Conversation* rec = conversation_of_window(window);
+    if (!rec) return accessibility::About{};
+    if (rec->name.empty()) return accessibility::About{decode_for_display(network_name(rec->session)), false};
+    return accessibility::About{decode_for_display(rec->name), !rec->is_channel()};
+  });
 }
 
 

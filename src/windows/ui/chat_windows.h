@@ -18,6 +18,10 @@ struct Conversation;
 // `by` asks, and stores its handle and width in rec.
 pm::HWND make_chat_window(Conversation& rec, Opener by);
 
+// Names a chat or general window's scrollback and input line after what
+// it talks with, for screen readers, and lets them hear its new lines.
+void follow_for_screen_readers(pm::HWND window);
+
 // Characters per line for a window cx pixels wide; `previous` when cx <= 70.
 int width_rule(int cx, int previous);
 

@@ -21,10 +21,13 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/remote_windows.h"
+#include "windows/ui/accessibility.h"
 #include "windows/ui/nick_follow.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/qt_front_end.h"
+#include "windows/ui/single_instance.h"
+#include "windows/ui/tray_icon.h"
 
 namespace {
 
@@ -39,12 +42,14 @@ const char* usage =
     "  --help          show this help\n"
     "  --version       show the version\n"
     "  irc://HOST[:PORT][/CHANNEL], ircs://...\n"
-    "                  connect to HOST (ircs: with TLS) and join CHANNEL\n";
+    "                  connect to HOST (ircs: with TLS) and join CHANNEL; while Zolvo\n"
+    "                  runs on the same folder, that Zolvo does it and this start ends\n";
 
 // What the command line asks of start-up.
 struct StartOptions {
   bool home_given = false;
   std::optional<startup::IrcUrl> url;
+  std::string url_text;  // as given, for a program already running
 };
 
 // Options of the toolkit that take the next word as their value.
@@ -100,6 +105,7 @@ int handle_options(int argc, char** argv, StartOptions& options) {
         return 2;
       }
       options.url = std::move(url);
+      options.url_text = argv[i];
       continue;
     }
     if (argv[i][0] != '-') {
@@ -254,11 +260,16 @@ int zolvo_main(int argc, char** argv) {
     std::fprintf(stderr, "zolvo: %s\n", why.c_str());
     return 1;
   }
+  // Zolvo already running on this folder takes the address, and this start ends.
+  handover::Claim instance;
+  if (int code = single_instance::hand_over_or_claim(instance, options.url_text); code >= 0)
+    return code;
   QApplication app(argc, argv);
   // The desktop entry and icon an installed program is known by.
   QGuiApplication::setDesktopFileName(ZOLVO_APP_ID);
-  QApplication::setWindowIcon(QIcon::fromTheme(ZOLVO_APP_ID));
+  QApplication::setWindowIcon(program_icon());
   pm::initialize();
+  accessibility::install();
   init_startup();
   if (!create_main_frame()) {
     DisplayMessage("Could Not Create Main Window");
@@ -272,8 +283,10 @@ int zolvo_main(int argc, char** argv) {
     print_msg(1, client().session().conversations.head(), std::move(notice));
   if (options.url)
     startup::connect_to_url(client().session(), *options.url);
-  else if (settings().auto_connect.load() == 1)
+  else
     connect_at_start();
+  single_instance::serve(instance);
+  start_tray_icon();
   add_to_tasklist(hwndChatDlg, "Zolvo");
   pm::set_window_text(hwndFrame, "Zolvo");
   read_main_position();
@@ -281,6 +294,7 @@ int zolvo_main(int argc, char** argv) {
   // time is up, a click or a key.
   show_product_info();
   pm::run_message_loop();
+  single_instance::stop();
   // Others see the person leave with the parting message, not a dropped
   // connection. Worker threads end with the process, so skip the
   // destructors they might still be using.

@@ -1,10 +1,39 @@
 #include "windows/ui/notifier.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QImage>
 #include <QVariantMap>
+
+#include "windows/ui/tray_icon.h"
+
+// The "image-data" hint: the program's icon as pixels, for a program not
+// installed, whose icon the desktop's theme does not know by name.
+struct NotificationImage {
+  int width = 0, height = 0, rowstride = 0;
+  bool has_alpha = true;
+  int bits_per_sample = 8, channels = 4;
+  QByteArray data;
+};
+Q_DECLARE_METATYPE(NotificationImage)
+
+QDBusArgument& operator<<(QDBusArgument& a, const NotificationImage& i) {
+  a.beginStructure();
+  a << i.width << i.height << i.rowstride << i.has_alpha << i.bits_per_sample << i.channels << i.data;
+  a.endStructure();
+  return a;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& a, NotificationImage& i) {
+  a.beginStructure();
+  a >> i.width >> i.height >> i.rowstride >> i.has_alpha >> i.bits_per_sample >> i.channels >> i.data;
+  a.endStructure();
+  return a;
+}
 
 namespace {
 const QString service = QStringLiteral("org.freedesktop.Notifications");
@@ -13,6 +42,29 @@ const QString interface = QStringLiteral("org.freedesktop.Notifications");
 // After a failed call the service is left alone this long: a bus without
 // one costs one call per minute, not one per line.
 constexpr int retry_ms = 60'000;
+constexpr int image_size = 48;
+
+// The program's icon for a notification: its name when the desktop's
+// theme has it (installed), else its pixels.
+void add_icon(QString& app_icon, QVariantMap& hints) {
+  const QString name = QStringLiteral(ZOLVO_APP_ID);
+  if (QIcon::hasThemeIcon(name)) {
+    app_icon = name;
+    return;
+  }
+  static const QVariant image = [] {
+    qDBusRegisterMetaType<NotificationImage>();
+    const QImage pixels = program_icon().pixmap(image_size, image_size).toImage().convertToFormat(
+        QImage::Format_RGBA8888);
+    NotificationImage i;
+    i.width = pixels.width();
+    i.height = pixels.height();
+    i.rowstride = int(pixels.bytesPerLine());
+    i.data = QByteArray(reinterpret_cast<const char*>(pixels.constBits()), pixels.sizeInBytes());
+    return QVariant::fromValue(i);
+  }();
+  hints.insert(QStringLiteral("image-data"), image);
+}
 }  // namespace
 
 Notifier::Notifier(QString bus_address, QObject* parent)
@@ -77,9 +129,11 @@ void Notifier::send(WindowId window, Pending& p) {
   QVariantMap hints;
   hints.insert(QStringLiteral("category"), QStringLiteral("im.received"));
   hints.insert(QStringLiteral("desktop-entry"), QStringLiteral(ZOLVO_APP_ID));
+  QString app_icon;
+  add_icon(app_icon, hints);
   QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
   // Servers that read markup in the body would take a line's "<" for a tag.
-  call << QStringLiteral("Zolvo") << uint(p.shown) << QString() << summary << p.body.toHtmlEscaped()
+  call << QStringLiteral("Zolvo") << uint(p.shown) << app_icon << summary << p.body.toHtmlEscaped()
        << QStringList{QStringLiteral("default"), QStringLiteral("Show")} << hints << int(-1);
   p.lines = 0;
   p.call_out = true;
