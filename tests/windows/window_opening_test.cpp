@@ -222,6 +222,14 @@ TEST_F(WindowOpeningTest, NoNewWindowCoversTheTitleBarOfAnother) {
       EXPECT_FALSE(frame_of(opened[j]).intersects(title_bar_of(opened[i])))
           << "window " << j << " covers the title bar of window " << i;
   }
+  // A private window someone else opened goes behind the others: a place
+  // where none of them covers its own title bar.
+  ASSERT_EQ(open_chat_window(session(), "carol", Opener::remote), 1);
+  QApplication::processEvents();
+  QWidget* behind = pm::widget_of(session().conversations.find("carol")->window.load());
+  for (std::size_t i = 0; i < opened.size(); ++i)
+    EXPECT_FALSE(frame_of(opened[i]).intersects(title_bar_of(behind)))
+        << "window " << i << " covers the title bar of the window opened behind";
   for (Session* other : later) pm::destroy_window(other->conversations.head()->window.exchange(0));
 }
 

@@ -19,9 +19,11 @@ std::vector<QRect> tile_frames(const QRect& area, int n);
 
 // The hook the registry calls for a new chat window (placement only; it is
 // shown afterwards). New chat and general windows without a saved position
-// share one cascade, and each takes a place where it covers no shown
-// window's title bar when one of the next places allows.
-void place_new_chat_window_ui(pm::HWND hwnd);
+// share one cascade, and each takes a place where no title bar is hidden
+// when one of the next places allows: a window opened in front covers no
+// shown window's, one opened behind (something remote opened it) keeps
+// its own in sight.
+void place_new_chat_window_ui(pm::HWND hwnd, bool in_front = true);
 // The same for a network's general window, at the size it has.
 void place_new_general_window(pm::HWND hwnd);
 // Tiles the given top-level windows, in order.
