@@ -150,6 +150,11 @@ class Session {
   // (nullptr: none).
   void note_asked(std::string_view conversation);
   Conversation* reply_window() const;
+  // A plain error reply to any command the person typed ("No such nick",
+  // "Unknown command") goes to the window it was typed in on the same
+  // terms: note_typed says where, refusal_window answers it.
+  void note_typed(std::string_view conversation);
+  Conversation* refusal_window() const;
   // The last text sent to each conversation, so that a refusal of it can
   // name it once.
   void note_sent(std::string_view conversation, std::string text);
@@ -184,8 +189,11 @@ class Session {
   std::vector<Thread> workers_;
   mutable std::mutex listed_mutex_;
   std::shared_ptr<const NetworkEntry> listed_;
+  Conversation* recent_window(const std::string& name, long long at) const;
   mutable std::mutex asked_mutex_;
   std::string asked_in_;
   long long asked_at_ = 0;
+  std::string typed_in_;
+  long long typed_at_ = 0;
   std::unordered_map<std::string, std::string> last_sent_;  // by folded name
 };

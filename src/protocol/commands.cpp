@@ -718,14 +718,9 @@ bool cmd_help(const Command& c, Outgoing&) {
   return false;
 }
 
-// Commands whose replies the person waits for in the window they typed it:
-// the questions, and the commands whose refusals come as plain error
-// replies naming no channel ("No such nick", "not a recognised channel
-// mode", "Unknown command"), also a command word sent as typed.
+// Commands whose replies the person waits for in the window they typed it.
 bool asks_for_replies(const std::string& word) {
-  for (const char* w : {"WHOIS", "WHOWAS", "WHO", "MODE", "AWAY", "NAMES", "TOPIC", "ISON",
-                        "INVITE", "KICK", "KICKBAN", "BAN", "UNBAN", "OP", "DEOP", "HOP", "DEHOP",
-                        "VOICE", "DEVOICE", "MSG", "NOTICE", "CTCP", "QUOTE", "RAW"})
+  for (const char* w : {"WHOIS", "WHOWAS", "WHO", "MODE", "AWAY", "NAMES", "TOPIC", "ISON"})
     if (text::iequals(word, w)) return true;
   return false;
 }
@@ -776,8 +771,12 @@ bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& o
   Command c = split_command(flag, win, line);
   if (flag == 0 && run_alias(c.word, c.args, win)) return false;
   const BuiltIn* b = find_built_in(c.word);
-  if (remember == Remember::yes && (asks_for_replies(c.word) || !b))
-    c.session.note_asked(win ? std::string_view(win->name) : std::string_view());
+  if (remember == Remember::yes) {
+    const std::string_view where = win ? std::string_view(win->name) : std::string_view();
+    if (asks_for_replies(c.word)) c.session.note_asked(where);
+    // Any command may be refused with a plain error reply ("No such nick").
+    c.session.note_typed(where);
+  }
   // The server closes the connection after a QUIT: that loss was asked for.
   if (text::iequals(c.word, "QUIT")) c.session.quit_requested.store(true);
   if (!b || !b->handler) {

@@ -90,7 +90,7 @@ bool is_error_reply(std::string_view command) {
 
 LineEnd show_other_line(Session& session, const ParsedLine& p) {
   Conversation* place = labeled_window();
-  if (!place && is_error_reply(p.command)) place = session.reply_window();
+  if (!place && is_error_reply(p.command)) place = session.refusal_window();
   show_other_line_in(session, place ? place : session.conversations.head(), p);
   return LineEnd::notify_check;
 }

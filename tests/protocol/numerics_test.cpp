@@ -429,6 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
 // always when the person asked (WHOIS).
 TEST_F(NumericTest, AnAwayMessageIsSaidOnceWhileItStands) {
   Conversation* bob = open_window("bob");
+  // A typed /MSG asks nothing: the answers to it are no question's.
+  session().note_typed("bob");
   for (const char* line : {":srv 301 me bob :at lunch\r", ":srv 301 me bob :at lunch\r",
                            ":srv 301 me bob :in a meeting\r", ":bob!u@h AWAY\r",
                            ":srv 301 me bob :in a meeting\r"})
