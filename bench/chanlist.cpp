@@ -138,7 +138,7 @@ Result run(int channels, QAbstractItemView* view) {
 
   Result r;
   const auto start = Clock::now();
-  write_to_server(0, nullptr, "/LIST");
+  write_to_server(0, session().conversations.general(), "/LIST");
   QTimer check;
   QObject::connect(&check, &QTimer::timeout, [&] {
     if (view->model()->rowCount() < channels) return;

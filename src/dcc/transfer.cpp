@@ -82,11 +82,11 @@ class Watch {
   DccCancel& cancel_;
 };
 
-// The network a job belongs to. A job made without one (a benchmark's
-// bare worker) reports to the first network.
+// The network a job belongs to: it offers the file there and reports in
+// its general window. The workers run no job without one.
 template <class Job>
 Session& network_of(const Job& job) {
-  return job.session ? *job.session : client().session();
+  return *job.session;
 }
 
 template <class Job>
@@ -291,7 +291,7 @@ void dcc_command(Session& session, const std::string& command) {
   if (DccCommandSink sink = client().dcc_command_sink.load())
     sink(command);
   else
-    write_to_server(0, session.conversations.head(), command);
+    write_to_server(0, session.conversations.general(), command);
 }
 
 void DccCancel::cancel() {
@@ -321,7 +321,7 @@ int dcc_block_size() { return settings().dcc_block_size.load(); }
 bool dcc_send_ahead() { return settings().dcc_send_ahead.load() == 1; }
 
 void dcc_send_thread(DccSendJob job) {
-  if (client().dcc_sockets_off.load()) return;
+  if (client().dcc_sockets_off.load() || !job.session) return;
   const int block = dcc_block_size();
   const bool ahead = dcc_send_ahead();
   const std::string name = dcc_file_name(job.path);
@@ -409,7 +409,7 @@ void dcc_send_thread(DccSendJob job) {
 }
 
 void dcc_recv_thread(DccRecvJob job) {
-  if (client().dcc_sockets_off.load()) return;
+  if (client().dcc_sockets_off.load() || !job.session) return;
   const std::string name = dcc_file_name(job.path);
   const char* nick = job.nick.c_str();
   DccCancel& cancel = *job.cancel;
@@ -468,6 +468,7 @@ namespace {
 // A worker of the job's network, which stops and joins it when it goes.
 template <typename Job>
 void start_worker(Job job, void (*work)(Job)) {
+  if (!job.session) return;
   Session& owner = network_of(job);
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<DccCancel> cancel = job.cancel;

@@ -61,7 +61,7 @@ struct DccSendJob {
   std::uint64_t resume_at = 0;
   std::shared_ptr<DccCancel> cancel = std::make_shared<DccCancel>();
   std::chrono::milliseconds idle_timeout = dcc_idle_timeout;
-  // The network the offer goes out on (nullptr: the first one).
+  // The network the offer goes out on; a job without one is not run.
   Session* session = nullptr;
 };
 
@@ -76,7 +76,7 @@ struct DccRecvJob {
   long long size = 0;
   std::shared_ptr<DccCancel> cancel = std::make_shared<DccCancel>();
   std::chrono::milliseconds idle_timeout = dcc_idle_timeout;
-  Session* session = nullptr;  // the network the offer came on
+  Session* session = nullptr;  // the network the offer came on; required
 };
 
 // Runs a whole transfer on the calling thread.

@@ -59,7 +59,7 @@ void show_request(const Session& session, const std::string& nick, const std::st
 }
 
 void answer_ping(const Session& session, const std::string& nick, const std::string& text) {
-  send_by_program(session.conversations.head(), text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
+  send_by_program(session.conversations.general(), text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
   show_request(session, nick, text);
 }
 
@@ -67,13 +67,13 @@ void answer_ping(const Session& session, const std::string& nick, const std::str
 void answer_with(const Session& session, const std::string& nick, const std::string& text,
                  const char* word, const std::string& answer) {
   if (nick.empty()) return;  // a server's request names nobody to answer
-  send_by_program(session.conversations.head(),
+  send_by_program(session.conversations.general(),
                   text::format("/NOTICE %s :%c%s %s%c", nick.c_str(), 1, word, answer.c_str(), 1));
   show_request(session, nick, text);
 }
 
 void answer_version(const Session& session, const std::string& nick, const std::string& text) {
-  send_by_program(session.conversations.head(), text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
+  send_by_program(session.conversations.general(), text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
                                            version_reply().c_str(), 1));
   show_request(session, nick, text);
 }

@@ -22,7 +22,7 @@ enum : std::uint32_t {
   msg_dcc_receive_offer = 912,
   msg_connection_lost = 913,
   msg_nick_changed = 1608,  // text "old new": a private window follows the nickname
-  msg_deferred_line = 1609,  // mp1 a Conversation*, mp2 from output.cpp: a line that waited for its window
+  msg_deferred_line = 1609,  // mp1 the number of a line the Qt front end keeps until its window is open
   msg_line_shown = 1640,    // mp1 bit 1: a highlight, bit 2: a private message; text: the line
   msg_networks_changed = 1641,  // titles follow the networks connected and their names
   msg_members_changed = 1642,   // text: a channel whose people's marks or details changed

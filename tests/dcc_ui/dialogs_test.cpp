@@ -263,7 +263,7 @@ TEST_F(DccDialogTest, AWaveOfOffersOpensFewDialogsAndNamesEveryRefusedSender) {
   pm::process_posted();
   EXPECT_EQ(records().size(), 10u);
   const std::vector<std::string> shown = lines(general());
-  EXPECT_EQ(general()->line_count.load(), static_cast<int>(shown.size()));
+  EXPECT_LE(shown.size(), 201u);  // the scrollback keeps its own bound
   EXPECT_EQ(shown.back(),
             "DCC SEND offer from spam1999 refused: too many new windows from the server");
   EXPECT_EQ(std::count_if(shown.begin(), shown.end(),

@@ -75,7 +75,7 @@ class DccInteropTest : public ClientFixture, public ::testing::WithParamInterfac
 
 TEST_P(DccInteropTest, SendsAFile) {
   const std::string bytes = random_file(dir_ + "/to_peer.bin", 1'500'000, 7);
-  write_to_server(0, general_, "/DCCSEND " + peer_->nick() + " " + dir_ + "/to_peer.bin");
+  write_to_server(0, *general_, "/DCCSEND " + peer_->nick() + " " + dir_ + "/to_peer.bin");
   ASSERT_TRUE(wait_shown(general_, "DCC SEND to " + peer_->nick() + " file to_peer.bin is complete",
                          1, 60))
       << scrollback();
@@ -113,7 +113,7 @@ TEST_P(DccInteropTest, OffersAChat) {
   set_last_offer(session(), hand_off);
   command_services.start_dcc_chat_out(session());
   ASSERT_TRUE(wait_shown(rec, "Connection Established", 1, 30)) << scrollback(rec);
-  write_to_server(0, rec, "hello from zolvo");
+  write_to_server(0, *rec, "hello from zolvo");
   EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "hello from zolvo"); }, 20));
   peer_->chat("zolvotest", "hello from the peer");
   EXPECT_TRUE(wait_shown(rec, "*" + nick + "* hello from the peer", 1, 20)) << scrollback(rec);
@@ -146,7 +146,7 @@ TEST_P(DccInteropTest, AcceptsAChat) {
   }));
   peer_->chat("zolvotest", "a chat from the peer");
   EXPECT_TRUE(wait_shown(rec, "*" + nick + "* a chat from the peer", 1, 20)) << scrollback(rec);
-  write_to_server(0, rec, "/ME waves back");
+  write_to_server(0, *rec, "/ME waves back");
   EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "waves back"); }, 20))
       << peer_->log();
   peer_->stop();

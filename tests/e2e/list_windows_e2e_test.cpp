@@ -74,7 +74,7 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
   };
   EXPECT_TRUE(wait_until([&] { return listed() == expected; })) << ::testing::PrintToString(listed());
 
-  write_to_server(0, general_, "/JOIN #help");
+  write_to_server(0, *general_, "/JOIN #help");
   Conversation* chan = session().conversations.find("#help");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #help"));

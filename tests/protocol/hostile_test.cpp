@@ -208,7 +208,6 @@ TEST_P(ThousandTimes, ScrollbackStaysBoundedAndNothingExtraIsSent) {
   feed(times(1000, c.line));
   const std::vector<std::string> shown = lines(general());
   EXPECT_LE(shown.size(), 201u);
-  EXPECT_EQ(general()->line_count.load(), static_cast<int>(shown.size()));
   EXPECT_EQ(last_line(general()), c.shown);
   EXPECT_EQ(sent_back(), c.sent);
 }

@@ -16,9 +16,13 @@ namespace {
 class ChatCommandTest : public ChatFixture {
  protected:
   // A channel window with one line selected.
+  // A channel window whose second line is the server's `line` as shown,
+  // selected.
   Conversation* channel_with_selected(const std::string& name, const std::string& line) {
     Conversation* chan = open_window(name);
-    fill(chan, {"*** Now talking in " + name + " ***", line}, {1});
+    fill(chan, {"*** Now talking in " + name + " ***"}, {});
+    receive(line);
+    pm::send(control(chan, ids::ctl_scrollback), pm::LM_SELECTITEM, 1, 1);
     return chan;
   }
   // Answers the next entry dialog: types text and presses the button.
@@ -83,24 +87,30 @@ TEST_P(NickCommandTest, SendsItsLineForTheSelectedNickname) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, NickCommandTest,
     ::testing::Values(
-        NickCase{"op", ids::cmd_op, "<bob> hello", "MODE #chan +o bob\r\n"},
-        NickCase{"deop", ids::cmd_deop, "<bob> hello", "MODE #chan -o bob\r\n"},
-        NickCase{"kick_with_kick_msg", ids::cmd_kick, "<bob> hello", "KICK #chan bob :behave\r\n"},
-        NickCase{"whois_private_line", ids::cmd_whois, "*bob* psst", "WHOIS bob\r\n"},
-        NickCase{"version_action_line", ids::cmd_version, "* bob waves *",
+        NickCase{"op", ids::cmd_op, ":bob!u@h PRIVMSG #chan :hello", "MODE #chan +o bob\r\n"},
+        NickCase{"deop", ids::cmd_deop, ":bob!u@h PRIVMSG #chan :hello", "MODE #chan -o bob\r\n"},
+        NickCase{"kick_with_kick_msg", ids::cmd_kick, ":bob!u@h PRIVMSG #chan :hello",
+                 "KICK #chan bob :behave\r\n"},
+        NickCase{"whois_notice_line", ids::cmd_whois, ":bob!u@h NOTICE #chan :psst", "WHOIS bob\r\n"},
+        NickCase{"version_action_line", ids::cmd_version, ":bob!u@h PRIVMSG #chan :\x01" "ACTION waves\x01",
                  "PRIVMSG bob :\x01VERSION\x01\r\n"},
-        NickCase{"private_on_a_channel_joins", ids::cmd_private, "#os2 12 all about it",
-                 "JOIN #os2\r\n"},
+        NickCase{"op_on_who_joined", ids::cmd_op, ":bob!u@h JOIN #chan", "MODE #chan +o bob\r\n"},
+        NickCase{"whois_on_who_was_kicked", ids::cmd_whois, ":op!u@h KICK #chan bob :out",
+                 "WHOIS bob\r\n"},
         NickCase{"only_the_first_31_characters_count", ids::cmd_whois,
-                 "<" + std::string(40, 'n') + "> hi", "WHOIS " + std::string(30, 'n') + "\r\n"},
-        NickCase{"line_of_delimiters_does_nothing", ids::cmd_op, "<** >", ""}),
+                 ":" + std::string(40, 'n') + "!u@h PRIVMSG #chan :hi",
+                 "WHOIS " + std::string(31, 'n') + "\r\n"},
+        // The words of a line never count as its person: a server's notice
+        // names nobody, whatever it starts with.
+        NickCase{"line_about_nobody_does_nothing", ids::cmd_op, ":irc.test NOTICE #chan :bob hello", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChatCommandTest, OpFromThePopUpMenuOnARealSelection) {
   connect();
   Conversation* chan = open_window("#chan");
   pm::set_window_pos(chan->window.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
-  fill(chan, {"<ann> hi", "<bob> hello"}, {});
+  receive(":ann!u@h PRIVMSG #chan :hi");
+  receive(":bob!u@h PRIVMSG #chan :hello");
   QAbstractItemView* view = scrollback(chan);
   const QPoint bob = view->visualRect(view->model()->index(1, 0)).center();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bob);
@@ -121,7 +131,7 @@ TEST_F(ChatCommandTest, NicknameCommandsWithoutASelectionDoNothing) {
 }
 
 TEST_F(ChatCommandTest, PrivateOnANicknameOpensItsWindow) {
-  Conversation* chan = channel_with_selected("#chan", "<bob> hello");
+  Conversation* chan = channel_with_selected("#chan", ":bob!u@h PRIVMSG #chan :hello");
   command(chan, ids::cmd_private);
   Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
@@ -369,7 +379,7 @@ TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
   static int started = 0;
   started = 0;
   command_services.start_dcc_chat_out = [](Session&) { ++started; };
-  Conversation* chan = channel_with_selected("#chan", "<bob> hello");
+  Conversation* chan = channel_with_selected("#chan", ":bob!u@h PRIVMSG #chan :hello");
   command(chan, ids::cmd_dcc_chat_nick);
   EXPECT_EQ(started, 1);
   EXPECT_EQ(last_offer(session()).nick, "bob");
@@ -446,9 +456,9 @@ TEST_F(ChatCommandTest, PreferredChannelsAreListedOneByOne) {
 TEST_F(ChatCommandTest, StopScrollTogglesTheWindowsLock) {
   Conversation* chan = open_window("#lock");
   command(chan, ids::cmd_stop_scroll);
-  EXPECT_EQ(chan->stop_scroll.load(), 1);
+  EXPECT_TRUE(scrollback(chan)->stops_scroll());
   command(chan, ids::cmd_stop_scroll);
-  EXPECT_EQ(chan->stop_scroll.load(), 0);
+  EXPECT_FALSE(scrollback(chan)->stops_scroll());
 }
 
 }  // namespace

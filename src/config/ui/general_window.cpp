@@ -19,6 +19,7 @@
 #include "windows/ui/main_frame.h"
 #include "windows/ui/placement.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/one_window.h"
 
 pm::Swp taskswp{28, 30, 127, 162};
 pm::Swp addrswp{68, 30, 167, 162};
@@ -49,6 +50,7 @@ pm::HWND make_general_window(Session& session) {
   const bool first = &session == &client().session();
   const pm::HWND general = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
   pm::load_menu_bar(general, ids::menu_main);
+  if (one_window::enabled()) one_window::dock(general, session, true);
   // The saved place is the first network's. A later network's window
   // steps down and right from it; without a saved place every general
   // window takes its turn in the cascade new chat windows take too, so
@@ -69,7 +71,6 @@ pm::HWND make_general_window(Session& session) {
 
   Conversation* head = session.conversations.add("");
   head->window.store(general);
-  head->stop_scroll.store(0);
   // Without a saved position the width comes from the window as it is.
   const int cx = placed ? swp.cx : pm::query_window_pos(general).cx;
   if (cx > 70) head->width.store(width_rule(cx, head->width.load()));
@@ -103,7 +104,7 @@ void init_general(pm::HWND frame, bool connect) {
   // A password the settings file holds is the person's alone from now on;
   // said once, where they will see it.
   if (std::string told = protect_settings_file(); !told.empty())
-    print_msg(1, client().session().conversations.head(), std::move(told));
+    print_msg(1, &program_conversation(), std::move(told));
 
   const std::shared_ptr<const IniValues> file = settings_file();
   if (file->find("auto_connect") == "yes") settings().auto_connect.store(1);

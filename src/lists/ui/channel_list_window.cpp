@@ -262,7 +262,7 @@ void ChannelListWindow::run_command(int id, int row) {
   Conversation* general = listed().conversations.head();
   switch (id) {
     case ids::cmd_who_is_here:
-      write_to_server(0, general, "/WHO " + first);
+      write_to_server(0, *general, "/WHO " + first);
       return;
     case ids::cmd_private:
       run_nick_command(general ? general->window.load() : 0, id, first);

@@ -24,7 +24,7 @@ constexpr int mode_boxes[7] = {ids::ctl_mode_secret,     ids::ctl_mode_moderated
 
 void change_title(pm::HWND hwnd, Conversation* chan) {
   const std::string topic = text::cut(pm::query_dlg_item_text(hwnd, ids::ctl_title_field), topic_sent);
-  write_to_server(0, chan, text::format("/TOPIC %s :%s", chan->name.c_str(), topic.c_str()));
+  write_to_server(0, *chan, text::format("/TOPIC %s :%s", chan->name.c_str(), topic.c_str()));
 }
 
 void change_options(pm::HWND hwnd, Conversation* chan) {
@@ -33,7 +33,7 @@ void change_options(pm::HWND hwnd, Conversation* chan) {
     boxes.ticked[i] = pm::send(pm::window_from_id(hwnd, mode_boxes[i]), pm::BM_QUERYCHECK) == 1;
   const std::string limit = pm::query_dlg_item_text(hwnd, ids::ctl_limit_field);
   for (std::string& line : change_options_commands(chan->name, boxes, limit))
-    write_to_server(0, chan, std::move(line));
+    write_to_server(0, *chan, std::move(line));
 }
 
 void unban(pm::HWND hwnd, Conversation* chan) {
@@ -44,7 +44,7 @@ void unban(pm::HWND hwnd, Conversation* chan) {
   pm::send(bans, query);
   const std::string mask = text::cut(query.text, ban_cap);
   // The list keeps the mask: it shows the bans as they were when opened.
-  write_to_server(0, chan, text::format("/MODE %s -b %s", chan->name.c_str(), mask.c_str()));
+  write_to_server(0, *chan, text::format("/MODE %s -b %s", chan->name.c_str(), mask.c_str()));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ struct CommandServices {
   bool (*ask_channel_search)(Session& session) = nullptr;
   void (*change_font)(pm::HWND chat) = nullptr;
   // Starts the replay of "debug.log" on a thread of its own.
-  void (*start_debug_replay)() = nullptr;
+  void (*start_debug_replay)(Session& session) = nullptr;
   // Starts an outgoing DCC chat with the nickname in the DCC hand-off
   // fields, on a thread of its own.
   void (*start_dcc_chat_out)(Session& session) = nullptr;

@@ -24,6 +24,7 @@
 #include "windows/ui/clipboard.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/notifier.h"
+#include "windows/ui/one_window.h"
 #include "windows/ui/tray_icon.h"
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/pm_qt.h"
@@ -79,7 +80,8 @@ void popup(pm::HWND hwnd, int x, int y) {
   select_line_under(hwnd, x, y);
   Conversation* rec = conversation_of_window(hwnd);
   const int menu = rec && rec->is_channel() ? ids::menu_chan_popup : ids::menu_popup;
-  const int checked = rec && rec->stop_scroll.load() == 1 ? ids::cmd_stop_scroll : 0;
+  const ScrollbackView* view = scrollback_of(hwnd);
+  const int checked = view && view->stops_scroll() ? ids::cmd_stop_scroll : 0;
   pm::popup_menu(hwnd, menu, x, y, checked);
 }
 
@@ -105,9 +107,13 @@ void line_shown(pm::HWND hwnd, int flags, const std::string& line) {
   const bool highlight = (flags & 1) != 0, to_me = (flags & 2) != 0;
   const ScrollbackView* view = scrollback_of(hwnd);
   const bool reading_back = view && view->scrolled_back();
-  if (w->isActiveWindow() && !reading_back) return;
-  if (highlight && !w->isActiveWindow()) pm::beep(1000, 80);
-  if ((highlight || to_me) && !w->isActiveWindow()) {
+  const bool seen = one_window::person_sees(w);
+  if (seen && !reading_back) return;
+  if (highlight && !seen) {
+    pm::beep(1000, 80);
+    one_window::mark_highlight(hwnd);
+  }
+  if ((highlight || to_me) && !seen) {
     if (TrayIcon* tray = tray_icon()) tray->attention(hwnd, highlight);
     tell_desktop(hwnd, w, line);
   }
@@ -278,7 +284,7 @@ void follow_scrollback(pm::HWND hwnd) {
   view->type_into(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)));
   QObject::connect(view, &ScrollbackView::caught_up, view, [hwnd] {
     QWidget* w = pm::widget_of(hwnd);
-    if (w && w->isActiveWindow()) activated(hwnd);
+    if (w && one_window::person_sees(w)) activated(hwnd);
   });
 }
 

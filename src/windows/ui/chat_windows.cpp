@@ -16,6 +16,7 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/accessibility.h"
+#include "windows/ui/one_window.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/window_keys.h"
@@ -103,6 +104,7 @@ pm::HWND make_chat_window(Conversation& rec, Opener by) {
   const bool person = by == Opener::person;
   pm::HWND hwnd = pm::load_dialog(hwndFrame, chat_window_proc, ids::dlg_chat);
   rec.window.store(hwnd);
+  if (one_window::enabled()) one_window::dock(hwnd, rec.session, person);
 
   const unsigned show = person ? pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_ZORDER : pm::SWP_SHOW;
   const bool placed = read_position(rec.is_channel() ? "channel_window" : "private_window");
@@ -146,8 +148,11 @@ std::string channel_list_title(Session& session) {
 void refresh_who_is_here(Session& session, Conversation* rec) {
   if (rec) {
     who_is_here_changed(*rec);
+    one_window::members_changed(*rec);
     return;
   }
-  for (Conversation* r = session.conversations.head(); r; r = r->next.load())
+  for (Conversation* r = session.conversations.head(); r; r = r->next.load()) {
     if (r->who_window.load() != 0) who_is_here_changed(*r);
+    if (r->window.load() != 0) one_window::members_changed(*r);
+  }
 }

@@ -61,6 +61,17 @@ MRESULT list_message(Window& w, Msg& m) {
       finish_list_change(w);
       return at;
     }
+    case LM_APPENDLINE: {
+      auto* scrollback = dynamic_cast<ScrollbackView*>(view);
+      if (!scrollback) return LIT_ERROR;
+      const int at = model.insert(LIT_END, std::move(m.text), m.mp2);
+      model.keep_last(scrollback->lines_kept());
+      // Past the last row: the newest line whole at the bottom (the view
+      // stays while the person reads back).
+      if (scrollback->follows_new_lines()) scrollback->pending_top = model.count();
+      finish_list_change(w);
+      return at;
+    }
     case LM_DELETEITEM:
       model.remove(int(m.mp1));
       finish_list_change(w);

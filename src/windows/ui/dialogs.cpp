@@ -20,6 +20,7 @@
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "windows/ui/colour_delegate.h"
+#include "windows/ui/one_window.h"
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/scrollback_view.h"
@@ -74,13 +75,15 @@ class Dialog : public QWidget {
     QWidget::changeEvent(e);
     // A title set after the dialog was built (the entry dialog's prompt)
     // must fit too.
-    if (e->type() == QEvent::WindowTitleChange && layout() && !manual_layout) {
+    if (e->type() == QEvent::WindowTitleChange && layout() && !manual_layout && !one_window::docks(this)) {
       const int need = title_width(windowTitle());
       if (width() < need) resize(need, height());
     }
     if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
       send(handle, WM_MINIMIZE);
-    if (e->type() == QEvent::ActivationChange) {
+    // A conversation of the one-window layout is told by the main window
+    // when it is chosen.
+    if (e->type() == QEvent::ActivationChange && !one_window::docks(this)) {
       if (isActiveWindow() && return_to) {
         give_back_activation();
         return;

@@ -12,6 +12,7 @@
 #include "config/hooks.h"
 #include "resources/ids.h"
 #include "windows/registry.h"
+#include "windows/ui/one_window.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
 
@@ -57,6 +58,8 @@ QSize chat_size(pm::HWND hwnd) {
 }
 
 void place_frame(QWidget* w, const QRect& frame) {
+  // A conversation of the one-window layout has its place there.
+  if (one_window::docks(w)) return;
   const QMargins m = frame_margins(w);
   w->setGeometry(frame.marginsRemoved(m));
 }

@@ -18,6 +18,7 @@
 #include <unordered_set>
 
 #include "resources/ids.h"
+#include "windows/ui/one_window.h"
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/text_codec.h"
 
@@ -119,7 +120,10 @@ void initialize() {
   create_dispatcher();
   QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
     HWND h = 0;
-    if (now) h = handle_of(now->window());
+    if (now) {
+      QWidget* page = one_window::page_of(now);
+      h = handle_of(page ? page : now->window());
+    }
     focused.store(h);
   });
 }
@@ -271,6 +275,11 @@ void set_window_pos(HWND hwnd, const Swp& pos, unsigned flags) {
   Window* w = find(hwnd);
   if (!w) return;
   QWidget* widget = w->widget;
+  // A conversation of the one-window layout is shown by the main window.
+  if (one_window::docks(widget)) {
+    one_window::place(widget, flags);
+    return;
+  }
   // Positions are of the window itself, without the frame the window
   // manager adds, both here and in query_window_pos, so that a saved
   // position comes back unchanged.

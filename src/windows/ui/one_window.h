@@ -1,0 +1,49 @@
+#pragma once
+// The one-window layout (window_layout=one, read at start): a main window
+// with the tree of networks and their conversations on the left, the
+// chosen conversation in the middle and its people on the right. Chat and
+// general windows become its pages; list windows and dialogs stay windows
+// of their own. With the separate layout (the default) nothing here acts.
+#include <QString>
+
+#include "windows/pm.h"
+
+class QWidget;
+struct Conversation;
+class Session;
+
+namespace one_window {
+
+// Whether this run shows one window. Read once, the first time asked.
+bool enabled();
+// For tests: the layout of this run.
+void use_layout(bool one);
+
+// A chat or general window becomes a page of the main window (made when
+// first needed): listed in the tree under its network, shown at once when
+// `activate`, else marked there and left behind.
+void dock(pm::HWND window, Session& network, bool activate);
+// Whether `widget` is such a page.
+bool docks(const QWidget* widget);
+// The page that holds `widget`, or nullptr.
+QWidget* page_of(QWidget* widget);
+// What showing, activating or raising a page means here: it becomes the
+// chosen conversation when `activate`; otherwise nothing moves.
+void place(QWidget* page, unsigned swp_flags);
+// Whether the person sees `window` now: for a page, it is the chosen one
+// and the main window is active; for any other window, it is active.
+bool person_sees(const QWidget* window);
+// A highlight arrived in a page the person does not see: its tree entry
+// says so until it is chosen.
+void mark_highlight(pm::HWND window);
+// The people of a channel changed: the list beside it reads them again.
+void members_changed(Conversation& channel);
+
+// The main window (nullptr until the first page docks), for tests.
+QWidget* main_window();
+// The tree's entries in order, as "network/label" (tests).
+QStringList entries();
+// Chooses the n-th conversation of the tree (0-based), as Alt+1..9 do.
+void choose(int n);
+
+}  // namespace one_window
