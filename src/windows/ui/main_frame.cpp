@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/version.h"
@@ -30,6 +33,35 @@
 #include "windows/ui/tray_icon.h"
 
 namespace {
+
+// A signal to end the program (the desktop's logout, kill, Ctrl+C in a
+// terminal) leaves as Quit does: the message loop ends and every network
+// hears the parting message. The handler only writes a byte; the loop
+// reads it. A second signal while leaving ends the program at once.
+int end_signal_pipe[2] = {-1, -1};
+
+extern "C" void on_end_signal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(end_signal_pipe[1], &byte, 1);
+}
+
+void leave_on_end_signals() {
+  if (::pipe2(end_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(end_signal_pipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+    char drained[16];
+    while (::read(end_signal_pipe[0], drained, sizeof drained) > 0) {
+    }
+    notifier->setEnabled(false);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+    pm::post(hwndFrame, pm::WM_CLOSE);
+  });
+  struct sigaction action {};
+  action.sa_handler = on_end_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
 
 constexpr int prodinfo_timer = 1;
 constexpr int prodinfo_ms = 5000;
@@ -276,6 +308,7 @@ int zolvo_main(int argc, char** argv) {
     return 1;
   }
   register_list_windows();
+  leave_on_end_signals();
   // The word on the folder comes first; then an address on the command
   // line is connected to instead of the first server of the settings.
   init_general(hwndFrame, false);
