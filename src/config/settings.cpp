@@ -408,6 +408,10 @@ void fill_dcc_send_ahead(const IniValues& v) {
   settings().dcc_send_ahead.store(v.yes("dcc_send_ahead") ? 1 : 0);
 }
 
+void fill_dcc_auto_resume(const IniValues& v) {
+  settings().dcc_auto_resume.store(v.yes("dcc_auto_resume") ? 1 : 0);
+}
+
 struct FillKey {
   const char* key;
   void (*fill)(const IniValues&);
@@ -418,6 +422,7 @@ const FillKey fill_keys[] = {
     {"ident_port", fill_ident_port},
     {"dcc_send_size", fill_dcc_block_size},
     {"dcc_send_ahead", fill_dcc_send_ahead},
+    {"dcc_auto_resume", fill_dcc_auto_resume},
     {"auto_window_limit", [](const IniValues&) { init_remote_window_limits(); }},
 };
 

@@ -156,6 +156,9 @@ struct Settings {
   // ("dcc_send_ahead").
   std::atomic<int> dcc_block_size{1024};
   std::atomic<int> dcc_send_ahead{0};
+  // A received file that exists and is shorter than offered is resumed
+  // without asking ("dcc_auto_resume").
+  std::atomic<int> dcc_auto_resume{0};
 
   // The chat windows ("nick_completion", "timestamps", "timestamp_format",
   // "unread_marks", "highlight_words", "scrollback_lines", "show_colors").

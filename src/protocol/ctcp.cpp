@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "dcc/download.h"
+#include "dcc/resume.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/parsed_line.h"
@@ -142,7 +143,7 @@ DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool 
   std::string_view rest = text;
   text::next_word(rest);  // the marker word
   text::next_word(rest);  // SEND or CHAT
-  std::string_view file = text::next_word(rest);
+  std::string_view file = is_send ? take_file_word(rest) : text::next_word(rest);
   // The closing marker after a last word is no part of the name.
   file = file.substr(0, file.find('\x01'));
   if (!file.empty()) {
@@ -174,6 +175,16 @@ bool handle_ctcp_request(Session& session, const std::string& nick, const std::s
   if (is_request(text, "CLIENTINFO")) {
     if (check_ctcp_flood(session) == 0)
       answer_with(session, nick, text, "CLIENTINFO", known_requests);
+    return true;
+  }
+  // A peer asking to resume a file we offer (sends need no switch), or
+  // agreeing to resume one it offered (only a resume we asked for counts).
+  if (dcc::is_dcc_request(text, "RESUME")) {
+    if (check_ctcp_flood(session) == 0) dcc::resume_requested(session, nick, text);
+    return true;
+  }
+  if (dcc::is_dcc_request(text, "ACCEPT")) {
+    if (check_ctcp_flood(session) == 0) dcc::accept_arrived(session, nick, text);
     return true;
   }
   // Each kind of offer has its own switch; with it off the offer shows as
