@@ -117,6 +117,9 @@ class Session {
     SharedText name{31}, topic{31};
     std::atomic<int> min_users{0}, max_users{9999};
   } channel_search;
+  // A LIST typed in a window waits for its answer, which opens the Channel
+  // List (the menu opens it first); the first line of the answer clears it.
+  std::atomic<bool> list_typed{false};
   // The DCC dialogs opened for this network (user-interface thread), and
   // the last offer its server brought.
   DccDialogs dcc_dialogs;

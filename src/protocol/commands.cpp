@@ -1,4 +1,5 @@
 #include "protocol/commands.h"
+#include "protocol/numerics.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -782,6 +783,12 @@ bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& o
   }
   // The server closes the connection after a QUIT: that loss was asked for.
   if (text::iequals(c.word, "QUIT")) c.session.quit_requested.store(true);
+  // A LIST typed lists every channel, whatever an earlier search asked for,
+  // in the Channel List its answer opens.
+  if (text::iequals(c.word, "LIST") && remember == Remember::yes) {
+    clear_channel_search(c.session);
+    c.session.list_typed.store(true);
+  }
   if (!b || !b->handler) {
     out.route = Route::server;
     out.body = with_trailing_colon(c.after_slash);

@@ -27,6 +27,7 @@
 #include "windows/ui/accessibility.h"
 #include "windows/ui/nick_follow.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/single_instance.h"
@@ -254,6 +255,10 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       apply_nick_change(*network, msg.text);
       return 0;
     case ids::msg_channel_list_line:
+      // The answer to a LIST typed in a window opens the Channel List,
+      // rather than going nowhere; once closed, the list stays closed.
+      if (network->list_typed.exchange(false) && !front_end().channel_list_open(*network))
+        show_channel_list(*network);
       print_chan(*network, std::move(msg.text));
       return 0;
     case ids::msg_dcc_chat_accept:
