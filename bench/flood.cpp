@@ -89,6 +89,7 @@
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "lists/ui/list_windows.h"
+#include "lists/ui/channel_list_window.h"
 #include "lists/ui/who_is_here.h"
 #include "protocol/connection.h"
 #include "net/line_cutter.h"
@@ -835,7 +836,6 @@ int main(int argc, char** argv) {
     // flood control at three requests in ten seconds.
     open_chat_window(session(), "#other");
     open_chat_window(session(), "talker7");
-    auto plain_dialog = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
     std::vector<std::string> people;
     for (int i = 0; i < 150; ++i) people.push_back(pool_nick(i));
     session().model.set_own_nick(session().nick.get());
@@ -845,7 +845,7 @@ int main(int argc, char** argv) {
     who_list = open_who_is_here(*chan);
     chan->who_window.store(who_list);
     pm::set_window_pos(who_list, {}, pm::SWP_SHOW);
-    hwndListDlg.store(pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_list));
+    hwndListDlg.store(open_channel_list_window());
     settings().ctcp_flood_count.store(3);
     settings().ctcp_flood_interval.store(10);
     settings().ctcp_flood_pause.store(60);

@@ -412,6 +412,12 @@ void fill_dcc_auto_resume(const IniValues& v) {
   settings().dcc_auto_resume.store(v.yes("dcc_auto_resume") ? 1 : 0);
 }
 
+void fill_window_layout(const IniValues& v) {
+  const std::optional<std::string> value = v.find("window_layout");
+  const bool one = value && text::iequals(std::string(text::skip_blanks(*value)), "one");
+  settings().window_layout.store(one ? Settings::WindowLayout::one : Settings::WindowLayout::separate);
+}
+
 struct FillKey {
   const char* key;
   void (*fill)(const IniValues&);
@@ -423,6 +429,7 @@ const FillKey fill_keys[] = {
     {"dcc_send_size", fill_dcc_block_size},
     {"dcc_send_ahead", fill_dcc_send_ahead},
     {"dcc_auto_resume", fill_dcc_auto_resume},
+    {"window_layout", fill_window_layout},
     {"auto_window_limit", [](const IniValues&) { init_remote_window_limits(); }},
 };
 

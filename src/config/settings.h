@@ -173,6 +173,13 @@ struct Settings {
   std::atomic<int> names_limit{10000};
   std::atomic<int> show_colors{0};  // mIRC codes shown, not stripped
 
+  // How the windows are laid out ("window_layout"): each a window of its
+  // own ("separate", also when absent or unknown) or all in one window
+  // ("one"). The windows are built once, at start-up: a change shows at the
+  // next start.
+  enum class WindowLayout { separate, one };
+  std::atomic<WindowLayout> window_layout{WindowLayout::separate};
+
   // The settings file was refused for its size and the user told so.
   std::atomic<bool> file_too_large_told{false};
   // Keys whose value was refused, each told once (any thread).

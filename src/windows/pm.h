@@ -70,10 +70,8 @@ enum : std::uint32_t {
   // the new one at the bottom unless scrolling is stopped or the person
   // reads back.
   LM_APPENDLINE = 0x016F,
-  // entry fields and check boxes
+  // entry fields
   EM_SETTEXTLIMIT = 0x0143,  // mp1 = characters
-  BM_SETCHECK = 0x0125,      // mp1 = 1 / 0
-  BM_QUERYCHECK = 0x0124,
   // the program's own messages start here (resources/ids.h)
   WM_USER = 0x1000,
 };
@@ -160,7 +158,6 @@ MRESULT def_dlg_proc(HWND hwnd, Msg& msg);
 
 // Dialogs from the tables in resources/, by template id.
 HWND load_dialog(HWND owner, WindowProc proc, int template_id);       // modeless
-MRESULT dialog_box(HWND owner, WindowProc proc, int template_id);     // modal
 void dismiss_dialog(HWND dlg, MRESULT result);
 void destroy_window(HWND hwnd);
 
@@ -197,10 +194,6 @@ Swp query_window_pos(HWND hwnd);
 // Moves a control inside its dialog (x, y from the dialog's lower left).
 void set_control_pos(HWND dlg, int id, const Swp& pos);
 Swp query_control_pos(HWND dlg, int id);
-
-// `pos` grown where needed so that the dialog shows its whole title and
-// `rows` lines of its list box `list_id`, by the real font's measures.
-Swp roomy_for_list(HWND dlg, int list_id, int rows, const Swp& pos);
 
 enum class SysValue { CxSizeBorder, CySizeBorder, CxScreen, CyScreen };
 int query_sys_value(SysValue which);

@@ -8,6 +8,7 @@
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "dcc/offer.h"
+#include "lists/ui/task_list.h"
 #include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
 
@@ -329,23 +330,21 @@ TEST_F(ChatCommandTest, JoinChannelAsksForTheName) {
   answer_entry("#zolvo", "OK");
   command(general(), ids::cmd_join_channel);
   EXPECT_EQ(sent(), "JOIN #zolvo\r\n");
-  EXPECT_EQ(szNick, "#zolvo");
   EXPECT_NE(session().conversations.find("#zolvo"), nullptr);
 }
 
-// Cancelling the entry dialog does nothing, whatever an earlier answer
-// left behind.
+// Cancelling the entry dialog does nothing, whatever an earlier answer was.
 TEST_F(ChatCommandTest, CancelledEntryDialogsChangeNothing) {
   connect();
+  answer_entry("earlier", "OK");
+  command(general(), ids::cmd_private_chat);
+  ASSERT_NE(session().conversations.find("earlier"), nullptr);
   for (int id : {ids::cmd_join_channel, ids::cmd_private_chat, ids::cmd_dcc_chat}) {
     SCOPED_TRACE(id);
-    szNick = "#earlier";
     answer_entry("#typed", "Cancel");
     command(general(), id);
-    EXPECT_EQ(szNick, "#earlier");
     EXPECT_EQ(sent(), "");
     EXPECT_EQ(session().conversations.find("#typed"), nullptr);
-    EXPECT_EQ(session().conversations.find("#earlier"), nullptr);
   }
 }
 
@@ -356,8 +355,7 @@ TEST_F(ChatCommandTest, EntryDialogShowsThePromptAndKeeps31Characters) {
     QTest::keyClick(dlg->findChild<QLineEdit*>(), Qt::Key_Return);
   });
   command(general(), ids::cmd_private_chat);
-  EXPECT_EQ(szNick, std::string(31, 'k'));
-  Conversation* rec = session().conversations.find(szNick);
+  Conversation* rec = session().conversations.find(std::string(31, 'k'));
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->window.load(), 0u);
 }
@@ -399,8 +397,6 @@ TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
 
 // ---- list windows ------------------------------------------------------------------------
 
-pm::MRESULT plain_list_proc(pm::HWND hwnd, pm::Msg& msg) { return pm::def_dlg_proc(hwnd, msg); }
-
 TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   connect();
   int opened = 0;
@@ -408,7 +404,7 @@ TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   count = &opened;
   command_services.who_is_here = [](Conversation&) {
     ++*count;
-    return pm::load_dialog(hwndFrame, plain_list_proc, ids::dlg_entry);
+    return pm::adopt_window(new QWidget());
   };
   Conversation* chan = open_window("#who");
   command(chan, ids::cmd_who_is_here);
@@ -431,7 +427,8 @@ TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {
 }
 
 TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
-  command_services.task_list = plain_list_proc;
+  command_services.window_list = open_window_list;
+  command_services.show_list_window = show_list_window;
   const pm::Swp kept = taskswp;
   taskswp = {28, 30, 400, 500};  // roomy enough: kept as saved
   command(general(), ids::cmd_windows);

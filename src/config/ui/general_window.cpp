@@ -38,10 +38,10 @@ void store_position(const char* key, const pm::Swp& p) {
 }  // namespace
 
 void install_config_dialogs() {
-  command_services.connection = EntSvrProc;
-  command_services.setup = ChIniProc;
-  command_services.setup2 = ChIni2Proc;
-  command_services.colors = ColorDlgProc;
+  command_services.connection = run_connection_dialog;
+  command_services.setup = open_setup;
+  command_services.setup2 = open_setup2;
+  command_services.colors = run_colors_dialog;
   command_services.network_list = open_network_list;
   command_services.change_font = change_font;
 }

@@ -27,7 +27,6 @@
 #include "windows/ui/chat_windows.h"
 
 CommandServices command_services;
-pm::HWND hwndSetupDlg = 0;
 pm::HWND hwndDccDlg = 0;
 
 namespace {
@@ -246,20 +245,15 @@ void channel_options(Conversation* rec) {
   pm::HWND opt = rec->options_window.load();
   if (opt == 0) {
     if (command_services.channel_options) {
-      opt = open_modeless(command_services.channel_options, ids::dlg_chanopt);
+      opt = command_services.channel_options(*rec);
       rec->options_window.store(opt);
       pm::set_window_text(opt, filtered_in(rec->name));
     }
   } else {
-    pm::post(pm::window_from_id(opt, ids::ctl_ban_list), pm::LM_DELETEALL);
     bring_back(opt);
   }
   // Posted, so that the replies to the queries below set them afresh.
-  if (opt != 0)
-    for (int box : {ids::ctl_mode_secret, ids::ctl_mode_moderated, ids::ctl_mode_no_outside,
-                    ids::ctl_mode_topic_ops, ids::ctl_mode_invite, ids::ctl_mode_limit,
-                    ids::ctl_mode_private})
-      pm::post(pm::window_from_id(opt, box), pm::BM_SETCHECK, 0);
+  if (opt != 0 && command_services.forget_channel_options) command_services.forget_channel_options(opt);
   const char* name = rec->name.c_str();
   write_to_server(0, *rec, text::format("/MODE %s", name));
   write_to_server(0, *rec, text::format("/MODE %s b", name));
@@ -304,34 +298,20 @@ void list_channels(Session& session) {
   send_by_program(session.conversations.general(), "/LIST");
 }
 
-// A list window comes where it was, never too small for its title and a
-// dozen lines.
-constexpr int list_window_rows = 12;
-void show_list_window(pm::HWND dlg, const pm::Swp& saved) {
-  pm::set_window_pos(dlg, pm::roomy_for_list(dlg, ids::ctl_list, list_window_rows, saved),
-                     pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
-}
-
 void window_list() {
   if (TaskLstDlg != 0) {
     pm::destroy_window(TaskLstDlg);
     TaskLstDlg = 0;
   }
-  if (!command_services.task_list) return;
-  TaskLstDlg = pm::load_dialog(hwndFrame, command_services.task_list, ids::dlg_list);
-  if (command_services.add_tasklst_items) command_services.add_tasklst_items(TaskLstDlg);
-  pm::set_window_text(TaskLstDlg, "Window List");
-  show_list_window(TaskLstDlg, taskswp);
+  if (!command_services.window_list) return;
+  TaskLstDlg = command_services.window_list();
+  if (command_services.show_list_window) command_services.show_list_window(TaskLstDlg, taskswp);
 }
 
 void url_window() {
-  if (!command_services.task_list) return;
-  const pm::HWND url = open_url_list([] {
-    const pm::HWND made = pm::load_dialog(hwndFrame, command_services.task_list, ids::dlg_list);
-    pm::set_window_text(made, "URL List");
-    return made;
-  });
-  show_list_window(url, addrswp);
+  if (!command_services.url_list) return;
+  const pm::HWND url = open_url_list(command_services.url_list);
+  if (command_services.show_list_window) command_services.show_list_window(url, addrswp);
 }
 
 // ---- the server connection -------------------------------------------------
@@ -357,8 +337,7 @@ void connect_command(Session& session) {
   if (!session.conversations.head()) return;
   const ConnectionTarget target = how_to_connect(session);
   if (!target.session || !command_services.connection) return;
-  connection_target = target;
-  pm::dialog_box(hwndFrame, command_services.connection, ids::dlg_connection);
+  command_services.connection(target);
 }
 
 void disconnect_command(Session& session) {
@@ -373,19 +352,22 @@ void disconnect_command(Session& session) {
 // ---- the general window's menu -------------------------------------------------
 
 void ask_private_chat(Session& session) {
-  if (!ask_entry("Enter Nickname") || szNick.empty()) return;
-  open_chat_window(session, filtered_out(szNick));
+  const std::optional<std::string> nick = ask_entry("Enter Nickname");
+  if (!nick || nick->empty()) return;
+  open_chat_window(session, filtered_out(*nick));
 }
 
 void ask_dcc_chat(Session& session) {
   // With no name a DCC chat would start on the general window's record.
-  if (!ask_entry("Enter Nickname") || szNick.empty()) return;
-  dcc_chat_with(session, szNick);
+  const std::optional<std::string> nick = ask_entry("Enter Nickname");
+  if (!nick || nick->empty()) return;
+  dcc_chat_with(session, *nick);
 }
 
 void ask_join(Session& session) {
-  if (!ask_entry("Enter Channel name") || szNick.empty()) return;
-  write_to_server(0, session.conversations.general(), "/JOIN " + szNick);
+  const std::optional<std::string> channel = ask_entry("Enter Channel name");
+  if (!channel || channel->empty()) return;
+  write_to_server(0, session.conversations.general(), "/JOIN " + *channel);
 }
 
 void away(Session& session) {
@@ -502,7 +484,7 @@ void chat_command(pm::HWND hwnd, int id) {
       if (svc.change_font) svc.change_font(hwnd);
       break;
     case ids::cmd_setup:
-      if (svc.setup) hwndSetupDlg = open_modeless(svc.setup, ids::dlg_setup);
+      if (svc.setup) svc.setup();
       break;
     case ids::cmd_stop_scroll:
       toggle_stop_scroll(hwnd);
@@ -532,10 +514,10 @@ void chat_command(pm::HWND hwnd, int id) {
       url_window();
       break;
     case ids::cmd_setup2:
-      if (svc.setup2) hwndSetupDlg = open_modeless(svc.setup2, ids::dlg_setup2);
+      if (svc.setup2) svc.setup2();
       break;
     case ids::cmd_colors:
-      if (svc.colors) pm::dialog_box(hwndFrame, svc.colors, ids::dlg_colors);
+      if (svc.colors) svc.colors();
       break;
     case ids::cmd_back:
       write_to_server(0, session.conversations.general(), "/AWAY");

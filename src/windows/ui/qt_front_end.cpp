@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "core/client.h"
+#include "lists/ui/channel_options.h"
 #include "resources/ids.h"
 #include "windows/pm.h"
 #include "windows/output.h"
@@ -219,31 +220,15 @@ class QtFrontEnd final : public FrontEnd {
   }
 
   void channel_modes(const Conversation& channel, std::string modes) override {
-    const pm::HWND options = channel.options_window.load();
-    static const struct {
-      char letter;
-      int box;
-    } boxes[] = {{'s', 611}, {'m', 602}, {'n', 614}, {'t', 613},
-                 {'i', 612}, {'p', 615}, {'l', 603}};
-    for (const auto& b : boxes)
-      if (modes.find(b.letter) != std::string::npos)
-        pm::post(pm::window_from_id(options, b.box), pm::BM_SETCHECK, 1);
-    if (modes.find('l') == std::string::npos) return;
-    // The limit is the word after the modes.
-    std::string_view rest = modes;
-    text::next_word(rest);
-    pm::post(options, ids::msg_set_item_text, ids::ctl_limit_field, 0,
-             std::string(text::next_word(rest)));
+    post_channel_modes(channel.options_window.load(), std::move(modes));
   }
 
   void channel_topic(const Conversation& channel, std::string topic) override {
-    pm::post(channel.options_window.load(), ids::msg_set_item_text, ids::ctl_title_field, 0,
-             std::move(topic));
+    post_channel_topic(channel.options_window.load(), std::move(topic));
   }
 
   void ban_entry(const Conversation& channel, std::string entry) override {
-    pm::post(pm::window_from_id(channel.options_window.load(), ids::ctl_ban_list), pm::LM_INSERTITEM,
-             pm::LIT_END, 0, std::move(entry));
+    post_ban_entry(channel.options_window.load(), std::move(entry));
   }
 
   // The command reaches the network's general window, which starts the

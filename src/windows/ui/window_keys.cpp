@@ -1,6 +1,7 @@
 #include "windows/ui/window_keys.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QShortcut>
@@ -39,8 +40,16 @@ void next_part(pm::HWND window) {
   QWidget* input = part(window, ids::ctl_input);
   QWidget* lines = part(window, ids::ctl_scrollback);
   if (!input || !lines) return;
-  QWidget* to = input->hasFocus() ? lines : input;
-  to->setFocus(Qt::TabFocusReason);
+  if (!input->hasFocus()) {
+    input->setFocus(Qt::TabFocusReason);
+    return;
+  }
+  // Reading back starts at the newest line.
+  auto* view = qobject_cast<QAbstractItemView*>(lines);
+  if (view && view->model() && view->selectionModel() && view->model()->rowCount() > 0)
+    view->selectionModel()->setCurrentIndex(view->model()->index(view->model()->rowCount() - 1, 0),
+                                            QItemSelectionModel::NoUpdate);
+  lines->setFocus(Qt::TabFocusReason);
 }
 
 void on_key(QWidget* w, const QKeySequence& key, std::function<void()> act) {
@@ -54,9 +63,6 @@ void on_key(QWidget* w, const QKeySequence& key, std::function<void()> act) {
 void add_window_keys(pm::HWND window) {
   QWidget* w = pm::widget_of(window);
   if (!w) return;
-  // The scrollback takes the keyboard when moved to, so that a screen
-  // reader can read it line by line.
-  if (QWidget* lines = part(window, ids::ctl_scrollback)) lines->setFocusPolicy(Qt::StrongFocus);
   on_key(w, QKeySequence(Qt::Key_F10), [window] { open_menu_bar(window); });
   on_key(w, QKeySequence(Qt::SHIFT | Qt::Key_F10), [window] { open_own_menu(window); });
   on_key(w, QKeySequence(Qt::Key_Menu), [window] { open_own_menu(window); });
