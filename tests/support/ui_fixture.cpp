@@ -1,5 +1,7 @@
 #include "ui_fixture.h"
 
+#include <QApplication>
+
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
@@ -51,6 +53,11 @@ void close_all_windows() {
   pm::destroy_window(hwndChatDlg);
   pm::destroy_window(hwndFrame);
   hwndFrame = hwndChatDlg = 0;
+  // A window a case left open (one it let go of, a list window) is hidden,
+  // so that it stands in no later case's way: new windows make room for
+  // the title bars of shown ones.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible()) top->hide();
   // The records go with their session.
   client().renew_session();
 }

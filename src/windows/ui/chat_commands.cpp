@@ -295,7 +295,7 @@ void list_channels(Session& session) {
     return;
   // Posted: lines of an earlier listing still on their way go first.
   if (pm::HWND dlg = open_channel_list(session)) pm::post(dlg, pm::LM_DELETEALL);
-  write_to_server(0, session.conversations.general(), "/LIST");
+  send_by_program(session.conversations.general(), "/LIST");
 }
 
 void window_list() {
@@ -394,6 +394,8 @@ void toggle_stop_scroll(pm::HWND hwnd) {
 void run_nick_command(pm::HWND chat, int id, const std::string& nick) {
   if (!nick.empty()) nick_command(chat, id, nick);
 }
+
+pm::HWND show_channel_list(Session& session) { return open_channel_list(session); }
 
 // A window without a record has nowhere to send text: it says so itself.
 static void tell_no_target(pm::HWND hwnd) {

@@ -30,6 +30,10 @@ void send_pasted_line(pm::HWND hwnd, std::string line);
 // lists do.
 void run_nick_command(pm::HWND chat, int id, const std::string& nick);
 
+// The Channel List for `session`, opened (or brought back) without the
+// search dialog; 0 when it cannot be opened.
+pm::HWND show_channel_list(Session& session);
+
 // The windows, dialogs and workers that some commands open or start and
 // that live with their own code. Each registers itself here when the
 // program starts; a command whose service is missing still does the rest
