@@ -3,6 +3,11 @@
 // holds a DCC chat with WeeChat in both directions.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -94,17 +99,25 @@ TEST_P(DccInteropTest, ReceivesAFile) {
   const std::string bytes = random_file(peer_->dir() + "/from_peer.bin", 1'200'000, 8);
   peer_->command("/dcc send zolvotest " + peer_->dir() + "/from_peer.bin");
   ASSERT_TRUE(wait_until([&] { return last_dialog() != 0; }, 30)) << scrollback();
-  const pm::HWND dlg = last_dialog();
-  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_nick), peer_->nick());
+  DccFileDialog* dlg = dcc_file_dialog(last_dialog());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->receiving());
+  EXPECT_EQ(dlg->nick()->text().toStdString(), peer_->nick());
   // Proposed, whole, in the download folder.
   const std::string target = dir_ + "/downloads/from_peer.bin";
-  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), target);
-  pm::send(dlg, pm::WM_COMMAND, ids::DID_OK);
+  EXPECT_EQ(dlg->file()->text().toStdString(), target);
+  dlg->ok_button()->click();
+  DccStatusDialog* status = dcc_status_dialog(last_dialog());
+  ASSERT_NE(status, nullptr);
   ASSERT_TRUE(wait_shown(general_,
                          "DCC RECEIVE from " + peer_->nick() + " file from_peer.bin is complete", 1,
                          60))
       << scrollback();
   EXPECT_TRUE(file_bytes(target) == bytes) << "Zolvo received other bytes";
+  // The status dialog says so, with a full bar.
+  EXPECT_TRUE(wait_until([&] { return status->button()->text() == "Complete"; }, 10));
+  EXPECT_EQ(status->count()->text().toStdString(), std::to_string(bytes.size()));
+  EXPECT_EQ(status->bar()->value(), status->bar()->maximum());
 }
 
 // The peer holds the first part of the file already and asks to resume
@@ -146,7 +159,9 @@ TEST_P(DccInteropTest, ResumesAReceive) {
   const std::string path = peer_->dir() + "/partial file.bin";
   peer_->command("/dcc send zolvotest " + (irssi ? "\"" + path + "\"" : path));
   ASSERT_TRUE(wait_until([&] { return last_dialog() != 0; }, 30)) << scrollback();
-  pm::send(last_dialog(), pm::WM_COMMAND, ids::DID_OK);
+  DccFileDialog* dlg = dcc_file_dialog(last_dialog());
+  ASSERT_NE(dlg, nullptr);
+  dlg->ok_button()->click();
   ASSERT_TRUE(wait_shown(general_,
                          "DCC RECEIVE from " + peer_->nick() + " file " + offered + " is complete", 1,
                          60))
