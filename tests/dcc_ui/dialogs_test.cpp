@@ -121,6 +121,34 @@ TEST_F(DccDialogTest, SendFieldStartsAsTheFolder) {
   }
 }
 
+// Each send dialog acts for the network it was opened from, however many
+// are open: its status dialog is a window of that network.
+TEST_F(DccDialogTest, EachSendDialogSendsOnItsOwnNetwork) {
+  write_file(dir_ + "/out.bin", "bytes");
+  Session& other = client().add_session();
+  other.dcc_local_addr.store(htonl(INADDR_LOOPBACK));
+  DccOffer hand_off;
+  hand_off.nick = "carol";
+  set_last_offer(other, hand_off);
+  ASSERT_NE(command_services.dcc_send, nullptr);
+  command_services.dcc_send(other);
+  DccFileDialog* from_other = dcc_file_dialog(other.dcc_dialogs.head()->window);
+  ASSERT_NE(from_other, nullptr);
+  DccFileDialog* from_first = open_send_dialog("bob");  // opened later, on the first network
+  ASSERT_NE(from_first, nullptr);
+
+  type(from_other->file(), dir_ + "/out.bin");
+  from_other->ok_button()->click();
+  ASSERT_NE(other.dcc_dialogs.head(), nullptr);
+  EXPECT_EQ(other.dcc_dialogs.head()->name, "DCC - carol");
+  DccStatusDialog* status = dcc_status_dialog(other.dcc_dialogs.head()->window);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob"})) << "the first network's dialog only";
+  EXPECT_EQ(last_offer(other).file, dir_ + "/out.bin");
+  status->button()->click();
+  from_first->reject();
+}
+
 // "Send" needs a nickname and a file; without either nothing starts.
 TEST_F(DccDialogTest, SendNeedsNicknameAndFile) {
   DccFileDialog* dlg = open_send_dialog("");
