@@ -15,8 +15,32 @@
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/text_codec.h"
 
+// The chat questions asked during a test, and how they are answered.
+inline std::vector<std::string>& chat_questions() {
+  static std::vector<std::string> asked;
+  return asked;
+}
+inline bool& chat_answer() {
+  static bool yes = false;
+  return yes;
+}
+
 class DccFixture : public DccFixtureOn<UiFixture> {
  protected:
+  void SetUp() override {
+    DccFixtureOn<UiFixture>::SetUp();
+    chat_questions().clear();
+    chat_answer() = false;
+    set_chat_offer_hook([](const std::string& question) {
+      chat_questions().push_back(question);
+      return chat_answer();
+    });
+  }
+  void TearDown() override {
+    set_chat_offer_hook(nullptr);
+    DccFixtureOn<UiFixture>::TearDown();
+  }
+
   // What the status dialog shows for the item now (nothing while it shows
   // nothing there): the dialog keeps no history of its texts.
   std::vector<std::string> texts(pm::HWND stat, int id) override {

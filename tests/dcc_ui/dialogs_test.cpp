@@ -203,6 +203,7 @@ TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
   }
   // A refused offer asks nothing.
   EXPECT_TRUE(shown_message_boxes().empty());
+  EXPECT_TRUE(chat_questions().empty());
 
 }
 

@@ -70,6 +70,7 @@ class DccInteropTest : public ClientFixture, public ::testing::WithParamInterfac
     if (peer_) peer_->stop();
     while (session().dcc_dialogs.head()) remove_dcc_dialog(session().dcc_dialogs.head()->window);
     client().dcc_loopback_only.store(false);
+    set_chat_offer_hook(nullptr);
     ClientFixture::TearDown();
   }
   // The last DCC dialog opened.
@@ -193,15 +194,14 @@ TEST_P(DccInteropTest, OffersAChat) {
 // The peer offers a chat and Zolvo accepts it on its own.
 // The person answers the chat question with Yes; the question names the peer.
 std::atomic<bool> chat_question_asked{false};
-pm::MRESULT say_yes_to_chats(const std::string& text, unsigned style) {
-  if ((style & pm::MB_YESNO) == 0) return pm::MBID_OK;
+bool say_yes_to_chats(const std::string& text) {
   if (text.find("DCC CHAT") != std::string::npos) chat_question_asked = true;
-  return pm::MBID_YES;
+  return true;
 }
 
 TEST_P(DccInteropTest, AcceptsAChat) {
   const std::string nick = peer_->nick();
-  pm::set_message_box_hook(say_yes_to_chats);
+  set_chat_offer_hook(say_yes_to_chats);
   peer_->command("/dcc chat zolvotest");
   Conversation* rec = nullptr;
   ASSERT_TRUE(wait_until([&] { return (rec = session().conversations.find(nick)) && rec->window.load() != 0; }, 30))

@@ -485,23 +485,44 @@ void accept_dcc_chat(const DccOffer& offer) {
 // Whether a chat offer's question is up. A modal question runs a loop of
 // its own, in which further offers arrive; they are not stacked on it.
 static bool chat_question_open = false;
+static ChatOfferHook chat_offer_hook = nullptr;
+
+void set_chat_offer_hook(ChatOfferHook hook) { chat_offer_hook = hook; }
+
+// The question itself: Yes connects.
+static bool chat_offer_accepted(const std::string& question) {
+  if (chat_offer_hook) return chat_offer_hook(question);
+  QMessageBox box;
+  box.setWindowTitle(QStringLiteral("DCC CHAT"));
+  box.setIcon(QMessageBox::Question);
+  box.setText(decode_for_display(question));
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  // No is the default button: Enter typed into a chat as the question
+  // appears does not connect anywhere.
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  pm::fit_message_box(box);
+  return box.exec() == QMessageBox::Yes;
+}
 
 void ask_dcc_chat(const DccOffer& offer) {
   if (chat_question_open) {
     print_user_msg(1, network_of(offer).conversations.head(), chat_offer_while_asking(offer));
     return;
   }
+  const std::uint32_t network = network_of(offer).id();
   chat_question_open = true;
-  // No is the default button: Enter typed into a chat as the question
-  // appears does not connect anywhere.
-  const bool yes = pm::message_box(hwndFrame, chat_offer_question(offer), "DCC CHAT", 0,
-                                   pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_DEFBUTTON2 |
-                                       pm::MB_MOVEABLE) == pm::MBID_YES;
+  const bool yes = chat_offer_accepted(chat_offer_question(offer));
   chat_question_open = false;
+  // The network may have gone while the question was up.
+  Session* session = client().session_by_id(network);
+  if (!session) return;
+  DccOffer answered = offer;
+  answered.network = session;
   if (yes)
-    accept_dcc_chat(offer);
+    accept_dcc_chat(answered);
   else
-    print_user_msg(1, network_of(offer).conversations.head(), chat_offer_declined(offer));
+    print_user_msg(1, session->conversations.head(), chat_offer_declined(answered));
 }
 
 void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& text) {
@@ -529,8 +550,17 @@ void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& t
   } else {
     // Asked after the posted messages being delivered now: a question's
     // own loop would deliver later messages ahead of the rest of them.
+    // The network is named by its id until then: it may be gone.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [offer] { ask_dcc_chat(offer); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [offer, network = session.id()] {
+          Session* still = client().session_by_id(network);
+          if (!still) return;
+          DccOffer asked = offer;
+          asked.network = still;
+          ask_dcc_chat(asked);
+        },
+        Qt::QueuedConnection);
   }
 }
 

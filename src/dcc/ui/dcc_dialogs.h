@@ -150,6 +150,11 @@ void set_dcc_offer_handler(DccOfferHandler handler);
 // Puts the DCC dialogs and workers into the chat commands' services.
 void register_dcc_services();
 
+// Tests: answers the chat question instead of showing it (true: Yes).
+// `question` is its text.
+using ChatOfferHook = bool (*)(const std::string& question);
+void set_chat_offer_hook(ChatOfferHook hook);
+
 // Tests: answers the file dialog instead of showing it (nullopt: cancel).
 using FileSelectHook = std::optional<std::string> (*)(const std::string& start);
 void set_file_select_hook(FileSelectHook hook);
