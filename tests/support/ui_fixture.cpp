@@ -5,6 +5,7 @@
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "dcc/ui/dcc_dialogs.h"
 #include "resources/ids.h"
 #include "support/irc_peer.h"
 #include "windows/output.h"
@@ -32,6 +33,8 @@ void UiFixture::SetUp() {
   boxes.clear();
   box_answer = pm::MBID_OK;
   pm::set_message_box_hook(record_box);
+  // A chat offer is declined unless the test answers it.
+  set_chat_offer_hook([](const std::string&) { return false; });
   swp = {0, 0, 400, 50};
   set_avg_char_width(6);
   create_main_frame();
@@ -64,6 +67,7 @@ void close_all_windows() {
 
 void UiFixture::TearDown() {
   close_all_windows();
+  set_chat_offer_hook(nullptr);
   pm::set_message_box_hook(nullptr);
   SessionFixture::TearDown();
 }
