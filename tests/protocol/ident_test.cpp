@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -79,10 +80,27 @@ struct ServerLink {
   }
 };
 
+// A free port below the range the system hands out for outgoing
+// connections: a port it handed out could become the local end of the
+// test's own loopback connection (or another suite's) before the
+// responder binds it.
+std::uint16_t port_for_the_responder() {
+  static std::uint16_t next = std::uint16_t(20000 + (::getpid() % 500) * 20);
+  for (int tries = 0; tries < 2000; ++tries) {
+    const std::uint16_t port = next;
+    next = next >= 32700 ? 20000 : std::uint16_t(next + 1);
+    const int probe = net::listen_on(port, true, 1);
+    if (probe < 0) continue;
+    ::close(probe);
+    return port;
+  }
+  return ScriptedServer::closed_port();
+}
+
 class IdentTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_ = ScriptedServer::closed_port();
+    port_ = port_for_the_responder();
     settings().ident_port.store(port_);
     session().user_id.set("uid");
     link_.open(session());
