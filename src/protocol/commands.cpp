@@ -709,6 +709,8 @@ constexpr std::pair<const char*, const char*> key_map[] = {
     {"Shift+F10, Menu", "the window's menu"},
     {"Ctrl+Shift+U", "\"Who is here\" of the channel"},
     {"Ctrl+Shift+L", "the Window List"},
+    {"Ctrl+F, F3, Shift+F3", "find in the window's lines, the next and the previous match"},
+    {"Alt+1 ... Alt+9, Ctrl+PgUp, Ctrl+PgDn", "in the one window: choose a conversation"},
     {"Enter, Escape", "in a list window: act on the line chosen, close the window"},
 };
 
