@@ -38,7 +38,7 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 struct Kept {
   std::string name;
-  pm::HWND hwnd = 0;
+  pm::HWND window = 0;
 };
 std::vector<Kept> kept;
 pm::HWND who_dialog = 0, url_dialog = 0, channel_dialog = 0;
