@@ -3,14 +3,8 @@
 // until the last channel is shown in the Channel List, and the longest
 // time the user-interface thread did not answer meanwhile.
 //
-// The baseline runs first in the same process: the same replies placed the
-// way a plain list box does it, by a search from the top for a line that
-// begins with the name and an insert at the sorted place, one line at a
-// time.
-//
-//   chanlist [--channels N] [--baseline-channels N]
+//   chanlist [--channels N]
 #include <QApplication>
-#include <QListView>
 #include "lists/ui/channel_list_window.h"
 #include <QTimer>
 #include <algorithm>
@@ -101,23 +95,6 @@ class ListServer {
   std::thread thread_;
 };
 
-// The plain list box way: linear prefix search, then replace or sorted
-// insert.
-pm::HWND baseline_list = 0;
-pm::MRESULT baseline_frame(pm::HWND, pm::Msg& msg) {
-  if (msg.id != ids::msg_channel_list_line) return 0;
-  const std::string name = msg.text.substr(0, msg.text.find(' '));
-  const pm::MRESULT at =
-      pm::send(baseline_list, pm::LM_SEARCHSTRING, pm::LSS_PREFIX, pm::LIT_FIRST, name);
-  if (at >= 0) {
-    pm::send(baseline_list, pm::LM_DELETEITEM, at);
-    pm::send(baseline_list, pm::LM_INSERTITEM, at, 0, std::move(msg.text));
-  } else {
-    pm::send(baseline_list, pm::LM_INSERTITEM, pm::LIT_SORTASCENDING, 0, std::move(msg.text));
-  }
-  return 0;
-}
-
 struct Result {
   double seconds = 0;
   double worst_stall_ms = 0;
@@ -138,7 +115,7 @@ Result run(int channels, QAbstractItemView* view) {
 
   Result r;
   const auto start = Clock::now();
-  write_to_server(0, nullptr, "/LIST");
+  write_to_server(0, session().conversations.general(), "/LIST");
   QTimer check;
   QObject::connect(&check, &QTimer::timeout, [&] {
     if (view->model()->rowCount() < channels) return;
@@ -156,10 +133,6 @@ Result run(int channels, QAbstractItemView* view) {
   return r;
 }
 
-QListView* view_of(pm::HWND dlg) {
-  return qobject_cast<QListView*>(pm::widget_of(pm::window_from_id(dlg, ids::ctl_list)));
-}
-
 void report(const char* what, const Result& r, int channels) {
   std::printf("%s: %d of %d channels shown in %.3f s (%.0f channels/s), longest stall %.1f ms\n",
               what, r.shown, channels, r.seconds, r.seconds > 0 ? channels / r.seconds : 0.0,
@@ -170,12 +143,8 @@ void report(const char* what, const Result& r, int channels) {
 
 int main(int argc, char** argv) {
   int channels = 50000;
-  int baseline_channels = -1;
-  for (int i = 1; i + 1 < argc; ++i) {
+  for (int i = 1; i + 1 < argc; ++i)
     if (!std::strcmp(argv[i], "--channels")) channels = std::atoi(argv[i + 1]);
-    if (!std::strcmp(argv[i], "--baseline-channels")) baseline_channels = std::atoi(argv[i + 1]);
-  }
-  if (baseline_channels < 0) baseline_channels = channels;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   pm::initialize();
@@ -192,17 +161,6 @@ int main(int argc, char** argv) {
   session().real_name.set("Channel List Bench");
   clear_channel_search(session());
 
-  // Baseline: the replies reach a plain list box through a frame of its own.
-  const pm::HWND real_frame = hwndFrame;
-  auto plain = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
-  const pm::HWND plain_dlg = pm::load_dialog(real_frame, plain, ids::dlg_list);
-  pm::set_window_pos(plain_dlg, {0, 0, 420, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
-  baseline_list = pm::window_from_id(plain_dlg, ids::ctl_list);
-  hwndFrame = pm::create_hidden_window(baseline_frame, "");
-  const Result base = run(baseline_channels, view_of(plain_dlg));
-  pm::destroy_window(hwndFrame);
-  hwndFrame = real_frame;
-
   const pm::HWND dlg = open_channel_list_window();
   hwndListDlg.store(dlg);
   pm::set_window_pos(dlg, {0, 0, 420, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
@@ -213,16 +171,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < session().channel_list.size(); ++i)
     if (channel_key(session().channel_list.text(i - 1)) > channel_key(session().channel_list.text(i))) sorted = false;
 
-  report("baseline (plain list box, search from the top per line)", base, baseline_channels);
   report("Channel List", mine, channels);
-  if (base.seconds > 0 && mine.seconds > 0) {
-    const double per_line_base = base.seconds / baseline_channels;
-    const double per_line_mine = mine.seconds / channels;
-    std::printf("time per channel: %.4f of baseline (%.0f times faster); longest stall: %.4f of "
-                "baseline\n",
-                per_line_mine / per_line_base, per_line_base / per_line_mine,
-                base.worst_stall_ms > 0 ? mine.worst_stall_ms / base.worst_stall_ms : 0.0);
-  }
   std::printf("Channel List in ascending order: %s\n", sorted ? "yes" : "NO");
   std::fflush(stdout);
   std::_Exit(0);

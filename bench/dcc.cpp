@@ -169,11 +169,24 @@ void peer_receive(int port) {
   ::close(s);
 }
 
+// Jobs of the benchmark's network, as the DCC dialogs make them.
+DccSendJob send_job(const std::string& path) {
+  DccSendJob job{0, path, "peer"};
+  job.session = &session();
+  return job;
+}
+
+DccRecvJob recv_job(int port, long long bytes) {
+  DccRecvJob job{0, "received.bin", "peer", INADDR_LOOPBACK, port, bytes};
+  job.session = &session();
+  return job;
+}
+
 // One transfer of `path`; returns MB/s (1 MB = 10^6 bytes).
 double transfer(const std::string& path, long long bytes, int block, bool ahead, bool to_zolvo,
                 int rtt_ms) {
   write_settings(block, ahead);
-  std::thread sender([&] { dcc_send_thread(DccSendJob{0, path, "peer"}); });
+  std::thread sender([&] { dcc_send_thread(send_job(path)); });
   int port = wait_for_offer();
   std::unique_ptr<DelayProxy> proxy;
   if (rtt_ms > 0) {
@@ -182,7 +195,7 @@ double transfer(const std::string& path, long long bytes, int block, bool ahead,
   }
   const auto start = Clock::now();
   if (to_zolvo)
-    dcc_recv_thread(DccRecvJob{0, "received.bin", "peer", INADDR_LOOPBACK, port, bytes});
+    dcc_recv_thread(recv_job(port, bytes));
   else
     peer_receive(port);
   sender.join();
@@ -225,7 +238,7 @@ double plain_sender_to_zolvo(long long bytes) {
     ::close(s);
   });
   const auto start = Clock::now();
-  dcc_recv_thread(DccRecvJob{0, "received.bin", "peer", INADDR_LOOPBACK, port, bytes});
+  dcc_recv_thread(recv_job(port, bytes));
   sender.join();
   const double s = seconds_since(start);
   ::close(listener);

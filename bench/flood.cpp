@@ -52,6 +52,7 @@
 // default they cascade, each showing a strip).
 //
 //   flood [--lines N] [--joins N] [--talk [--rate N] | --mix | --spam] [--tls] [--offscreen]
+//         [--one-window]
 //         [--scrollback N] [--plain] [--stacked] [--networks 2] [--client CMD]
 #include <QApplication>
 #include <QTimer>
@@ -88,6 +89,7 @@
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "lists/ui/list_windows.h"
+#include "lists/ui/channel_list_window.h"
 #include "lists/ui/who_is_here.h"
 #include "protocol/connection.h"
 #include "net/line_cutter.h"
@@ -514,7 +516,7 @@ Baseline bare_reader(ServerProcess& server, int lines) {
 // The shipped settings file, made usable for a benchmark: no automatic
 // connection (the benchmark connects to its own server), and the changes
 // the command line asks for.
-void write_settings(bool plain, bool tls, int scrollback, bool stacked) {
+void write_settings(bool plain, bool tls, int scrollback, bool stacked, bool one_window) {
   std::ifstream in(ZOLVO_SOURCE_DIR "/scripts/zolvo.ini.default");
   std::ostringstream out;
   std::string line;
@@ -535,6 +537,7 @@ void write_settings(bool plain, bool tls, int scrollback, bool stacked) {
   // A saved channel window position: every channel window opens there, one
   // on top of the other, as after Save Window Positions.
   if (stacked) out << "channel_window=40 40 760 420\n";
+  if (one_window) out << "window_layout=one\n";
   std::ofstream("zolvo.ini") << out.str();
 }
 
@@ -561,6 +564,7 @@ struct Options {
   Stream stream;
   bool talk = false, mix = false, spam = false, tls = false, offscreen = false, plain = false;
   bool stacked = false;
+  bool one_window = false;  // the one-window layout
   int scrollback = 0;
   int networks = 1;  // 2: a second network floods at the same time
   std::string client_command;  // --client: another client instead of this one
@@ -723,6 +727,7 @@ Options parse(int argc, char** argv) {
     else if (a == "--offscreen") o.offscreen = true;
     else if (a == "--plain" || a == "--no-helpers") o.plain = true;
     else if (a == "--stacked") o.stacked = true;
+    else if (a == "--one-window") o.one_window = true;
     else if (a == "--lines" && has_value) lines = std::atoi(argv[++i]);
     else if (a == "--joins" && has_value) forced_joins = std::max(0, std::atoi(argv[++i]));
     else if (a == "--rate" && has_value) o.stream.rate = std::max(1, std::atoi(argv[++i]));
@@ -734,7 +739,7 @@ Options parse(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: flood [--lines N] [--joins N] [--talk [--rate N] | --mix | --spam] [--tls] "
-                   "[--offscreen] [--scrollback N] [--plain] [--stacked] [--networks 2] [--client CMD]\n");
+                   "[--offscreen] [--scrollback N] [--plain] [--stacked] [--one-window] [--networks 2] [--client CMD]\n");
       std::exit(2);
     }
   }
@@ -761,12 +766,18 @@ Options parse(int argc, char** argv) {
 }
 
 // Waits until the window is on the screen: mapped and exposed.
+// Whether the window (in the one-window layout, the main window showing
+// it) is on the screen.
 bool shown_on_screen(pm::HWND hwnd) {
-  QWidget* w = pm::widget_of(hwnd);
-  run_until([w] { return w && w->windowHandle() && w->windowHandle()->isExposed(); }, 5);
+  QWidget* page = pm::widget_of(hwnd);
+  auto exposed = [page] {
+    QWidget* w = page ? page->window() : nullptr;
+    return page && page->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+  };
+  run_until(exposed, 5);
   // Let the first paint and the window manager's framing settle.
   run_until([] { return false; }, 0.3);
-  return w && w->windowHandle() && w->windowHandle()->isExposed();
+  return exposed();
 }
 
 }  // namespace
@@ -795,7 +806,7 @@ int main(int argc, char** argv) {
   // client starts too (Zolvo started there reads them).
   char tmpl[] = "/tmp/zolvo-flood-XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
-  write_settings(opt.plain, opt.tls, opt.scrollback, opt.stacked);
+  write_settings(opt.plain, opt.tls, opt.scrollback, opt.stacked, opt.one_window);
   if (!opt.client_command.empty()) {
     const int status = run_other_client(opt, server, bare);
     std::fflush(stdout);
@@ -825,7 +836,6 @@ int main(int argc, char** argv) {
     // flood control at three requests in ten seconds.
     open_chat_window(session(), "#other");
     open_chat_window(session(), "talker7");
-    auto plain_dialog = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
     std::vector<std::string> people;
     for (int i = 0; i < 150; ++i) people.push_back(pool_nick(i));
     session().model.set_own_nick(session().nick.get());
@@ -835,7 +845,7 @@ int main(int argc, char** argv) {
     who_list = open_who_is_here(*chan);
     chan->who_window.store(who_list);
     pm::set_window_pos(who_list, {}, pm::SWP_SHOW);
-    hwndListDlg.store(pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_list));
+    hwndListDlg.store(open_channel_list_window());
     settings().ctcp_flood_count.store(3);
     settings().ctcp_flood_interval.store(10);
     settings().ctcp_flood_pause.store(60);

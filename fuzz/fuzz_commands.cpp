@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* name : {"", "#chan", "bob"}) {
     for (int flag : {0, 1}) {
       Conversation* win = fuzz::window(name);
-      write_to_server(flag, win, typed);
+      write_to_server(flag, *win, typed);
       check_all_sent();
       // A typed DISCONNECT or RECONNECT ended the connection: the lines of
       // the next window reach a server again.

@@ -7,8 +7,11 @@
 // Indices as the desktop numbers them (black -1, white -2); "Default" has
 // none and stands for no colour set.
 const std::array<ColorEntry, color_count> color_table = {{
-    {50, -1}, {51, 1},  {52, 2},  {53, 3},  {54, 4},  {55, 5},  {56, 6},  {57, 8},  {58, 9},
-    {59, 10}, {60, 11}, {61, 12}, {62, 13}, {63, 14}, {64, 15}, {65, -2}, {66, 0},
+    {"Black", -1},      {"Blue", 1},        {"Red", 2},        {"Pink", 3},
+    {"Green", 4},       {"Cyan", 5},        {"Yellow", 6},     {"Dark Gray", 8},
+    {"Dark Blue", 9},   {"Dark Red", 10},   {"Dark Pink", 11}, {"Dark Green", 12},
+    {"Dark Cyan", 13},  {"Brown", 14},      {"Pale Gray", 15}, {"White", -2},
+    {"Default", 0},
 }};
 
 std::string font_text(const FontRecord& font) {

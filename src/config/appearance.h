@@ -25,9 +25,9 @@ std::string font_setting_text(const FontRecord& font);
 // the face up to the next dot. False when no number leads.
 bool parse_font_setting(std::string_view value, FontRecord& font);
 
-// One entry of the colour table: its name's string id, and its index.
+// One entry of the colour table: its name and its index.
 struct ColorEntry {
-  int string_id;
+  const char* name;  // as the colour dialog offers it
   int index;  // 0 for "Default": no colour set
 };
 constexpr int color_count = 17;

@@ -21,7 +21,8 @@ void call_filter_proc(const char* file, std::string& text) {
   const RexxOutcome out = run_rexx_procedure(file, text);
   if (out.started != 0) {
     showing_filter_error = true;
-    print_msg(1, nullptr,
+    // The filter is the program's, whichever network's line it failed on.
+    print_msg(1, &program_conversation(),
               text::format("Language Filter Error RC = %d %d\n", int(out.started), out.rc));
     showing_filter_error = false;
     return;

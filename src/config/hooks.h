@@ -7,16 +7,18 @@
 #include <vector>
 
 struct Conversation;
+class Session;
 
 // Writes a shown line to the log file of rec's window (when logging is on).
 void write_log(Conversation* rec, const std::string& line);
-// Writes a protocol line to "debug.log" (when the debug log is on).
-void write_debug_log(const std::string& line);
+// Writes a protocol line of `session`'s connection to "debug.log" (when
+// the debug log is on), and to that network's general log when it keeps one.
+void write_debug_log(Session& session, const std::string& line);
 // Passes text through the inbound or outbound language filter.
 void filter_inbound(std::string& text);
 void filter_outbound(std::string& text);
 // Runs the alias named `word` when one is defined; false when none is.
-bool run_alias(const std::string& word, const std::string& args, Conversation* win);
+bool run_alias(const std::string& word, const std::string& args, Conversation& win);
 // Starts the sound player with one argument.
 void call_sound(const std::string& player, const std::string& argument);
 // The player's argument for a sound file a remote user named: `soundinv`

@@ -293,15 +293,17 @@ void write_log(Conversation* rec, const std::string& text) {
   }
   // Told outside the lock: the line is shown, and so logged, in its turn.
   // A file that fails again for it has been told already.
-  Conversation* told = rec ? rec->session.conversations.head() : nullptr;
-  for (std::string& line : tell) print_local_msg(1, told, std::move(line));
+  for (std::string& line : tell) {
+    print_local_msg(1, rec ? rec->session.conversations.head() : &program_conversation(),
+                    std::move(line));
+  }
 }
 
-void write_debug_log(const std::string& line) {
-  write_log(client().session().conversations.head(), debug_log_text(line));
+void write_debug_log(Session& session, const std::string& line) {
+  write_log(session.conversations.head(), debug_log_text(line));
 }
 
-void print_tester() {
+void print_tester(Session& session) {
   std::FILE* f = std::fopen(debug_log_file, "re");
   if (!f) return;
   // Replayed lines are logged again while debug logging is on; only what
@@ -322,13 +324,14 @@ void print_tester() {
     std::string test_line(buf, static_cast<std::size_t>(n));
     if (test_line.back() == '\n') test_line.pop_back();
     test_line = text::cut(test_line, replay_line_cap);
-    parse_msg(client().session(), test_line);
+    parse_msg(session, test_line);
   }
   std::free(buf);
   std::fclose(f);
 }
 
-void start_print_tester() {
-  // Nobody waits for the replay; it ends at the end of the file.
-  std::thread(print_tester).detach();
+void start_print_tester(Session& session) {
+  // Nobody waits for the replay; it ends at the end of the file. Sessions
+  // stay for the rest of the run.
+  std::thread([&session] { print_tester(session); }).detach();
 }

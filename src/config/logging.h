@@ -11,6 +11,8 @@
 // What the logs share in the process (the client holds it): the lock each
 // line is written under, and the files and folders told as failing (told
 // again only after writing them worked once more).
+class Session;
+
 struct LogState {
   std::mutex mutex;
   std::set<std::string> failed_files, failed_folders;
@@ -44,8 +46,9 @@ std::string log_file_name(const std::string& folder, const std::string& window_n
 // written as "********".
 std::string debug_log_text(const std::string& line);
 
-// Replays "debug.log" through the inbound parser, as far as the file
-// reached when the replay began. Runs on the calling thread.
-void print_tester();
+// Replays "debug.log" through the inbound parser as `session`'s lines (the
+// network the replay was asked for in), as far as the file reached when
+// the replay began. Runs on the calling thread.
+void print_tester(Session& session);
 // Starts print_tester on a thread of its own.
-void start_print_tester();
+void start_print_tester(Session& session);

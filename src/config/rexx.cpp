@@ -162,12 +162,10 @@ RexxOutcome run_rexx_procedure(const std::string& path, const std::string& argum
   return out;
 }
 
-void call_rexx_proc(const std::string& proc, const std::string& text, Conversation* rec) {
-  Session& session = rec ? rec->session : client().session();
-  Conversation* head = session.conversations.head();
-  if (!rec) rec = head;
+void call_rexx_proc(const std::string& proc, const std::string& text, Conversation& rec) {
+  Session& session = rec.session;
   // The general window's procedures learn which server the line is from.
-  const std::string window = (!rec || rec == head) ? session.server_host.get() : rec->name;
+  const std::string window = rec.name.empty() ? session.server_host.get() : rec.name;
   std::string argument = text::cut(window + " " + text, argument_cap);
   for (char& c : argument)
     if (c == ctcp_marker) c = marker_stand_in;
@@ -176,7 +174,7 @@ void call_rexx_proc(const std::string& proc, const std::string& text, Conversati
 
   const RexxOutcome out = run_rexx_procedure(proc, argument);
   if (out.started != 0) {
-    print_msg(1, rec,
+    print_msg(1, &rec,
               text::format("Rexx Error %s RC = %d %d\n", proc.c_str(), int(out.started), out.rc));
     return;
   }
@@ -193,7 +191,7 @@ std::vector<std::string> matching_triggers(const std::string& line) {
   return procs;
 }
 
-bool run_alias(const std::string& word, const std::string& args, Conversation* win) {
+bool run_alias(const std::string& word, const std::string& args, Conversation& win) {
   const std::shared_ptr<const RexxList> list = alias_head();
   for (const RexxEntry& alias : *list) {
     if (!text::iequals(word, alias.text)) continue;

@@ -36,7 +36,7 @@ void read_als();
 
 // Runs procedure `proc` for a line of text shown in or typed into rec's
 // window, and carries out its result as commands of that window.
-void call_rexx_proc(const std::string& proc, const std::string& text, Conversation* rec);
+void call_rexx_proc(const std::string& proc, const std::string& text, Conversation& rec);
 
 // What one RexxStart call gave back.
 struct RexxOutcome {

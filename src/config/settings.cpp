@@ -117,9 +117,9 @@ bool read_all(int fd, std::string& out, std::size_t limit) {
 // Says once that the settings file is too large to be read; not before the
 // general window is there to say it.
 void tell_too_large() {
-  if (!client().session().conversations.head()) return;
+  if (program_conversation().window.load() == 0) return;
   if (settings().file_too_large_told.exchange(true)) return;
-  print_local_msg(1, nullptr,
+  print_local_msg(1, &program_conversation(),
                   text::format("%s is larger than 1 MB and is not read: the settings are the "
                                "defaults until it is smaller\n",
                                ini_name));
@@ -157,13 +157,13 @@ std::string_view one_line(std::string_view s) {
 // Names a refused key in the general window, once per key; not before the
 // window is there to say it.
 void tell_refused(const std::string& name) {
-  if (!client().session().conversations.head()) return;
+  if (program_conversation().window.load() == 0) return;
   {
     Settings::RefusedKeys& refused = settings().refused_keys;
     std::lock_guard lock(refused.mutex);
     if (!refused.told.insert(text::cut(name, text::name_cap)).second) return;
   }
-  print_local_msg(1, nullptr,
+  print_local_msg(1, &program_conversation(),
                   text::format("Setting %s ignored: its value holds a NUL or a line break\n",
                                text::cut(name, text::name_cap).c_str()));
 }
@@ -408,6 +408,16 @@ void fill_dcc_send_ahead(const IniValues& v) {
   settings().dcc_send_ahead.store(v.yes("dcc_send_ahead") ? 1 : 0);
 }
 
+void fill_dcc_auto_resume(const IniValues& v) {
+  settings().dcc_auto_resume.store(v.yes("dcc_auto_resume") ? 1 : 0);
+}
+
+void fill_window_layout(const IniValues& v) {
+  const std::optional<std::string> value = v.find("window_layout");
+  const bool one = value && text::iequals(std::string(text::skip_blanks(*value)), "one");
+  settings().window_layout.store(one ? Settings::WindowLayout::one : Settings::WindowLayout::separate);
+}
+
 struct FillKey {
   const char* key;
   void (*fill)(const IniValues&);
@@ -418,6 +428,8 @@ const FillKey fill_keys[] = {
     {"ident_port", fill_ident_port},
     {"dcc_send_size", fill_dcc_block_size},
     {"dcc_send_ahead", fill_dcc_send_ahead},
+    {"dcc_auto_resume", fill_dcc_auto_resume},
+    {"window_layout", fill_window_layout},
     {"auto_window_limit", [](const IniValues&) { init_remote_window_limits(); }},
 };
 

@@ -156,6 +156,9 @@ struct Settings {
   // ("dcc_send_ahead").
   std::atomic<int> dcc_block_size{1024};
   std::atomic<int> dcc_send_ahead{0};
+  // A received file that exists and is shorter than offered is resumed
+  // without asking ("dcc_auto_resume").
+  std::atomic<int> dcc_auto_resume{0};
 
   // The chat windows ("nick_completion", "timestamps", "timestamp_format",
   // "unread_marks", "highlight_words", "scrollback_lines", "show_colors").
@@ -169,6 +172,13 @@ struct Settings {
   // server naming millions would otherwise take memory without end.
   std::atomic<int> names_limit{10000};
   std::atomic<int> show_colors{0};  // mIRC codes shown, not stripped
+
+  // How the windows are laid out ("window_layout"): each a window of its
+  // own ("separate", also when absent or unknown) or all in one window
+  // ("one"). The windows are built once, at start-up: a change shows at the
+  // next start.
+  enum class WindowLayout { separate, one };
+  std::atomic<WindowLayout> window_layout{WindowLayout::separate};
 
   // The settings file was refused for its size and the user told so.
   std::atomic<bool> file_too_large_told{false};

@@ -11,14 +11,14 @@ namespace {
 class NoFrontEnd final : public FrontEnd {
  public:
   bool on_ui_thread() const override { return true; }
-  void show_line(WindowId, ShownLine, bool) override {}
-  void show_when_open(Conversation*, DeferredLine) override {}
-  void clear_window(WindowId) override {}
+  void show_line(const Conversation&, ShownLine, bool) override {}
+  void show_when_open(const Conversation&, DeferredLine) override {}
+  void clear_window(const Conversation&) override {}
   void request_window(Session&, std::string, Opener) override {}
-  void quit_window(WindowId) override {}
-  void close_window(WindowId, bool) override {}
-  void set_title_suffix(WindowId, std::string) override {}
-  void nick_list_changed(WindowId, NickChange, std::string) override {}
+  void quit_window(const Conversation&) override {}
+  void close_window(const Conversation&, bool) override {}
+  void set_title_suffix(const Conversation&, std::string) override {}
+  void nick_list_changed(const Conversation&, NickChange, std::string) override {}
   void nick_list_changed_everywhere(Session&, NickChange, std::string) override {}
   void nick_changed(Session&, std::string, std::string) override {}
   void connection_lost(Session&) override {}
@@ -29,11 +29,11 @@ class NoFrontEnd final : public FrontEnd {
   bool url_list_open() const override { return false; }
   void url_found(std::string) override {}
   bool channel_list_open(const Session&) const override { return false; }
-  void who_entry(WindowId, std::string) override {}
-  void channel_modes(WindowId, std::string) override {}
-  void channel_topic(WindowId, std::string) override {}
-  void ban_entry(WindowId, std::string) override {}
-  void replay_debug_log() override {}
+  void who_entry(const Conversation&, std::string) override {}
+  void channel_modes(const Conversation&, std::string) override {}
+  void channel_topic(const Conversation&, std::string) override {}
+  void ban_entry(const Conversation&, std::string) override {}
+  void replay_debug_log(Session&) override {}
   void message_box(std::string) override {}
   void ask_yes_no(Session&, std::string, std::function<void(bool)>) override {}
   void beep(int, int) override {}

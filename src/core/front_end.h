@@ -1,10 +1,17 @@
 #pragma once
-// What the engine asks of the screen, in the engine's own terms: show this
-// line in that window, open a window for this name, the connection is
+// What the engine asks of the screen, in the engine's own terms: this line
+// for that conversation, open a window for this name, the connection is
 // lost. The engine calls nothing else that draws. The Qt front end
 // (windows/ui/qt_front_end.*) turns each call into the window messages of
 // the platform layer; the recording front end (headless/) keeps them for
 // tests, fuzzing and benchmarks, with no toolkit and no display.
+//
+// A conversation is named by its record (`const Conversation&`): records
+// live as long as their session, so the reference is good for the call;
+// the front end reads what it needs from it then (the window that shows
+// it) and keeps only ids (the session's id and the record's number) for
+// anything it does later. How many lines a scrollback keeps, and whether
+// it follows the newest, are the front end's.
 //
 // Calls under "any thread" may come from the reader, a DCC worker or the
 // script thread and never wait for the user interface; those under
@@ -18,7 +25,7 @@
 class Session;
 struct Conversation;
 
-// A window as the engine knows it: the handle the front end gave it
+// A window as the engine knows it: the id the front end gave it
 // (0 = none).
 using WindowId = std::uint32_t;
 
@@ -28,17 +35,19 @@ using WindowId = std::uint32_t;
 // unseen until they are first activated.
 enum class Opener { person, remote };
 
-// One line for a window's scrollback.
+// One line for a conversation's scrollback, formatted and styled.
 struct ShownLine {
   std::string text;             // the timestamp first when there is one
   std::size_t stamp_bytes = 0;  // leading bytes that are the timestamp
+  // Where the nickname of the person who spoke, or whom the line is
+  // about, stands in `text` (bytes; speaker_bytes 0: nobody), so that a
+  // command on the line's person never reads the text back.
+  std::size_t speaker_at = 0, speaker_bytes = 0;
   bool emphasis = false;        // names the user or a highlight word
   bool mark_window = false;     // tell the window (unread mark, highlight beep)
   // Someone's words in a private conversation: like a highlight, worth a
   // desktop notification while the person looks elsewhere.
   bool to_me = false;
-  int drop_oldest = 0;          // lines to remove from the top first
-  int scroll_to = -1;           // show the line at this index (the newest); -1: do not scroll
 };
 
 // A line that waits for its window to open: shown through
@@ -49,6 +58,9 @@ struct DeferredLine {
   std::int64_t arrived = 0;
   std::string text;
   std::string speaker, said;
+  // Who the line is from or about, and where in `text` (see ShownLine).
+  std::string person;
+  std::size_t person_at = 0;
 };
 
 // Channel membership as a window's "Who is here" list and nick completion
@@ -61,24 +73,28 @@ class FrontEnd {
 
   // ---- any thread ----------------------------------------------------------
   virtual bool on_ui_thread() const = 0;
-  // A line in an open window. `at_once` (user-interface thread only): shown
-  // before the call returns; otherwise it queues behind earlier calls.
-  virtual void show_line(WindowId window, ShownLine line, bool at_once) = 0;
-  // A line for rec's window, which has been asked for and is not open yet.
-  virtual void show_when_open(Conversation* rec, DeferredLine line) = 0;
-  virtual void clear_window(WindowId window) = 0;
+  // A line for a conversation whose window is open. `at_once`
+  // (user-interface thread only): shown before the call returns; otherwise
+  // it queues behind earlier calls.
+  virtual void show_line(const Conversation& conversation, ShownLine line, bool at_once) = 0;
+  // A line for a conversation whose window has been asked for and is not
+  // open yet: handed back to show_deferred_line once it is.
+  virtual void show_when_open(const Conversation& conversation, DeferredLine line) = 0;
+  // The conversation's scrollback is emptied.
+  virtual void clear_window(const Conversation& conversation) = 0;
   // Asks the user interface to open the chat window of `name`.
   virtual void request_window(Session& session, std::string name, Opener by) = 0;
   // Closes a chat window as its Quit command does (kicked, join refused).
-  virtual void quit_window(WindowId window) = 0;
+  virtual void quit_window(const Conversation& conversation) = 0;
   // Closes a window as its close button does; at once on the
   // user-interface thread when `at_once`.
-  virtual void close_window(WindowId window, bool at_once) = 0;
+  virtual void close_window(const Conversation& conversation, bool at_once) = 0;
   // The title of a chat window gets `suffix` (a topic, a DCC state).
-  virtual void set_title_suffix(WindowId window, std::string suffix) = 0;
+  virtual void set_title_suffix(const Conversation& conversation, std::string suffix) = 0;
   // `text` is a nickname, or "old new" for a rename: in one channel's
-  // window (none when `window` is 0), or in every channel (a rename, a quit).
-  virtual void nick_list_changed(WindowId window, NickChange change, std::string text) = 0;
+  // window, or in every channel (a rename, a quit).
+  virtual void nick_list_changed(const Conversation& channel, NickChange change,
+                                 std::string text) = 0;
   virtual void nick_list_changed_everywhere(Session& session, NickChange change,
                                            std::string text) = 0;
   // The marks or details of people in `channel` changed (a mode, the end
@@ -102,12 +118,14 @@ class FrontEnd {
   virtual void url_found(std::string address) = 0;
   // The Channel List is open on `session`'s channels.
   virtual bool channel_list_open(const Session& session) const = 0;
-  // Replies for a channel's "Who is here" and Channel Options windows.
-  virtual void who_entry(WindowId who, std::string entry) = 0;
-  virtual void channel_modes(WindowId options, std::string modes) = 0;
-  virtual void channel_topic(WindowId options, std::string topic) = 0;
-  virtual void ban_entry(WindowId options, std::string entry) = 0;
-  virtual void replay_debug_log() = 0;
+  // Replies for a channel's "Who is here" and Channel Options windows
+  // (Conversation::who_window, options_window), while they are open.
+  virtual void who_entry(const Conversation& channel, std::string entry) = 0;
+  virtual void channel_modes(const Conversation& channel, std::string modes) = 0;
+  virtual void channel_topic(const Conversation& channel, std::string topic) = 0;
+  virtual void ban_entry(const Conversation& channel, std::string entry) = 0;
+  // Replays the debug log as `session`'s lines.
+  virtual void replay_debug_log(Session& session) = 0;
   virtual void message_box(std::string text) = 0;
   // Asks the person a Yes/No question about `session`'s network, No being
   // the default answer; `answered` is called on the user-interface thread

@@ -266,7 +266,7 @@ Session* network_on(const startup::IrcUrl& url) {
 WindowId join_there(Session& network, const std::string& channel) {
   open_chat_window(network, channel, Opener::person);
   if (network.registered.load() == 1 && !network.model.in_channel(channel))
-    send_by_program(network.conversations.head(), "/JOIN " + channel);
+    send_by_program(network.conversations.general(), "/JOIN " + channel);
   Conversation* rec = network.conversations.find(channel);
   return rec ? rec->window.load() : 0;
 }

@@ -129,7 +129,7 @@ std::vector<Conversation*> windows_of(Session& session, const std::vector<Place>
 void show_event(Session& session, const event::Event& e) {
   present::Shown shown = present::shown(e);
   const std::vector<Conversation*> windows = windows_of(session, places_of(session, e));
-  const Said said{shown.speaker, shown.said};
+  const Said said{shown.speaker, shown.said, shown.person, shown.person_at};
   for (Conversation* rec : windows) print_said(rec, shown.text, said);
 }
 

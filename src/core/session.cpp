@@ -8,7 +8,10 @@ namespace {
 std::atomic<std::uint32_t> last_session_id{0};
 }  // namespace
 
-Session::Session() : id_(last_session_id.fetch_add(1) + 1) {}
+// The network's own conversation (the server's, shown in its general
+// window) is there from the start and always first, so a line of the
+// network always has a place of its own.
+Session::Session() : id_(last_session_id.fetch_add(1) + 1) { conversations.add(""); }
 
 Session::~Session() {
   disconnect_from_server(*this);

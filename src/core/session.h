@@ -21,6 +21,7 @@
 #include "core/send_queue.h"
 #include "dcc/offer.h"
 #include "dcc/registry.h"
+#include "dcc/resume.h"
 #include "lists/channel_list.h"
 #include "model/network.h"
 #include "protocol/ignore.h"
@@ -121,6 +122,9 @@ class Session {
   DccDialogs dcc_dialogs;
   std::mutex last_offer_mutex;
   DccOffer last_offer;
+  // The offers this network's sends wait on and the resumes its receives
+  // asked for (DCC RESUME and ACCEPT).
+  dcc::DccResumes dcc_resumes;
   // The network as the engine knows it: its server's features, the
   // channels the user is in and who is in them. The reader feeds it.
   model::NetworkModel model;

@@ -27,7 +27,7 @@ namespace {
 void show(Conversation* rec, const char* line) { print_msg(1, rec, line); }
 
 void set_suffix(Conversation* rec, const char* suffix) {
-  front_end().set_title_suffix(rec->window.load(), suffix);
+  front_end().set_title_suffix(*rec, suffix);
 }
 
 }  // namespace
@@ -50,8 +50,10 @@ namespace {
 
 void show_chat_line(Conversation* rec, const std::string& line) {
   if (settings().beep_on_private_msg.load() == 1) front_end().beep(5000, 5);
-  print_said(rec, text::cut(dcc_chat_display(rec->name, line), text::message_cap) + "\n",
-             Said{rec->name, line});
+  std::string shown = text::cut(dcc_chat_display(rec->name, line), text::message_cap);
+  // "* bob waves" or "*bob* hi": the partner's name one or two bytes in.
+  const std::size_t person_at = shown.compare(0, 2, "* ") == 0 ? 2 : 1;
+  print_said(rec, std::move(shown) + "\n", Said{rec->name, line, rec->name, person_at});
 }
 
 }  // namespace

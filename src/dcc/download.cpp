@@ -93,4 +93,11 @@ std::string download_refusal(const std::string& path, const std::string& alias_p
   return "";
 }
 
+ExistingTarget existing_target(unsigned long long have, long long offered) {
+  if (offered <= 0) return ExistingTarget::unsized_offer;
+  const auto size = static_cast<unsigned long long>(offered);
+  if (have < size) return ExistingTarget::resumable;
+  return have == size ? ExistingTarget::complete : ExistingTarget::larger;
+}
+
 }  // namespace dcc

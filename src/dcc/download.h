@@ -29,4 +29,10 @@ std::string download_name(std::string_view offered);
 std::string download_refusal(const std::string& path, const std::string& alias_path,
                              const std::string& script_path);
 
+// What a receive may do with a target that exists already, holding
+// `have` bytes, when `offered` bytes are offered (0: an offer without a
+// size): resume when it holds fewer, else only overwrite it or keep it.
+enum class ExistingTarget { resumable, complete, larger, unsized_offer };
+ExistingTarget existing_target(unsigned long long have, long long offered);
+
 }  // namespace dcc

@@ -38,6 +38,19 @@ bool decode_offer(const std::string& text, DccOffer& o) {
   return true;
 }
 
+std::string_view take_file_word(std::string_view& rest) {
+  rest = text::skip_blanks(rest);
+  if (rest.size() > 1 && rest.front() == '"') {
+    const std::size_t close = rest.find('"', 1);
+    if (close != std::string_view::npos && close > 1) {
+      const std::string_view name = rest.substr(1, close - 1);
+      rest.remove_prefix(close + 1);
+      return name;
+    }
+  }
+  return text::next_word(rest);
+}
+
 DccOffer last_offer(Session& session) {
   std::lock_guard lock(session.last_offer_mutex);
   return session.last_offer;

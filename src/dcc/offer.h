@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 class Session;
 
@@ -18,11 +19,19 @@ struct DccOffer {
   // The network the offer came on (or goes out on); not part of the
   // encoded text. nullptr: the first network.
   Session* network = nullptr;
+  // A file offer's name as the sender gave it, once `file` names the
+  // target instead (a DCC RESUME repeats it); not encoded either.
+  std::string offered{};
 };
 
 // Packs an offer into a message text and back.
 std::string encode_offer(const DccOffer& offer);
 bool decode_offer(const std::string& text, DccOffer& offer);
+
+// Takes the file name off the front of a DCC request's words (`rest`
+// keeps what follows): a name in double quotes, as irssi and HexChat send
+// names with blanks, is the text between them; otherwise the next word.
+std::string_view take_file_word(std::string_view& rest);
 
 // The hand-off fields: the offer last written (by an incoming offer or a
 // menu command).

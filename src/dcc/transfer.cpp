@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "dcc/offer.h"
+#include "dcc/resume.h"
 #include "protocol/commands.h"
 #include "net/sockets.h"
 #include "windows/output.h"
@@ -26,14 +28,15 @@ void status(WindowId stat, int item, std::string text) {
   front_end().dcc_status(stat, item, std::move(text));
 }
 
-// Running totals go to the dialog at most every 50 ms, and always at the
-// end: a fast transfer would otherwise queue a message per block.
+// Running totals go to the dialog at most every 100 ms, and always at the
+// end: a fast transfer would otherwise queue a message per block for the
+// user-interface thread.
 class Progress {
  public:
   explicit Progress(WindowId stat) : stat_(stat) {}
   void update(std::uint64_t total) {
     const auto now = std::chrono::steady_clock::now();
-    if (shown_ && now - last_ < std::chrono::milliseconds(50)) {
+    if (shown_ && now - last_ < std::chrono::milliseconds(100)) {
       pending_ = true;
       total_ = total;
       return;
@@ -82,11 +85,11 @@ class Watch {
   DccCancel& cancel_;
 };
 
-// The network a job belongs to. A job made without one (a benchmark's
-// bare worker) reports to the first network.
+// The network a job belongs to: it offers the file there and reports in
+// its general window. The workers run no job without one.
 template <class Job>
 Session& network_of(const Job& job) {
-  return job.session ? *job.session : client().session();
+  return *job.session;
 }
 
 template <class Job>
@@ -117,6 +120,45 @@ void send_offer(const DccSendJob& job, std::uint16_t port, long long size) {
                            net::addr_to_dotted(local).c_str(), name.c_str()));
   dcc_command(session, text::format("/PRIVMSG %s :%cDCC SEND %s %u %d %lld%c", job.nick.c_str(), 1,
                            name.c_str(), unsigned(ntohl(local)), int(port), size, 1));
+}
+
+// While it lives, an offer is on the network's record, where a RESUME
+// finds it; take() ends that and says where the send starts.
+class OfferRecord {
+ public:
+  OfferRecord(dcc::DccResumes& resumes, const std::string& nick, const std::string& name, int port,
+              std::uint64_t size)
+      : resumes_(resumes), port_(port) {
+    resumes_.add_offer(nick, name, port, size);
+  }
+  ~OfferRecord() { take(); }
+  OfferRecord(const OfferRecord&) = delete;
+  OfferRecord& operator=(const OfferRecord&) = delete;
+  std::uint64_t take() {
+    if (taken_) return 0;
+    taken_ = true;
+    return resumes_.take_offer(port_);
+  }
+
+ private:
+  dcc::DccResumes& resumes_;
+  int port_;
+  bool taken_ = false;
+};
+
+// Waits until sock can be read (a listening socket: a peer is there, or
+// the socket was shut down); false when the time ran out first.
+bool wait_readable(int sock, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd p{sock, POLLIN, 0};
+    const int r = ::poll(&p, 1, int(std::min<long long>(left.count(), 60'000)));
+    if (r > 0) return true;
+    if (r < 0 && errno != EINTR) return true;  // accept reports it
+  }
 }
 
 // Reads up to n bytes, retrying on interruption.
@@ -239,6 +281,36 @@ bool is_regular_file(const std::string& path, long long& size) {
   return true;
 }
 
+// The target of a resumed receive, open for writing at its end: a regular
+// file (never through a link) that holds exactly the bytes the resume
+// starts after, fewer than offered. -1 when it is not that any more.
+int open_to_resume(const DccRecvJob& job) {
+  if (job.size <= 0 || job.resume_from >= std::uint64_t(job.size)) return -1;
+  const int fd = ::open(job.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || std::uint64_t(st.st_size) != job.resume_from ||
+      ::lseek(fd, off_t(job.resume_from), SEEK_SET) < 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Asks the sender to start at job.resume_from and waits for its ACCEPT.
+dcc::DccResumes::Wait ask_to_resume(const DccRecvJob& job) {
+  Session& session = network_of(job);
+  const std::string offered = job.offered_name.empty() ? dcc_file_name(job.path) : job.offered_name;
+  session.dcc_resumes.expect_accept(job.nick, job.port, job.resume_from);
+  status(job.stat, dcc_item::count, "Resume Requested");
+  dcc_command(session, "/PRIVMSG " + job.nick + " :" +
+                           dcc::resume_ctcp("RESUME", offered, job.port, job.resume_from));
+  const dcc::DccResumes::Wait answer =
+      session.dcc_resumes.wait_accept(job.nick, job.port, job.accept_timeout, *job.cancel);
+  session.dcc_resumes.forget_accept(job.nick, job.port);
+  return answer;
+}
+
 // How a receive ended.
 enum class RecvEnd { complete, broken, timed_out, too_much };
 
@@ -247,20 +319,26 @@ enum class RecvEnd { complete, broken, timed_out, too_much };
 // the file keeps the offered bytes only.
 RecvEnd receive_file(const DccRecvJob& job, int conn, int file) {
   const std::uint64_t offered = job.size > 0 ? std::uint64_t(job.size) : 0;
-  std::uint64_t total = 0;
+  // A resumed receive counts, and acknowledges, from what the file holds.
+  const std::uint64_t start = job.resume_from;
+  std::uint64_t total = start;
   Progress progress(job.stat);
   auto end = [&](RecvEnd how) {
-    if (total > 0) progress.finish(total);
+    if (total > start) progress.finish(total);
     return how;
   };
   auto broke = [&](int k) {
     return end(failure(k) == Outcome::timed_out ? RecvEnd::timed_out : RecvEnd::broken);
   };
-  // One read takes what the socket holds, up to 64 KiB, and gets one
+  // One read takes what the socket holds, up to 512 KiB, and gets one
   // acknowledgement of the running total: a sender waiting on each block
   // still hears of it at once, and a fast one is not held to a write and
-  // an acknowledgement for every 2 KiB.
-  std::vector<char> buffer(std::size_t(64) * 1024);
+  // an acknowledgement for every few kilobytes. Over loopback the kernel's
+  // copying and page-cache work is nearly all the time a receive takes;
+  // 512 KiB reads need far fewer system calls and acknowledgements than
+  // 64 KiB ones and measured faster than both 64 KiB and 1 MiB reads
+  // (bench/dcc_receivers).
+  std::vector<char> buffer(std::size_t(512) * 1024);
   char* const buf = buffer.data();
   for (;;) {
     const int got = net::recv_some(conn, buf, buffer.size());
@@ -268,7 +346,7 @@ RecvEnd receive_file(const DccRecvJob& job, int conn, int file) {
       // Only the sender's clean close completes a receive, or a reset or
       // silence once every offered byte is here: a sender that closes
       // without reading our last acknowledgements resets the connection.
-      if (total > 0 && (got == 0 || total == offered)) return end(RecvEnd::complete);
+      if (total > start && (got == 0 || total == offered)) return end(RecvEnd::complete);
       return broke(got);
     }
     const std::size_t keep = std::size_t(std::min(offered - total, std::uint64_t(got)));
@@ -291,7 +369,7 @@ void dcc_command(Session& session, const std::string& command) {
   if (DccCommandSink sink = client().dcc_command_sink.load())
     sink(command);
   else
-    write_to_server(0, session.conversations.head(), command);
+    write_to_server(0, session.conversations.general(), command);
 }
 
 void DccCancel::cancel() {
@@ -321,7 +399,7 @@ int dcc_block_size() { return settings().dcc_block_size.load(); }
 bool dcc_send_ahead() { return settings().dcc_send_ahead.load() == 1; }
 
 void dcc_send_thread(DccSendJob job) {
-  if (client().dcc_sockets_off.load()) return;
+  if (client().dcc_sockets_off.load() || !job.session) return;
   const int block = dcc_block_size();
   const bool ahead = dcc_send_ahead();
   const std::string name = dcc_file_name(job.path);
@@ -359,16 +437,33 @@ void dcc_send_thread(DccSendJob job) {
     return;
   }
   status(job.stat, dcc_item::size, std::to_string(size));
+  // Recorded before it goes out, so that a quick RESUME finds it.
+  OfferRecord record(network_of(job).dcc_resumes, job.nick, offered_name(job.path), port,
+                           std::uint64_t(size));
   send_offer(job, port, size);
 
   status(job.stat, dcc_item::count, "Pending Connect");
   int accepted = -1;
+  bool waited_out = false;
   {
     const Watch watch(cancel, listener.fd);
-    if (!cancel.cancelled()) accepted = net::accept_one(listener.fd);
+    if (!cancel.cancelled()) {
+      waited_out = !wait_readable(listener.fd, job.offer_timeout);
+      if (!waited_out) accepted = net::accept_one(listener.fd);
+    }
   }
   Fd conn(accepted);
+  // Connected or not, the offer is over: a RESUME from now on finds nothing.
+  if (const std::uint64_t resumed = record.take(); resumed > 0) job.resume_at = resumed;
   if (cancel.cancelled()) return report_cancel(job, cancelled);
+  if (waited_out) {
+    status(job.stat, dcc_item::count, "Failed Connect");
+    general_line(job, 1, text::format("DCC SEND %s file %s failed: nobody connected within %lld "
+                                      "seconds\n",
+                                      nick, name.c_str(),
+                                      static_cast<long long>(job.offer_timeout.count() / 1000)));
+    return;
+  }
   if (conn.fd < 0) {
     status(job.stat, dcc_item::count, "Failed Connect");
     net::psock_errno("Accept()");
@@ -378,6 +473,8 @@ void dcc_send_thread(DccSendJob job) {
   }
   const Watch watch(cancel, conn.fd);
   net::set_deadline(conn.fd, job.idle_timeout);
+  // A resumed send counts from where the peer's file stops.
+  if (job.resume_at > 0) status(job.stat, dcc_item::count, std::to_string(job.resume_at));
   status(job.stat, dcc_item::count, "Complete Connect");
   Fd file(::open(job.path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) {
@@ -387,7 +484,11 @@ void dcc_send_thread(DccSendJob job) {
   }
   std::uint64_t total = 0;
   if (job.resume_at > 0) {
-    if (::lseek(file.fd, off_t(job.resume_at), SEEK_SET) < 0) {
+    // The file may have shrunk since it was offered: a start at or past
+    // its end would send nothing and call that complete.
+    struct stat now{};
+    if (::fstat(file.fd, &now) != 0 || std::uint64_t(now.st_size) <= job.resume_at ||
+        ::lseek(file.fd, off_t(job.resume_at), SEEK_SET) < 0) {
       status(job.stat, dcc_item::count, "Open Error");
       general_line(job, 1, open_failed);
       return;
@@ -409,13 +510,42 @@ void dcc_send_thread(DccSendJob job) {
 }
 
 void dcc_recv_thread(DccRecvJob job) {
-  if (client().dcc_sockets_off.load()) return;
+  if (client().dcc_sockets_off.load() || !job.session) return;
   const std::string name = dcc_file_name(job.path);
   const char* nick = job.nick.c_str();
   DccCancel& cancel = *job.cancel;
   status(job.stat, dcc_item::file, name);
   status(job.stat, dcc_item::nick, job.nick);
   status(job.stat, dcc_item::size, std::to_string(job.size));
+  const std::string cancelled =
+      text::format("DCC RECEIVE from %s file %s cancelled\n", nick, name.c_str());
+
+  Fd file;
+  if (job.resume_from > 0) {
+    // The file is held open from before the sender is asked, so what is
+    // written on is the file whose size was asked about.
+    file.fd = open_to_resume(job);
+    if (file.fd < 0) {
+      status(job.stat, dcc_item::count, "File Open Error");
+      general_line(job, 1, text::format("DCC RECEIVE from %s file %s not resumed: the file no "
+                                        "longer holds the %llu bytes it had\n",
+                                        nick, name.c_str(),
+                                        static_cast<unsigned long long>(job.resume_from)));
+      return;
+    }
+    const dcc::DccResumes::Wait answer = ask_to_resume(job);
+    if (answer == dcc::DccResumes::Wait::cancelled) return report_cancel(job, cancelled);
+    if (answer == dcc::DccResumes::Wait::timed_out) {
+      status(job.stat, dcc_item::count, "Failed Connect");
+      general_line(job, 1, text::format("DCC RECEIVE from %s file %s failed: the sender did not "
+                                        "accept resuming at byte %llu\n",
+                                        nick, name.c_str(),
+                                        static_cast<unsigned long long>(job.resume_from)));
+      return;
+    }
+    // The count starts at what the file holds.
+    status(job.stat, dcc_item::count, std::to_string(job.resume_from));
+  }
 
   Fd conn(net::make_stream_socket());
   if (conn.fd < 0) {
@@ -428,8 +558,6 @@ void dcc_recv_thread(DccRecvJob job) {
   const std::uint32_t addr_net = htonl(job.addr);
   const bool connected =
       net::connect_ipv4(conn.fd, addr_net, std::uint16_t(job.port & 0xFFFF)) == 0;
-  const std::string cancelled =
-      text::format("DCC RECEIVE from %s file %s cancelled\n", nick, name.c_str());
   if (cancel.cancelled()) return report_cancel(job, cancelled);
   if (!connected) {
     status(job.stat, dcc_item::file, net::addr_to_dotted(addr_net));
@@ -439,7 +567,8 @@ void dcc_recv_thread(DccRecvJob job) {
   status(job.stat, dcc_item::count, "Complete Connect");
   // A new file is the user's alone; an existing one keeps its permissions.
   // Never through a symbolic link, whoever planted it.
-  Fd file(::open(job.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (file.fd < 0)
+    file.fd = ::open(job.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (file.fd < 0) {
     status(job.stat, dcc_item::count, "File Open Error");
     return;
@@ -468,6 +597,7 @@ namespace {
 // A worker of the job's network, which stops and joins it when it goes.
 template <typename Job>
 void start_worker(Job job, void (*work)(Job)) {
+  if (!job.session) return;
   Session& owner = network_of(job);
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<DccCancel> cancel = job.cancel;

@@ -28,6 +28,11 @@ enum : int {
 // acknowledges nothing (a send) for this long ends as failed, so a silent
 // peer never holds a worker for good.
 constexpr std::chrono::milliseconds dcc_idle_timeout{std::chrono::seconds(120)};
+// An offer nobody takes up ends after this long (irssi and WeeChat wait as
+// long), so a listening port is never left open for good.
+constexpr std::chrono::milliseconds dcc_offer_timeout{std::chrono::minutes(5)};
+// How long a receive that asked to resume waits for the sender's ACCEPT.
+constexpr std::chrono::milliseconds dcc_accept_timeout{std::chrono::seconds(60)};
 
 // Stops a running transfer from another thread (the status dialog's
 // Cancel). The worker names the socket it blocks on; a cancel shuts that
@@ -57,11 +62,12 @@ struct DccSendJob {
   std::string nick;    // peer, 31 characters
   // Bytes of the file the peer already holds: the send starts there and
   // counts from there (a resumed send; acknowledgements count the whole
-  // file, modulo 2^32).
+  // file, modulo 2^32). A peer's accepted DCC RESUME sets it too.
   std::uint64_t resume_at = 0;
   std::shared_ptr<DccCancel> cancel = std::make_shared<DccCancel>();
   std::chrono::milliseconds idle_timeout = dcc_idle_timeout;
-  // The network the offer goes out on (nullptr: the first one).
+  std::chrono::milliseconds offer_timeout = dcc_offer_timeout;
+  // The network the offer goes out on; a job without one is not run.
   Session* session = nullptr;
 };
 
@@ -76,7 +82,14 @@ struct DccRecvJob {
   long long size = 0;
   std::shared_ptr<DccCancel> cancel = std::make_shared<DccCancel>();
   std::chrono::milliseconds idle_timeout = dcc_idle_timeout;
-  Session* session = nullptr;  // the network the offer came on
+  Session* session = nullptr;  // the network the offer came on; required
+  // Resuming: the target holds exactly this many bytes, fewer than the
+  // offered size; the sender is asked (DCC RESUME, naming the file as it
+  // was offered) to start there, and the file is written on from its end.
+  // 0: the target is written afresh.
+  std::uint64_t resume_from = 0;
+  std::string offered_name{};
+  std::chrono::milliseconds accept_timeout = dcc_accept_timeout;
 };
 
 // Runs a whole transfer on the calling thread.

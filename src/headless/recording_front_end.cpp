@@ -1,5 +1,9 @@
 #include "headless/recording_front_end.h"
 
+#include <algorithm>
+
+#include "config/settings.h"
+#include "core/client.h"
 #include "core/session.h"
 #include "windows/output.h"
 #include "windows/registry.h"
@@ -80,6 +84,15 @@ std::vector<std::string> RecordingFrontEnd::stamped_lines(WindowId window) const
   return shown;
 }
 
+std::vector<std::string> RecordingFrontEnd::speakers(WindowId window) const {
+  std::lock_guard lock(mutex_);
+  auto it = windows_.find(window);
+  if (it == windows_.end()) return {};
+  std::vector<std::string> named;
+  for (const Line& l : it->second) named.push_back(l.text.substr(l.speaker_at, l.speaker_bytes));
+  return named;
+}
+
 void RecordingFrontEnd::hold_requests(bool on) {
   std::lock_guard lock(mutex_);
   hold_requests_ = on;
@@ -126,22 +139,34 @@ void RecordingFrontEnd::on_own_thread(std::function<void()> work) {
   queued_.push_back(std::move(work));
 }
 
-void RecordingFrontEnd::show_line(WindowId window, ShownLine line, bool) {
+// As a scrollback: the newest line at the end, and at most
+// scrollback_lines kept (a limit lowered meanwhile trims at the next line).
+void RecordingFrontEnd::show_line(const Conversation& conversation, ShownLine line, bool) {
+  const WindowId window = conversation.window.load();
+  const std::size_t kept = std::size_t(std::max(1, settings().scrollback_lines.load()));
   std::lock_guard lock(mutex_);
   auto it = windows_.find(window);
   if (it == windows_.end()) return;
   std::deque<Line>& shown = it->second;
-  for (int i = 0; i < line.drop_oldest && !shown.empty(); ++i) shown.pop_front();
   std::string plain = line.text.substr(line.stamp_bytes);
-  shown.push_back({std::move(line.text), line.stamp_bytes});
+  shown.push_back({std::move(line.text), line.stamp_bytes, line.speaker_at, line.speaker_bytes});
+  while (shown.size() > kept) shown.pop_front();
   if (keep_calls_) calls_.push_back({line.emphasis ? "highlight" : "line", window, std::move(plain)});
 }
 
-void RecordingFrontEnd::show_when_open(Conversation* rec, DeferredLine line) {
-  on_own_thread([rec, line = std::move(line)]() mutable { show_deferred_line(rec, std::move(line)); });
+void RecordingFrontEnd::show_when_open(const Conversation& conversation, DeferredLine line) {
+  // Named by ids until then, as the Qt front end does: a network replaced
+  // meanwhile drops the line.
+  on_own_thread([session = conversation.session.id(), number = conversation.number,
+                 line = std::move(line)]() mutable {
+    if (Session* owner = client().session_by_id(session))
+      if (Conversation* rec = owner->conversations.at(number))
+        show_deferred_line(rec, std::move(line));
+  });
 }
 
-void RecordingFrontEnd::clear_window(WindowId window) {
+void RecordingFrontEnd::clear_window(const Conversation& conversation) {
+  const WindowId window = conversation.window.load();
   {
     std::lock_guard lock(mutex_);
     auto it = windows_.find(window);
@@ -172,22 +197,25 @@ void RecordingFrontEnd::dismiss(WindowId window) {
   windows_.erase(window);
 }
 
-void RecordingFrontEnd::quit_window(WindowId window) {
+void RecordingFrontEnd::quit_window(const Conversation& conversation) {
+  const WindowId window = conversation.window.load();
   record("quit", window, {});
   on_own_thread([this, window] { dismiss(window); });
 }
 
-void RecordingFrontEnd::close_window(WindowId window, bool) {
+void RecordingFrontEnd::close_window(const Conversation& conversation, bool) {
+  const WindowId window = conversation.window.load();
   record("close", window, {});
   on_own_thread([this, window] { dismiss(window); });
 }
 
-void RecordingFrontEnd::set_title_suffix(WindowId window, std::string suffix) {
-  record("title", window, std::move(suffix));
+void RecordingFrontEnd::set_title_suffix(const Conversation& conversation, std::string suffix) {
+  record("title", conversation.window.load(), std::move(suffix));
 }
 
-void RecordingFrontEnd::nick_list_changed(WindowId window, NickChange change, std::string text) {
-  if (window != 0) record("nick", window, change_name(change) + text);
+void RecordingFrontEnd::nick_list_changed(const Conversation& channel, NickChange change,
+                                          std::string text) {
+  if (WindowId window = channel.window.load()) record("nick", window, change_name(change) + text);
 }
 
 void RecordingFrontEnd::nick_list_changed_everywhere(Session&, NickChange change,
@@ -219,23 +247,23 @@ void RecordingFrontEnd::dcc_status(WindowId dialog, int item, std::string text) 
 
 void RecordingFrontEnd::url_found(std::string address) { record("url", 0, std::move(address)); }
 
-void RecordingFrontEnd::who_entry(WindowId who, std::string entry) {
-  record("who", who, std::move(entry));
+void RecordingFrontEnd::who_entry(const Conversation& channel, std::string entry) {
+  record("who", channel.who_window.load(), std::move(entry));
 }
 
-void RecordingFrontEnd::channel_modes(WindowId options, std::string modes) {
-  record("modes", options, std::move(modes));
+void RecordingFrontEnd::channel_modes(const Conversation& channel, std::string modes) {
+  record("modes", channel.options_window.load(), std::move(modes));
 }
 
-void RecordingFrontEnd::channel_topic(WindowId options, std::string topic) {
-  record("topic", options, std::move(topic));
+void RecordingFrontEnd::channel_topic(const Conversation& channel, std::string topic) {
+  record("topic", channel.options_window.load(), std::move(topic));
 }
 
-void RecordingFrontEnd::ban_entry(WindowId options, std::string entry) {
-  record("ban", options, std::move(entry));
+void RecordingFrontEnd::ban_entry(const Conversation& channel, std::string entry) {
+  record("ban", channel.options_window.load(), std::move(entry));
 }
 
-void RecordingFrontEnd::replay_debug_log() { record("replay", 0, {}); }
+void RecordingFrontEnd::replay_debug_log(Session&) { record("replay", 0, {}); }
 
 void RecordingFrontEnd::message_box(std::string text) { record("message_box", 0, std::move(text)); }
 

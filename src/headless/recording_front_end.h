@@ -1,7 +1,8 @@
 #pragma once
 // A front end without a screen, for tests, fuzzing and benchmarks: it keeps
-// what the engine asked for, gives windows handles of its own, and keeps
-// each window's lines as a scrollback would. Work that belongs to the
+// what the engine asked for, gives windows ids of its own, and keeps
+// each window's lines as a scrollback would: at most scrollback_lines, the
+// oldest going first. Work that belongs to the
 // user-interface thread (opening a window someone asked for, a line that
 // waits for it) is done at once on the thread that built the front end,
 // and queued from any other thread until that thread calls deliver().
@@ -43,6 +44,9 @@ class RecordingFrontEnd final : public FrontEnd {
   std::vector<std::string> lines(WindowId window) const;
   // The same lines as a scrollback holds them, timestamps included.
   std::vector<std::string> stamped_lines(WindowId window) const;
+  // The nickname each line names as its person (ShownLine's speaker span;
+  // empty for a line about nobody), oldest first.
+  std::vector<std::string> speakers(WindowId window) const;
   // While on, windows asked for (request_window) are only recorded, as a
   // main frame that has not yet handled its messages would leave them.
   void hold_requests(bool on);
@@ -59,14 +63,14 @@ class RecordingFrontEnd final : public FrontEnd {
 
   // ---- FrontEnd ----
   bool on_ui_thread() const override;
-  void show_line(WindowId window, ShownLine line, bool at_once) override;
-  void show_when_open(Conversation* rec, DeferredLine line) override;
-  void clear_window(WindowId window) override;
+  void show_line(const Conversation& conversation, ShownLine line, bool at_once) override;
+  void show_when_open(const Conversation& conversation, DeferredLine line) override;
+  void clear_window(const Conversation& conversation) override;
   void request_window(Session& session, std::string name, Opener by) override;
-  void quit_window(WindowId window) override;
-  void close_window(WindowId window, bool at_once) override;
-  void set_title_suffix(WindowId window, std::string suffix) override;
-  void nick_list_changed(WindowId window, NickChange change, std::string text) override;
+  void quit_window(const Conversation& conversation) override;
+  void close_window(const Conversation& conversation, bool at_once) override;
+  void set_title_suffix(const Conversation& conversation, std::string suffix) override;
+  void nick_list_changed(const Conversation& channel, NickChange change, std::string text) override;
   void nick_list_changed_everywhere(Session& session, NickChange change,
                                    std::string text) override;
   void nick_changed(Session& session, std::string old_nick, std::string new_nick) override;
@@ -78,11 +82,11 @@ class RecordingFrontEnd final : public FrontEnd {
   bool url_list_open() const override { return false; }
   void url_found(std::string address) override;
   bool channel_list_open(const Session&) const override;
-  void who_entry(WindowId who, std::string entry) override;
-  void channel_modes(WindowId options, std::string modes) override;
-  void channel_topic(WindowId options, std::string topic) override;
-  void ban_entry(WindowId options, std::string entry) override;
-  void replay_debug_log() override;
+  void who_entry(const Conversation& channel, std::string entry) override;
+  void channel_modes(const Conversation& channel, std::string modes) override;
+  void channel_topic(const Conversation& channel, std::string topic) override;
+  void ban_entry(const Conversation& channel, std::string entry) override;
+  void replay_debug_log(Session& session) override;
   void message_box(std::string text) override;
   void ask_yes_no(Session& session, std::string question,
                   std::function<void(bool)> answered) override;
@@ -111,6 +115,7 @@ class RecordingFrontEnd final : public FrontEnd {
   struct Line {
     std::string text;          // as shown, the timestamp first
     std::size_t stamp_bytes;   // leading bytes that are the timestamp
+    std::size_t speaker_at, speaker_bytes;
   };
   std::map<WindowId, std::deque<Line>> windows_;  // open windows and their lines
   bool hold_requests_ = false;

@@ -33,7 +33,10 @@ Shown message(const event::Message& m) {
   Shown s;
   s.speaker = m.from.name();
   s.said = m.text;
-  const char* nick = s.speaker.c_str();
+  // "<bob> hi", "*bob* hi" and "* bob waves" put the nickname one or two
+  // bytes in; "**bob** hi" two.
+  s.person = m.from.nick;
+  s.person_at = m.kind == event::MessageKind::privmsg ? 1 : 2;
   switch (m.kind) {
     case event::MessageKind::action:
       s.text = action_line(s.speaker, m.text);
@@ -171,13 +174,48 @@ std::string channel_modes_sentence(const std::string& channel, const std::string
   return text::format("*** %s has modes %s: %s", channel.c_str(), modes.c_str(), said.c_str());
 }
 
+namespace {
+
+// The person a line is about: the events' sentences start with them,
+// after "*** " (or "**" for an invitation to the user). Lines about the
+// user's own kick, refusals, replies and netsplits name nobody.
+struct PersonOf {
+  std::pair<std::string, std::size_t> operator()(const event::Join& e) const { return {e.who.nick, 4}; }
+  std::pair<std::string, std::size_t> operator()(const event::Part& e) const { return {e.who.nick, 4}; }
+  std::pair<std::string, std::size_t> operator()(const event::Quit& e) const { return {e.who.nick, 4}; }
+  std::pair<std::string, std::size_t> operator()(const event::NickChange& e) const {
+    return {e.who.nick, 4};
+  }
+  std::pair<std::string, std::size_t> operator()(const event::ModeChange& e) const {
+    return {e.by.nick, 4};
+  }
+  std::pair<std::string, std::size_t> operator()(const event::TopicChange& e) const {
+    return {e.by.nick, 4};
+  }
+  std::pair<std::string, std::size_t> operator()(const event::Kick& e) const {
+    if (e.self) return {};
+    return {e.kicked, 4};
+  }
+  std::pair<std::string, std::size_t> operator()(const event::Invite& e) const {
+    return {e.by.nick, e.for_me ? 2 : 4};
+  }
+  template <class Other>
+  std::pair<std::string, std::size_t> operator()(const Other&) const {
+    return {};
+  }
+};
+
+}  // namespace
+
 Shown shown(const event::Event& e) {
   return std::visit(
       [](const auto& ev) -> Shown {
-        if constexpr (std::is_same_v<std::decay_t<decltype(ev)>, event::Message>)
+        if constexpr (std::is_same_v<std::decay_t<decltype(ev)>, event::Message>) {
           return message(ev);
-        else
-          return Shown{text_of(ev), {}, {}};
+        } else {
+          auto [person, at] = PersonOf{}(ev);
+          return Shown{text_of(ev), {}, {}, std::move(person), at};
+        }
       },
       e);
 }

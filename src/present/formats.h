@@ -16,6 +16,11 @@ struct Shown {
   std::string text;     // the line as the window shows it
   std::string speaker;  // who said it, for someone's words; empty otherwise
   std::string said;     // the words said, when there is a speaker
+  // The person the line is from or about (the speaker, the user for their
+  // own words, who joined, left, was kicked, set a mode ...), and where
+  // their nickname starts in `text`; empty for a line about nobody.
+  std::string person;
+  std::size_t person_at = 0;
 };
 
 // The text of a message as a channel or private window shows it: "<bob> hi",

@@ -40,6 +40,9 @@ struct Outgoing {
   std::string split_head;
   std::string split_text;
   std::string echo_head;
+  // Whose name the echo shows, and where: the user's own, or the one a
+  // private line or a CTCP request went to.
+  Said echo_person;
   // How the person knows the line, should it not go out; empty: as its
   // echo, or without one as the protocol line.
   std::string known_as;
@@ -47,6 +50,9 @@ struct Outgoing {
   // server's limit, a ban and its kick); used instead of `body`.
   std::vector<std::string> bodies;
 };
+
+// `nick` at byte `at` of an echo.
+Said person_at(std::string nick, std::size_t at) { return Said{{}, {}, std::move(nick), at}; }
 
 void split_message(Outgoing& out, std::string head, std::string text, std::string echo_head) {
   out.route = Route::server;
@@ -131,16 +137,13 @@ bool cmd_ver(const Command& c, Outgoing& out) {
   return true;
 }
 
-bool cmd_xxdebug(const Command&, Outgoing&) {
-  front_end().replay_debug_log();
+bool cmd_xxdebug(const Command& c, Outgoing&) {
+  front_end().replay_debug_log(c.session);
   return false;
 }
 
 bool cmd_clear(const Command& c, Outgoing&) {
-  if (c.win && c.win->window.load()) {
-    front_end().clear_window(c.win->window.load());
-    c.win->line_count.store(0);
-  }
+  if (c.win->window.load() != 0) front_end().clear_window(*c.win);
   return false;
 }
 
@@ -275,6 +278,7 @@ bool cmd_me(const Command& c, Outgoing& out) {
     out.body = text::format("PRIVMSG %s :%cACTION %s%c", c.win->name.c_str(), 1, action.c_str(), 1);
   }
   out.echo = text::format("* %s %s\n", c.session.nick.get().c_str(), action.c_str());
+  out.echo_person = person_at(c.session.nick.get(), 2);
   return true;
 }
 
@@ -284,6 +288,7 @@ bool cmd_msg(const Command& c, Outgoing& out) {
   std::string message = after_first_word(c.args);
   split_message(out, text::format("PRIVMSG %s :", nick.c_str()), message,
                 text::format("*private to %s* ", nick.c_str()));
+  out.echo_person = person_at(nick, 12);
   return true;
 }
 
@@ -302,6 +307,7 @@ bool cmd_ctcp(const Command& c, Outgoing& out) {
   out.route = Route::server;
   out.body = text::format("PRIVMSG %s :%c%s%c", nick.c_str(), 1, request.c_str(), 1);
   out.echo = text::format("* ctcp to %s * %s\n", nick.c_str(), request.c_str());
+  out.echo_person = person_at(nick, 10);
   return true;
 }
 
@@ -345,9 +351,8 @@ bool cmd_kick(const Command& c, Outgoing& out) {
 
 bool cmd_leave(const Command& c, Outgoing&) {
   if (!c.win || c.win == c.session.conversations.head()) return false;
-  const WindowId window = c.win->window.load();
-  if (!window) return false;
-  front_end().close_window(window, c.flag == 0 && front_end().on_ui_thread());
+  if (c.win->window.load() == 0) return false;
+  front_end().close_window(*c.win, c.flag == 0 && front_end().on_ui_thread());
   return false;
 }
 
@@ -551,8 +556,8 @@ bool cmd_quote(const Command& c, Outgoing& out) {
 
 // Closes the window as its close button does.
 bool cmd_close(const Command& c, Outgoing&) {
-  const WindowId window = c.win ? c.win->window.load() : 0;
-  if (window) front_end().close_window(window, c.flag == 0 && front_end().on_ui_thread());
+  if (c.win->window.load() != 0)
+    front_end().close_window(*c.win, c.flag == 0 && front_end().on_ui_thread());
   return false;
 }
 
@@ -725,10 +730,8 @@ bool asks_for_replies(const std::string& word) {
   return false;
 }
 
-Session& session_of(Conversation* win) { return win ? win->session : client().session(); }
-
 Command split_command(int flag, Conversation* win, const std::string& line) {
-  Command c{flag, win, session_of(win), {}, {}, line.substr(1)};
+  Command c{flag, win, win->session, {}, {}, line.substr(1)};
   std::size_t blank = c.after_slash.find(' ');
   std::string word = c.after_slash.substr(0, blank);
   c.word = text::cut(word, text::name_cap);
@@ -747,13 +750,14 @@ bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& o
                Remember remember, Reading reading) {
   if (line[0] != '/' || reading == Reading::text_only) {
     if (remember == Remember::yes) save_cmd(line);
-    const std::string echo_head = text::format("<%s> ", session_of(win).nick.get().c_str());
-    if (win && win->dcc_chat.has()) {
+    const std::string echo_head = text::format("<%s> ", win->session.nick.get().c_str());
+    out.echo_person = person_at(win->session.nick.get(), 1);
+    if (win->dcc_chat.has()) {
       out.route = Route::dcc;
       out.body = line;
       out.echo = echo_head + line + "\n";
       out.known_as = line;
-    } else if (!win || win->name.empty() ||
+    } else if (win->name.empty() ||
                (win->is_channel() && win->membership.load() == Membership::put_out)) {
       // A channel the user left (or was put out of) takes no text until
       // /JOIN typed there goes back in.
@@ -765,9 +769,9 @@ bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& o
     return true;
   }
   Command c = split_command(flag, win, line);
-  if (flag == 0 && run_alias(c.word, c.args, win)) return false;
+  if (flag == 0 && run_alias(c.word, c.args, *win)) return false;
   if (remember == Remember::yes && asks_for_replies(c.word))
-    c.session.note_asked(win ? std::string_view(win->name) : std::string_view());
+    c.session.note_asked(win->name);
   const BuiltIn* b = find_built_in(c.word);
   // The server closes the connection after a QUIT: that loss was asked for.
   if (text::iequals(c.word, "QUIT")) c.session.quit_requested.store(true);
@@ -784,14 +788,14 @@ bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& o
 
 void refuse_unconnected(Conversation* win) {
   front_end().message_box("Connect to a server first");
-  print_local_msg(1, win ? win : session_of(win).conversations.head(), "Connect to a server first\n");
+  print_local_msg(1, win, "Connect to a server first\n");
 }
 
-void echo(int flag, Conversation* win, std::string line) {
+void echo(int flag, Conversation* win, std::string line, const Said& person) {
   if (flag == 0)
-    print_local_msg(1, win, std::move(line));
+    print_local_msg(1, win, std::move(line), person);
   else
-    print_msg(1, win, std::move(line));
+    print_msg(1, win, std::move(line), person);
 }
 
 // Where a line the person typed came from, and how they know it: told
@@ -801,7 +805,7 @@ UnsentNote note_for(Conversation* win, bool typed, std::string_view known_as) {
   if (!typed) return {};
   std::string text(known_as);
   if (!text.empty() && text.back() == '\n') text.pop_back();
-  return {session_of(win).id(), win ? win->name : std::string(), std::move(text)};
+  return {win->session.id(), win->name, std::move(text)};
 }
 
 std::string unsent_line(const char* why, const std::string& text) {
@@ -810,7 +814,7 @@ std::string unsent_line(const char* why, const std::string& text) {
 
 void tell_refused(Conversation* win, const UnsentNote& note) {
   if (note.text.empty()) return;
-  print_local_msg(1, win ? win : session_of(win).conversations.head(), unsent_line(unsent_full, note.text));
+  print_local_msg(1, win, unsent_line(unsent_full, note.text));
 }
 
 SendQueue::Push queue_server_line(Session& session, const std::string& body, UnsentNote note,
@@ -837,13 +841,13 @@ SendQueue::Push queue_server_line(Session& session, const std::string& body, Uns
 // Queues a line for the server and echoes it; a line refused for a full
 // queue is told in its window, a lost connection in the general window.
 void queue_or_tell(int flag, Conversation* win, const std::string& body, const std::string& echoed,
-                   bool typed) {
-  Session& session = session_of(win);
+                   const Said& person, bool typed) {
+  Session& session = win->session;
   UnsentNote note =
       note_for(win, typed, echoed.empty() ? up_to_line_break(body) : std::string_view(echoed));
   switch (queue_server_line(session, body, note)) {
     case SendQueue::Push::queued:
-      if (win && !echoed.empty()) echo(flag, win, echoed);
+      if (!echoed.empty()) echo(flag, win, echoed, person);
       return;
     case SendQueue::Push::refused:
       tell_refused(win, note);
@@ -855,7 +859,7 @@ void queue_or_tell(int flag, Conversation* win, const std::string& body, const s
 }
 
 void send_pieces(int flag, Conversation* win, const Outgoing& out, bool typed) {
-  Session& session = session_of(win);
+  Session& session = win->session;
   const std::size_t room = text_room(out.split_head, session.nick.get());
   // "PRIVMSG #chan :": a refusal of the text names it.
   std::string_view target;
@@ -869,7 +873,7 @@ void send_pieces(int flag, Conversation* win, const Outgoing& out, bool typed) {
     switch (queue_server_line(session, out.split_head + piece, note)) {
       case SendQueue::Push::queued:
         if (!target.empty()) session.note_sent(target, piece);
-        if (win) echo(flag, win, out.echo_head + piece + "\n");
+        echo(flag, win, out.echo_head + piece + "\n", out.echo_person);
         continue;
       case SendQueue::Push::refused:
         tell_refused(win, note);
@@ -900,7 +904,7 @@ void deliver_to_chat(int flag, Conversation* win, const Outgoing& out, bool type
     tell_refused(win, note);
     return;
   }
-  if (!out.echo.empty()) echo(flag, win, out.echo);
+  if (!out.echo.empty()) echo(flag, win, out.echo, out.echo_person);
 }
 
 void deliver(int flag, Conversation* win, const Outgoing& out, bool typed) {
@@ -908,7 +912,7 @@ void deliver(int flag, Conversation* win, const Outgoing& out, bool typed) {
     deliver_to_chat(flag, win, out, typed);
     return;
   }
-  Session& session = session_of(win);
+  Session& session = win->session;
   if (session.reader_id.load() == 0 && !session.had_connection.load()) {
     refuse_unconnected(win);
     return;
@@ -918,10 +922,10 @@ void deliver(int flag, Conversation* win, const Outgoing& out, bool typed) {
     return;
   }
   if (!out.bodies.empty()) {
-    for (const std::string& body : out.bodies) queue_or_tell(flag, win, body, {}, typed);
+    for (const std::string& body : out.bodies) queue_or_tell(flag, win, body, {}, {}, typed);
     return;
   }
-  queue_or_tell(flag, win, out.body, win ? out.echo : std::string(), typed);
+  queue_or_tell(flag, win, out.body, out.echo, out.echo_person, typed);
 }
 
 }  // namespace
@@ -945,7 +949,7 @@ namespace {
 
 void write_line(int flag, Conversation* win, std::string line, Remember remember,
                 Reading reading = Reading::commands) {
-  if (settings().debug_log.load() == 1) write_debug_log(line);
+  if (settings().debug_log.load() == 1) write_debug_log(win->session, line);
   if (line.empty()) return;
   if (settings().language_filter.load() == 1) filter_outbound(line);
   // What follows a line break is not sent, so it is neither echoed nor
@@ -959,16 +963,16 @@ void write_line(int flag, Conversation* win, std::string line, Remember remember
 
 }  // namespace
 
-void write_to_server(int flag, Conversation* win, std::string line) {
-  write_line(flag, win, std::move(line), Remember::yes);
+void write_to_server(int flag, Conversation& win, std::string line) {
+  write_line(flag, &win, std::move(line), Remember::yes);
 }
 
-void write_text_to_server(Conversation* win, std::string text) {
-  write_line(0, win, std::move(text), Remember::yes, Reading::text_only);
+void write_text_to_server(Conversation& win, std::string text) {
+  write_line(0, &win, std::move(text), Remember::yes, Reading::text_only);
 }
 
-void send_by_program(Conversation* win, std::string line) {
-  write_line(0, win, std::move(line), Remember::no);
+void send_by_program(Conversation& win, std::string line) {
+  write_line(0, &win, std::move(line), Remember::no);
 }
 
 void list_preferred_channels(Session& session) {
@@ -982,6 +986,6 @@ void list_preferred_channels(Session& session) {
   rest = value;
   for (std::string_view w = text::next_word(rest); !w.empty(); w = text::next_word(rest)) {
     if (w.size() <= 2) break;
-    write_to_server(0, session.conversations.head(), "/LIST " + std::string(w));
+    write_to_server(0, session.conversations.general(), "/LIST " + std::string(w));
   }
 }

@@ -12,18 +12,20 @@ struct Conversation;
 class Session;
 
 // flag 0: typed or built by the program; 1: from a script or alias.
-// win: the window the line belongs to (nullptr: no echo).
-void write_to_server(int flag, Conversation* win, std::string text);
+// win: the conversation the line was typed in or is for (its network's
+// general conversation for lines that belong to no other); the line goes to
+// win's network and its echo and replies to win.
+void write_to_server(int flag, Conversation& win, std::string text);
 
 // Text for win's channel or partner, never a command even when it starts
 // with "/" (a pasted line): sent and echoed as plain typed text is.
-void write_text_to_server(Conversation* win, std::string text);
+void write_text_to_server(Conversation& win, std::string text);
 
 // A line the program sends by itself (registration, PONG, the nickname
 // retry, ISON, rejoins, the WHO and WHOIS of address discovery, CTCP
 // answers): handled as write_to_server with flag 0, but never remembered in
 // the command history, which holds only what the user entered.
-void send_by_program(Conversation* win, std::string text);
+void send_by_program(Conversation& win, std::string text);
 // Shown instead of sending text typed in a window that has no channel or
 // nickname (the general window, a window whose channel was left).
 inline constexpr const char* no_target_text =

@@ -120,7 +120,7 @@ int recv_from_server(Session& session, unsigned id, Transport& link, char* buf,
 // Lines of the capability negotiation go out directly: no alias, filter
 // or echo may touch them, and the debug log masks the login.
 void send_negotiation_line(Session& session, const std::string& line) {
-  if (settings().debug_log.load() == 1) write_debug_log(line);
+  if (settings().debug_log.load() == 1) write_debug_log(session, line);
   send_server_line(session, line);
 }
 
@@ -141,9 +141,9 @@ void register_user(Session& session, CapNegotiation& cap) {
   cap.start();
   Conversation* general = session.conversations.head();
   const std::string pass = session.server_password.get();
-  if (!pass.empty()) send_by_program(general, "/PASS " + pass);
-  send_by_program(general, "/NICK " + session.nick.get());
-  send_by_program(general,
+  if (!pass.empty()) send_by_program(*general, "/PASS " + pass);
+  send_by_program(*general, "/NICK " + session.nick.get());
+  send_by_program(*general,
                   "/USER " + session.user_id.get() + " host server :" + session.real_name.get());
 }
 
@@ -214,7 +214,7 @@ void read_thread(Session& session, unsigned id) {
       },
       [&session, &negotiation](std::string& line) {
         if (negotiation.handle(line)) {
-          if (settings().debug_log.load() == 1) write_debug_log(line);
+          if (settings().debug_log.load() == 1) write_debug_log(session, line);
           return;
         }
         // Whole lines, so that no character is recoded half.
@@ -538,16 +538,16 @@ void rejoin_channels(Session& session, int flag) {
     if (!r->is_channel() || r->window.load() == 0) continue;
     // The topic the title shows may have changed meanwhile: the server
     // tells the one there is, if any, as the join is answered.
-    front_end().set_title_suffix(r->window.load(), "");
-    send_by_program(general, "/JOIN " + r->name);
+    front_end().set_title_suffix(*r, "");
+    send_by_program(*general, "/JOIN " + r->name);
   }
   if (flag == 0) return;
   // The replies to these carry the host name under which the server sees
   // this user: the local address for DCC offers, found afresh.
   session.dcc_local_addr.store(0);
   const std::string nick = session.nick.get();
-  send_by_program(general, "/WHO " + nick);
-  send_by_program(general, "/WHOIS " + nick);
+  send_by_program(*general, "/WHO " + nick);
+  send_by_program(*general, "/WHOIS " + nick);
 }
 
 void disconnect_from_server(Session& session) {

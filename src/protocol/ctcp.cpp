@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "dcc/download.h"
+#include "dcc/resume.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
 #include "protocol/parsed_line.h"
@@ -59,7 +60,7 @@ void show_request(const Session& session, const std::string& nick, const std::st
 }
 
 void answer_ping(const Session& session, const std::string& nick, const std::string& text) {
-  send_by_program(session.conversations.head(), text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
+  send_by_program(session.conversations.general(), text::format("/NOTICE %s :%s", nick.c_str(), text.c_str()));
   show_request(session, nick, text);
 }
 
@@ -67,13 +68,13 @@ void answer_ping(const Session& session, const std::string& nick, const std::str
 void answer_with(const Session& session, const std::string& nick, const std::string& text,
                  const char* word, const std::string& answer) {
   if (nick.empty()) return;  // a server's request names nobody to answer
-  send_by_program(session.conversations.head(),
+  send_by_program(session.conversations.general(),
                   text::format("/NOTICE %s :%c%s %s%c", nick.c_str(), 1, word, answer.c_str(), 1));
   show_request(session, nick, text);
 }
 
 void answer_version(const Session& session, const std::string& nick, const std::string& text) {
-  send_by_program(session.conversations.head(), text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
+  send_by_program(session.conversations.general(), text::format("/NOTICE %s :%cVERSION %s %c", nick.c_str(), 1,
                                            version_reply().c_str(), 1));
   show_request(session, nick, text);
 }
@@ -142,7 +143,7 @@ DccOffer parse_dcc_offer(const std::string& nick, const std::string& text, bool 
   std::string_view rest = text;
   text::next_word(rest);  // the marker word
   text::next_word(rest);  // SEND or CHAT
-  std::string_view file = text::next_word(rest);
+  std::string_view file = is_send ? take_file_word(rest) : text::next_word(rest);
   // The closing marker after a last word is no part of the name.
   file = file.substr(0, file.find('\x01'));
   if (!file.empty()) {
@@ -174,6 +175,16 @@ bool handle_ctcp_request(Session& session, const std::string& nick, const std::s
   if (is_request(text, "CLIENTINFO")) {
     if (check_ctcp_flood(session) == 0)
       answer_with(session, nick, text, "CLIENTINFO", known_requests);
+    return true;
+  }
+  // A peer asking to resume a file we offer (sends need no switch), or
+  // agreeing to resume one it offered (only a resume we asked for counts).
+  if (dcc::is_dcc_request(text, "RESUME")) {
+    if (check_ctcp_flood(session) == 0) dcc::resume_requested(session, nick, text);
+    return true;
+  }
+  if (dcc::is_dcc_request(text, "ACCEPT")) {
+    if (check_ctcp_flood(session) == 0) dcc::accept_arrived(session, nick, text);
     return true;
   }
   // Each kind of offer has its own switch; with it off the offer shows as

@@ -243,7 +243,7 @@ LineEnd join_refused(Session& session, const ParsedLine& p) {
   // Said in the general window only: the window goes.
   print_msg(0, session.conversations.head(), present::text_of(refusal));
   rec->membership.store(Membership::put_out);
-  front_end().quit_window(rec->window.load());
+  front_end().quit_window(*rec);
   return LineEnd::notify_check;
 }
 
@@ -422,7 +422,7 @@ LineEnd channel_topic(Session& session, const ParsedLine& p) {
 // 331: the channel has no topic, so its title shows none either.
 LineEnd no_topic(Session& session, const ParsedLine& p) {
   const Conversation* rec = session.conversations.find(p.param(1));
-  if (rec && rec->window.load() != 0) front_end().set_title_suffix(rec->window.load(), "");
+  if (rec && rec->window.load() != 0) front_end().set_title_suffix(*rec, "");
   return show_other_line(session, p);
 }
 
@@ -480,14 +480,14 @@ LineEnd nick_in_use(Session& session, const ParsedLine& p) {
   if (std::string alternate = next_alternate(session); !alternate.empty()) {
     session.wanted_nick.set(alternate);
     session.nick.set(alternate);
-    send_by_program(session.conversations.head(), "/NICK " + alternate);
+    send_by_program(session.conversations.general(), "/NICK " + alternate);
     return LineEnd::at_once;
   }
   if (wanted.size() >= text::name_cap) return show_other_line(session, p);
   wanted += '^';
   session.wanted_nick.set(wanted);
   if (session.registered.load() == 0) session.nick.set(wanted);
-  send_by_program(session.conversations.head(), "/NICK " + wanted);
+  send_by_program(session.conversations.general(), "/NICK " + wanted);
   return LineEnd::at_once;
 }
 
@@ -678,12 +678,12 @@ void notify_check(Session& session) {
     const std::vector<std::string> lines =
         session.ircv3.monitor_changes(list ? *list : std::string(), features.monitor_limit,
                                       [&session](std::string_view a) { return session.model.fold(a); });
-    for (const std::string& line : lines) send_by_program(session.conversations.head(), "/" + line);
+    for (const std::string& line : lines) send_by_program(session.conversations.general(), "/" + line);
     return;
   }
   // An empty list would be "ISON" alone, which servers refuse as a syntax error.
   if (!list || list->find_first_not_of(' ') == std::string::npos) return;
   session.notify_list.set(*list);
   session.last_ison_time.store(now);
-  send_by_program(session.conversations.head(), "/ISON " + *list);
+  send_by_program(session.conversations.general(), "/ISON " + *list);
 }

@@ -114,10 +114,10 @@ Conversation* record_of(const Session& session, std::string_view name) {
 }
 
 // The window a record's messages go to: its own, or the general window.
-WindowId window_of(const Session& session, Conversation* rec) {
-  if (rec) return rec->window.load();
-  Conversation* head = session.conversations.head();
-  return head ? head->window.load() : 0;
+// A channel's own conversation, or its network's general one when it has
+// none.
+const Conversation& conversation_or_general(const Session& session, const Conversation* rec) {
+  return rec ? *rec : session.conversations.general();
 }
 
 std::string str(std::string_view v) { return std::string(v); }
@@ -224,7 +224,9 @@ void show_message(Session& session, Conversation* rec, const event::Message& m) 
     return;
   }
   present::Shown shown = present::message(m);
-  print_said(rec, std::move(shown.text), Said{std::move(shown.speaker), std::move(shown.said)});
+  print_said(rec, std::move(shown.text),
+             Said{std::move(shown.speaker), std::move(shown.said), std::move(shown.person),
+                  shown.person_at});
 }
 
 LineEnd private_message(Session& session, const ParsedLine& p, const std::string& said) {
@@ -303,7 +305,7 @@ void ask_history(Session& session, std::string_view channel) {
   }
   if (lines <= 0) return;
   lines = std::min(lines, 1000LL);
-  send_by_program(session.conversations.head(),
+  send_by_program(session.conversations.general(),
                   text::format("/CHATHISTORY LATEST %s * %lld", str(channel).c_str(), lines));
 }
 
@@ -371,7 +373,7 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
     // Said once for everyone when the batch ends.
     session.ircv3.note_mass_change(line_batch.ref, str(channel), who.nick);
     if (p.has_nick())
-      front_end().nick_list_changed(window_of(session, rec), NickChange::add, p.nick_text());
+      front_end().nick_list_changed(conversation_or_general(session, rec), NickChange::add, p.nick_text());
     return LineEnd::notify_check;
   }
   // The user is in a channel without a window (a bouncer replaying its
@@ -386,7 +388,7 @@ LineEnd on_join(Session& session, const ParsedLine& p) {
   routing::show_event(session, event::Join{who, str(channel), me});
   if (me) ask_history(session, channel);
   if (p.has_nick())
-    front_end().nick_list_changed(window_of(session, rec), NickChange::add, p.nick_text());
+    front_end().nick_list_changed(conversation_or_general(session, rec), NickChange::add, p.nick_text());
   if (full && rec) tell_names_full(rec);
   return LineEnd::notify_check;
 }
@@ -403,7 +405,7 @@ LineEnd on_part(Session& session, const ParsedLine& p) {
   if (me && rec) rec->membership.store(Membership::put_out);
   routing::show_event(session, event::Part{source_of(p), str(channel), trimmed_param(p, 1), me});
   if (p.has_nick())
-    front_end().nick_list_changed(window_of(session, rec), NickChange::remove, p.nick_text());
+    front_end().nick_list_changed(conversation_or_general(session, rec), NickChange::remove, p.nick_text());
   return LineEnd::notify_check;
 }
 
@@ -411,7 +413,7 @@ LineEnd on_ping(Session& session, const ParsedLine& p) {
   if (!p.has_param(0)) return parse_error(session, 16, p);
   // The token goes back whole, as the trailing parameter: it may hold
   // blanks or start with a colon.
-  send_by_program(session.conversations.head(), "/PONG :" + str(p.param(0)));
+  send_by_program(session.conversations.general(), "/PONG :" + str(p.param(0)));
   return LineEnd::notify_check;
 }
 
@@ -453,7 +455,7 @@ LineEnd on_kick(Session& session, const ParsedLine& p) {
   routing::show_event(session, event::Kick{source_of(p), str(channel), str(kicked),
                                            trimmed_param(p, 2), me});
   if (!kicked.empty())
-    front_end().nick_list_changed(window_of(session, rec), NickChange::remove, str(kicked));
+    front_end().nick_list_changed(conversation_or_general(session, rec), NickChange::remove, str(kicked));
   if (!me) return LineEnd::notify_check;
   // The channel's window stays, with its scrollback; /JOIN typed there goes
   // back in.
@@ -472,7 +474,7 @@ LineEnd on_topic(Session& session, const ParsedLine& p) {
   routing::show_event(session, event::TopicChange{source_of(p), str(channel), topic});
   if (rec) {
     strip_mirc(topic);
-    front_end().set_title_suffix(rec->window.load(), std::move(topic));
+    front_end().set_title_suffix(*rec, std::move(topic));
   }
   return LineEnd::notify_check;
 }
@@ -618,7 +620,7 @@ void parse_msg(Session& session, std::string& line) {
   // Most texts thus end with one blank.
   std::size_t cr = line.rfind('\r');
   if (cr != std::string::npos) line[cr] = ' ';
-  if (settings().debug_log.load() == 1) write_debug_log(line);
+  if (settings().debug_log.load() == 1) write_debug_log(session, line);
 
   const bool ends_with_cr = cr != std::string::npos && cr + 1 == line.size();
   const irc::Message message =

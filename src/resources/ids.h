@@ -22,10 +22,11 @@ enum : std::uint32_t {
   msg_dcc_receive_offer = 912,
   msg_connection_lost = 913,
   msg_nick_changed = 1608,  // text "old new": a private window follows the nickname
-  msg_deferred_line = 1609,  // mp1 a Conversation*, mp2 from output.cpp: a line that waited for its window
+  msg_deferred_line = 1609,  // mp1 the number of a line the Qt front end keeps until its window is open
   msg_line_shown = 1640,    // mp1 bit 1: a highlight, bit 2: a private message; text: the line
   msg_networks_changed = 1641,  // titles follow the networks connected and their names
   msg_members_changed = 1642,   // text: a channel whose people's marks or details changed
+  msg_channel_options = 1650,   // to Channel Options: the replies to its queries (four in a row)
 };
 
 // action codes carried in the first parameter
@@ -38,20 +39,12 @@ enum : int {
 
 // ---- dialog templates ---------------------------------------------------------
 enum : int {
-  dlg_entry = 100,
   dlg_chat = 200,
   dlg_prodinfo = 265,
   dlg_general = 272,
-  dlg_chanopt = 600,
   dlg_dcc_receive = 800,
-  dlg_connection = 300,
-  dlg_list = 500,         // channel list, window list and URL list
-  dlg_setup = 700,
   dlg_dcc_send = 800,     // one template sends and receives
   dlg_dcc_status = 900,
-  dlg_colors = 1000,
-  dlg_setup2 = 1100,
-  dlg_channel_search = 1200,
 };
 
 // ---- controls -------------------------------------------------------------------
@@ -61,37 +54,13 @@ enum : int {
   ctl_send = 1,          // invisible default button of a chat window
   ctl_scrollback = 273,
   ctl_input = 274,
-  ctl_list = 617,
-  ctl_title_field = 618,
-  ctl_limit_field = 605,
-  ctl_ban_list = 601,
+  ctl_title_field = 618,  // msg_title_suffix: the title's text after the name
   ctl_prod_bitmap = 264,
   ctl_prod_name = 266,
   ctl_prod_line1 = 268,
   ctl_prod_line2 = 280,
   ctl_prod_version = 279,
   ctl_menu_separator = 625,
-  ctl_entry_field = 258,  // the entry dialog's answer
-  // Channel Options check boxes, one per channel mode letter
-  ctl_mode_secret = 611,
-  ctl_mode_moderated = 602,
-  ctl_mode_no_outside = 614,
-  ctl_mode_topic_ops = 613,
-  ctl_mode_invite = 612,
-  ctl_mode_limit = 603,
-  ctl_mode_private = 615,
-  // Channel Options buttons and label
-  ctl_change_title = 619,
-  ctl_change_options = 608,
-  ctl_unban = 604,
-  ctl_bans_label = 609,
-  // channel search criteria fields (the name field is ctl_entry_field)
-  ctl_search_min = 733,
-  ctl_search_max = 734,
-  ctl_search_name_label = 1201,
-  ctl_search_topic_label = 1202,
-  ctl_search_min_label = 1203,
-  ctl_search_max_label = 1204,
   msgbox_id = 263,
   // DCC Send/Receive (800) and DCC status (900) dialogs
   ctl_dcc_nick = 303,
@@ -105,59 +74,6 @@ enum : int {
   ctl_dcc_size = 904,
   ctl_dcc_count = 905,
   ctl_dcc_stat_nick_label = 906,
-};
-
-// ---- the connection, Setup, Setup 2 and colour dialogs --------------------------
-enum : int {
-  ctl_conn_server = 301,
-  ctl_conn_port = 302,
-  ctl_conn_nick = 303,
-  ctl_conn_realname = 304,
-  ctl_conn_userid = 309,
-  ctl_setup_to_top = 708,
-  ctl_setup_priv_to_top = 709,
-  ctl_setup_notice_to_top = 710,
-  ctl_setup_autolaunch = 711,
-  ctl_setup_servers = 712,
-  ctl_setup_port = 714,
-  ctl_setup_nick = 715,
-  ctl_setup_realname = 716,
-  ctl_setup_userid = 717,
-  ctl_setup_notify = 718,
-  ctl_setup_preferred = 719,
-  ctl_setup_beep = 720,
-  ctl_setup_dcc_receive = 722,
-  ctl_setup_dcc_chat = 727,
-  ctl_setup_interval = 730,
-  ctl_setup_notify_add = 733,
-  ctl_setup_notify_delete = 734,
-  ctl_setup_preferred_add = 735,
-  ctl_setup_preferred_delete = 736,
-  ctl_setup_server_add = 737,
-  ctl_setup_server_delete = 738,
-  ctl_setup_dcc_size = 741,
-  ctl_setup_dcc_path = 743,
-  ctl_setup_lang_filter = 750,
-  ctl_setup_disc_msg = 913,
-  ctl_setup_kick_msg = 269,
-  ctl_setup_away_msg = 1006,
-  ctl_setup_auto_connect = 1004,
-  ctl_setup2_log_channel = 1101,
-  ctl_setup2_log_private = 1102,
-  ctl_setup2_log_path = 1103,
-  ctl_setup2_flood_count = 1104,
-  ctl_setup2_flood_interval = 1105,
-  ctl_setup2_flood_restore = 1106,
-  ctl_setup2_alias_path = 1115,
-  ctl_setup2_script_path = 1117,
-  ctl_setup2_sound_player = 1119,
-  ctl_setup2_sound_path = 1121,
-  ctl_color_fore = 1001,
-  ctl_color_back = 1002,
-  ctl_color_frame = 1009,
-  // colour names in the string table
-  str_color_first = 50,
-  str_color_default = 66,
 };
 
 // ---- menus ----------------------------------------------------------------------

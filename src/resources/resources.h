@@ -1,28 +1,18 @@
 #pragma once
-// The dialog, menu and string tables, keyed by id. Plain data; the platform
-// layer builds real dialogs and menus from them.
+// The dialog and menu tables, keyed by id: the chat windows, the product
+// box and the DCC dialogs, and every menu. Plain data; the platform layer
+// builds real windows and menus from them.
 #include <string>
 #include <vector>
 
 namespace res {
 
-enum class Kind { ListBox, MultiListBox, Entry, Button, DefaultButton, HiddenDefaultButton,
-                  CheckBox, ComboBox, Label, Bitmap,
-                  // Layout only: a framed group with a title (text) up to its
-                  // EndGroup, and the start of a further column.
-                  Group, EndGroup, Column };
-
-// Control flags.
-enum : unsigned {
-  SameRow = 0x1,  // sits on the row of the control before it
-  Hidden = 0x2,   // created, never shown
-};
+enum class Kind { ListBox, Entry, Button, DefaultButton, HiddenDefaultButton, Label, Bitmap };
 
 struct Control {
   Kind kind;
   int id;
-  std::string text;   // label, button text ("~" marks the mnemonic)
-  unsigned flags = 0;
+  std::string text;  // label, button text ("~" marks the mnemonic)
 };
 
 struct Dialog {
@@ -50,7 +40,5 @@ struct Menu {
 // nullptr when there is no such id.
 const Dialog* find_dialog(int id);
 const Menu* find_menu(int id);
-// The string table; nullptr when there is no such id.
-const std::string* find_string(int id);
 
 }  // namespace res

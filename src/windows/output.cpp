@@ -28,7 +28,7 @@ void queue_script_triggers(std::vector<std::string> procs, const std::string& li
     const ScriptQueue::Pushed pushed =
         owner.scripts.push([proc = std::move(proc), line, rec, &owner] {
           PacedSends paced(owner.trigger_replies);
-          call_rexx_proc(proc, line, rec);
+          call_rexx_proc(proc, line, *rec);
         });
     if (pushed == ScriptQueue::Pushed::dropped_first)
       print_msg(1, owner.conversations.head(), "Too many script triggers waiting; further lines run none\n");
@@ -45,20 +45,17 @@ void cut_at_last_line_feed(std::string& text) {
   if (lf != std::string::npos) text.resize(lf);
 }
 
-// Counts the line into rec's scrollback: the oldest lines go first when
-// the window holds its limit (a limit lowered while the program runs trims
-// them here too), and the newest shows at the bottom unless the window
-// stopped scrolling.
-void count_line(Conversation* rec, ShownLine& line) {
-  const int limit = settings().scrollback_lines.load();
-  while (rec->line_count.load() > limit - 1) {
-    ++line.drop_oldest;
-    rec->line_count.fetch_sub(1);
-  }
-  rec->line_count.fetch_add(1);
-  // The list never holds more than `limit` lines: that index is past the
-  // last, which shows the newest line at the bottom.
-  if (rec->stop_scroll.load() == 0) line.scroll_to = limit;
+// Where the line's person stands in the text as shown: at their place in
+// the format, past the stamp, when the text still holds their name there
+// (codes in a name, the language filter or the length cap may have moved
+// or cut it; then the line names nobody).
+void place_person(ShownLine& line, const Said* said) {
+  if (!said || said->person.empty()) return;
+  const std::size_t at = line.stamp_bytes + said->person_at;
+  if (at > line.text.size() || line.text.compare(at, said->person.size(), said->person) != 0)
+    return;
+  line.speaker_at = at;
+  line.speaker_bytes = said->person.size();
 }
 
 enum class Delivery { posted, sent };
@@ -90,12 +87,14 @@ void show(int flag, Conversation* rec, std::string text, const Said* said, Deliv
   // the flag.)
   if (delivery == Delivery::posted && rec && rec->window_pending.load() != 0 &&
       rec->window.load() == 0) {
-    DeferredLine later{flag, shown_line_time(), std::move(text), {}, {}};
+    DeferredLine later{flag, shown_line_time(), std::move(text), {}, {}, {}, 0};
     if (said) {
       later.speaker = said->speaker;
       later.said = said->said;
+      later.person = said->person;
+      later.person_at = said->person_at;
     }
-    front_end().show_when_open(rec, std::move(later));
+    front_end().show_when_open(*rec, std::move(later));
     return;
   }
   cut_at_last_line_feed(text);
@@ -105,10 +104,8 @@ void show(int flag, Conversation* rec, std::string text, const Said* said, Deliv
   if (settings().show_colors.load() == 1 && has_format_codes(text)) coded = text;
   strip_mirc(text);
   if (front_end().url_list_open()) find_address(text);
-  // A network's lines always name their window (its general window when no
-  // other). The program's own lines that name none (a script run without a
-  // window) go to the first general window.
-  if (!rec && flag == 1) rec = client().session().conversations.head();
+  // Every line names its conversation; a line that names none is shown
+  // nowhere (the program's own lines name program_conversation()).
   if (!rec) return;
   if (settings().log_private.load() || settings().log_channel.load()) write_log(rec, text);
   WindowId window = rec->window.load();
@@ -167,8 +164,8 @@ void show(int flag, Conversation* rec, std::string text, const Said* said, Deliv
   // not the active one.
   line.to_me = to_me;
   line.mark_window = settings().unread_marks.load() == 1 || highlighted || to_me;
-  count_line(rec, line);
-  front_end().show_line(window, std::move(line), delivery == Delivery::sent);
+  place_person(line, said);
+  front_end().show_line(*rec, std::move(line), delivery == Delivery::sent);
   queue_script_triggers(std::move(triggered), trigger_text, rec);
 }
 
@@ -211,8 +208,17 @@ void print_msg(int flag, Conversation* rec, std::string text) {
   show(flag, rec, std::move(text), nullptr, Delivery::posted);
 }
 
+// A Said that names nobody makes a plain line.
+const Said* anyone(const Said& said) {
+  return said.speaker.empty() && said.person.empty() ? nullptr : &said;
+}
+
 void print_said(Conversation* rec, std::string text, const Said& said) {
-  show(0, rec, std::move(text), said.speaker.empty() ? nullptr : &said, Delivery::posted);
+  show(0, rec, std::move(text), anyone(said), Delivery::posted);
+}
+
+void print_msg(int flag, Conversation* rec, std::string text, const Said& person) {
+  show(flag, rec, std::move(text), anyone(person), Delivery::posted);
 }
 
 void print_user_msg(int flag, Conversation* rec, std::string text) {
@@ -221,9 +227,9 @@ void print_user_msg(int flag, Conversation* rec, std::string text) {
 
 void show_deferred_line(Conversation* rec, DeferredLine line) {
   const LineTime at(line.arrived);
-  const Said said{std::move(line.speaker), std::move(line.said)};
-  show(line.flag, rec, std::move(line.text), said.speaker.empty() ? nullptr : &said,
-       Delivery::sent);
+  const Said said{std::move(line.speaker), std::move(line.said), std::move(line.person),
+                  line.person_at};
+  show(line.flag, rec, std::move(line.text), anyone(said), Delivery::sent);
 }
 
 void print_local_msg(int flag, Conversation* rec, std::string text) {
@@ -232,6 +238,13 @@ void print_local_msg(int flag, Conversation* rec, std::string text) {
   else
     print_msg(flag, rec, std::move(text));
 }
+
+void print_local_msg(int flag, Conversation* rec, std::string text, const Said& person) {
+  show(flag, rec, std::move(text), anyone(person),
+       front_end().on_ui_thread() ? Delivery::sent : Delivery::posted);
+}
+
+Conversation& program_conversation() { return client().session().conversations.general(); }
 
 // Posted like the line that filled the channel, so it follows that line.
 void tell_names_full(Conversation* rec) { print_msg(1, rec, names_full_line(rec->name)); }
@@ -246,8 +259,8 @@ void print_chan(Session& session, std::string line) {
 void print_who(Conversation* rec, std::string line) {
   cut_at_last_line_feed(line);
   if (settings().language_filter.load() == 1) filter_inbound(line);
-  if (WindowId who = rec->who_window.load())
-    front_end().who_entry(who, std::move(line));
+  if (rec->who_window.load() != 0)
+    front_end().who_entry(*rec, std::move(line));
   else
     print_msg(0, rec, std::move(line));
 }
@@ -255,8 +268,8 @@ void print_who(Conversation* rec, std::string line) {
 void print_chanopt(Conversation* rec, std::string line) {
   cut_at_last_line_feed(line);
   std::string modes = after_first_blank(line);
-  if (WindowId opt = rec->options_window.load())
-    front_end().channel_modes(opt, std::move(modes));
+  if (rec->options_window.load() != 0)
+    front_end().channel_modes(*rec, std::move(modes));
   else
     print_msg(0, rec, std::move(modes));
 }
@@ -264,8 +277,8 @@ void print_chanopt(Conversation* rec, std::string line) {
 void print_chantop(Conversation* rec, std::string line) {
   cut_at_last_line_feed(line);
   std::string topic = after_first_blank(line);
-  if (WindowId opt = rec->options_window.load()) {
-    front_end().channel_topic(opt, topic);
+  if (rec->options_window.load() != 0) {
+    front_end().channel_topic(*rec, topic);
   } else {
     // The title shows the topic as the scrollback does: codes removed and
     // cut at the first wrap point.
@@ -274,14 +287,14 @@ void print_chantop(Conversation* rec, std::string line) {
     std::vector<std::string> pieces = wrap_line(topic, rec->width.load());
     topic = pieces.empty() ? std::string() : pieces.front();
   }
-  front_end().set_title_suffix(rec->window.load(), std::move(topic));
+  front_end().set_title_suffix(*rec, std::move(topic));
 }
 
 void print_chanban(Conversation* rec, std::string line) {
   cut_at_last_line_feed(line);
   std::string entry = after_first_blank(line);
-  if (WindowId opt = rec->options_window.load())
-    front_end().ban_entry(opt, std::move(entry));
+  if (rec->options_window.load() != 0)
+    front_end().ban_entry(*rec, std::move(entry));
   else
     print_msg(0, rec, std::move(entry));
 }

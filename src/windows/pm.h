@@ -1,8 +1,11 @@
 #pragma once
-// The platform boundary: windows, dialogs, controls, messages, timers,
-// clipboard and message boxes, in plain C++. Engine code reaches the screen
-// only through this header; its one implementation (windows/ui/pm_qt.cpp)
-// is the only place that knows the toolkit.
+// The platform boundary of the Qt layer: windows, dialogs, controls,
+// messages, timers, clipboard and message boxes, in plain C++, for the
+// code in the ui/ folders (the engine reaches the screen through FrontEnd,
+// core/front_end.h, and includes none of this). Its one implementation
+// (windows/ui/pm_qt.cpp) is the only place that knows the toolkit. It sits
+// outside ui/ because the resource tables (resources/) name its messages
+// and styles, and tests and benchmarks read windows through it.
 //
 // Model: a window is an integer handle (0 = none, never reused in a run).
 // Messages are numbers with two integer parameters and, where a message
@@ -63,10 +66,13 @@ enum : std::uint32_t {
   LM_SEARCHSTRING = 0x016B,  // mp1 = LSS_*, mp2 = LIT_FIRST or start index; text
   LM_QUERYTOPINDEX = 0x016C,
   LM_DELETEALL = 0x016E,
-  // entry fields and check boxes
+  // A scrollback's new line at its end (mp2 = its look, below; text): the
+  // scrollback drops its oldest lines past the number it keeps, and shows
+  // the new one at the bottom unless scrolling is stopped or the person
+  // reads back.
+  LM_APPENDLINE = 0x016F,
+  // entry fields
   EM_SETTEXTLIMIT = 0x0143,  // mp1 = characters
-  BM_SETCHECK = 0x0125,      // mp1 = 1 / 0
-  BM_QUERYCHECK = 0x0124,
   // the program's own messages start here (resources/ids.h)
   WM_USER = 0x1000,
 };
@@ -78,12 +84,19 @@ constexpr MPARAM LIT_FIRST = -3;
 constexpr MPARAM LIT_NONE = -1;
 constexpr MPARAM LIT_ERROR = -3;
 constexpr MPARAM LSS_PREFIX = 0x0002;
-// A scrollback's LM_INSERTITEM takes, as its second parameter, bit 0 to
-// emphasise the line and above it how many leading bytes are the line's
-// timestamp, past which its wrapped rows are indented.
+// A scrollback line's look, the second parameter of its LM_INSERTITEM or
+// LM_APPENDLINE: bit 0 emphasises the line; bits 1-16 say how many leading
+// bytes are the line's timestamp, past which its wrapped rows are
+// indented; bits 17-32 and 33-48 where the nickname of the line's person
+// starts and how long it is (0: nobody). Lines are far shorter than 64 KiB.
 constexpr MPARAM LIF_EMPHASIS = 1;
-constexpr MPARAM lif_stamp(std::size_t bytes) { return static_cast<MPARAM>(bytes) << 1; }
-constexpr std::size_t lif_stamp_bytes(MPARAM mp2) { return static_cast<std::size_t>(mp2) >> 1; }
+constexpr MPARAM lif_stamp(std::size_t bytes) { return static_cast<MPARAM>(bytes & 0xFFFF) << 1; }
+constexpr std::size_t lif_stamp_bytes(MPARAM mp2) { return static_cast<std::size_t>(mp2 >> 1) & 0xFFFF; }
+constexpr MPARAM lif_speaker(std::size_t at, std::size_t bytes) {
+  return static_cast<MPARAM>(at & 0xFFFF) << 17 | static_cast<MPARAM>(bytes & 0xFFFF) << 33;
+}
+constexpr std::size_t lif_speaker_at(MPARAM mp2) { return static_cast<std::size_t>(mp2 >> 17) & 0xFFFF; }
+constexpr std::size_t lif_speaker_bytes(MPARAM mp2) { return static_cast<std::size_t>(mp2 >> 33) & 0xFFFF; }
 
 // WM_CHAR flags and key codes
 constexpr MPARAM KC_KEYUP = 0x0040;
@@ -152,7 +165,6 @@ MRESULT def_dlg_proc(HWND hwnd, Msg& msg);
 
 // Dialogs from the tables in resources/, by template id.
 HWND load_dialog(HWND owner, WindowProc proc, int template_id);       // modeless
-MRESULT dialog_box(HWND owner, WindowProc proc, int template_id);     // modal
 void dismiss_dialog(HWND dlg, MRESULT result);
 void destroy_window(HWND hwnd);
 
@@ -189,10 +201,6 @@ Swp query_window_pos(HWND hwnd);
 // Moves a control inside its dialog (x, y from the dialog's lower left).
 void set_control_pos(HWND dlg, int id, const Swp& pos);
 Swp query_control_pos(HWND dlg, int id);
-
-// `pos` grown where needed so that the dialog shows its whole title and
-// `rows` lines of its list box `list_id`, by the real font's measures.
-Swp roomy_for_list(HWND dlg, int list_id, int rows, const Swp& pos);
 
 enum class SysValue { CxSizeBorder, CySizeBorder, CxScreen, CyScreen };
 int query_sys_value(SysValue which);

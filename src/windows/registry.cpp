@@ -118,7 +118,6 @@ int open_chat_window(Session& session, std::string_view name, Opener by) {
   }
   rec->unseen.store(by == Opener::person ? 0 : 1);
   front_end().create_chat_window(*rec, by);
-  rec->stop_scroll.store(0);
   refresh_window_list();
   return 1;
 }
@@ -127,13 +126,12 @@ void win_dismissed(WindowId window) {
   if (Conversation* rec = conversation_of_window(window)) {
     if (rec->is_channel() && rec->session.reader_id.load() != 0 &&
         rec->membership.load() != Membership::put_out)
-      write_to_server(0, rec, "/PART " + rec->name);
+      write_to_server(0, *rec, "/PART " + rec->name);
     rec->membership.store(Membership::unknown);
     front_end().chat_window_closed(*rec);
     rec->window.store(0);
     rec->who_window.store(0);
     rec->options_window.store(0);
-    rec->line_count.store(0);
     // The chat's worker closes its own socket; shutting it down wakes the
     // worker's receive, which a close from here would leave blocked.
     if (std::shared_ptr<DccChatLink> chat = rec->dcc_chat.take()) chat->shut_down();

@@ -34,11 +34,9 @@ struct Conversation {
   const std::uint32_t number;
   const std::string name;                 // at most 31 characters
   std::atomic<WindowId> window{0};        // the chat window; 0 when closed
-  std::atomic<int> line_count{0};         // lines in the scrollback, 0..scrollback_lines
   std::atomic<WindowId> who_window{0};    // "Who is here" window
   std::atomic<WindowId> options_window{0};  // its Channel Options window
   std::atomic<int> width{80};             // characters per scrollback line
-  std::atomic<int> stop_scroll{0};        // 1: new lines do not scroll
   DccChatSlot dcc_chat;                   // the open DCC chat; empty when none
   // 1 while the user interface has been asked to open this window and has
   // not yet answered: lines for it wait in the queue behind that request.
@@ -65,10 +63,13 @@ class Conversations {
   Conversations(const Conversations&) = delete;
   Conversations& operator=(const Conversations&) = delete;
 
+  // The network's own conversation, shown in its general window: made with
+  // the session and always first, so never nullptr.
   Conversation* head() const { return head_.load(); }
+  Conversation& general() const { return *head_.load(); }
   Conversation* find(std::string_view name) const;
-  // The record whose chat window is `hwnd`.
-  Conversation* of_window(WindowId hwnd) const;
+  // The record whose chat window is `window`.
+  Conversation* of_window(WindowId window) const;
   // The record whose number is `number`; nullptr when there is none.
   Conversation* at(std::uint32_t number) const;
   // The record of `name`, appended when there is none.
@@ -85,9 +86,9 @@ class Conversations {
 };
 
 // Any thread: the record whose chat window (or whose "Who is here" or
-// Channel Options window) is `hwnd`, in whichever network it belongs to.
-Conversation* conversation_of_window(WindowId hwnd);
-Conversation* conversation_of_who_window(WindowId hwnd);
+// Channel Options window) is `window`, in whichever network it belongs to.
+Conversation* conversation_of_window(WindowId window);
+Conversation* conversation_of_who_window(WindowId window);
 
 // Any thread: asks the user interface to open the window of `name` for
 // something remote (the server joined the user to a channel). Lines shown
@@ -103,7 +104,7 @@ inline constexpr const char* unseen_marker = "* ";
 // `suffix` (a topic); with the marker while the window is unseen, and with
 // the network's name while more than one network is connected.
 std::string chat_title(const Conversation* rec, std::string_view suffix = {});
-void win_dismissed(WindowId hwnd);
+void win_dismissed(WindowId window);
 
 // Refills the Window List when it is open.
 void refresh_window_list();

@@ -33,9 +33,9 @@ bool RemoteWindowGate::may_open() {
   return int(recent_.size()) < limits_.per_minute && int(open_.size()) < limits_.open_at_once;
 }
 
-void RemoteWindowGate::opened(WindowId hwnd) {
+void RemoteWindowGate::opened(WindowId window) {
   recent_.push_back(zclock::now());
-  if (hwnd != 0) open_.push_back(hwnd);
+  if (window != 0) open_.push_back(window);
 }
 
 bool RemoteWindowGate::tell_now() {

@@ -33,7 +33,7 @@ class RemoteWindowGate {
   bool may_open();
   // Counts a window just opened for a remote event; it stops counting
   // against the open total once it is closed.
-  void opened(WindowId hwnd);
+  void opened(WindowId window);
   // True at most once a minute: whether to tell the user that windows are
   // being held back.
   bool tell_now();

@@ -391,12 +391,19 @@ TEST_F(LoggingTest, DebugLogHoldsRawLinesBothWays) {
   EXPECT_FALSE(exists("main.log"));
 }
 
+// ... each network's in its own general log.
 TEST_F(LoggingTest, UnderChannelLoggingRawLinesGoToTheGeneralLogToo) {
   settings().debug_log.store(1);
   settings().log_channel.store(1);
   parse(":irc.test 372 me :- motd\r");
   EXPECT_THAT(read_file("main.log"), HasSubstr("--:irc.test 372 me :- motd \n"));
   EXPECT_THAT(read_file("debug.log"), HasSubstr(":irc.test 372 me :- motd \n"));
+  Session& other = client().add_session();
+  other.network.set("Other.Net");
+  std::string line = ":other.test 372 me :- elsewhere\r";
+  parse_msg(other, line);
+  EXPECT_THAT(read_file("Other.Net/main.log"), HasSubstr("--:other.test 372 me :- elsewhere \n"));
+  EXPECT_THAT(read_file("main.log"), Not(HasSubstr("elsewhere")));
 }
 
 TEST_F(LoggingTest, DebugLogNeverHoldsAServerPassword) {
@@ -448,7 +455,7 @@ TEST(DebugLogMasking, AuthenticatePayloadsAreHidden) {
 // Runs the replay on a thread of its own and waits, generously, for it to
 // end; false when it did not.
 bool replay_ends() {
-  std::packaged_task<void()> task(print_tester);
+  std::packaged_task<void()> task([] { print_tester(session()); });
   std::future<void> done = task.get_future();
   std::thread(std::move(task)).detach();
   return done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;

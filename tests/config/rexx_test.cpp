@@ -171,7 +171,7 @@ TEST_F(RexxTest, CtcpMarkersReachTheProcedureDisguised) {
   write_file("dump.rexx", dump_rexx);
   connect();
   Conversation* chan = open_window("#chan");
-  call_rexx_proc("dump.rexx", "\x01PING 1\x01", chan);
+  call_rexx_proc("dump.rexx", "\x01PING 1\x01", *chan);
   EXPECT_EQ(sent(), dumped("#chan \x8EPING 1\x8E"));
 }
 
@@ -325,7 +325,7 @@ TEST_F(RexxTest, ProceduresRunOnSeveralThreadsWhileTheListsAreReloaded) {
   for (int t = 0; t < 3; ++t)
     threads.emplace_back([chan] {
       for (int i = 0; i < 20; ++i)
-        for (const std::string& proc : matching_triggers("!t")) call_rexx_proc(proc, "!t", chan);
+        for (const std::string& proc : matching_triggers("!t")) call_rexx_proc(proc, "!t", *chan);
     });
   for (int i = 0; i < 20; ++i) read_scr();
   for (std::thread& t : threads) t.join();

@@ -2,14 +2,16 @@
 // globals, and that it starts nothing while connected.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <memory>
 
 #include "config/ui/connection_dialog.h"
 #include "core/client.h"
 #include "dialog_fixture.h"
 #include "protocol/connection.h"
-#include "resources/ids.h"
 #include "windows/ui/chat_windows.h"
 
 namespace {
@@ -24,11 +26,29 @@ class ConnectionDialogTest : public DialogTest {
     client().ident_thread_id.store(4243);
   }
   void TearDown() override {
+    dialog_.reset();
     session().reader_id.store(0);
     client().ident_thread_id.store(0);
     DialogTest::TearDown();
   }
-  pm::HWND open() { return DialogTest::open(EntSvrProc, ids::dlg_connection); }
+  // A fresh dialog on the screen, as the menu command opens it.
+  ConnectionDialog& open() {
+    dialog_ = std::make_unique<ConnectionDialog>(ConnectionTarget{});
+    dialog_->show();
+    return *dialog_;
+  }
+  // OK as the person presses it; true when the dialog stayed open.
+  bool press_ok() {
+    QTest::mouseClick(dialog_->ok_button(), Qt::LeftButton);
+    return dialog_->isVisible();
+  }
+  void fill(const std::string& server, const std::string& port, const std::string& nick) {
+    type(dialog_->server(), server);
+    type(dialog_->port(), port);
+    type(dialog_->nick(), nick);
+  }
+
+  std::unique_ptr<ConnectionDialog> dialog_;
 };
 
 TEST_F(ConnectionDialogTest, OpensWithTheSettingsWhereTheRunHasNoneYet) {
@@ -57,55 +77,61 @@ TEST_F(ConnectionDialogTest, OpensWithTheSettingsWhereTheRunHasNoneYet) {
     session().server_host.set(r.serv);
     session().server_port.set(r.port);
     session().nick.set(r.nick);
-    open();
-    EXPECT_EQ(text(ids::ctl_conn_server), r.shown_server);
-    EXPECT_EQ(text(ids::ctl_conn_port), r.shown_port);
-    EXPECT_EQ(text(ids::ctl_conn_nick), r.shown_nick);
-    EXPECT_EQ(text(ids::ctl_conn_realname), r.shown_real);
-    EXPECT_EQ(text(ids::ctl_conn_userid), r.shown_userid);
-    EXPECT_EQ(items(ids::ctl_conn_server), r.list);
-    // Cancel leaves the session as it was: the look-ups were only shown.
-    press(ids::DID_CANCEL);
+    ConnectionDialog& d = open();
+    EXPECT_EQ(text(d.server()), r.shown_server);
+    EXPECT_EQ(text(d.port()), r.shown_port);
+    EXPECT_EQ(text(d.nick()), r.shown_nick);
+    EXPECT_EQ(text(d.real_name()), r.shown_real);
+    EXPECT_EQ(text(d.user_id()), r.shown_userid);
+    EXPECT_EQ(items(d.server()), r.list);
+    EXPECT_FALSE(d.tls()->isChecked());
+    EXPECT_EQ(text(d.password()), "");
+    // Escape leaves the session as it was: the look-ups were only shown.
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(session().server_host.get(), r.serv);
     EXPECT_EQ(session().server_port.get(), r.port);
     EXPECT_EQ(session().nick.get(), r.nick);
     EXPECT_EQ(session().real_name.get(), "");
-    pm::destroy_window(dlg_);
   }
 }
 
 // The dialog's own Cancel button closes it and takes nothing typed.
 TEST_F(ConnectionDialogTest, ItsCancelButtonTakesNothing) {
   session().server_host.set("keep.example");
-  open();
-  pm::set_dlg_item_text(dlg_, ids::ctl_conn_server, "other.example");
-  QPushButton* cancel = nullptr;
-  for (QPushButton* b : pm::widget_of(dlg_)->findChildren<QPushButton*>())
-    if (b->text().remove('&') == "Cancel") cancel = b;
-  ASSERT_NE(cancel, nullptr);
-  QWidget* window = pm::widget_of(dlg_);
-  window->show();
-  QTest::mouseClick(cancel, Qt::LeftButton);
-  EXPECT_FALSE(window->isVisible());
+  ConnectionDialog& d = open();
+  type(d.server(), "other.example");
+  EXPECT_EQ(d.cancel_button()->text(), "Cancel");
+  EXPECT_EQ(d.ok_button()->text(), "&OK");
+  QTest::mouseClick(d.cancel_button(), Qt::LeftButton);
+  EXPECT_FALSE(d.isVisible());
   EXPECT_EQ(session().server_host.get(), "keep.example");
-  pm::destroy_window(dlg_);
 }
 
 TEST_F(ConnectionDialogTest, WithoutASettingsFileWhatWasTypedLastTimeStays) {
   session().real_name.set("Kept Name");
   session().user_id.set("kept");
-  open();
-  EXPECT_EQ(text(ids::ctl_conn_realname), "Kept Name");
-  EXPECT_EQ(text(ids::ctl_conn_userid), "kept");
+  ConnectionDialog& d = open();
+  EXPECT_EQ(text(d.real_name()), "Kept Name");
+  EXPECT_EQ(text(d.user_id()), "kept");
 }
 
-TEST_F(ConnectionDialogTest, LimitsOfTheFields) {
-  open();
-  EXPECT_EQ(limit(ids::ctl_conn_server), int(text::server_text_cap));
-  EXPECT_EQ(limit(ids::ctl_conn_port), 6);  // "+65535"
-  EXPECT_EQ(limit(ids::ctl_conn_nick), 32);
-  EXPECT_EQ(limit(ids::ctl_conn_realname), 250);
-  EXPECT_EQ(limit(ids::ctl_conn_userid), 32);
+// Every field is labelled, its label its buddy; the password is never shown.
+TEST_F(ConnectionDialogTest, LimitsLabelsAndTheHiddenPassword) {
+  ConnectionDialog& d = open();
+  EXPECT_EQ(limit(d.server()), int(text::server_text_cap));
+  EXPECT_EQ(limit(d.port()), 6);  // "+65535"
+  EXPECT_EQ(limit(d.nick()), 32);
+  EXPECT_EQ(limit(d.real_name()), 250);
+  EXPECT_EQ(limit(d.user_id()), 32);
+  EXPECT_EQ(d.password()->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(d.tls()->text(), "TLS");
+  std::vector<std::string> labels;
+  for (QLabel* label : d.findChildren<QLabel*>())
+    if (label->buddy()) labels.push_back(label->text().toStdString());
+  EXPECT_EQ(labels, (std::vector<std::string>{"IRC Server", "Port", "Server Password", "Nickname",
+                                              "Real Name", "Userid"}));
+  EXPECT_EQ(d.windowTitle(), "Connection Information");
 }
 
 TEST_F(ConnectionDialogTest, OkSplitsTheServerTextAndTakesTheIdentity) {
@@ -129,33 +155,104 @@ TEST_F(ConnectionDialogTest, OkSplitsTheServerTextAndTakesTheIdentity) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     session().server_password.set("old password");
-    open();
-    type(ids::ctl_conn_server, r.server);
-    type(ids::ctl_conn_port, r.port_field);
-    type(ids::ctl_conn_nick, "nicky");
-    type(ids::ctl_conn_realname, "Nicky N");
-    type(ids::ctl_conn_userid, r.userid);
-    press(ids::DID_OK);
+    ConnectionDialog& d = open();
+    fill(r.server, r.port_field, "nicky");
+    type(d.real_name(), "Nicky N");
+    type(d.user_id(), r.userid);
+    EXPECT_FALSE(press_ok());
     EXPECT_EQ(session().server_host.get(), r.serv);
     EXPECT_EQ(session().server_port.get(), r.port);
     EXPECT_EQ(session().server_password.get(), r.pass);
     EXPECT_EQ(session().user_id.get(), r.id);
     EXPECT_EQ(session().nick.get(), "nicky");
     EXPECT_EQ(session().real_name.get(), "Nicky N");
-    pm::destroy_window(dlg_);
   }
 }
 
-// A five-digit port is shown and used whole.
-TEST_F(ConnectionDialogTest, AFiveDigitPortIsKeptWhole) {
+// TLS is the box, or a port written "+6697"; the password is the field's,
+// else the one typed after the port. The network comes back to the same.
+TEST_F(ConnectionDialogTest, TheTlsBoxAndThePasswordFieldGoWithTheServer) {
+  struct Row {
+    const char* name;
+    const char* server, *port_field;
+    bool tls;
+    const char* password_field;
+    const char* port, *pass, *entry;
+  };
+  const Row rows[] = {
+      {"plain", "irc.a.net", "6667", false, "", "6667", "", "irc.a.net:6667"},
+      {"box ticked", "irc.a.net", "6697", true, "", "+6697", "", "irc.a.net:+6697"},
+      {"box and a typed port", "irc.a.net:7000", "6667", true, "", "+7000", "", "irc.a.net:+7000"},
+      {"plus typed, box clear", "irc.a.net", "+6697", false, "", "+6697", "", "irc.a.net:+6697"},
+      {"password field", "irc.a.net", "6697", true, "sesame", "+6697", "sesame",
+       "irc.a.net:+6697:sesame"},
+      {"field wins over typed", "irc.a.net:7000:typed", "6667", false, "field", "7000", "field",
+       "irc.a.net:7000:field"},
+      {"typed when the field is empty", "irc.a.net:7000:typed", "6667", false, "", "7000", "typed",
+       "irc.a.net:7000:typed"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ConnectionDialog& d = open();
+    fill(r.server, r.port_field, "nicky");
+    d.tls()->setChecked(r.tls);
+    type(d.password(), r.password_field);
+    EXPECT_FALSE(press_ok());
+    EXPECT_EQ(session().server_host.get(), "irc.a.net");
+    EXPECT_EQ(session().server_port.get(), r.port);
+    EXPECT_EQ(session().server_password.get(), r.pass);
+    EXPECT_EQ(session().own_entry.get(), r.entry);
+  }
+}
+
+// The dialog opens with the TLS box for a "+" port, the port shown without
+// it; a five-digit port is shown and used whole.
+TEST_F(ConnectionDialogTest, ATlsPortOpensTickedAndIsKeptWhole) {
   session().server_host.set("irc.a.net");
   session().server_port.set("+16667");
-  open();
-  EXPECT_EQ(text(ids::ctl_conn_port), "+16667");
-  type(ids::ctl_conn_nick, "nicky");
-  press(ids::DID_OK);
+  ConnectionDialog& d = open();
+  EXPECT_EQ(text(d.port()), "16667");
+  EXPECT_TRUE(d.tls()->isChecked());
+  type(d.nick(), "nicky");
+  EXPECT_FALSE(press_ok());
   EXPECT_EQ(session().server_port.get(), "+16667");
   EXPECT_TRUE(shown_message_boxes().empty());
+}
+
+// The list shows servers without their passwords; picking one puts its
+// host, port, TLS and password in their fields.
+TEST_F(ConnectionDialogTest, AServerPickedFromTheListFillsItsFields) {
+  write_settings("server=secret.net:+6697:hunter2 plain.net:7000 bare.net \nport=6667\n");
+  ConnectionDialog& d = open();
+  EXPECT_EQ(items(d.server()),
+            (std::vector<std::string>{"secret.net:+6697", "plain.net:7000", "bare.net"}));
+  // The first is shown at opening, its password in the hidden field.
+  EXPECT_EQ(text(d.server()), "secret.net:+6697");
+  EXPECT_EQ(text(d.password()), "hunter2");
+  EXPECT_TRUE(d.tls()->isChecked());
+  d.server()->setCurrentIndex(1);
+  emit d.server()->activated(1);
+  EXPECT_EQ(text(d.server()), "plain.net");
+  EXPECT_EQ(text(d.port()), "7000");
+  EXPECT_FALSE(d.tls()->isChecked());
+  EXPECT_EQ(text(d.password()), "");
+  d.server()->setCurrentIndex(0);
+  emit d.server()->activated(0);
+  EXPECT_EQ(text(d.server()), "secret.net");
+  EXPECT_EQ(text(d.port()), "6697");
+  EXPECT_TRUE(d.tls()->isChecked());
+  type(d.nick(), "nicky");
+  EXPECT_FALSE(press_ok());
+  EXPECT_EQ(session().own_entry.get(), "secret.net:+6697:hunter2");
+  // A server without a port picked after one with a password does not take
+  // that password along.
+  ConnectionDialog& again = open();
+  for (int pick : {0, 2}) {
+    again.server()->setCurrentIndex(pick);
+    emit again.server()->activated(pick);
+  }
+  EXPECT_EQ(text(again.server()), "bare.net");
+  EXPECT_EQ(text(again.password()), "");
 }
 
 // OK stays in the dialog, naming the field, for a port that is none or
@@ -183,59 +280,60 @@ TEST_F(ConnectionDialogTest, OkRefusesAPortOutOfRangeAndAnEmptyNickname) {
     session().server_host.set("");
     shown_message_boxes().clear();
     open();
-    type(ids::ctl_conn_server, r.server);
-    type(ids::ctl_conn_port, r.port_field);
-    type(ids::ctl_conn_nick, r.nick);
-    press(ids::DID_OK);
+    fill(r.server, r.port_field, r.nick);
+    const bool stayed = press_ok();
     if (std::string(r.box).empty()) {
       EXPECT_TRUE(shown_message_boxes().empty());
       EXPECT_EQ(session().server_host.get(), "irc.a.net");
+      EXPECT_FALSE(stayed);
     } else {
       ASSERT_EQ(shown_message_boxes().size(), 1u);
       EXPECT_EQ(shown_message_boxes()[0].rfind(r.box, 0), 0u) << shown_message_boxes()[0];
       EXPECT_EQ(session().server_host.get(), "");
-      EXPECT_TRUE(pm::is_window(dlg_));
+      EXPECT_TRUE(stayed);
     }
-    pm::destroy_window(dlg_);
   }
 }
 
 // A server password that cannot fit in one PASS line is refused as typed,
-// in either form of the server text, never cut.
+// in either form of the server text or in its own field, never cut.
 TEST_F(ConnectionDialogTest, OkRefusesAPasswordLongerThanAPassLine) {
   const struct {
     std::size_t size;
-    const char* separator;  // "host:port:password" or "host:port password"
-  } rows[] = {{505, ":"}, {506, ":"}, {510, " "}, {511, ":"}, {600, " "}};
+    const char* separator;  // "host:port:password", "host:port password", or "" for the field
+  } rows[] = {{505, ":"}, {506, ":"}, {510, " "}, {511, ":"}, {600, " "},
+              {505, ""},  {506, ""},  {600, ""}};
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.size);
+    SCOPED_TRACE(std::to_string(r.size) + " \"" + r.separator + "\"");
     session().server_host.set("");
     session().server_password.set("");
     shown_message_boxes().clear();
-    open();
-    type(ids::ctl_conn_server, "irc.a.net:6667" + std::string(r.separator) + std::string(r.size, 'p'));
-    type(ids::ctl_conn_nick, "n");
-    press(ids::DID_OK);
+    ConnectionDialog& d = open();
+    const std::string password(r.size, 'p');
+    const bool in_field = std::string(r.separator).empty();
+    fill("irc.a.net:6667" + (in_field ? std::string() : r.separator + password), "", "n");
+    if (in_field) type(d.password(), password);
+    const bool stayed = press_ok();
     if (r.size <= 505) {
       EXPECT_TRUE(shown_message_boxes().empty());
-      EXPECT_EQ(session().server_password.get(), std::string(r.size, 'p'));
+      EXPECT_EQ(session().server_password.get(), password);
     } else {
       EXPECT_EQ(shown_message_boxes(),
-                std::vector<std::string>{"IRC Server: the password is too long: a server password "
+                std::vector<std::string>{std::string(in_field ? "Server Password" : "IRC Server") +
+                                         ": the password is too long: a server password "
                                          "can be at most 505 bytes (one PASS line)."});
       EXPECT_EQ(session().server_host.get(), "");
-      EXPECT_TRUE(pm::is_window(dlg_));
+      EXPECT_TRUE(stayed);
     }
-    pm::destroy_window(dlg_);
   }
 }
 
 TEST_F(ConnectionDialogTest, OkWhileConnectedStartsNothingAndKeepsTheTitle) {
   pm::set_window_text(hwndChatDlg, "old.server");
   write_settings("nickname=bob\n");
-  open();
-  type(ids::ctl_conn_server, "new.server:7000");
-  press(ids::DID_OK);
+  ConnectionDialog& d = open();
+  type(d.server(), "new.server:7000");
+  EXPECT_FALSE(press_ok());
   EXPECT_EQ(session().server_host.get(), "new.server");
   EXPECT_EQ(session().reader_id.load(), 4242u);
   EXPECT_EQ(client().ident_thread_id.load(), 4243u);

@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
 #include <QFontInfo>
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +18,7 @@
 #include "config/hooks.h"
 #include "config/ui/fonts.h"
 #include "config/ui/general_window.h"
+#include "config/ui/setup_dialog.h"
 #include "dialog_fixture.h"
 #include "resources/ids.h"
 #include "windows/ui/chat_commands.h"
@@ -30,32 +38,39 @@ class FontsTest : public DialogTest {
     set_font_dialog_hook(nullptr);
     settings().font = FontRecord{};
     settings().foreground_colour = settings().background_colour = settings().frame_colour = 0;
+    colors_.reset();
     DialogTest::TearDown();
   }
   QWidget* control(Conversation* rec, int id) {
     return pm::widget_of(pm::window_from_id(rec->window.load(), id));
   }
   QColor text_color(Conversation* rec) { return control(rec, ids::ctl_scrollback)->palette().color(QPalette::Text); }
-  pm::HWND open_colors() { return open(ColorDlgProc, ids::dlg_colors); }
+  ColorsDialog& open_colors() {
+    colors_ = std::make_unique<ColorsDialog>();
+    colors_->show();
+    return *colors_;
+  }
+  std::unique_ptr<ColorsDialog> colors_;
 };
 
 TEST_F(FontsTest, ApplyStoresTheChosenColoursAndRecoloursOpenWindows) {
   write_settings("nickname=me\n");
   Conversation* chan = open_window("#c");
   const QColor platform_text = text_color(chan);
-  open_colors();
+  ColorsDialog& d = open_colors();
   // No colour set shows as an empty entry; every name is offered, sorted.
-  EXPECT_EQ(text(ids::ctl_color_fore), "");
-  const std::vector<std::string> names = items(ids::ctl_color_fore);
+  EXPECT_EQ(text(d.foreground()), "");
+  const std::vector<std::string> names = items(d.foreground());
   ASSERT_EQ(names.size(), 17u);
   EXPECT_EQ(names.front(), "Black");
   EXPECT_EQ(names.back(), "Yellow");
+  EXPECT_EQ(d.apply_button()->text(), "Apply");
 
-  type(ids::ctl_color_fore, "Dark Blue");
-  type(ids::ctl_color_back, "Pale Gray");
-  type(ids::ctl_color_frame, "no such colour");  // changes nothing
-  press(ids::DID_OK);  // Apply: the dialog stays
-  EXPECT_TRUE(pm::is_window(dlg_));
+  type(d.foreground(), "Dark Blue");
+  type(d.background(), "Pale Gray");
+  type(d.frame(), "no such colour");  // changes nothing
+  QTest::mouseClick(d.apply_button(), Qt::LeftButton);  // Apply: the dialog stays
+  EXPECT_TRUE(d.isVisible());
   EXPECT_EQ(stored("foreground_color"), "9");
   EXPECT_EQ(stored("backround_color"), "15");
   EXPECT_EQ(stored("frame_color"), "<absent>");
@@ -64,9 +79,10 @@ TEST_F(FontsTest, ApplyStoresTheChosenColoursAndRecoloursOpenWindows) {
   EXPECT_EQ(text_color(general()), QColor(0, 0, 128));
   EXPECT_EQ(control(chan, ids::ctl_input)->palette().color(QPalette::Base), QColor(204, 204, 204));
 
-  // "Default" stores 0 and gives the platform's colour back.
-  type(ids::ctl_color_fore, "Default");
-  press(ids::DID_OK);
+  // "Default" stores 0 and gives the platform's colour back; Enter applies.
+  type(d.foreground(), "Default");
+  QTest::keyClick(d.foreground(), Qt::Key_Return);
+  EXPECT_TRUE(d.isVisible());
   EXPECT_EQ(stored("foreground_color"), "0");
   EXPECT_EQ(settings().foreground_colour, 0);
   EXPECT_EQ(text_color(chan), platform_text);
@@ -80,12 +96,16 @@ TEST_F(FontsTest, TheDialogOpensWithTheCurrentColourNames) {
   settings().foreground_colour = 9;
   settings().background_colour = -2;
   settings().frame_colour = 7;  // not offered: matches no name
-  open_colors();
-  EXPECT_EQ(text(ids::ctl_color_fore), "Dark Blue");
-  EXPECT_EQ(text(ids::ctl_color_back), "White");
-  EXPECT_EQ(text(ids::ctl_color_frame), "");
-  press(ids::DID_CANCEL);
-  EXPECT_FALSE(pm::widget_of(dlg_)->isVisible());
+  ColorsDialog& d = open_colors();
+  EXPECT_EQ(text(d.foreground()), "Dark Blue");
+  EXPECT_EQ(text(d.background()), "White");
+  EXPECT_EQ(text(d.frame()), "");
+  std::vector<std::string> labels;
+  for (QLabel* label : d.findChildren<QLabel*>())
+    if (label->buddy()) labels.push_back(label->text().toStdString());
+  EXPECT_EQ(labels, (std::vector<std::string>{"Foreground:", "Background:", "Frame:"}));
+  QTest::keyClick(&d, Qt::Key_Escape);
+  EXPECT_FALSE(d.isVisible());
 }
 
 TEST_F(FontsTest, ChoosingAFontAppliesItStoresItAndRecomputesWidths) {
@@ -144,23 +164,41 @@ TEST_F(FontsTest, MenuCommandsOpenTheDialogs) {
   install_config_dialogs();
   write_settings("nickname=me\n");
   const pm::HWND general_hwnd = general()->window.load();
+  const auto open_dialogs = [] {
+    std::vector<QDialog*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && (qobject_cast<SetupDialog*>(w) || qobject_cast<Setup2Dialog*>(w)))
+        open.push_back(qobject_cast<QDialog*>(w));
+    return open;
+  };
   chat_command(general_hwnd, ids::cmd_setup);
-  const pm::HWND first = hwndSetupDlg;
-  EXPECT_EQ(pm::query_window_text(first), "Setup Options");
-  EXPECT_TRUE(pm::widget_of(first)->isVisible());
+  ASSERT_EQ(open_dialogs().size(), 1u);
+  QPointer<QDialog> first = open_dialogs().front();
+  EXPECT_EQ(first->windowTitle(), "Setup Options");
+  chat_command(general_hwnd, ids::cmd_setup);
   chat_command(general_hwnd, ids::cmd_setup2);
-  EXPECT_EQ(pm::query_window_text(hwndSetupDlg), "Setup 2");
-  EXPECT_TRUE(pm::is_window(first));
-  pm::destroy_window(first);
-  pm::destroy_window(hwndSetupDlg);
+  EXPECT_EQ(open_dialogs().size(), 3u);
+  // Escape dismisses a dialog, and it is gone.
+  QTest::keyClick(first, Qt::Key_Escape);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(first.isNull());
+  for (QDialog* d : open_dialogs()) {
+    if (d->windowTitle() == "Setup 2") continue;
+    EXPECT_EQ(d->windowTitle(), "Setup Options");
+    d->reject();
+  }
+  ASSERT_EQ(open_dialogs().size(), 1u);
+  EXPECT_EQ(open_dialogs().front()->windowTitle(), "Setup 2");
+  open_dialogs().front()->reject();
 
   std::string seen;
   QTimer timer;
   timer.setSingleShot(true);
   QObject::connect(&timer, &QTimer::timeout, [&seen] {
-    const pm::HWND dlg = pm::handle_of(QApplication::activeModalWidget());
-    seen = pm::query_window_text(dlg);
-    pm::send(dlg, pm::WM_COMMAND, ids::DID_CANCEL);
+    auto* dlg = qobject_cast<ColorsDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    seen = dlg->windowTitle().toStdString();
+    dlg->reject();
   });
   timer.start(20);
   chat_command(general_hwnd, ids::cmd_colors);

@@ -104,8 +104,8 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   EXPECT_TRUE(shown_message_boxes().empty());
 
   Conversation* chan = open_window("#chan");
-  front_end().show_when_open(old_chan, DeferredLine{0, 1'000'000, "stale\n", {}, {}});
-  front_end().show_when_open(chan, DeferredLine{0, 1'000'000, "fresh\n", {}, {}});
+  front_end().show_when_open(*old_chan, DeferredLine{0, 1'000'000, "stale\n", {}, {}});
+  front_end().show_when_open(*chan, DeferredLine{0, 1'000'000, "fresh\n", {}, {}});
   pm::process_posted();
   ASSERT_EQ(lines(chan).size(), 1u);
   EXPECT_NE(lines(chan).back().find("fresh"), std::string::npos);

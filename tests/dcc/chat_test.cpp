@@ -123,7 +123,7 @@ TEST_F(ChatTest, APeerThatStopsReadingNeverHoldsUpTheWindow) {
   for (int typed = 0; typed < 20000; ++typed) {
     text = std::to_string(typed) + " " + std::string(400, 'c');
     const auto start = std::chrono::steady_clock::now();
-    write_to_server(0, bob, text);
+    write_to_server(0, *bob, text);
     longest = std::max(longest, std::chrono::steady_clock::now() - start);
     fe->deliver();
     if (lines(bob).back() != "<me> " + text) break;

@@ -26,7 +26,9 @@ class TransferTest : public DccFixture {
   // Starts a send of path to bob; returns its recording status dialog.
   WindowId start_send(const std::string& path) {
     WindowId stat = recorder();
-    start_dcc_send(DccSendJob{stat, path, "bob"});
+    DccSendJob job{stat, path, "bob"};
+    job.session = &session();
+    start_dcc_send(job);
     return stat;
   }
   WindowId start_recv(const std::string& path, int port, long long size) {
@@ -35,7 +37,9 @@ class TransferTest : public DccFixture {
     return job.stat;
   }
   DccRecvJob recv_job(const std::string& path, int port, long long size) {
-    return DccRecvJob{recorder(), path, "alice", loopback, port, size};
+    DccRecvJob job{recorder(), path, "alice", loopback, port, size};
+    job.session = &session();
+    return job;
   }
   // The last byte count the dialog showed (0 before any).
   std::uint64_t shown_count(WindowId stat) {
@@ -175,6 +179,7 @@ TEST_F(TransferTest, SendAcrossTheFourGigabyteWrapCompletesByItsAcknowledgements
     ASSERT_EQ(::ftruncate(fd, off_t(size)), 0);
     ::close(fd);
     DccSendJob job{recorder(), path, "bob", resume_at};
+    job.session = &session();
     const WindowId sender = job.stat;
     start_dcc_send(job);
     const int port = wait_offer();
@@ -465,6 +470,7 @@ TEST_F(TransferTest, CancelStopsASend) {
     SCOPED_TRACE(connected ? "waiting for an acknowledgement" : "waiting for the peer");
     clear_offers();
     DccSendJob job{recorder(), dir_ + "/s.bin", "bob"};
+    job.session = &session();
     start_dcc_send(job);
     const int port = wait_offer();
     ASSERT_NE(port, 0);
@@ -574,6 +580,7 @@ TEST_F(TransferTest, SilentPeerEndsTheTransferAtTheDeadline) {
     if (r.send) {
       settings(1024, r.ahead);
       DccSendJob job{recorder(), dir_ + "/s.bin", "bob"};
+      job.session = &session();
       job.idle_timeout = 200ms;
       stat = job.stat;
       start_dcc_send(job);

@@ -18,11 +18,27 @@
 
 namespace {
 
+// The question about a target that exists: what it asked (with "[Resume]"
+// after the text when it offered to resume) and how it is answered.
+std::vector<std::string> existing_questions;
+ExistingFileAnswer existing_answer = ExistingFileAnswer::cancel;
+ExistingFileAnswer answer_existing(const std::string& question, bool can_resume) {
+  existing_questions.push_back(question + (can_resume ? " [Resume]" : ""));
+  return existing_answer;
+}
+
 class DccDialogTest : public DccFixture {
  protected:
+  void SetUp() override {
+    DccFixture::SetUp();
+    existing_questions.clear();
+    existing_answer = ExistingFileAnswer::cancel;
+    set_existing_file_hook(answer_existing);
+  }
   void TearDown() override {
     while (session().dcc_dialogs.head()) remove_dcc_dialog(session().dcc_dialogs.head()->window);
     set_file_select_hook(nullptr);
+    set_existing_file_hook(nullptr);
     DccFixture::TearDown();
   }
   std::vector<std::string> records() {
@@ -263,7 +279,7 @@ TEST_F(DccDialogTest, AWaveOfOffersOpensFewDialogsAndNamesEveryRefusedSender) {
   pm::process_posted();
   EXPECT_EQ(records().size(), 10u);
   const std::vector<std::string> shown = lines(general());
-  EXPECT_EQ(general()->line_count.load(), static_cast<int>(shown.size()));
+  EXPECT_LE(shown.size(), 201u);  // the scrollback keeps its own bound
   EXPECT_EQ(shown.back(),
             "DCC SEND offer from spam1999 refused: too many new windows from the server");
   EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
@@ -292,14 +308,16 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   pm::HWND recv_dlg = last_record();
   ASSERT_EQ(records().size(), 2u);
 
-  set_message_box_answer(pm::MBID_NO);
+  // The target is larger than offered: overwrite it or keep it.
+  existing_answer = ExistingFileAnswer::cancel;
   press(recv_dlg, ids::DID_OK);
-  ASSERT_EQ(shown_message_boxes().size(), 1u);
-  EXPECT_EQ(shown_message_boxes()[0], "Do you wish to overwrite?");
+  ASSERT_EQ(existing_questions.size(), 1u);
+  EXPECT_EQ(existing_questions[0],
+            "in.bin holds 200000 bytes, more than the 100000 offered.\nOverwrite it, or cancel?");
   EXPECT_EQ(last_record(), recv_dlg);  // still open, nothing started
   EXPECT_EQ(file_bytes(dir_ + "/downloads/in.bin").size(), 200'000u);
 
-  set_message_box_answer(pm::MBID_YES);
+  existing_answer = ExistingFileAnswer::overwrite;
   press(recv_dlg, ids::DID_OK);
   ASSERT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - alice"}));
   pm::HWND recv_stat = last_record();
@@ -373,6 +391,82 @@ TEST_F(DccDialogTest, CancelInTheStatusDialogStopsTheTransfer) {
       wait_until([&] { return general_shows("DCC RECEIVE from mallory file big.bin cancelled"); }));
   EXPECT_EQ(file_bytes(dir_ + "/downloads/big.bin"), "12345");
   EXPECT_FALSE(general_shows("is complete"));
+}
+
+// "Receive" into a file that exists: one shorter than the offer may be
+// resumed (asking the sender to start at its size), overwritten or kept;
+// a complete or larger one only overwritten or kept; an empty one is
+// simply written. dcc_auto_resume resumes without asking.
+TEST_F(DccDialogTest, AnExistingTargetIsResumedOverwrittenOrKept) {
+  enum Outcome { resumed, overwritten, kept };
+  struct Row {
+    const char* name;
+    std::size_t held;
+    bool auto_resume;
+    ExistingFileAnswer answer;
+    const char* question;  // "": none asked
+    Outcome outcome;
+  };
+  const char* shorter =
+      "held.bin holds 400 of the 1000 bytes offered.\nResume the transfer where the file stops, "
+      "overwrite the file, or cancel? [Resume]";
+  const Row rows[] = {
+      {"shorter, Resume", 400, false, ExistingFileAnswer::resume, shorter, resumed},
+      {"shorter, Overwrite", 400, false, ExistingFileAnswer::overwrite, shorter, overwritten},
+      {"shorter, Cancel", 400, false, ExistingFileAnswer::cancel, shorter, kept},
+      {"shorter, resumed without asking", 400, true, ExistingFileAnswer::cancel, "", resumed},
+      {"complete", 1000, true, ExistingFileAnswer::resume,
+       "held.bin already holds all 1000 bytes offered: the file is complete.\nOverwrite it, or "
+       "cancel?",
+       kept},
+      {"larger", 1500, true, ExistingFileAnswer::overwrite,
+       "held.bin holds 1500 bytes, more than the 1000 offered.\nOverwrite it, or cancel?",
+       overwritten},
+      {"empty", 0, false, ExistingFileAnswer::cancel, "", overwritten},
+  };
+  remote_window_gate().set_limits({100, 100});
+  ::mkdir((dir_ + "/downloads").c_str(), 0700);
+  const std::string target = dir_ + "/downloads/held.bin";
+  const int port = [] {
+    int s = net::listen_on(0, true, 1);
+    int p = net::local_port(s);
+    ::close(s);
+    return p;
+  }();
+  const std::string resume_line = "/PRIVMSG alice :\x01" "DCC RESUME held.bin " +
+                                  std::to_string(port) + " 400\x01";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    write_settings(std::string("dcc_auto_resume=") + (r.auto_resume ? "yes" : "no") + "\n");
+    write_file(target, std::string(r.held, 'h'));
+    existing_questions.clear();
+    existing_answer = r.answer;
+    {
+      std::lock_guard lock(sink_mutex());
+      sunk_commands().clear();
+    }
+    offer_arrives(DccOffer{"alice", "held.bin", 0x7f000001, port, 1000});
+    const pm::HWND dlg = last_record();
+    press(dlg, ids::DID_OK);
+    EXPECT_EQ(existing_questions,
+              *r.question ? std::vector<std::string>{r.question} : std::vector<std::string>{});
+    const pm::HWND now = last_record();
+    if (r.outcome == kept) {
+      EXPECT_EQ(now, dlg) << "the receive dialog stays open";
+      press(dlg, ids::DID_CANCEL);
+    } else {
+      ASSERT_NE(now, dlg);
+      EXPECT_EQ(pm::query_window_text(now), "DCC Receive Status");
+      const bool asked_to_resume = wait_until([&] {
+        for (const std::string& c : commands())
+          if (c == resume_line) return true;
+        return false;
+      }, r.outcome == resumed ? 20 : 0.3);
+      EXPECT_EQ(asked_to_resume, r.outcome == resumed);
+      press(now, ids::DID_CANCEL);
+    }
+    EXPECT_EQ(file_bytes(target).size(), r.held);
+  }
 }
 
 // "Receive" on a new target creates it, empty, before the transfer starts.

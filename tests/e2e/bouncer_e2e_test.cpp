@@ -37,7 +37,7 @@ class BouncerE2eTest : public ClientFixture {
     ASSERT_TRUE(znc_->start()) << znc_->log();
   }
 
-  void type(Conversation* win, const std::string& line) { write_to_server(0, win, line); }
+  void type(Conversation* win, const std::string& line) { write_to_server(0, *win, line); }
 
   Ngircd irc_;
   std::unique_ptr<Znc> znc_;

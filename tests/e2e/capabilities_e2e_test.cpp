@@ -51,7 +51,7 @@ std::string granted(const char* by) {
 
 class CapabilitiesE2eTest : public ClientFixture {
  protected:
-  void type(Conversation* win, const std::string& line) { write_to_server(0, win, line); }
+  void type(Conversation* win, const std::string& line) { write_to_server(0, *win, line); }
   Conversation* window(const std::string& name) { return session().conversations.find(name); }
   // Waits for the channel's window, opened by the join typed in the general
   // window.

@@ -63,7 +63,7 @@ TEST_F(ClientTest, ShowsWhatAnotherUserSaysInTheRightWindows) {
   start_client("autolaunch_private_window=no\n");
   ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
 
-  write_to_server(0, general_, "/JOIN #zolvo");
+  write_to_server(0, *general_, "/JOIN #zolvo");
   Conversation* chan = session().conversations.find("#zolvo");
   ASSERT_NE(chan, nullptr);
   ASSERT_NE(chan->window.load(), 0u);
@@ -111,7 +111,7 @@ TEST_F(ClientTest, AKickKeepsTheWindowAndAJoinListOpensAWindowPerChannel) {
   op.send_line("JOIN #kick");  // the first to join holds the channel
   ASSERT_NE(op.wait_for("JOIN"), "");
 
-  write_to_server(0, general_, "/JOIN #kick,#other");
+  write_to_server(0, *general_, "/JOIN #kick,#other");
   Conversation* kick = session().conversations.find("#kick");
   Conversation* other = session().conversations.find("#other");
   ASSERT_NE(kick, nullptr);

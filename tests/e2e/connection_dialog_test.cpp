@@ -5,21 +5,50 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <fstream>
+#include <functional>
 
 #include "config/settings.h"
+#include "config/ui/connection_dialog.h"
 #include "core/client.h"
 #include "protocol/connection.h"
 #include "resources/ids.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
+#include "support/irc_server.h"
 #include "support/ngircd.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/pm_qt.h"
 
 namespace {
+
+// Chooses "Connect to server" in `general`; while the modal dialog runs,
+// `fill` types into it and OK is pressed. False when no dialog came.
+bool run_connection_dialog_with(pm::HWND general, const std::function<void(ConnectionDialog&)>& fill) {
+  bool filled = false;
+  // Owned here, so that a timer whose dialog never came dies with the call.
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* dlg = qobject_cast<ConnectionDialog*>(w);
+      if (!dlg || !dlg->isVisible() || dlg->windowTitle() != "Connection Information") continue;
+      fill(*dlg);
+      filled = true;
+      QTest::mouseClick(dlg->ok_button(), Qt::LeftButton);
+    }
+  });
+  timer.start(50);
+  chat_command(general, ids::cmd_connect);
+  return filled;
+}
 
 class ConnectionDialogE2E : public ClientFixture {
  protected:
@@ -34,25 +63,12 @@ class ConnectionDialogE2E : public ClientFixture {
   // Chooses "Connect to server"; while the modal dialog runs, types the
   // server and identity into it and presses OK. False when no dialog came.
   bool connect_through_dialog(const std::string& server, const std::string& nick) {
-    bool filled = false;
-    // Owned here, so that a timer whose dialog never came dies with the call.
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || w->windowTitle() != "Connection Information") continue;
-        const pm::HWND dlg = pm::handle_of(w);
-        pm::set_dlg_item_text(dlg, ids::ctl_conn_server, server);
-        pm::set_dlg_item_text(dlg, ids::ctl_conn_nick, nick);
-        pm::set_dlg_item_text(dlg, ids::ctl_conn_realname, "Dialog User");
-        pm::set_dlg_item_text(dlg, ids::ctl_conn_userid, "");
-        filled = true;
-        pm::send(dlg, pm::WM_COMMAND, ids::DID_OK);
-      }
+    return run_connection_dialog_with(general_->window.load(), [&](ConnectionDialog& dlg) {
+      dlg.server()->setEditText(QString::fromStdString(server));
+      dlg.nick()->setText(QString::fromStdString(nick));
+      dlg.real_name()->setText("Dialog User");
+      dlg.user_id()->clear();
     });
-    timer.start(50);
-    chat_command(general_->window.load(), ids::cmd_connect);
-    return filled;
   }
 
   Ngircd irc_{"Hello from the dialog test server"};
@@ -123,6 +139,48 @@ TEST_F(ConnectionDialogE2E, ConnectingWhileConnectedCanAddANetwork) {
   EXPECT_FALSE(shows(general_, "Hello from the added network"));
   EXPECT_NE(session().reader_id.load(), 0u);
   EXPECT_EQ(client().sessions()[1]->nick.get(), "addnick");
+}
+
+// The TLS box and the Server Password field reach the server: a wrong
+// password is turned away by a server that wants one, the right one
+// registers; ticked, TLS carries the connection to the port typed bare.
+class SecureConnectionDialogE2E : public ClientFixture {
+ protected:
+  // The dialog filled with a host, a bare port, the TLS box and a password.
+  bool connect(const std::string& host, int port, bool tls, const std::string& password) {
+    return run_connection_dialog_with(general_->window.load(), [&](ConnectionDialog& dlg) {
+      dlg.server()->setEditText(QString::fromStdString(host));
+      dlg.port()->setText(QString::number(port));
+      dlg.tls()->setChecked(tls);
+      dlg.password()->setText(QString::fromStdString(password));
+      dlg.nick()->setText("secnick");
+    });
+  }
+};
+
+TEST_F(SecureConnectionDialogE2E, TheServerPasswordIsSentAndAWrongOneIsRefused) {
+  Ngircd irc{"Hello to those who know the word", "[Global]\nPassword = sesame\n"};
+  ASSERT_TRUE(irc.start()) << irc.log();
+  start_client("", "reconnect=no\nauto_connect=no\n");
+  settings().auto_connect.store(0);
+  ASSERT_TRUE(connect("127.0.0.1", irc.port(), false, "wrong"));
+  ASSERT_TRUE(wait_until([] { return session().reader_id.load() == 0; }, 20)) << scrollback();
+  EXPECT_FALSE(shows(general_, "Hello to those who know the word")) << scrollback();
+  ASSERT_TRUE(connect("127.0.0.1", irc.port(), false, "sesame"));
+  EXPECT_TRUE(wait_shown(general_, "Hello to those who know the word")) << scrollback();
+  EXPECT_EQ(session().own_entry.get(), "127.0.0.1:" + std::to_string(irc.port()) + ":sesame");
+}
+
+TEST_F(SecureConnectionDialogE2E, TheTlsBoxConnectsWithTls) {
+  IrcServer irc{IrcServer::Kind::inspircd, "Hello over TLS"};
+  ASSERT_TRUE(irc.make_self_signed("localhost")) << irc.log();
+  ASSERT_TRUE(irc.start()) << irc.log();
+  start_client("", "tls_accept_invalid=yes\nauto_connect=no\n");
+  settings().auto_connect.store(0);
+  ASSERT_TRUE(connect("localhost", irc.port(), true, ""));
+  ASSERT_TRUE(wait_shown(general_, "Hello over TLS")) << scrollback() << irc.log();
+  EXPECT_TRUE(shows(general_, "TLS connection established (TLSv1.")) << scrollback();
+  EXPECT_EQ(session().server_port.get(), "+" + std::to_string(irc.port()));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "dcc/offer.h"
 #include "dcc/registry.h"
 #include "dcc/transfer.h"
+#include "dcc/ui/dcc_dialogs.h"
 #include "protocol/commands.h"
 #include "resources/ids.h"
 #include "support/client_fixture.h"
@@ -31,6 +32,10 @@ std::string random_file(const std::string& path, std::size_t n, unsigned seed) {
   for (char& c : s) c = char(gen());
   std::ofstream(path, std::ios::binary) << s;
   return s;
+}
+
+void write_to_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 std::string file_bytes(const std::string& path) {
@@ -75,7 +80,7 @@ class DccInteropTest : public ClientFixture, public ::testing::WithParamInterfac
 
 TEST_P(DccInteropTest, SendsAFile) {
   const std::string bytes = random_file(dir_ + "/to_peer.bin", 1'500'000, 7);
-  write_to_server(0, general_, "/DCCSEND " + peer_->nick() + " " + dir_ + "/to_peer.bin");
+  write_to_server(0, *general_, "/DCCSEND " + peer_->nick() + " " + dir_ + "/to_peer.bin");
   ASSERT_TRUE(wait_shown(general_, "DCC SEND to " + peer_->nick() + " file to_peer.bin is complete",
                          1, 60))
       << scrollback();
@@ -102,6 +107,55 @@ TEST_P(DccInteropTest, ReceivesAFile) {
   EXPECT_TRUE(file_bytes(target) == bytes) << "Zolvo received other bytes";
 }
 
+// The peer holds the first part of the file already and asks to resume
+// (both resume on their own): Zolvo accepts and sends only the rest.
+TEST_P(DccInteropTest, ResumesASendThePeerAsksFor) {
+  const std::string bytes = random_file(dir_ + "/resumed.bin", 1'300'000, 11);
+  const std::size_t held = 456'789;
+  write_to_file(peer_->download_path("zolvotest", "resumed.bin"), bytes.substr(0, held));
+  write_to_server(0, *general_, "/DCCSEND " + peer_->nick() + " " + dir_ + "/resumed.bin");
+  ASSERT_TRUE(wait_shown(general_, "DCC SEND to " + peer_->nick() + " file resumed.bin resumes at byte " +
+                                       std::to_string(held) + " of 1300000",
+                         1, 30))
+      << scrollback() << peer_->log();
+  ASSERT_TRUE(wait_shown(general_, "DCC SEND to " + peer_->nick() + " file resumed.bin is complete",
+                         1, 60))
+      << scrollback();
+  std::string got;
+  ASSERT_TRUE(wait_until([&] { return !(got = peer_->received_bytes("resumed.bin", bytes.size())).empty(); }, 30))
+      << peer_->received("resumed.bin");
+  EXPECT_TRUE(got == bytes) << "the peer holds other bytes";
+}
+
+// Zolvo holds the first part of the peer's file; Resume asks the peer to
+// start there, and the file ends whole.
+ExistingFileAnswer resume_it(const std::string&, bool can_resume) {
+  return can_resume ? ExistingFileAnswer::resume : ExistingFileAnswer::cancel;
+}
+
+TEST_P(DccInteropTest, ResumesAReceive) {
+  // The name has a blank: irssi offers it in quotes (and is asked to resume
+  // it in quotes), WeeChat as "partial_file.bin".
+  const bool irssi = std::string(GetParam()) == "irssi";
+  const std::string offered = irssi ? "partial file.bin" : "partial_file.bin";
+  const std::string bytes = random_file(peer_->dir() + "/partial file.bin", 1'100'000, 12);
+  std::filesystem::create_directories(dir_ + "/downloads");
+  const std::string target = dir_ + "/downloads/" + offered;
+  write_to_file(target, bytes.substr(0, 333'333));
+  set_existing_file_hook(resume_it);
+  const std::string path = peer_->dir() + "/partial file.bin";
+  peer_->command("/dcc send zolvotest " + (irssi ? "\"" + path + "\"" : path));
+  ASSERT_TRUE(wait_until([&] { return last_dialog() != 0; }, 30)) << scrollback();
+  pm::send(last_dialog(), pm::WM_COMMAND, ids::DID_OK);
+  ASSERT_TRUE(wait_shown(general_,
+                         "DCC RECEIVE from " + peer_->nick() + " file " + offered + " is complete", 1,
+                         60))
+      << scrollback() << peer_->log();
+  set_existing_file_hook(nullptr);
+  EXPECT_TRUE(file_bytes(target) == bytes) << "Zolvo holds other bytes";
+  EXPECT_FALSE(shows(general_, "ignored")) << scrollback();
+}
+
 // Zolvo offers a chat and the peer accepts; lines go both ways, and
 // closing the window ends the chat.
 TEST_P(DccInteropTest, OffersAChat) {
@@ -113,7 +167,7 @@ TEST_P(DccInteropTest, OffersAChat) {
   set_last_offer(session(), hand_off);
   command_services.start_dcc_chat_out(session());
   ASSERT_TRUE(wait_shown(rec, "Connection Established", 1, 30)) << scrollback(rec);
-  write_to_server(0, rec, "hello from zolvo");
+  write_to_server(0, *rec, "hello from zolvo");
   EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "hello from zolvo"); }, 20));
   peer_->chat("zolvotest", "hello from the peer");
   EXPECT_TRUE(wait_shown(rec, "*" + nick + "* hello from the peer", 1, 20)) << scrollback(rec);
@@ -146,7 +200,7 @@ TEST_P(DccInteropTest, AcceptsAChat) {
   }));
   peer_->chat("zolvotest", "a chat from the peer");
   EXPECT_TRUE(wait_shown(rec, "*" + nick + "* a chat from the peer", 1, 20)) << scrollback(rec);
-  write_to_server(0, rec, "/ME waves back");
+  write_to_server(0, *rec, "/ME waves back");
   EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "waves back"); }, 20))
       << peer_->log();
   peer_->stop();

@@ -3,10 +3,14 @@
 // Channel Options.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+
 #include "core/client.h"
 #include "lists/channel_list.h"
 #include "lists/channel_search.h"
 #include "lists/ui/channel_list_window.h"
+#include "lists/ui/channel_options.h"
 #include "lists/ui/list_windows.h"
 #include "lists/ui/who_is_here.h"
 #include "protocol/commands.h"
@@ -74,7 +78,7 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
   };
   EXPECT_TRUE(wait_until([&] { return listed() == expected; })) << ::testing::PrintToString(listed());
 
-  write_to_server(0, general_, "/JOIN #help");
+  write_to_server(0, *general_, "/JOIN #help");
   Conversation* chan = session().conversations.find("#help");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #help"));
@@ -97,14 +101,13 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
   peer.send_line("MODE #help +l 25");
   ASSERT_NE(peer.wait_for("MODE #help +l 25"), "");
   pm::send(chan->window.load(), pm::WM_COMMAND, ids::cmd_channel_options);
-  const pm::HWND opt = chan->options_window.load();
-  ASSERT_NE(opt, 0u);
+  ChannelOptionsWindow* opt = channel_options_window(chan->options_window.load());
+  ASSERT_NE(opt, nullptr);
+  const auto shown = [](QLineEdit* field) { return trimmed(field->text().toStdString()); };
   EXPECT_TRUE(wait_until([&] {
-    return pm::query_dlg_item_text(opt, ids::ctl_limit_field) == "25" &&
-           trimmed(pm::query_dlg_item_text(opt, ids::ctl_title_field)) == "topic of #help";
-  })) << pm::query_dlg_item_text(opt, ids::ctl_limit_field) << " / "
-       << pm::query_dlg_item_text(opt, ids::ctl_title_field);
-  EXPECT_EQ(pm::send(pm::window_from_id(opt, ids::ctl_mode_limit), pm::BM_QUERYCHECK), 1);
+    return shown(opt->limit()) == "25" && shown(opt->topic()) == "topic of #help";
+  })) << shown(opt->limit()) << " / " << shown(opt->topic());
+  EXPECT_TRUE(opt->box(ChannelOptionsWindow::user_limit)->isChecked());
 }
 
 }  // namespace

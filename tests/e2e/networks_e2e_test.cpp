@@ -63,7 +63,7 @@ class NetworksE2eTest : public ClientFixture {
     ASSERT_TRUE(wait_shown(b_->conversations.head(), "End of MOTD")) << scrollback(b_->conversations.head());
   }
 
-  void type(Conversation* win, const std::string& line) { write_to_server(0, win, line); }
+  void type(Conversation* win, const std::string& line) { write_to_server(0, *win, line); }
 
   // Joins `channel` on both networks; each network's window for it.
   std::pair<Conversation*, Conversation*> join_on_both(const std::string& channel) {

@@ -74,8 +74,8 @@ TEST_P(ProtocolE2eTest, TakesTheNicknameWithACaretWhenItIsInUse) {
 TEST_P(ProtocolE2eTest, RejoinsItsOpenChannelsAfterAReconnect) {
   start_client();
   ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
-  write_to_server(0, general_, "/JOIN #zolvo");
-  write_to_server(0, general_, "/JOIN #second");
+  write_to_server(0, *general_, "/JOIN #zolvo");
+  write_to_server(0, *general_, "/JOIN #second");
   Conversation* zolvo = session().conversations.find("#zolvo");
   ASSERT_NE(zolvo, nullptr);
   ASSERT_TRUE(wait_shown(zolvo, "zolvotest is joining channel #zolvo"));
@@ -112,7 +112,7 @@ TEST_P(ProtocolE2eTest, ComesBackWhenTheServerReturns) {
   start_client();
   ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
   settings().auto_connect.store(0);
-  write_to_server(0, general_, "/JOIN #back");
+  write_to_server(0, *general_, "/JOIN #back");
   Conversation* back = session().conversations.find("#back");
   ASSERT_NE(back, nullptr);
   ASSERT_TRUE(wait_shown(back, "zolvotest is joining channel #back"));
@@ -121,7 +121,7 @@ TEST_P(ProtocolE2eTest, ComesBackWhenTheServerReturns) {
   ASSERT_TRUE(wait_shown(general_, "lost; reconnecting now")) << scrollback();
   ASSERT_TRUE(wait_shown(general_, "trying again in 15 seconds")) << scrollback();
   ASSERT_TRUE(wait_shown(general_, "trying again in 60 seconds")) << scrollback();
-  write_to_server(0, back, "anyone?");
+  write_to_server(0, *back, "anyone?");
   EXPECT_TRUE(shows(back, "Not sent (not connected): anyone?")) << scrollback(back);
 
   ASSERT_TRUE(irc_.start()) << irc_.log();
@@ -138,7 +138,7 @@ TEST_P(ProtocolE2eTest, ComesBackWhenTheServerReturns) {
 TEST_P(ProtocolE2eTest, ChannelCommandsReachTheOtherUser) {
   start_client();
   ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
-  write_to_server(0, general_, "/JOIN #ops");
+  write_to_server(0, *general_, "/JOIN #ops");
   Conversation* ops = session().conversations.find("#ops");
   ASSERT_NE(ops, nullptr);
   ASSERT_TRUE(wait_shown(ops, "zolvotest is joining channel #ops"));
@@ -147,12 +147,12 @@ TEST_P(ProtocolE2eTest, ChannelCommandsReachTheOtherUser) {
   peer.send_line("JOIN #ops");
   ASSERT_TRUE(wait_shown(ops, "peer is joining channel #ops"));
 
-  write_to_server(0, ops, "/op peer");
+  write_to_server(0, *ops, "/op peer");
   // InspIRCd passes the last argument on with a colon.
   EXPECT_THAT(peer.wait_for(" MODE #ops "), AllOf(HasSubstr(" +o "), HasSubstr("peer")));
-  write_to_server(0, ops, "/topic set by a command");
+  write_to_server(0, *ops, "/topic set by a command");
   EXPECT_THAT(peer.wait_for(" TOPIC #ops "), HasSubstr(":set by a command"));
-  write_to_server(0, ops, "/kickban peer enough from you");
+  write_to_server(0, *ops, "/kickban peer enough from you");
   EXPECT_THAT(peer.wait_for(" MODE #ops "), AllOf(HasSubstr(" +b "), HasSubstr("peer!*@*")));
   EXPECT_THAT(peer.wait_for(" KICK #ops "), HasSubstr("peer :enough from you"));
   ASSERT_TRUE(wait_shown(ops, "peer was kicked from #ops by zolvotest (enough from you)"))

@@ -31,7 +31,7 @@ TEST_F(ScriptsE2eTest, ATriggerAnswersInTheChannelThroughItsProcedure) {
   start_client("127.0.0.1:" + std::to_string(server_.port()));
   ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
 
-  write_to_server(0, general_, "/JOIN #zolvo");
+  write_to_server(0, *general_, "/JOIN #zolvo");
   Conversation* chan = session().conversations.find("#zolvo");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #zolvo"));

@@ -35,7 +35,7 @@ class ServersE2eTest : public ClientFixture,
                                 "autolaunch_private_window=no\n");
     ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
   }
-  void type(Conversation* win, const std::string& line) { write_to_server(0, win, line); }
+  void type(Conversation* win, const std::string& line) { write_to_server(0, *win, line); }
 
   // The client and a peer "alice" both in #zolvo; returns the channel.
   Conversation* join_with(IrcPeer& alice) {

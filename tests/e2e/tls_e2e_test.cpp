@@ -64,7 +64,7 @@ TEST_F(TlsE2eTest, AcceptInvalidTakesTheCertificateAndSaysSo) {
   EXPECT_TRUE(shows(general_, "because tls_accept_invalid is")) << scrollback();
   EXPECT_TRUE(shows(general_, "TLS connection established (TLSv1.")) << scrollback();
 
-  write_to_server(0, general_, "/JOIN #secure");
+  write_to_server(0, *general_, "/JOIN #secure");
   ASSERT_TRUE(wait_until([] { return session().conversations.find("#secure") != nullptr; }, 20)) << scrollback();
   EXPECT_TRUE(wait_shown(session().conversations.find("#secure"), "zolvotest"))
       << scrollback(session().conversations.find("#secure"));

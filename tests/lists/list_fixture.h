@@ -36,15 +36,12 @@ class ListFixture : public ChatFixture {
                          const std::string& topic) {
     from_server(":irc.example.net 322 me " + channel + " " + users + " :" + topic);
   }
-  static pm::HWND list_box(pm::HWND dlg) { return pm::window_from_id(dlg, ids::ctl_list); }
   static ChannelListWindow* channel_window() { return channel_list_window(hwndListDlg.load()); }
   // The Channel List's lines as shown; none while it is closed.
   static std::vector<std::string> channel_lines() {
     ChannelListWindow* w = channel_window();
     return w ? w->shown_lines() : std::vector<std::string>{};
   }
-  static void command_id(pm::HWND dlg, int id) { pm::send(dlg, pm::WM_COMMAND, id); }
-  static void select(pm::HWND dlg, int row) { pm::send(list_box(dlg), pm::LM_SELECTITEM, row, 1); }
 
   // "~List channels" with the search dialog filled in and confirmed.
   void list_channels_with(const std::string& name, const std::string& topic,

@@ -1,8 +1,11 @@
 #include <QApplication>
 #include <QFontMetrics>
+#include <QListWidget>
+#include <QMenu>
 #include <QWidget>
 #include "dcc/registry.h"
 #include "list_fixture.h"
+#include "lists/ui/task_list.h"
 #include "windows/features.h"
 #include "windows/output.h"
 #include "windows/ui/chat_windows.h"
@@ -13,30 +16,38 @@
 
 namespace {
 
-class TaskListTest : public ListFixture {};
-
-pm::MRESULT plain_dialog(pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }
+class TaskListTest : public ListFixture {
+ protected:
+  static TaskListWindow* window_list() { return task_list_window(TaskLstDlg.load()); }
+  static TaskListWindow* url_list() { return task_list_window(AddressDlg.load()); }
+  static std::vector<std::string> lines(TaskListWindow* w) { return w ? w->lines() : std::vector<std::string>{}; }
+  static void pick(TaskListWindow* w, int row) { w->list()->setCurrentRow(row); }
+  // A double click on a line, as the person gives it.
+  static void double_click(TaskListWindow* w, int row) {
+    QListWidget* list = w->list();
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+  }
+};
 
 TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
   Conversation* b = open_window("#b");
   Conversation* alice = open_window("alice");
   Conversation* a = open_window("#a");
-  const pm::HWND dcc = pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_entry);
+  const pm::HWND dcc = pm::adopt_window(new QWidget());
   add_dcc_dialog(session(), dcc_record_name("bob"), dcc);
   command(general(), ids::cmd_windows);
-  const pm::HWND list = list_box(TaskLstDlg);
-  EXPECT_EQ(pm::list_items(list), (std::vector<std::string>{"Zolvo", "#b", "alice", "#a", "DCC - bob"}));
+  EXPECT_EQ(lines(window_list()), (std::vector<std::string>{"Zolvo", "#b", "alice", "#a", "DCC - bob"}));
   const pm::HWND handles[] = {hwndChatDlg, b->window.load(), alice->window.load(), a->window.load(), dcc};
-  for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(pm::HWND(pm::send(list, pm::LM_QUERYITEMHANDLE, i)), handles[i]) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(window_list()->window_at(i), handles[i]) << i;
 
   // Chat windows opening and closing refresh it; so does the DCC registry.
   command(alice, ids::cmd_quit);
   open_window("carol");
   remove_dcc_dialog(dcc);
   pm::process_posted();
-  EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
-            (std::vector<std::string>{"Zolvo", "#b", "#a", "carol"}));
+  EXPECT_EQ(lines(window_list()), (std::vector<std::string>{"Zolvo", "#b", "#a", "carol"}));
   pm::destroy_window(dcc);
 }
 
@@ -57,9 +68,9 @@ TEST_F(TaskListTest, ListWindowsOpenBigEnoughForTheirTitleAndADozenLines) {
     SCOPED_TRACE(r.name);
     command(general(), r.command);
     const pm::HWND dlg = r.dlg->load();
-    ASSERT_NE(dlg, 0u);
-    QWidget* window = pm::widget_of(dlg);
-    QWidget* list = pm::widget_of(list_box(dlg));
+    ASSERT_NE(task_list_window(dlg), nullptr);
+    QWidget* window = task_list_window(dlg);
+    QWidget* list = task_list_window(dlg)->list();
     EXPECT_EQ(window->windowTitle().toStdString(), r.name);
     EXPECT_GE(list->height(), 12 * QFontMetrics(list->font()).height());
     EXPECT_LE(list->geometry().top(), pm::query_sys_value(pm::SysValue::CySizeBorder));
@@ -81,20 +92,20 @@ TEST_F(TaskListTest, UnreadWindowsAreMarkedUntilActivated) {
   QApplication::processEvents();
   settings().unread_marks.store(1);
   command(general(), ids::cmd_windows);
-  EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
+  EXPECT_EQ(lines(window_list()),
             (std::vector<std::string>{"Zolvo", "#front", "#behind"}));
 
   print_msg(0, behind, "<bob> unread\n");
   pm::process_posted();
   QApplication::processEvents();
   pm::process_posted();
-  EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
+  EXPECT_EQ(lines(window_list()),
             (std::vector<std::string>{"Zolvo", "#front", "* #behind"}));
 
   pm::widget_of(behind->window.load())->activateWindow();
   QApplication::processEvents();
   pm::process_posted();
-  EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
+  EXPECT_EQ(lines(window_list()),
             (std::vector<std::string>{"Zolvo", "#front", "#behind"}));
   settings().unread_marks.store(0);
 }
@@ -102,10 +113,27 @@ TEST_F(TaskListTest, UnreadWindowsAreMarkedUntilActivated) {
 TEST_F(TaskListTest, DoubleClickRestoresTheChosenWindow) {
   pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_MINIMIZE);
   command(general(), ids::cmd_windows);
-  select(TaskLstDlg, 0);
-  command_id(TaskLstDlg, ids::ctl_list);
+  double_click(window_list(), 0);
   EXPECT_FALSE(pm::widget_of(hwndChatDlg)->isMinimized());
   pm::send(TaskLstDlg, pm::WM_CLOSE);
+  EXPECT_EQ(TaskLstDlg.load(), 0u);
+}
+
+// Without a mouse: the list takes the keyboard on its first line, Enter
+// brings that window up, Escape closes the list.
+TEST_F(TaskListTest, TheWindowListWorksFromTheKeyboard) {
+  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_MINIMIZE);
+  command(general(), ids::cmd_windows);
+  QListWidget* list = window_list()->list();
+  QApplication::processEvents();
+  EXPECT_EQ(list->currentRow(), 0);
+  QTest::keyClick(list, Qt::Key_Return);
+  EXPECT_FALSE(pm::widget_of(hwndChatDlg)->isMinimized());
+  QWidget* window = window_list();
+  window->activateWindow();
+  QApplication::processEvents();
+  QTest::keyClick(list, Qt::Key_Escape);
+  QApplication::processEvents();
   EXPECT_EQ(TaskLstDlg.load(), 0u);
 }
 
@@ -113,7 +141,7 @@ TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
   pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
   Conversation* first = open_window("#first");
   command(general(), ids::cmd_windows);
-  QTest::keyClick(pm::widget_of(list_box(TaskLstDlg)), Qt::Key_X, Qt::ControlModifier);
+  QTest::keyClick(window_list()->list(), Qt::Key_X, Qt::ControlModifier);
   QApplication::processEvents();
   EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), first->window.load());
 }
@@ -133,7 +161,7 @@ TEST_F(TaskListTest, WithTwoNetworksTheListGroupsWindowsByNetwork) {
   Conversation* other_linux = other.conversations.find("#linux");
   ASSERT_NE(other_linux, nullptr);
   command(general(), ids::cmd_windows);
-  EXPECT_EQ(pm::list_items(list_box(TaskLstDlg)),
+  EXPECT_EQ(lines(window_list()),
             (std::vector<std::string>{"Zolvo - irc.first.example", "   #linux", "Zolvo - Other",
                                       "   #linux"}));
 
@@ -164,23 +192,27 @@ TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
   EXPECT_EQ(pm::query_window_text(url), "URL List");
   print_msg(0, chan, "<bob> see http://example.com/now and <http://example.com/b> too\n");
   pm::process_posted();
-  EXPECT_EQ(pm::list_items(list_box(url)),
+  EXPECT_EQ(lines(url_list()),
             (std::vector<std::string>{"http://example.com/before", "http://example.com/now",
                                       "http://example.com/b"}));
 
-  // Copy puts the selected address, as it stands, on the clipboard and
-  // leaves nothing selected; it opens nothing.
-  select(url, 2);
-  command_id(url, ids::cmd_copy);
+  // Copy from the right button's menu puts the selected address, as it
+  // stands, on the clipboard and leaves nothing selected; it opens nothing.
+  QListWidget* list = url_list()->list();
+  const QPoint third = list->visualItemRect(list->item(2)).center();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third);
+  emit list->customContextMenuRequested(third);
+  EXPECT_EQ(pm::last_popup_items(), std::vector<int>{ids::cmd_copy});
+  QMenu* menu = list->viewport()->findChild<QMenu*>();
+  ASSERT_NE(menu, nullptr);
+  menu->actions().front()->trigger();
   EXPECT_EQ(pm::query_clipboard_text(), "http://example.com/b");
-  EXPECT_LT(pm::send(list_box(url), pm::LM_QUERYSELECTION, pm::LIT_FIRST), 0);
+  EXPECT_TRUE(list->selectedItems().isEmpty());
   EXPECT_TRUE(opened.empty());
 
-  select(url, 1);
-  command_id(url, ids::ctl_list);  // a double click
-  pm::send(list_box(url), pm::LM_SELECTITEM, pm::LIT_NONE, 0);
-  select(url, 2);
-  QTest::keyClick(pm::widget_of(list_box(url)), Qt::Key_Return);
+  double_click(url_list(), 1);
+  pick(url_list(), 2);
+  QTest::keyClick(list, Qt::Key_Return);
   EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/now", "http://example.com/b"}));
 
   pm::send(url, pm::WM_CLOSE);
@@ -189,7 +221,7 @@ TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
     print_msg(0, chan, "<bob> closed http://example.com/" + std::to_string(i) + " now\n");
   command(general(), ids::cmd_url_window);
   pm::process_posted();
-  const std::vector<std::string> kept = pm::list_items(list_box(AddressDlg));
+  const std::vector<std::string> kept = lines(url_list());
   ASSERT_EQ(kept.size(), 200u);
   EXPECT_EQ(kept.front(), "http://example.com/10");
   EXPECT_EQ(kept.back(), "http://example.com/209");

@@ -250,7 +250,7 @@ TEST_F(ServerCommandTest, ReconnectQuitsAndConnectsToTheSameServerAgain) {
   ASSERT_TRUE(wait_until([] { return session().registered.load() == 1; }));
   settings().quit_message.set("brb");
   session().last_connect_time.store(0);  // no wait between the attempts
-  write_to_server(0, general(), "/RECONNECT");
+  write_to_server(0, *general(), "/RECONNECT");
   ASSERT_TRUE(server.wait_for_connections(2));
   EXPECT_TRUE(server.wait_for(registration + "QUIT :brb\r\n" + registration))
       << server.received();
@@ -424,7 +424,6 @@ TEST_F(CommandTest, ClearEmptiesTheScrollback) {
   ASSERT_EQ(lines(chan).size(), 1u);
   type(chan, "/clear");
   EXPECT_THAT(lines(chan), IsEmpty());
-  EXPECT_EQ(chan->line_count.load(), 0);
 }
 
 // ---- local commands -------------------------------------------------------------------
@@ -490,7 +489,7 @@ TEST_F(CommandTest, IgnoreAddsAndSaysSoAndAloneLists) {
 TEST_F(CommandTest, WithoutAServerNothingIsSentAndTheUserIsTold) {
   Conversation* chan = open_window("#chan");
   type(chan, "hello");
-  type(nullptr, "/WHOIS bob");
+  type(general(), "/WHOIS bob");
   EXPECT_THAT(shown_message_boxes(),
               ElementsAre("Connect to a server first", "Connect to a server first"));
   EXPECT_THAT(lines(chan), ElementsAre("Connect to a server first"));
@@ -508,7 +507,7 @@ TEST_F(CommandTest, ALineWithoutAConnectionIsToldWhereItWasTyped) {
   type(chan, "anyone?");
   EXPECT_THAT(lines(chan), ElementsAre("Not sent (not connected): anyone?"));
   EXPECT_THAT(lines(general()), IsEmpty());
-  send_by_program(general(), "/WHO me");
+  send_by_program(*general(), "/WHO me");
   run_queued();
   EXPECT_THAT(lines(general()), ElementsAre("Connection to IRC server lost"));
 

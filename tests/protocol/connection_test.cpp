@@ -408,7 +408,7 @@ TEST_F(ConnectionTest, AQuitAskedForIsNotFollowedByAReconnect) {
   session().server_chosen.store(true);
   server.send(":srv 001 n :Welcome\r\n");
   ASSERT_TRUE(wait_until([] { return session().registered.load() == 1; }));
-  write_to_server(0, general(), "/QUIT see you");
+  write_to_server(0, *general(), "/QUIT see you");
   ASSERT_TRUE(server.wait_for("QUIT :see you\r\n")) << server.received();
   server.send("ERROR :Closing link\r\n");
   server.close_client();
@@ -501,7 +501,7 @@ TEST_F(ComingBackTest, WaitsGrowWhileTheServerStaysAway) {
     SCOPED_TRACE(n);
     ASSERT_TRUE(wait_until([&] { return call_texts("connection_lost").size() == n + 2; }));
     session().join_readers();
-    write_to_server(0, walk, "anyone here?");
+    write_to_server(0, *walk, "anyone here?");
     EXPECT_EQ(last_line(walk), "Not sent (not connected): anyone here?");
     const long long lost_at = zclock::now();
     after_connection_lost(session());
@@ -526,13 +526,13 @@ TEST_F(ComingBackTest, ThePersonsDisconnectOrQuitEndsTheWait) {
     void (*stop)();
   } ways[] = {
       {"disconnect", [] { disconnect_from_server(session()); }},
-      {"typed QUIT", [] { write_to_server(0, session().conversations.head(), "/QUIT bye"); }},
+      {"typed QUIT", [] { write_to_server(0, *session().conversations.head(), "/QUIT bye"); }},
       {"quit_server", [] { quit_server(session(), "bye"); }},
   };
   zclock::use_real();
   for (const auto& w : ways) {
     SCOPED_TRACE(w.way);
-    fe->clear_window(general()->window.load());
+    fe->clear_window(*general());
     fe->clear_calls();
     ScriptedServer server;
     session().last_connect_time.store(0);

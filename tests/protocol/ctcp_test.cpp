@@ -187,6 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The receiving side picks the folder, not the parser.
         OfferCase{"OnlyTheNameTravels", "DCC SEND sub/pic.gif 1 2 3",
                   {"bob", "pic.gif", 1u, 2, 3}},
+        // irssi and HexChat quote a name with blanks.
+        OfferCase{"QuotedNameWithBlanks", "DCC SEND \"my notes.txt\" 2130706433 5000 12",
+                  {"bob", "my notes.txt", 2130706433u, 5000, 12}},
+        OfferCase{"UnclosedQuoteIsAWord", "DCC SEND \"my 1 2 3", {"bob", "\"my", 1u, 2, 3}},
         OfferCase{"Chat", "DCC CHAT chat 2130706433 6000",
                   {"bob", "chat", 2130706433u, 6000, 0}}),
     [](const auto& info) { return std::string(info.param.name); });

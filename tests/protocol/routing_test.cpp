@@ -9,8 +9,7 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "core/routing.h"
-#include "support/headless_fixture.h"
-#include "support/parser_fixture.h"
+#include "engine_fixture.h"
 
 namespace {
 
@@ -19,11 +18,13 @@ using ::testing::ElementsAre;
 using ::testing::Not;
 
 // The user is in #a and #b with bob (both windows open), in #c without
-// him, and talks to bob in a private window.
-class RoutingTest : public ParserFixtureOn<HeadlessFixture> {
+// him, and talks to bob in a private window; the server is at the other
+// end of a socket pair, so that what is typed goes out.
+class RoutingTest : public EngineFixture {
  protected:
   void SetUp() override {
-    ParserFixtureOn<HeadlessFixture>::SetUp();
+    EngineFixture::SetUp();
+    connect();
     for (const char* channel : {"#a", "#b", "#c"}) {
       open_window(channel);
       parse(std::string(":me!u@h JOIN ") + channel + "\r");
@@ -121,7 +122,8 @@ TEST_F(RoutingTest, PartAndKickSayTheirReasonsInTheChannel) {
 }
 
 TEST_F(RoutingTest, RefusedLineIsSaidInItsChannelWithItsText) {
-  session().note_sent("#a", "hello there");
+  type(window("#a"), "hello there");
+  EXPECT_EQ(sent(), "PRIVMSG #a :hello there\r\n");
   parse(":srv 404 me #a :Cannot send to channel\r");
   EXPECT_EQ(last_line(window("#a")), "*** Not delivered to #a (Cannot send to channel): hello there");
   parse(":srv 482 me #b :You're not channel operator\r");
@@ -130,13 +132,54 @@ TEST_F(RoutingTest, RefusedLineIsSaidInItsChannelWithItsText) {
 }
 
 TEST_F(RoutingTest, RepliesGoToTheWindowTheQuestionWasTypedIn) {
-  session().note_asked("#c");
+  type(window("#c"), "/whois bob");
+  EXPECT_EQ(sent(), "whois bob\r\n");
   parse(":srv 311 me bob u h * :Bob Real\r");
   parse(":srv 318 me bob :End of /WHOIS list.\r");
   EXPECT_THAT(lines(window("#c")), ElementsAre(::testing::_, "<bob> is u@h Bob Real "));
   // Someone's away message shows where the person talks to them.
   parse(":srv 301 me bob :at lunch\r");
   EXPECT_EQ(last_line(window("bob")), "**bob  is away**  at lunch  ");
+}
+
+// Each line carries the person it is from or about, where their name
+// stands in the shown text (what the Nick Options act on), past any
+// timestamp; a line about nobody, or one whose name the shown text no
+// longer holds as sent, names nobody.
+TEST_F(RoutingTest, EachLineCarriesThePersonItIsFromOrAbout) {
+  settings().timestamps.store(1);
+  const struct {
+    const char* name;
+    const char* line;  // from the server, or typed in #a when it starts with "typed "
+    const char* window;
+    const char* person;
+  } cases[] = {
+      {"message", ":bob!u@h PRIVMSG #a :hi carol", "#a", "bob"},
+      {"action", ":bob!u@h PRIVMSG #a :\x01" "ACTION waves\x01", "#a", "bob"},
+      {"notice", ":bob!u@h NOTICE #a :psst", "#a", "bob"},
+      {"private line", ":bob!u@h PRIVMSG me :psst", "bob", "bob"},
+      {"join", ":carol!u@h JOIN #a", "#a", "carol"},
+      {"kick names who was kicked", ":op!u@h KICK #a carol :out", "#a", "carol"},
+      {"mode", ":op!u@h MODE #a +v bob", "#a", "op"},
+      {"topic", ":op!u@h TOPIC #a :news", "#a", "op"},
+      {"server notice", ":irc.test NOTICE #a :bob is not a person here", "#a", ""},
+      {"refusal", ":srv 482 me #a :You're not channel operator", "#a", ""},
+      {"name with a code in it", ":b\x02ob!u@h PRIVMSG #a :hi", "#a", ""},
+      {"own words", "typed hello", "#a", "me"},
+      {"own action", "typed /me waves", "#a", "me"},
+      {"private line sent", "typed /msg bob see you", "#a", "bob"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string line = c.line;
+    if (line.rfind("typed ", 0) == 0)
+      type(window("#a"), line.substr(6));
+    else
+      parse(line + "\r");
+    const std::vector<std::string> people = fe->speakers(window(c.window)->window.load());
+    ASSERT_FALSE(people.empty());
+    EXPECT_EQ(people.back(), c.person);
+  }
 }
 
 TEST_F(RoutingTest, ChannelNamesCompareUnderTheServersCaseMapping) {

@@ -104,7 +104,7 @@ TEST_F(ScriptedIrcv3, EveryCapabilityOfferedIsTakenAndHandled) {
     EXPECT_TRUE(session().model.has_capability(name)) << name;
 
   // A line typed shows once, though the server echoes it.
-  write_to_server(0, chan, "typed once");
+  write_to_server(0, *chan, "typed once");
   ASSERT_TRUE(server.wait_for("PRIVMSG #c :typed once\r\n"));
   server.send("@msgid=e1 :n!u@h PRIVMSG #c :typed once\r\nPING :echoed\r\n");
   ASSERT_TRUE(server.wait_for("PONG :echoed\r\n"));

@@ -58,7 +58,7 @@ TEST_F(SendPathTest, TypingNeverWaitsForAStalledServerAndTheBoundRefusesWithALin
   for (; typed < 5000; ++typed) {
     text = std::to_string(typed % 10) + std::string(400, 'a');
     const auto start = std::chrono::steady_clock::now();
-    write_to_server(0, chan, text);
+    write_to_server(0, *chan, text);
     longest = std::max(longest, std::chrono::steady_clock::now() - start);
     run_queued();
     if (last_line(chan) != "<me> " + text) break;
@@ -148,8 +148,8 @@ TEST_F(LostServerTest, ALostConnectionTellsTheLinesThatWaited) {
   ScriptedServer server;
   connect(server);
   Conversation* chan = open_window("#chan");
-  write_to_server(0, chan, "first");
-  write_to_server(0, chan, "second");
+  write_to_server(0, *chan, "first");
+  write_to_server(0, *chan, "second");
   ASSERT_TRUE(server.wait_for("PRIVMSG #chan :first\r\n"));
   server.close_client();
   EXPECT_TRUE(wait_until([&] {

@@ -235,8 +235,8 @@ class DccChatFixtureOn : public Fixture {
     EXPECT_EQ(ys, 519u);
 
     // What the user types goes over the chat, lines and actions alike.
-    write_to_server(0, bob, "hi there");
-    write_to_server(0, bob, "/ME nods");
+    write_to_server(0, *bob, "hi there");
+    write_to_server(0, *bob, "/ME nods");
     const std::string typed = "hi there\r\n\x01" "ACTION nods\x01\r\n";
     EXPECT_EQ(read_exactly(peer, typed.size()), typed);
   }

@@ -87,7 +87,7 @@ class EngineFixtureOn : public Base {
     this->run_queued();
   }
   void type(Conversation* win, const std::string& text, int flag = 0) {
-    write_to_server(flag, win, text);
+    write_to_server(flag, *win, text);
     this->run_queued();
   }
   std::string last_line(Conversation* rec) {

@@ -103,6 +103,7 @@ bool WeechatPeer::start(int irc_port) {
       ";/set xfer.file.download_path " + downloads_ +
       ";/set xfer.file.auto_accept_files on"
       ";/set xfer.file.auto_accept_chats on"
+      ";/set xfer.file.auto_resume on"
       ";/set logger.file.flush_delay 0"
       ";/set logger.file.path " + dir_ + "/logs" +
       ";/server add t 127.0.0.1/" + std::to_string(irc_port) + " -notls"
@@ -160,6 +161,7 @@ Irssi::signal_add("print text", sub {
 });
 Irssi::signal_add("dcc request", sub { my ($d) = @_; note("request $d->{type} $d->{nick}"); });
 Irssi::command("set dcc_autoget on");
+Irssi::command("set dcc_autoresume on");
 Irssi::command("set dcc_autochat_masks *");
 Irssi::command("set dcc_download_path $dir/downloads");
 note("loaded");

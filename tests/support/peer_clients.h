@@ -23,6 +23,11 @@ class PeerClient {
   virtual bool chat_shows(const std::string& nick, const std::string& text) = 0;
   // The path of a received file whose name ends in `name` ("" when none).
   std::string received(const std::string& name) const;
+  // Where the client keeps a file `name` it is receiving from `sender` (a
+  // part placed there is resumed).
+  virtual std::string download_path(const std::string& sender, const std::string& name) const {
+    return downloads_ + "/" + name;
+  }
   // The bytes of a received file once it has `size` bytes ("" before).
   std::string received_bytes(const std::string& name, std::size_t size) const;
 
@@ -45,6 +50,11 @@ class WeechatPeer : public PeerClient {
   void command(const std::string& line) override;
   void chat(const std::string& nick, const std::string& text) override;
   bool chat_shows(const std::string& nick, const std::string& text) override;
+  // WeeChat puts the sender's nickname in front of the name, and keeps a
+  // file it is still receiving (the one it resumes) under ".part".
+  std::string download_path(const std::string& sender, const std::string& name) const override {
+    return downloads_ + "/" + sender + "." + name + ".part";
+  }
 
  private:
   void fifo_line(const std::string& line);

@@ -8,6 +8,7 @@
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "dcc/offer.h"
+#include "lists/ui/task_list.h"
 #include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
 
@@ -16,9 +17,13 @@ namespace {
 class ChatCommandTest : public ChatFixture {
  protected:
   // A channel window with one line selected.
+  // A channel window whose second line is the server's `line` as shown,
+  // selected.
   Conversation* channel_with_selected(const std::string& name, const std::string& line) {
     Conversation* chan = open_window(name);
-    fill(chan, {"*** Now talking in " + name + " ***", line}, {1});
+    fill(chan, {"*** Now talking in " + name + " ***"}, {});
+    receive(line);
+    pm::send(control(chan, ids::ctl_scrollback), pm::LM_SELECTITEM, 1, 1);
     return chan;
   }
   // Answers the next entry dialog: types text and presses the button.
@@ -83,24 +88,30 @@ TEST_P(NickCommandTest, SendsItsLineForTheSelectedNickname) {
 INSTANTIATE_TEST_SUITE_P(
     Commands, NickCommandTest,
     ::testing::Values(
-        NickCase{"op", ids::cmd_op, "<bob> hello", "MODE #chan +o bob\r\n"},
-        NickCase{"deop", ids::cmd_deop, "<bob> hello", "MODE #chan -o bob\r\n"},
-        NickCase{"kick_with_kick_msg", ids::cmd_kick, "<bob> hello", "KICK #chan bob :behave\r\n"},
-        NickCase{"whois_private_line", ids::cmd_whois, "*bob* psst", "WHOIS bob\r\n"},
-        NickCase{"version_action_line", ids::cmd_version, "* bob waves *",
+        NickCase{"op", ids::cmd_op, ":bob!u@h PRIVMSG #chan :hello", "MODE #chan +o bob\r\n"},
+        NickCase{"deop", ids::cmd_deop, ":bob!u@h PRIVMSG #chan :hello", "MODE #chan -o bob\r\n"},
+        NickCase{"kick_with_kick_msg", ids::cmd_kick, ":bob!u@h PRIVMSG #chan :hello",
+                 "KICK #chan bob :behave\r\n"},
+        NickCase{"whois_notice_line", ids::cmd_whois, ":bob!u@h NOTICE #chan :psst", "WHOIS bob\r\n"},
+        NickCase{"version_action_line", ids::cmd_version, ":bob!u@h PRIVMSG #chan :\x01" "ACTION waves\x01",
                  "PRIVMSG bob :\x01VERSION\x01\r\n"},
-        NickCase{"private_on_a_channel_joins", ids::cmd_private, "#os2 12 all about it",
-                 "JOIN #os2\r\n"},
+        NickCase{"op_on_who_joined", ids::cmd_op, ":bob!u@h JOIN #chan", "MODE #chan +o bob\r\n"},
+        NickCase{"whois_on_who_was_kicked", ids::cmd_whois, ":op!u@h KICK #chan bob :out",
+                 "WHOIS bob\r\n"},
         NickCase{"only_the_first_31_characters_count", ids::cmd_whois,
-                 "<" + std::string(40, 'n') + "> hi", "WHOIS " + std::string(30, 'n') + "\r\n"},
-        NickCase{"line_of_delimiters_does_nothing", ids::cmd_op, "<** >", ""}),
+                 ":" + std::string(40, 'n') + "!u@h PRIVMSG #chan :hi",
+                 "WHOIS " + std::string(31, 'n') + "\r\n"},
+        // The words of a line never count as its person: a server's notice
+        // names nobody, whatever it starts with.
+        NickCase{"line_about_nobody_does_nothing", ids::cmd_op, ":irc.test NOTICE #chan :bob hello", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChatCommandTest, OpFromThePopUpMenuOnARealSelection) {
   connect();
   Conversation* chan = open_window("#chan");
   pm::set_window_pos(chan->window.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
-  fill(chan, {"<ann> hi", "<bob> hello"}, {});
+  receive(":ann!u@h PRIVMSG #chan :hi");
+  receive(":bob!u@h PRIVMSG #chan :hello");
   QAbstractItemView* view = scrollback(chan);
   const QPoint bob = view->visualRect(view->model()->index(1, 0)).center();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bob);
@@ -121,7 +132,7 @@ TEST_F(ChatCommandTest, NicknameCommandsWithoutASelectionDoNothing) {
 }
 
 TEST_F(ChatCommandTest, PrivateOnANicknameOpensItsWindow) {
-  Conversation* chan = channel_with_selected("#chan", "<bob> hello");
+  Conversation* chan = channel_with_selected("#chan", ":bob!u@h PRIVMSG #chan :hello");
   command(chan, ids::cmd_private);
   Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
@@ -319,23 +330,21 @@ TEST_F(ChatCommandTest, JoinChannelAsksForTheName) {
   answer_entry("#zolvo", "OK");
   command(general(), ids::cmd_join_channel);
   EXPECT_EQ(sent(), "JOIN #zolvo\r\n");
-  EXPECT_EQ(szNick, "#zolvo");
   EXPECT_NE(session().conversations.find("#zolvo"), nullptr);
 }
 
-// Cancelling the entry dialog does nothing, whatever an earlier answer
-// left behind.
+// Cancelling the entry dialog does nothing, whatever an earlier answer was.
 TEST_F(ChatCommandTest, CancelledEntryDialogsChangeNothing) {
   connect();
+  answer_entry("earlier", "OK");
+  command(general(), ids::cmd_private_chat);
+  ASSERT_NE(session().conversations.find("earlier"), nullptr);
   for (int id : {ids::cmd_join_channel, ids::cmd_private_chat, ids::cmd_dcc_chat}) {
     SCOPED_TRACE(id);
-    szNick = "#earlier";
     answer_entry("#typed", "Cancel");
     command(general(), id);
-    EXPECT_EQ(szNick, "#earlier");
     EXPECT_EQ(sent(), "");
     EXPECT_EQ(session().conversations.find("#typed"), nullptr);
-    EXPECT_EQ(session().conversations.find("#earlier"), nullptr);
   }
 }
 
@@ -346,8 +355,7 @@ TEST_F(ChatCommandTest, EntryDialogShowsThePromptAndKeeps31Characters) {
     QTest::keyClick(dlg->findChild<QLineEdit*>(), Qt::Key_Return);
   });
   command(general(), ids::cmd_private_chat);
-  EXPECT_EQ(szNick, std::string(31, 'k'));
-  Conversation* rec = session().conversations.find(szNick);
+  Conversation* rec = session().conversations.find(std::string(31, 'k'));
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->window.load(), 0u);
 }
@@ -369,7 +377,7 @@ TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
   static int started = 0;
   started = 0;
   command_services.start_dcc_chat_out = [](Session&) { ++started; };
-  Conversation* chan = channel_with_selected("#chan", "<bob> hello");
+  Conversation* chan = channel_with_selected("#chan", ":bob!u@h PRIVMSG #chan :hello");
   command(chan, ids::cmd_dcc_chat_nick);
   EXPECT_EQ(started, 1);
   EXPECT_EQ(last_offer(session()).nick, "bob");
@@ -389,8 +397,6 @@ TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
 
 // ---- list windows ------------------------------------------------------------------------
 
-pm::MRESULT plain_list_proc(pm::HWND hwnd, pm::Msg& msg) { return pm::def_dlg_proc(hwnd, msg); }
-
 TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   connect();
   int opened = 0;
@@ -398,7 +404,7 @@ TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   count = &opened;
   command_services.who_is_here = [](Conversation&) {
     ++*count;
-    return pm::load_dialog(hwndFrame, plain_list_proc, ids::dlg_entry);
+    return pm::adopt_window(new QWidget());
   };
   Conversation* chan = open_window("#who");
   command(chan, ids::cmd_who_is_here);
@@ -421,7 +427,8 @@ TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {
 }
 
 TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
-  command_services.task_list = plain_list_proc;
+  command_services.window_list = open_window_list;
+  command_services.show_list_window = show_list_window;
   const pm::Swp kept = taskswp;
   taskswp = {28, 30, 400, 500};  // roomy enough: kept as saved
   command(general(), ids::cmd_windows);
@@ -446,9 +453,9 @@ TEST_F(ChatCommandTest, PreferredChannelsAreListedOneByOne) {
 TEST_F(ChatCommandTest, StopScrollTogglesTheWindowsLock) {
   Conversation* chan = open_window("#lock");
   command(chan, ids::cmd_stop_scroll);
-  EXPECT_EQ(chan->stop_scroll.load(), 1);
+  EXPECT_TRUE(scrollback(chan)->stops_scroll());
   command(chan, ids::cmd_stop_scroll);
-  EXPECT_EQ(chan->stop_scroll.load(), 0);
+  EXPECT_FALSE(scrollback(chan)->stops_scroll());
 }
 
 }  // namespace

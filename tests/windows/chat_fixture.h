@@ -17,6 +17,7 @@
 #include "core/client.h"
 #include "net/transport.h"
 #include "protocol/connection.h"
+#include "protocol/parser.h"
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
 #include "windows/history.h"
@@ -48,6 +49,12 @@ class ChatFixture : public UiFixture {
     AddressDlg.store(0);
     TaskLstDlg = 0;
     UiFixture::TearDown();
+  }
+
+  // A line from the server, handled and shown.
+  static void receive(std::string line) {
+    parse_msg(session(), line);
+    pm::process_posted();
   }
 
   // Marks the client connected to the test's end of a socket pair.

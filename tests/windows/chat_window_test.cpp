@@ -93,7 +93,7 @@ TEST_F(ChatWindowTest, CtrlSTogglesTheScrollLockShownByTheNextMenu) {
   Conversation* chan = open_window("#lock");
   for (int lock : {1, 0, 1}) {
     QTest::keyClick(input(chan), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(chan->stop_scroll.load(), lock);
+    EXPECT_EQ(scrollback(chan)->stops_scroll(), lock == 1);
     pm::send(chan->window.load(), pm::WM_BUTTON2DOWN, 10, 10);
     EXPECT_EQ(pm::menu_item_checked(chan->window.load(), ids::cmd_stop_scroll), lock == 1);
   }
@@ -106,7 +106,7 @@ TEST_F(ChatWindowTest, AMenuChoiceReachesTheWindowAsItsCommand) {
   ASSERT_NE(menu, nullptr);
   for (QAction* a : menu->actions())
     if (a->data().toInt() == ids::cmd_stop_scroll) a->trigger();
-  EXPECT_EQ(chan->stop_scroll.load(), 1);
+  EXPECT_TRUE(scrollback(chan)->stops_scroll());
 }
 
 TEST_F(ChatWindowTest, APopUpOutlivedByItsClosedWindowIsNoHazard) {
@@ -233,10 +233,15 @@ TEST_F(ScrollbackUseTest, NickOptionsActOnTheSenderOfTheLineUnderThePointer) {
       {"whois on a message", ids::cmd_whois, 1, "WHOIS bob\r\n"},
       {"kick on a message", ids::cmd_kick, 2, "KICK #nicks carol :Bye\r\n"},
       {"whois on an action", ids::cmd_whois, 3, "WHOIS dave\r\n"},
-      {"whois on a private line", ids::cmd_whois, 4, "WHOIS erin\r\n"},
+      {"whois on a notice", ids::cmd_whois, 4, "WHOIS erin\r\n"},
   };
-  Conversation* chan = shown_channel(
-      "#nicks", {"<zed> selected before", "<bob> hello", "<carol> hi all", "* dave waves", "*erin* psst"});
+  Conversation* chan = shown_channel("#nicks", {});
+  for (const char* line : {":zed!u@h PRIVMSG #nicks :selected before", ":bob!u@h PRIVMSG #nicks :hello",
+                           ":carol!u@h PRIVMSG #nicks :hi all",
+                           ":dave!u@h PRIVMSG #nicks :\x01" "ACTION waves\x01",
+                           ":erin!u@h NOTICE #nicks :psst"})
+    receive(line);
+  settle();
   const pm::HWND list = control(chan, ids::ctl_scrollback);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,13 +8,22 @@
 #include <QLabel>
 #include <QMessageBox>
 
+#include <memory>
+
+#include "config/ui/connection_dialog.h"
+#include "config/ui/fonts.h"
+#include "config/ui/setup_dialog.h"
+#include "lists/ui/channel_list_window.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "support/ui_fixture.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/entry_dialog.h"
 
 namespace {
+
+class DialogTexts : public UiFixture {};
 
 class DialogSizeTest : public UiFixture, public ::testing::WithParamInterface<double> {
  protected:
@@ -55,30 +64,48 @@ class DialogSizeTest : public UiFixture, public ::testing::WithParamInterface<do
   QFont original_;
 };
 
+// The dialogs written as Qt classes, fresh (the entry dialog with its
+// longest prompt).
+std::vector<std::unique_ptr<QDialog>> form_dialogs() {
+  std::vector<std::unique_ptr<QDialog>> made;
+  made.push_back(std::make_unique<EntryDialog>("Enter Channel name"));
+  made.push_back(std::make_unique<ConnectionDialog>(ConnectionTarget{}));
+  made.push_back(std::make_unique<SetupDialog>());
+  made.push_back(std::make_unique<Setup2Dialog>());
+  made.push_back(std::make_unique<ColorsDialog>());
+  made.push_back(std::make_unique<ChannelSearchDialog>());
+  return made;
+}
+
 TEST_P(DialogSizeTest, EveryFormDialogShowsItsTitleLabelsAndButtonsWhole) {
-  for (int id : {ids::dlg_prodinfo, ids::dlg_entry, ids::dlg_connection,
-                 ids::dlg_setup, ids::dlg_setup2, ids::dlg_colors}) {
+  for (const std::unique_ptr<QDialog>& dialog : form_dialogs()) expect_whole(dialog.get());
+  for (int id : {ids::dlg_prodinfo}) {
     SCOPED_TRACE(id);
     const pm::HWND dlg = pm::load_dialog(hwndFrame, nullptr, id);
-    // The entry dialog gets its title after it is built.
-    if (id == ids::dlg_entry) pm::set_window_text(dlg, "Enter Channel name");
     expect_whole(pm::widget_of(dlg));
     pm::destroy_window(dlg);
   }
 }
 
 // One spelling across the dialogs: "OK", never "Ok"; a range with one dash.
-TEST(DialogTexts, ButtonsSayOKAndRangesTakeOneDash) {
-  for (int id : {ids::dlg_prodinfo, ids::dlg_entry, ids::dlg_channel_search, ids::dlg_connection,
-                 ids::dlg_setup, ids::dlg_setup2, ids::dlg_colors, ids::dlg_dcc_send}) {
+TEST_F(DialogTexts, ButtonsSayOKAndRangesTakeOneDash) {
+  const auto expect_spelt = [](const std::string& text) {
+    EXPECT_NE(text, "Ok");
+    EXPECT_NE(text, "~Ok");
+    EXPECT_NE(text, "&Ok");
+    EXPECT_EQ(text.find("--"), std::string::npos) << text;
+  };
+  for (const std::unique_ptr<QDialog>& dialog : form_dialogs()) {
+    SCOPED_TRACE(dialog->windowTitle().toStdString());
+    for (QWidget* w : dialog->findChildren<QWidget*>())
+      if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
+        expect_spelt(w->property("text").toString().toStdString());
+  }
+  for (int id : {ids::dlg_prodinfo, ids::dlg_dcc_send}) {
     SCOPED_TRACE(id);
     const res::Dialog* d = res::find_dialog(id);
     ASSERT_NE(d, nullptr);
-    for (const res::Control& c : d->controls) {
-      EXPECT_NE(c.text, "Ok");
-      EXPECT_NE(c.text, "~Ok");
-      EXPECT_EQ(c.text.find("--"), std::string::npos) << c.text;
-    }
+    for (const res::Control& c : d->controls) expect_spelt(c.text);
   }
 }
 

@@ -59,6 +59,7 @@ struct CountingScrollback {
     const auto size = static_cast<pm::MRESULT>(items.size());
     switch (m.id) {
       case pm::LM_INSERTITEM:
+      case pm::LM_APPENDLINE:
         items.push_back(m.text);
         return size;
       case pm::LM_DELETEITEM:

@@ -8,6 +8,7 @@
 #include "windows/output.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/scrollback_view.h"
 #include "config/settings.h"
 
 namespace {
@@ -49,7 +50,6 @@ TEST_F(OutputTest, DropsTheLineFeedAndHidesVeryShortLines) {
   print_msg(0, general(), "ab\n");
   print_msg(0, general(), "\x03" "4,12 5 apples\x02!");
   EXPECT_EQ(lines(general()), (std::vector<std::string>{"abc", " 5 apples!"}));
-  EXPECT_EQ(general()->line_count.load(), 2);
 }
 
 TEST_F(OutputTest, ScrollbackKeeps201LinesUnlessSetOtherwise) {
@@ -59,7 +59,6 @@ TEST_F(OutputTest, ScrollbackKeeps201LinesUnlessSetOtherwise) {
   ASSERT_EQ(shown.size(), 201u);
   EXPECT_EQ(shown.front(), "line 2");
   EXPECT_EQ(shown.back(), "line 202");
-  EXPECT_EQ(chan->line_count.load(), 201);
 
   // The scrollback_lines setting moves the limit; lowering it trims the
   // oldest lines with the next one shown.
@@ -71,7 +70,6 @@ TEST_F(OutputTest, ScrollbackKeeps201LinesUnlessSetOtherwise) {
   settings().scrollback_lines.store(2);
   print_msg(0, chan, "line 207");
   EXPECT_EQ(lines(chan), (std::vector<std::string>{"line 206", "line 207"}));
-  EXPECT_EQ(chan->line_count.load(), 2);
   settings().scrollback_lines.store(201);
 }
 
@@ -85,19 +83,20 @@ TEST_F(OutputTest, ClosedWindowLinesGoToTheGeneralWindow) {
 TEST_F(OutputTest, StopScrollKeepsThePosition) {
   pm::HWND list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
   pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
-  general()->stop_scroll.store(1);
+  auto* view = static_cast<ScrollbackView*>(pm::widget_of(list));
+  view->set_stop_scroll(true);
   for (int i = 0; i < 100; ++i) print_msg(0, general(), "held line " + std::to_string(i));
   pm::process_posted();
   EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), 0);
 
-  general()->stop_scroll.store(0);
+  view->set_stop_scroll(false);
   print_msg(0, general(), "and now it follows");
   pm::process_posted();
   EXPECT_GT(pm::send(list, pm::LM_QUERYTOPINDEX), 50);
 }
 
 TEST_F(OutputTest, PrintUserMsgHasTheLineAtOnce) {
-  print_user_msg(1, nullptr, "sent directly");
+  print_user_msg(1, general(), "sent directly");
   pm::HWND list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
   EXPECT_EQ(pm::list_items(list), std::vector<std::string>{"sent directly"});
 }
@@ -107,7 +106,7 @@ TEST_F(OutputTest, ProducersOnManyThreadsLoseNothing) {
   Conversation* chan = open_window("#busy");
   chan->width.store(200);
   // Keep the scrollback from dropping lines before the test has read them.
-  chan->line_count.store(-1'000'000);
+  settings().scrollback_lines.store(1'000'000);
   constexpr int threads = 4, per_thread = 3000;
   std::vector<std::thread> producers;
   std::atomic<int> done{0};

@@ -5,10 +5,16 @@
 #include "windows/output.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/scrollback_view.h"
 
 namespace {
 
 class RegistryTest : public UiFixture {};
+
+ScrollbackView* scrollback_of(Conversation* rec) {
+  return static_cast<ScrollbackView*>(
+      pm::widget_of(pm::window_from_id(rec->window.load(), ids::ctl_scrollback)));
+}
 
 TEST_F(RegistryTest, LooksUpByNameIgnoringCase) {
   EXPECT_EQ(session().conversations.find(""), general());
@@ -42,14 +48,14 @@ TEST_F(RegistryTest, OpeningAnOpenWindowRaisesIt) {
 TEST_F(RegistryTest, ReopeningReusesTheRecordWithAFreshState) {
   Conversation* chan = open_window("#again");
   print_msg(0, chan, "some text");
-  chan->stop_scroll.store(1);
+  scrollback_of(chan)->set_stop_scroll(true);
   lines(chan);
   win_dismissed(chan->window.load());
   EXPECT_EQ(chan->window.load(), 0u);
-  EXPECT_EQ(chan->line_count.load(), 0);
   EXPECT_EQ(open_window("#again"), chan);
   EXPECT_NE(chan->window.load(), 0u);
-  EXPECT_EQ(chan->stop_scroll.load(), 0);
+  EXPECT_TRUE(lines(chan).empty());
+  EXPECT_FALSE(scrollback_of(chan)->stops_scroll());
 }
 
 TEST_F(RegistryTest, WidthComesFromTheSavedPositionOrTheWindowAsPlaced) {

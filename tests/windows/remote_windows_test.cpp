@@ -36,8 +36,7 @@ class RemoteWindowGateTest : public UiFixture {
     UiFixture::TearDown();
   }
   pm::HWND open_one() {
-    auto proc = [](pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); };
-    pm::HWND h = pm::load_dialog(hwndFrame, proc, ids::dlg_entry);
+    const pm::HWND h = pm::adopt_window(new QWidget());
     gate_.opened(h);
     return h;
   }

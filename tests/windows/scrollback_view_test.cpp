@@ -162,13 +162,13 @@ TEST_F(ScrollbackViewTest, TrimmingTheCurrentLineLeavesTheViewWhereItWas) {
   frames(60);
   const pm::MRESULT top = pm::send(list, pm::LM_QUERYTOPINDEX);
   ASSERT_GT(top, 30);
-  chan->stop_scroll.store(1);
+  scrollback(chan)->set_stop_scroll(true);
   for (int i = 60; i < 65; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
   pm::process_posted();
   frames(60);
   // Five lines went from the front; the same lines are still in view.
   EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top - 5);
-  chan->stop_scroll.store(0);
+  scrollback(chan)->set_stop_scroll(false);
 }
 
 // New lines follow the newest only while the view is at the bottom: a
@@ -204,7 +204,7 @@ TEST_F(ScrollbackViewTest, NewLinesMoveTheViewOnlyWhileItIsAtTheBottom) {
       bar->triggerAction(QAbstractSlider::SliderPageStepSub);
     }
     if (c.reader == Reader::scrolled_back_then_down) bar->triggerAction(QAbstractSlider::SliderToMaximum);
-    chan->stop_scroll.store(c.stop_scroll ? 1 : 0);
+    scrollback(chan)->set_stop_scroll(c.stop_scroll);
     frames(60);
     const pm::HWND list = control(chan, ids::ctl_scrollback);
     const pm::MRESULT top = pm::send(list, pm::LM_QUERYTOPINDEX);
@@ -217,7 +217,7 @@ TEST_F(ScrollbackViewTest, NewLinesMoveTheViewOnlyWhileItIsAtTheBottom) {
       EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top);
     if (c.reader == Reader::scrolled_back && window_of(chan)->isActiveWindow())
       EXPECT_EQ(pm::query_window_text(chan->window.load()).rfind(unseen_marker, 0), 0u);
-    chan->stop_scroll.store(0);
+    scrollback(chan)->set_stop_scroll(false);
   }
 }
 

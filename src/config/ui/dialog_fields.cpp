@@ -1,24 +1,47 @@
 #include "config/ui/dialog_fields.h"
 
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLineEdit>
+
 #include "common/text.h"
 #include "config/settings.h"
 #include "config/setup_values.h"
 #include "net/sockets.h"
+#include "windows/pm.h"
+#include "windows/ui/text_codec.h"
 
-void set_limit(pm::HWND dlg, int id, int limit) {
-  pm::send(pm::window_from_id(dlg, id), pm::EM_SETTEXTLIMIT, limit);
+QLineEdit* limited_field(QWidget* parent, int limit) {
+  auto* field = new QLineEdit(parent);
+  field->setMaxLength(limit);
+  return field;
 }
 
-std::string field(pm::HWND dlg, int id, std::size_t cap) {
-  return text::cut(pm::query_dlg_item_text(dlg, id), cap);
+QComboBox* list_field(QWidget* parent, int limit) {
+  auto* list = new QComboBox(parent);
+  list->setEditable(true);
+  // The list holds what the program puts there; what is typed goes in only
+  // by Add (or, in the connection dialog, not at all).
+  list->setInsertPolicy(QComboBox::NoInsert);
+  // Room for a server entry or a channel name whatever the list holds.
+  list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  list->setMinimumContentsLength(18);
+  list->lineEdit()->setMaxLength(limit);
+  return list;
 }
 
-void set_check(pm::HWND dlg, int id, bool on) {
-  pm::send(pm::window_from_id(dlg, id), pm::BM_SETCHECK, on ? 1 : 0);
+std::string field_text(const QLineEdit* field, std::size_t cap) {
+  return text::cut(encode_typed(field->text()), cap);
 }
 
-bool checked(pm::HWND dlg, int id) {
-  return pm::send(pm::window_from_id(dlg, id), pm::BM_QUERYCHECK) != 0;
+std::string field_text(const QComboBox* field, std::size_t cap) {
+  return text::cut(encode_typed(field->currentText()), cap);
+}
+
+void show_text(QLineEdit* field, const std::string& bytes) { field->setText(decode_for_display(bytes)); }
+
+void show_text(QComboBox* field, const std::string& bytes) {
+  field->setEditText(decode_for_display(bytes));
 }
 
 std::string setting_text(const char* key) { return shown_value(settings_file()->text(key)); }
@@ -30,15 +53,15 @@ bool setting_present(const char* key, std::string& value) {
   return true;
 }
 
-void refuse_ok(pm::HWND dlg, const std::string& why) {
-  pm::message_box(dlg, why, "Not accepted", 0, pm::MB_OK | pm::MB_ICONHAND | pm::MB_MOVEABLE);
+void refuse_ok(const std::string& why) {
+  pm::message_box(0, why, "Not accepted", 0, pm::MB_OK | pm::MB_ICONHAND | pm::MB_MOVEABLE);
 }
 
-bool port_ok(pm::HWND dlg, const std::string& port, const char* field_name) {
+bool port_ok(const std::string& port, const char* field_name) {
   if (net::port_number(port) != 0) return true;
-  refuse_ok(dlg, text::format("%s: \"%s\" is no port. A port is a number from 1 to 65535, "
-                              "with \"+\" in front for TLS.",
-                              field_name, text::cut(port, text::name_cap).c_str()));
+  refuse_ok(text::format("%s: \"%s\" is no port. A port is a number from 1 to 65535, "
+                         "with \"+\" in front for TLS.",
+                         field_name, text::cut(port, text::name_cap).c_str()));
   return false;
 }
 
@@ -47,4 +70,10 @@ void tell_unsaved(int failures_before) {
   pm::display_message(text::format("The settings could not be saved (%s). The changes hold "
                                    "until Zolvo ends.",
                                    last_store_failure().c_str()));
+}
+
+QFormLayout* dialog_form() {
+  auto* form = new QFormLayout();
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  return form;
 }

@@ -2,11 +2,17 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QFontDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "common/text.h"
@@ -15,12 +21,12 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "resources/ids.h"
-#include "resources/resources.h"
+#include "config/ui/dialog_fields.h"
 #include "windows/output.h"
 #include "windows/registry.h"
-#include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/text_codec.h"
 
 namespace {
 
@@ -54,8 +60,6 @@ void for_each_chat_control(F apply) {
   if (pm::HWND list = hwndListDlg.load()) apply(list, nullptr, 0);
 }
 
-const std::string* color_name(const ColorEntry& e) { return res::find_string(e.string_id); }
-
 // The font dialog's sample shows the chat colours: the text colour or
 // black on the background colour or white. The sample is the one line in a
 // frame of its own.
@@ -71,20 +75,6 @@ void color_sample(QFontDialog& dialog) {
     lines.front()->setPalette(palette);
   }
 }
-
-int& color_of_combo(int id) {
-  if (id == ids::ctl_color_fore) return settings().foreground_colour;
-  if (id == ids::ctl_color_back) return settings().background_colour;
-  return settings().frame_colour;
-}
-
-const char* key_of_combo(int id) {
-  if (id == ids::ctl_color_fore) return "foreground_color";
-  if (id == ids::ctl_color_back) return "backround_color";
-  return "frame_color";
-}
-
-constexpr int combos[] = {ids::ctl_color_fore, ids::ctl_color_back, ids::ctl_color_frame};
 
 }  // namespace
 
@@ -178,71 +168,69 @@ void change_font(pm::HWND owner) {
   write_ini("AvgCharWidth", text::format("%i", avg_char_width()));
 }
 
-int InitPresParamDemoDlg(pm::HWND hwnd) {
+namespace {
+
+// A colour's combo box: every name, sorted; the current colour's name as
+// its text (none for no colour set).
+QComboBox* colour_choice(QWidget* parent, int current) {
+  QComboBox* choice = list_field(parent, int(color_name_cap));
   std::vector<std::string> names;
+  for (const ColorEntry& e : color_table) names.push_back(text::cut(e.name, color_name_cap));
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) choice->addItem(QString::fromStdString(name));
+  choice->setCurrentIndex(-1);
+  for (const ColorEntry& e : color_table)
+    if (current != 0 && e.index == current) choice->setEditText(QString::fromUtf8(e.name));
+  return choice;
+}
+
+// Takes a combo box's colour into `colour` and the settings file under
+// `key`, when it names one.
+void take_colour(const QComboBox* choice, int& colour, const char* key) {
+  const std::string chosen = field_text(choice, color_name_cap);
+  if (chosen.empty()) return;
   for (const ColorEntry& e : color_table) {
-    const std::string* name = color_name(e);
-    if (!name) {
-      DisplayMessage("Couldn't load color table");
-      return 0;
-    }
-    names.push_back(text::cut(*name, color_name_cap));
+    if (chosen != e.name) continue;
+    colour = e.index;
+    write_ini(key, text::format("%i", e.index));
+    return;
   }
-  for (int id : combos) {
-    const pm::HWND combo = pm::window_from_id(hwnd, id);
-    const int current = color_of_combo(id);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      const pm::MRESULT at =
-          pm::send(combo, pm::LM_INSERTITEM, pm::LIT_SORTASCENDING, 0, names[i]);
-      if (at < 0) {
-        DisplayMessage(id == ids::ctl_color_fore ? "Couldn't load Foreground colors"
-                                                 : "Couldn't load Backround colors");
-        return 0;
-      }
-      // No colour set shows as an empty entry.
-      if (current != 0 && color_table[i].index == current) pm::set_window_text(combo, names[i]);
-    }
-  }
-  return 1;
 }
 
-int UpdatePresParamDemoDlg(pm::HWND hwnd) {
-  for (int id : combos) {
-    const std::string chosen = text::cut(pm::query_dlg_item_text(hwnd, id), color_name_cap);
-    if (chosen.empty()) continue;
-    for (const ColorEntry& e : color_table) {
-      const std::string* name = color_name(e);
-      if (!name || *name != chosen) continue;
-      color_of_combo(id) = e.index;
-      write_ini(key_of_combo(id), text::format("%i", e.index));
-      break;
-    }
-  }
-  SetSysMenu(hwndFrame);
+}  // namespace
+
+ColorsDialog::ColorsDialog(QWidget* parent)
+    : QDialog(parent),
+      foreground_(colour_choice(this, settings().foreground_colour)),
+      background_(colour_choice(this, settings().background_colour)),
+      frame_(colour_choice(this, settings().frame_colour)) {
+  setWindowTitle(QStringLiteral("Select Colors"));
+  pm::fit_to_title(this);
+  QFormLayout* form = dialog_form();
+  form->addRow(QStringLiteral("Foreground:"), foreground_);
+  form->addRow(QStringLiteral("Background:"), background_);
+  form->addRow(QStringLiteral("Frame:"), frame_);
+  auto* buttons = new QDialogButtonBox(this);
+  apply_ = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
+  apply_->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &ColorsDialog::apply);
+  auto* layout = new QVBoxLayout(this);
+  // Never smaller than every label and button needs, whatever the screen.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+}
+
+void ColorsDialog::apply() {
+  take_colour(foreground_, settings().foreground_colour, "foreground_color");
+  take_colour(background_, settings().background_colour, "backround_color");
+  take_colour(frame_, settings().frame_colour, "frame_color");
   for_each_chat_control([](pm::HWND control, Conversation*, pm::HWND) { SetFontnColor(control); });
-  return 1;
 }
 
-pm::MRESULT ColorDlgProc(pm::HWND hwnd, pm::Msg& msg) {
-  switch (msg.id) {
-    case pm::WM_INITDLG:
-      SetSysMenu(hwnd);
-      if (!InitPresParamDemoDlg(hwnd)) pm::dismiss_dialog(hwnd, 0);
-      return 0;
-    case pm::WM_COMMAND:
-      switch (msg.mp1 & 0xFFFF) {
-        case ids::DID_OK:
-          UpdatePresParamDemoDlg(hwnd);
-          return 0;
-        case ids::DID_CANCEL:
-          pm::dismiss_dialog(hwnd, 1);
-          return 0;
-        default:
-          return pm::def_dlg_proc(hwnd, msg);
-      }
-    default:
-      return pm::def_dlg_proc(hwnd, msg);
-  }
+void run_colors_dialog() {
+  ColorsDialog dialog;
+  dialog.exec();
 }
 
 void load_appearance() {

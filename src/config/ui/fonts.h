@@ -1,12 +1,15 @@
 #pragma once
 // The chat font and colours on the real windows: applying them to a
 // control, the font dialog, and the colour dialog ("Select Colors").
+#include <QDialog>
 #include <functional>
 
 #include "windows/pm.h"
 
 class QColor;
+class QComboBox;
 class QFont;
+class QPushButton;
 
 // Applies the current font and colours to one control; the frame colour
 // goes to the dialog around it. A colour of 0 is the platform's own.
@@ -16,9 +19,31 @@ void SetFontnColor(pm::HWND control);
 // to every open chat and list window and into the settings file.
 void change_font(pm::HWND owner);
 
-pm::MRESULT ColorDlgProc(pm::HWND hwnd, pm::Msg& msg);
-int InitPresParamDemoDlg(pm::HWND hwnd);
-int UpdatePresParamDemoDlg(pm::HWND hwnd);
+// "Select Colors": the text, background and frame colours by name. Apply
+// (or Enter) stores them and recolours the open windows; the dialog stays
+// until Escape or its close button. A name it does not offer changes
+// nothing.
+class ColorsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ColorsDialog(QWidget* parent = nullptr);
+
+  QComboBox* foreground() const { return foreground_; }
+  QComboBox* background() const { return background_; }
+  QComboBox* frame() const { return frame_; }
+  QPushButton* apply_button() const { return apply_; }
+
+  void apply();
+  void accept() override { apply(); }
+
+ private:
+  QComboBox *foreground_, *background_, *frame_;
+  QPushButton* apply_;
+};
+
+// Runs the colour dialog modally (the Colors command).
+void run_colors_dialog();
 
 // Reads the stored font and colours and takes the line width from the
 // real font (general window start-up).

@@ -38,10 +38,10 @@ void store_position(const char* key, const pm::Swp& p) {
 }  // namespace
 
 void install_config_dialogs() {
-  command_services.connection = EntSvrProc;
-  command_services.setup = ChIniProc;
-  command_services.setup2 = ChIni2Proc;
-  command_services.colors = ColorDlgProc;
+  command_services.connection = run_connection_dialog;
+  command_services.setup = open_setup;
+  command_services.setup2 = open_setup2;
+  command_services.colors = run_colors_dialog;
   command_services.network_list = open_network_list;
   command_services.change_font = change_font;
 }
@@ -73,7 +73,6 @@ pm::HWND make_general_window(Session& session) {
 
   Conversation* head = session.conversations.add("");
   head->window.store(general);
-  head->stop_scroll.store(0);
   // Without a saved position the width comes from the window as it is.
   const int cx = placed ? swp.cx : pm::query_window_pos(general).cx;
   if (cx > 70) head->width.store(width_rule(cx, head->width.load()));
@@ -107,7 +106,7 @@ void init_general(pm::HWND frame, bool connect) {
   // A password the settings file holds is the person's alone from now on;
   // said once, where they will see it.
   if (std::string told = protect_settings_file(); !told.empty())
-    print_msg(1, client().session().conversations.head(), std::move(told));
+    print_msg(1, &program_conversation(), std::move(told));
 
   const std::shared_ptr<const IniValues> file = settings_file();
   if (file->find("auto_connect") == "yes") settings().auto_connect.store(1);

@@ -1,30 +1,24 @@
 #include "config/ui/list_items.h"
 
+#include <QComboBox>
 #include <vector>
 
 #include "common/text.h"
 #include "config/setup_values.h"
-#include "windows/ui/main_frame.h"
+#include "windows/ui/text_codec.h"
 
-void insert_list_items(pm::HWND list, const std::string& value) {
+void insert_list_items(QComboBox* list, const std::string& value) {
   const std::vector<std::string> items = split_list_value(value);
-  if (!items.empty()) pm::set_window_text(list, items.front());
-  for (const std::string& item : items) {
-    const pm::MRESULT at = pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, item);
-    if (at < 0) {  // LIT_ERROR or a memory error
-      DisplayMessage("list load error");
-      return;
-    }
-  }
+  for (const std::string& item : items) list->addItem(decode_for_display(item));
+  // The first item shows as the entry text, but none is chosen: Delete
+  // removes only an item the person picked.
+  list->setCurrentIndex(-1);
+  if (!items.empty()) list->setEditText(decode_for_display(items.front()));
 }
 
-void string_list_items(pm::HWND list, std::string& dest, std::size_t item_cap) {
-  const pm::MRESULT count = pm::send(list, pm::LM_QUERYITEMCOUNT);
+std::string list_value_of(const QComboBox* list, std::size_t item_cap) {
   std::vector<std::string> items;
-  for (pm::MRESULT i = 0; i < count; ++i) {
-    pm::Msg query{pm::LM_QUERYITEMTEXT, i, 0, {}};
-    pm::send(list, query);
-    items.push_back(text::cut(query.text, item_cap));
-  }
-  dest = join_list_value(items, item_cap);
+  for (int i = 0; i < list->count(); ++i)
+    items.push_back(text::cut(encode_typed(list->itemText(i)), item_cap));
+  return join_list_value(items, item_cap);
 }

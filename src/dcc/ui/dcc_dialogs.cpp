@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 #include <memory>
 #include <unistd.h>
 
@@ -88,6 +91,7 @@ struct TransferView {
   QLabel* rate = nullptr;
   std::uint64_t size = 0;
   std::uint64_t first_total = 0;
+  std::uint64_t last_total = 0;  // a resumed receive shows its start before it connects
   std::chrono::steady_clock::time_point first{};
   bool counting = false;
 };
@@ -126,6 +130,7 @@ void show_total(pm::HWND hwnd, std::uint64_t total) {
     v.first = now;
     v.first_total = total;
   }
+  v.last_total = total;
   if (v.bar && v.size > 0) v.bar->setValue(int(std::min<std::uint64_t>(total, v.size) * 1000 / v.size));
   const double seconds = std::chrono::duration<double>(now - v.first).count();
   if (v.rate && seconds > 0) {
@@ -151,11 +156,12 @@ void status_arrived(pm::HWND hwnd, int item, const std::string& text) {
   if (item == dcc_item::size)
     if (std::optional<std::uint64_t> n = number(text)) transfer_views()[hwnd].size = *n;
   if (item == dcc_item::count && text == "Complete Connect") {
-    // The clock for the speed starts with the connection.
+    // The clock for the speed starts with the connection, and counts from
+    // what the file held then (a resumed receive).
     TransferView& v = transfer_views()[hwnd];
     v.counting = true;
     v.first = std::chrono::steady_clock::now();
-    v.first_total = 0;
+    v.first_total = v.last_total;
   }
   if (item == dcc_item::count)
     if (std::optional<std::uint64_t> n = number(text)) show_total(hwnd, *n);
@@ -252,18 +258,79 @@ void start_recv(pm::HWND hwnd) {
   start_dcc_recv(std::move(job));
 }
 
-// "Receive": false when the user declined to overwrite.
-bool target_confirmed(const std::string& path) {
+std::string existing_target_question(const std::string& path, dcc::ExistingTarget kind,
+                                     unsigned long long have, long long offered) {
+  const std::string name = dcc_file_name(path);
+  switch (kind) {
+    case dcc::ExistingTarget::resumable:
+      return text::format("%s holds %llu of the %lld bytes offered.\nResume the transfer where "
+                          "the file stops, overwrite the file, or cancel?",
+                          name.c_str(), have, offered);
+    case dcc::ExistingTarget::complete:
+      return text::format("%s already holds all %lld bytes offered: the file is complete.\n"
+                          "Overwrite it, or cancel?",
+                          name.c_str(), offered);
+    case dcc::ExistingTarget::larger:
+      return text::format("%s holds %llu bytes, more than the %lld offered.\nOverwrite it, or "
+                          "cancel?",
+                          name.c_str(), have, offered);
+    case dcc::ExistingTarget::unsized_offer:
+      break;
+  }
+  return name + " already exists.\nDo you wish to overwrite?";
+}
+
+ExistingFileHook existing_file_hook = nullptr;
+
+ExistingFileAnswer ask_about_existing(const std::string& question, bool can_resume) {
+  if (existing_file_hook) return existing_file_hook(question, can_resume);
+  QMessageBox box(pm::widget_of(hwndFrame));
+  box.setWindowTitle("File already exists");
+  box.setIcon(QMessageBox::Question);
+  box.setText(decode_for_display(question));
+  QPushButton* resume = can_resume ? box.addButton("&Resume", QMessageBox::AcceptRole) : nullptr;
+  QPushButton* overwrite = box.addButton("&Overwrite", QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+  // Enter never destroys a file: it resumes, or cancels.
+  box.setDefaultButton(resume ? resume : cancel);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (resume && box.clickedButton() == resume) return ExistingFileAnswer::resume;
+  if (box.clickedButton() == overwrite) return ExistingFileAnswer::overwrite;
+  return ExistingFileAnswer::cancel;
+}
+
+// "Receive": where the worker starts in the target (0: a new or
+// overwritten file, n: resumed after its n bytes), nullopt when the user
+// cancelled.
+std::optional<std::uint64_t> receive_start(const std::string& path, long long offered) {
   // Probe: create the file if it is not there yet; an existing one is
-  // overwritten only when the user says so.
+  // resumed or overwritten only as the user says.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd >= 0) {
     ::close(fd);
-    return true;
+    return 0;
   }
-  if (errno != EEXIST) return true;  // the worker reports what fails
-  return pm::message_box(hwndFrame, "Do you wish to overwrite?", "File already exists", 0,
-                         pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) == pm::MBID_YES;
+  struct stat st{};
+  // Anything else that fails, the worker reports; an empty file holds
+  // nothing to lose or to resume.
+  if (errno != EEXIST || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size == 0)
+    return 0;
+  const auto have = static_cast<unsigned long long>(st.st_size);
+  const dcc::ExistingTarget kind = dcc::existing_target(have, offered);
+  const bool can_resume = kind == dcc::ExistingTarget::resumable;
+  if (can_resume && settings().dcc_auto_resume.load() == 1) return have;
+  switch (ask_about_existing(existing_target_question(path, kind, have, offered), can_resume)) {
+    case ExistingFileAnswer::resume:
+      if (can_resume) return have;
+      return std::nullopt;
+    case ExistingFileAnswer::overwrite:
+      return 0;
+    case ExistingFileAnswer::cancel:
+      break;
+  }
+  return std::nullopt;
 }
 
 void send_pressed(pm::HWND hwnd) {
@@ -299,9 +366,12 @@ void receive_pressed(pm::HWND hwnd) {
                    "DCC RECEIVE from " + offer.nick + " refused: " + refusal + "\n");
     return;
   }
-  if (!target_confirmed(path)) return;
+  const std::optional<std::uint64_t> start = receive_start(path, offer.size);
+  if (!start) return;
   pending_recv = DccRecvJob{0, path, offer.nick, offer.addr, offer.port, offer.size};
   pending_recv.session = &network_of(offer);
+  pending_recv.resume_from = *start;
+  pending_recv.offered_name = offer.offered;
   show_dialog(DccRecvStatProc, ids::dlg_dcc_status);
   close_dialog(hwnd);
 }
@@ -315,6 +385,7 @@ void start_chat_out_from_hand_off(Session& session) {
 }  // namespace
 
 void set_file_select_hook(FileSelectHook hook) { file_select_hook = hook; }
+void set_existing_file_hook(ExistingFileHook hook) { existing_file_hook = hook; }
 void set_dcc_offer_handler(DccOfferHandler handler) { offer_handler = handler; }
 
 void FileSelect(pm::HWND dlg) {
@@ -474,7 +545,10 @@ void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& t
     print_user_msg(1, session.conversations.head(), why);
     return;
   }
-  if (is_send) offer.file = download_target(offer.file);
+  if (is_send) {
+    offer.offered = offer.file;
+    offer.file = download_target(offer.file);
+  }
   if (offer_handler) {
     offer_handler(is_send, offer);
   } else if (is_send) {

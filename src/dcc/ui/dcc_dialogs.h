@@ -48,3 +48,10 @@ void register_dcc_services();
 // Tests: answers the file dialog instead of showing it (nullopt: cancel).
 using FileSelectHook = std::optional<std::string> (*)(const std::string& start);
 void set_file_select_hook(FileSelectHook hook);
+
+// Tests: answers the question about a target that exists already instead
+// of showing it. `question` is its text; Resume is offered only when
+// `can_resume`.
+enum class ExistingFileAnswer { resume, overwrite, cancel };
+using ExistingFileHook = ExistingFileAnswer (*)(const std::string& question, bool can_resume);
+void set_existing_file_hook(ExistingFileHook hook);

@@ -2,6 +2,10 @@
 #include "lists/ui/channel_list_window.h"
 
 #include <QAbstractTableModel>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -42,9 +46,6 @@ Session& listed() {
   Session* network = listed_network.load();
   return network ? *network : client().session();
 }
-
-// The network the channel search dialog asks for.
-Session* searched_network = nullptr;
 
 enum Column { channel_column, users_column, topic_column, column_count };
 
@@ -262,7 +263,7 @@ void ChannelListWindow::run_command(int id, int row) {
   Conversation* general = listed().conversations.head();
   switch (id) {
     case ids::cmd_who_is_here:
-      write_to_server(0, general, "/WHO " + first);
+      write_to_server(0, *general, "/WHO " + first);
       return;
     case ids::cmd_private:
       run_nick_command(general ? general->window.load() : 0, id, first);
@@ -340,50 +341,43 @@ ChannelListWindow* channel_list_window(pm::HWND hwnd) {
 
 // ---- helpers of the other list windows --------------------------------------------
 
-void fit_list(pm::HWND hwnd, int cx, int cy) {
-  const int bx = pm::query_sys_value(pm::SysValue::CxSizeBorder);
-  const int by = pm::query_sys_value(pm::SysValue::CySizeBorder);
-  // The list fills the window inside its borders: the title bar is the
-  // window manager's, outside this area.
-  pm::set_control_pos(hwnd, ids::ctl_list, {bx, by, cx - 2 * bx, cy - 2 * by});
-}
-
 void restore_main_frame() {
   pm::set_window_pos(hwndFrame, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
 }
 
 // ---- the channel search dialog ------------------------------------------------------
 
-pm::MRESULT EntSearchProc(pm::HWND hwnd, pm::Msg& msg) {
-  switch (msg.id) {
-    case pm::WM_INITDLG:
-      SetSysMenu(hwnd);
-      for (int field : {ids::ctl_entry_field, ids::ctl_title_field})
-        pm::send(pm::window_from_id(hwnd, field), pm::EM_SETTEXTLIMIT, text::name_cap);
-      return 0;
-    case pm::WM_COMMAND:
-      switch (int(msg.mp1 & 0xFFFF)) {
-        case ids::DID_OK:
-          set_channel_search(searched_network ? *searched_network : client().session(),
-                             pm::query_dlg_item_text(hwnd, ids::ctl_entry_field),
-                             pm::query_dlg_item_text(hwnd, ids::ctl_title_field),
-                             pm::query_dlg_item_text(hwnd, ids::ctl_search_min),
-                             pm::query_dlg_item_text(hwnd, ids::ctl_search_max));
-          pm::dismiss_dialog(hwnd, 1);
-          return 0;
-        case ids::DID_CANCEL:
-          pm::dismiss_dialog(hwnd, 0);
-          return 0;
-        default:
-          return 0;
-      }
-    default:
-      return pm::def_dlg_proc(hwnd, msg);
-  }
+ChannelSearchDialog::ChannelSearchDialog(QWidget* parent)
+    : QDialog(parent),
+      name_(new QLineEdit(this)),
+      topic_(new QLineEdit(this)),
+      min_(new QLineEdit(this)),
+      max_(new QLineEdit(this)) {
+  setWindowTitle(QStringLiteral("Channel Search Criteria"));
+  name_->setMaxLength(int(text::name_cap));
+  topic_->setMaxLength(int(text::name_cap));
+  auto* form = new QFormLayout();
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  form->addRow(QStringLiteral("Channel Name"), name_);
+  form->addRow(QStringLiteral("Channel Topic"), topic_);
+  form->addRow(QStringLiteral("Users in Channel, Min"), min_);
+  form->addRow(QStringLiteral("Max"), max_);
+  auto* buttons = new QDialogButtonBox(this);
+  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  ok->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+  pm::fit_to_title(this);
 }
 
 bool ask_channel_search(Session& session) {
-  searched_network = &session;
-  // Only OK ends the dialog with 1.
-  return pm::dialog_box(hwndFrame, EntSearchProc, ids::dlg_channel_search) == 1;
+  ChannelSearchDialog dialog;
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const auto typed = [](const QLineEdit* field) { return encode_typed(field->text()); };
+  set_channel_search(session, typed(dialog.name()), typed(dialog.topic()), typed(dialog.min()),
+                     typed(dialog.max()));
+  return true;
 }

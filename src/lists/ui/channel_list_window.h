@@ -4,6 +4,7 @@
 // click joins the channel of a line, the right button gives Join and
 // "Who is here". The lines themselves live in the listed network's
 // channel_list; this window shows them.
+#include <QDialog>
 #include <QTreeView>
 #include <QWidget>
 #include <string>
@@ -12,6 +13,7 @@
 #include "windows/pm.h"
 
 class ChannelListModel;
+class QLineEdit;
 class QSortFilterProxyModel;
 
 class ChannelListWindow : public QWidget {
@@ -44,3 +46,20 @@ class ChannelListWindow : public QWidget {
 // Opens the Channel List window; its handle.
 pm::HWND open_channel_list_window();
 ChannelListWindow* channel_list_window(pm::HWND hwnd);
+
+// "Channel Search Criteria": what a listing keeps of the server's LIST
+// reply (a name and a topic to look for, a least and a greatest number of
+// users). Only OK lists; Escape lists nothing.
+class ChannelSearchDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ChannelSearchDialog(QWidget* parent = nullptr);
+  QLineEdit* name() const { return name_; }
+  QLineEdit* topic() const { return topic_; }
+  QLineEdit* min() const { return min_; }
+  QLineEdit* max() const { return max_; }
+
+ private:
+  QLineEdit *name_, *topic_, *min_, *max_;
+};

@@ -1,90 +1,212 @@
-// The Channel Options dialog: a channel's modes, topic and bans.
+#include "lists/ui/channel_options.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "common/text.h"
 #include "config/hooks.h"
 #include "config/settings.h"
+#include "core/client.h"
 #include "lists/list_commands.h"
 #include "lists/ui/list_windows.h"
 #include "protocol/commands.h"
 #include "resources/ids.h"
 #include "windows/registry.h"
-#include "windows/ui/main_frame.h"
+#include "windows/ui/pm_qt.h"
+#include "windows/ui/text_codec.h"
 
 namespace {
 
-constexpr std::size_t topic_limit = 100;
+constexpr int topic_limit = 100;
 constexpr std::size_t topic_sent = 99;
-constexpr std::size_t user_limit_field = 4;
+constexpr int user_limit_field = 4;
 constexpr std::size_t ban_cap = 99;
 
-// The mode boxes in the order their letters are gathered (s m n t i l p).
-constexpr int mode_boxes[7] = {ids::ctl_mode_secret,     ids::ctl_mode_moderated,
-                               ids::ctl_mode_no_outside, ids::ctl_mode_topic_ops,
-                               ids::ctl_mode_invite,     ids::ctl_mode_limit,
-                               ids::ctl_mode_private};
+// Each box's text and mode letter, in the order of ChannelOptionsWindow::Mode.
+struct ModeBox {
+  const char* text;
+  char letter;
+};
+constexpr ModeBox mode_boxes[ChannelOptionsWindow::modes] = {
+    {"Secret", 's'},           {"Moderated", 'm'},   {"No outside msgs", 'n'},
+    {"Topic set by ops", 't'}, {"Invite only", 'i'}, {"User limit", 'l'},
+    {"Private", 'p'},
+};
+// The order the boxes stand in, under the topic.
+constexpr ChannelOptionsWindow::Mode shown_order[] = {
+    ChannelOptionsWindow::private_,   ChannelOptionsWindow::secret,
+    ChannelOptionsWindow::invite_only, ChannelOptionsWindow::topic_ops,
+    ChannelOptionsWindow::no_outside, ChannelOptionsWindow::moderated,
+};
 
-void change_title(pm::HWND hwnd, Conversation* chan) {
-  const std::string topic = text::cut(pm::query_dlg_item_text(hwnd, ids::ctl_title_field), topic_sent);
-  write_to_server(0, chan, text::format("/TOPIC %s :%s", chan->name.c_str(), topic.c_str()));
-}
-
-void change_options(pm::HWND hwnd, Conversation* chan) {
-  ModeBoxes boxes;
-  for (int i = 0; i < 7; ++i)
-    boxes.ticked[i] = pm::send(pm::window_from_id(hwnd, mode_boxes[i]), pm::BM_QUERYCHECK) == 1;
-  const std::string limit = pm::query_dlg_item_text(hwnd, ids::ctl_limit_field);
-  for (std::string& line : change_options_commands(chan->name, boxes, limit))
-    write_to_server(0, chan, std::move(line));
-}
-
-void unban(pm::HWND hwnd, Conversation* chan) {
-  const pm::HWND bans = pm::window_from_id(hwnd, ids::ctl_ban_list);
-  const pm::MRESULT at = pm::send(bans, pm::LM_QUERYSELECTION, pm::LIT_FIRST);
-  if (at < 0) return;
-  pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
-  pm::send(bans, query);
-  const std::string mask = text::cut(query.text, ban_cap);
-  // The list keeps the mask: it shows the bans as they were when opened.
-  write_to_server(0, chan, text::format("/MODE %s -b %s", chan->name.c_str(), mask.c_str()));
+QPushButton* button(QWidget* parent, const char* text, QHBoxLayout* row) {
+  auto* made = new QPushButton(QString::fromUtf8(text), parent);
+  // Enter and Escape leave the window as it is.
+  made->setAutoDefault(false);
+  row->addWidget(made);
+  return made;
 }
 
 }  // namespace
 
-pm::MRESULT ChanOptProc(pm::HWND hwnd, pm::Msg& msg) {
-  switch (msg.id) {
-    case pm::WM_INITDLG:
-      SetSysMenu(hwnd);
-      pm::send(pm::window_from_id(hwnd, ids::ctl_limit_field), pm::EM_SETTEXTLIMIT, user_limit_field);
-      pm::send(pm::window_from_id(hwnd, ids::ctl_title_field), pm::EM_SETTEXTLIMIT, topic_limit);
-      return 0;
-    case ids::msg_set_item_text: {
-      const int id = int(msg.mp1 & 0xFFFF);
-      if (id == ids::ctl_title_field && settings().language_filter.load() == 1) filter_inbound(msg.text);
-      pm::set_dlg_item_text(hwnd, id, msg.text);
-      return 0;
-    }
-    case pm::WM_COMMAND: {
-      Conversation* chan = conversation_of_options_window(hwnd);
-      if (!chan) return 0;
-      switch (int(msg.mp1 & 0xFFFF)) {
-        case ids::ctl_change_title:
-          change_title(hwnd, chan);
-          break;
-        case ids::ctl_change_options:
-          change_options(hwnd, chan);
-          break;
-        case ids::ctl_unban:
-          unban(hwnd, chan);
-          break;
-        default:
-          break;  // Enter and Escape leave the dialog open.
-      }
-      return 0;
-    }
-    case pm::WM_CLOSE:
-      if (Conversation* chan = conversation_of_options_window(hwnd)) chan->options_window.store(0);
-      pm::destroy_window(hwnd);
-      return 0;
-    default:
-      return pm::def_dlg_proc(hwnd, msg);
-  }
+ChannelOptionsWindow::ChannelOptionsWindow(Conversation& channel)
+    : network_(channel.session.id()),
+      record_(channel.number),
+      topic_(new QLineEdit(this)),
+      limit_(new QLineEdit(this)),
+      bans_(new QListWidget(this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Channel Options"));
+  topic_->setMaxLength(topic_limit);
+  limit_->setMaxLength(user_limit_field);
+  for (int m = 0; m < modes; ++m) boxes_[std::size_t(m)] = new QCheckBox(mode_boxes[m].text, this);
+  bans_->setSelectionMode(QAbstractItemView::SingleSelection);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(topic_);
+  layout->addWidget(box(user_limit));
+  layout->addWidget(limit_);
+  for (Mode m : shown_order) layout->addWidget(box(m));
+  auto* bans_label = new QLabel(QStringLiteral("List of channel Bans"), this);
+  bans_label->setBuddy(bans_);
+  layout->addWidget(bans_label);
+  layout->addWidget(bans_, 1);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  change_title_ = button(this, "Change Title", buttons);
+  change_options_ = button(this, "Change Options", buttons);
+  unban_ = button(this, "Unban entry", buttons);
+  layout->addLayout(buttons);
+  connect(change_title_, &QPushButton::clicked, this, &ChannelOptionsWindow::change_title);
+  connect(change_options_, &QPushButton::clicked, this, &ChannelOptionsWindow::change_options);
+  connect(unban_, &QPushButton::clicked, this, &ChannelOptionsWindow::unban);
+  resize(360, 420);
+  pm::fit_to_title(this);
 }
+
+Conversation* ChannelOptionsWindow::channel() const {
+  Session* network = client().session_by_id(network_);
+  return network ? network->conversations.at(record_) : nullptr;
+}
+
+void ChannelOptionsWindow::show_modes(const std::string& modes) {
+  const std::string_view letters = modes.substr(0, modes.find(' '));
+  for (int m = 0; m < ChannelOptionsWindow::modes; ++m)
+    if (letters.find(mode_boxes[m].letter) != std::string_view::npos)
+      boxes_[std::size_t(m)]->setChecked(true);
+  if (letters.find('l') == std::string_view::npos) return;
+  // The limit is the word after the modes.
+  std::string_view rest = modes;
+  text::next_word(rest);
+  limit_->setText(decode_for_display(text::next_word(rest)));
+}
+
+void ChannelOptionsWindow::show_topic(std::string topic) {
+  if (settings().language_filter.load() == 1) filter_inbound(topic);
+  topic_->setText(decode_for_display(topic));
+}
+
+void ChannelOptionsWindow::add_ban(const std::string& entry) {
+  bans_->addItem(decode_for_display(entry));
+}
+
+void ChannelOptionsWindow::forget_replies() {
+  for (QCheckBox* b : boxes_) b->setChecked(false);
+  bans_->clear();
+}
+
+void ChannelOptionsWindow::change_title() {
+  Conversation* chan = channel();
+  if (!chan) return;
+  const std::string topic = text::cut(encode_typed(topic_->text()), topic_sent);
+  write_to_server(0, *chan, text::format("/TOPIC %s :%s", chan->name.c_str(), topic.c_str()));
+}
+
+void ChannelOptionsWindow::change_options() {
+  Conversation* chan = channel();
+  if (!chan) return;
+  ModeBoxes ticked;
+  for (int m = 0; m < modes; ++m) ticked.ticked[m] = boxes_[std::size_t(m)]->isChecked();
+  for (std::string& line : change_options_commands(chan->name, ticked, encode_typed(limit_->text())))
+    write_to_server(0, *chan, std::move(line));
+}
+
+void ChannelOptionsWindow::unban() {
+  Conversation* chan = channel();
+  QListWidgetItem* picked = bans_->currentItem();
+  if (!chan || !picked || !picked->isSelected()) return;
+  const std::string mask = text::cut(encode_typed(picked->text()), ban_cap);
+  // The list keeps the mask: it shows the bans as they were when opened.
+  write_to_server(0, *chan, text::format("/MODE %s -b %s", chan->name.c_str(), mask.c_str()));
+}
+
+void ChannelOptionsWindow::closeEvent(QCloseEvent* e) {
+  if (Conversation* chan = channel(); chan && chan->options_window.load() == pm::handle_of(this))
+    chan->options_window.store(0);
+  QWidget::closeEvent(e);
+}
+
+void ChannelOptionsWindow::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+    restore_main_frame();
+}
+
+// ---- opening, and what other threads hand in ----------------------------------------
+
+namespace {
+
+enum : std::uint32_t {
+  msg_modes = ids::msg_channel_options,
+  msg_topic,
+  msg_ban,
+  msg_forget,
+};
+
+}  // namespace
+
+pm::HWND open_channel_options(Conversation& channel) {
+  auto* window = new ChannelOptionsWindow(channel);
+  const pm::HWND handle = pm::adopt_window(window, [window](pm::Msg& m) -> pm::MRESULT {
+    switch (m.id) {
+      case msg_modes:
+        window->show_modes(m.text);
+        return 0;
+      case msg_topic:
+        window->show_topic(std::move(m.text));
+        return 0;
+      case msg_ban:
+        window->add_ban(m.text);
+        return 0;
+      case msg_forget:
+        window->forget_replies();
+        return 0;
+      default:
+        return 0;
+    }
+  });
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return handle;
+}
+
+ChannelOptionsWindow* channel_options_window(pm::HWND hwnd) {
+  return hwnd ? dynamic_cast<ChannelOptionsWindow*>(pm::widget_of(hwnd)) : nullptr;
+}
+
+void post_channel_modes(pm::HWND options, std::string modes) {
+  pm::post(options, msg_modes, 0, 0, std::move(modes));
+}
+void post_channel_topic(pm::HWND options, std::string topic) {
+  pm::post(options, msg_topic, 0, 0, std::move(topic));
+}
+void post_ban_entry(pm::HWND options, std::string entry) {
+  pm::post(options, msg_ban, 0, 0, std::move(entry));
+}
+void post_forget_replies(pm::HWND options) { pm::post(options, msg_forget); }

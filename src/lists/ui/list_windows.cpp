@@ -1,6 +1,8 @@
 #include "lists/ui/list_windows.h"
 
 #include "lists/ui/channel_list_window.h"
+#include "lists/ui/channel_options.h"
+#include "lists/ui/task_list.h"
 #include "lists/ui/who_is_here.h"
 #include "lists/window_list.h"
 #include "windows/ui/chat_commands.h"
@@ -8,8 +10,11 @@
 void register_list_windows() {
   command_services.channel_list = open_channel_list_window;
   command_services.who_is_here = open_who_is_here;
-  command_services.task_list = TaskLstProc;
+  command_services.window_list = open_window_list;
+  command_services.url_list = open_url_list_window;
+  command_services.show_list_window = show_list_window;
   command_services.add_tasklst_items = add_tasklst_items;
-  command_services.channel_options = ChanOptProc;
+  command_services.channel_options = open_channel_options;
+  command_services.forget_channel_options = post_forget_replies;
   command_services.ask_channel_search = ask_channel_search;
 }

@@ -1,14 +1,12 @@
 #pragma once
-// The list windows: the channel search dialog, the Window List and the URL
-// List, and the Channel Options dialog (the Channel List and "Who is here"
-// have headers of their own).
+// What the list windows share with the rest of the program: the channel
+// search, the task switcher's entry, the URL List's opener and their
+// registration with the chat window commands. Each window has a header of
+// its own (channel_list_window.h, who_is_here.h, task_list.h,
+// channel_options.h).
 #include <string>
 
 #include "windows/pm.h"
-
-pm::MRESULT EntSearchProc(pm::HWND hwnd, pm::Msg& msg);
-pm::MRESULT TaskLstProc(pm::HWND hwnd, pm::Msg& msg);
-pm::MRESULT ChanOptProc(pm::HWND hwnd, pm::Msg& msg);
 
 // Runs the channel search dialog modally; true when the user confirmed it.
 class Session;
@@ -18,8 +16,8 @@ bool ask_channel_search(Session& session);
 // `title` (at most 63 characters).
 void add_to_tasklist(pm::HWND hwnd, const std::string& title);
 
-// Refills the Window List in window `dlg` (window_list_lines); each line
-// carries the handle of the window it names.
+// Refills the Window List `dlg` (window_list_lines); each line carries the
+// handle of the window it names.
 void add_tasklst_items(pm::HWND dlg);
 
 // Opens an address of the URL List (Enter or a double click on it): the
@@ -30,7 +28,5 @@ void set_address_opener(AddressOpener opener);
 // Registers these windows with the chat window commands that open them.
 void register_list_windows();
 
-// Fits a list window's list box to its new size.
-void fit_list(pm::HWND hwnd, int cx, int cy);
 // Brings the main frame back when a list window is minimised.
 void restore_main_frame();

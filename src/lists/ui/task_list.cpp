@@ -1,52 +1,31 @@
-// The Window List and the URL List (one window procedure), and the general
-// window's entry in the desktop's task switcher.
+// The Window List and the URL List, and the general window's entry in the
+// desktop's task switcher.
+#include "lists/ui/task_list.h"
+
+#include <QCloseEvent>
 #include <QDesktopServices>
-#include <QListView>
+#include <QKeyEvent>
 #include <QUrl>
-#include <QWidget>
+#include <QVBoxLayout>
 
 #include "common/text.h"
 #include "core/client.h"
+#include "lists/ui/list_keys.h"
 #include "lists/ui/list_windows.h"
 #include "lists/window_list.h"
 #include "resources/ids.h"
-#include "windows/output.h"
-#include "windows/registry.h"
-#include "windows/ui/clipboard.h"
-#include "windows/ui/main_frame.h"
-#include "windows/ui/pm_qt.h"
-#include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/clipboard.h"
+#include "windows/ui/pm_qt.h"
+#include "windows/ui/text_codec.h"
+#include "windows/ui/window_cycle.h"
 
 namespace {
 
 constexpr std::size_t copy_limit = 5000;
 constexpr std::size_t copy_line_cap = 512;
 constexpr std::size_t task_title_cap = 63;
-// A double click on a line arrives as this command.
-constexpr int cmd_double_click = ids::ctl_list;
-
-pm::HWND list_of(pm::HWND hwnd) { return pm::window_from_id(hwnd, ids::ctl_list); }
-
-// "~Copy": the selected lines, a blank between each two (one address is
-// copied as it stands), as long as the whole stays within 5000
-// characters; then nothing is selected.
-void copy_selection(pm::HWND hwnd) {
-  const pm::HWND list = list_of(hwnd);
-  std::string copystring;
-  for (pm::MRESULT at = pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST); at >= 0;
-       at = pm::send(list, pm::LM_QUERYSELECTION, at)) {
-    pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
-    pm::send(list, query);
-    const std::string line = text::cut(query.text, copy_line_cap);
-    const std::size_t blank = copystring.empty() ? 0 : 1;
-    if (copystring.size() + blank + line.size() > copy_limit) continue;
-    if (blank) copystring += ' ';
-    copystring += line;
-  }
-  if (!copystring.empty()) copy_to_clip(copystring);
-  pm::send(list, pm::LM_SELECTITEM, pm::LIT_NONE, 0);
-}
+constexpr int window_role = Qt::UserRole;
 
 void open_in_browser(const std::string& address) {
   QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(address)));
@@ -54,89 +33,178 @@ void open_in_browser(const std::string& address) {
 
 AddressOpener address_opener = open_in_browser;
 
-// A double click, Enter or any other command: raise the chosen window, or
-// open the chosen address.
-void activate_selection(pm::HWND hwnd) {
-  const pm::HWND list = list_of(hwnd);
-  const pm::MRESULT at = pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST);
-  if (at < 0) return;
-  if (hwnd == AddressDlg.load()) {
-    pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
-    pm::send(list, query);
-    address_opener(text::cut(query.text, copy_line_cap));
-    return;
-  }
-  const auto target = pm::HWND(pm::send(list, pm::LM_QUERYITEMHANDLE, at));
-  if (target != 0)
-    pm::set_window_pos(target, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
-}
-
-void connect_double_click(pm::HWND hwnd) {
-  auto* view = qobject_cast<QListView*>(pm::widget_of(list_of(hwnd)));
-  if (!view) return;
-  QObject::connect(view, &QListView::doubleClicked, view,
-                   [hwnd] { pm::send(hwnd, pm::WM_COMMAND, cmd_double_click); });
-}
-
 }  // namespace
 
 void set_address_opener(AddressOpener opener) { address_opener = opener ? opener : open_in_browser; }
 
-void add_tasklst_items(pm::HWND dlg) {
-  const pm::HWND list = list_of(dlg);
-  if (list == 0) return;
-  pm::send(list, pm::LM_DELETEALL);
-  for (WindowListLine& line : window_list_lines(client().sessions())) {
-    const pm::MRESULT at = pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(line.name));
-    pm::send(list, pm::LM_SETITEMHANDLE, at, pm::MPARAM(line.window));
+TaskListWindow::TaskListWindow(Kind kind) : kind_(kind), list_(new QListWidget(this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(kind == Kind::windows ? QStringLiteral("Window List") : QStringLiteral("URL List"));
+  auto* layout = new QVBoxLayout(this);
+  const int border = pm::query_sys_value(pm::SysValue::CxSizeBorder);
+  // The list fills the window inside its borders.
+  layout->setContentsMargins(border, border, border, border);
+  layout->addWidget(list_);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setUniformItemSizes(true);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->installEventFilter(this);
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this] { activate_selection(); });
+  list_->setAccessibleName(kind == Kind::windows ? QStringLiteral("Windows")
+                                                 : QStringLiteral("Addresses"));
+  if (kind == Kind::addresses) {
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+      if (QListWidgetItem* under = list_->itemAt(at)) list_->setCurrentItem(under);
+      pm::popup_menu(list_->viewport(), ids::menu_url_list, list_->viewport()->mapToGlobal(at),
+                     [this](int id) {
+                       if (id == ids::cmd_copy) copy_selection();
+                     });
+    });
   }
+  // Escape closes it; the URL List's menu comes with the Menu key too.
+  std::function<void()> menu_key;
+  if (kind == Kind::addresses)
+    menu_key = [this] {
+      if (QListWidgetItem* current = list_->currentItem())
+        emit list_->customContextMenuRequested(list_->visualItemRect(current).center());
+    };
+  give_list_keys(this, list_, menu_key);
+  pm::fit_to_title(this);
 }
 
-pm::MRESULT TaskLstProc(pm::HWND hwnd, pm::Msg& msg) {
-  switch (msg.id) {
-    case pm::WM_INITDLG:
-      SetSysMenu(hwnd);
-      connect_double_click(hwnd);
-      return 0;
-    case pm::WM_SIZE:
-      fit_list(hwnd, int(msg.mp1), int(msg.mp2));
-      return 0;
-    case pm::WM_MINIMIZE:
-      restore_main_frame();
-      return 0;
-    case pm::WM_CHAR: {
-      const bool pressed = !(msg.mp1 & pm::KC_KEYUP);
-      const pm::MPARAM code = msg.mp2;
-      if (pressed && (msg.mp1 & pm::KC_CTRL) && (code == 'x' || code == 'X' || code == '\t')) {
-        display_next_window(hwndChatDlg.load());
-        return 1;
-      }
-      if (pressed && code == '\r') {
-        activate_selection(hwnd);
-        return 1;
-      }
-      return 0;
-    }
-    case pm::WM_BUTTON2DOWN:
-      if (hwnd == AddressDlg.load())
-        pm::popup_menu(hwnd, ids::menu_url_list, int(msg.mp1), int(msg.mp2), 0);
-      return 0;
-    case pm::WM_CLOSE:
-      if (hwnd == TaskLstDlg.load()) TaskLstDlg.store(0);
-      if (hwnd == AddressDlg.load()) AddressDlg.store(0);
-      pm::destroy_window(hwnd);
-      return 0;
-    case pm::WM_COMMAND: {
-      const int id = int(msg.mp1 & 0xFFFF);
-      if (id == ids::cmd_copy) copy_selection(hwnd);
-      // An address opens only when asked for: a double click or Enter.
-      if (hwnd == AddressDlg.load() && id != cmd_double_click) return 0;
-      activate_selection(hwnd);
-      return 0;
-    }
-    default:
-      return pm::def_dlg_proc(hwnd, msg);
+std::vector<std::string> TaskListWindow::lines() const {
+  std::vector<std::string> all;
+  for (int i = 0; i < list_->count(); ++i) all.push_back(encode_typed(list_->item(i)->text()));
+  return all;
+}
+
+pm::HWND TaskListWindow::window_at(int row) const {
+  const QListWidgetItem* item = list_->item(row);
+  return item ? pm::HWND(item->data(window_role).toUInt()) : 0;
+}
+
+void TaskListWindow::add_line(const std::string& line, pm::HWND window) {
+  auto* item = new QListWidgetItem(decode_for_display(line));
+  item->setData(window_role, QVariant::fromValue(uint(window)));
+  list_->addItem(item);
+}
+
+void TaskListWindow::refill() {
+  list_->clear();
+  for (const WindowListLine& line : window_list_lines(client().sessions()))
+    add_line(line.name, line.window);
+}
+
+void TaskListWindow::copy_selection() {
+  std::string copied;
+  for (int i = 0; i < list_->count(); ++i) {
+    if (!list_->item(i)->isSelected()) continue;
+    const std::string line = text::cut(encode_typed(list_->item(i)->text()), copy_line_cap);
+    const std::size_t blank = copied.empty() ? 0 : 1;
+    if (copied.size() + blank + line.size() > copy_limit) continue;
+    if (blank) copied += ' ';
+    copied += line;
   }
+  if (!copied.empty()) copy_to_clip(copied);
+  list_->clearSelection();
+}
+
+void TaskListWindow::activate_selection() {
+  const QList<QListWidgetItem*> chosen = list_->selectedItems();
+  if (chosen.isEmpty()) return;
+  if (kind_ == Kind::addresses) {
+    address_opener(text::cut(encode_typed(chosen.front()->text()), copy_line_cap));
+    return;
+  }
+  if (const pm::HWND target = window_at(list_->row(chosen.front())))
+    pm::set_window_pos(target, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
+}
+
+pm::Swp TaskListWindow::roomy(const pm::Swp& saved, int rows) const {
+  const QFontMetrics fm(list_->font());
+  // A list row is a line of text with a little room above and below; the
+  // window's own frame and the borders around the list come on top.
+  const int border = pm::query_sys_value(pm::SysValue::CySizeBorder);
+  const int frame = frameGeometry().height() - height();
+  pm::Swp at = saved;
+  at.cx = std::max(saved.cx, pm::title_width(windowTitle()));
+  at.cy = std::max(saved.cy, rows * (fm.height() + 4) + 4 * border + frame);
+  return at;
+}
+
+bool TaskListWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == list_ && e->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(e);
+    const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    if (ctrl && (key->key() == Qt::Key_X || key->key() == Qt::Key_Tab)) {
+      display_next_window(hwndChatDlg.load());
+      return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      activate_selection();
+      return true;
+    }
+    // The list has no copy key of its own: the toolkit's would put the
+    // current line alone on the clipboard.
+    if (key->matches(QKeySequence::Copy)) return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+void TaskListWindow::closeEvent(QCloseEvent* e) {
+  const pm::HWND self = pm::handle_of(this);
+  if (TaskLstDlg.load() == self) TaskLstDlg.store(0);
+  if (AddressDlg.load() == self) AddressDlg.store(0);
+  QWidget::closeEvent(e);
+}
+
+void TaskListWindow::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
+    restore_main_frame();
+}
+
+// ---- opening ------------------------------------------------------------------------
+
+pm::HWND open_window_list() {
+  auto* window = new TaskListWindow(TaskListWindow::Kind::windows);
+  window->refill();
+  return pm::adopt_window(window);
+}
+
+pm::HWND open_url_list_window() {
+  auto* window = new TaskListWindow(TaskListWindow::Kind::addresses);
+  // Addresses come as they are seen, in order, from any thread; the oldest
+  // goes when the collection is full.
+  return pm::adopt_window(window, [window](pm::Msg& m) -> pm::MRESULT {
+    switch (m.id) {
+      case pm::LM_INSERTITEM:
+        window->add_line(m.text);
+        return window->list()->count() - 1;
+      case pm::LM_DELETEITEM:
+        delete window->list()->takeItem(int(m.mp1));
+        return 0;
+      default:
+        return 0;
+    }
+  });
+}
+
+TaskListWindow* task_list_window(pm::HWND hwnd) {
+  return hwnd ? dynamic_cast<TaskListWindow*>(pm::widget_of(hwnd)) : nullptr;
+}
+
+void show_list_window(pm::HWND window, const pm::Swp& saved) {
+  constexpr int list_window_rows = 12;
+  const TaskListWindow* list = task_list_window(window);
+  if (!list) return;
+  pm::set_window_pos(window, list->roomy(saved, list_window_rows),
+                     pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
+}
+
+void add_tasklst_items(pm::HWND dlg) {
+  if (TaskListWindow* list = task_list_window(dlg)) list->refill();
 }
 
 void add_to_tasklist(pm::HWND hwnd, const std::string& title) {

@@ -258,7 +258,7 @@ void WhoIsHereWindow::run_command(int id, int row) {
     case ids::cmd_ban:
       // Without the person's address there is nothing to ban by.
       if (m.host.empty()) return;
-      write_to_server(0, rec, "/MODE " + rec->name + " +b *!" + m.user + "@" + m.host);
+      write_to_server(0, *rec, "/MODE " + rec->name + " +b *!" + m.user + "@" + m.host);
       break;
     default:
       run_nick_command(chat, id, m.nick);

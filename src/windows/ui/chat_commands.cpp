@@ -19,13 +19,14 @@
 #include "windows/registry.h"
 #include "windows/ui/clipboard.h"
 #include "windows/ui/colour_delegate.h"
+#include "windows/ui/line_model.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/scrollback_view.h"
 #include "windows/ui/entry_dialog.h"
 #include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
 
 CommandServices command_services;
-pm::HWND hwndSetupDlg = 0;
 pm::HWND hwndDccDlg = 0;
 
 namespace {
@@ -149,9 +150,12 @@ void open_dcc_send(Session& session) {
 }
 
 void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
-  Conversation* rec = conversation_of_window(hwnd);
-  Session& session = network_of(hwnd);
-  const std::string here = rec ? rec->name : std::string();
+  // A window of no network has nobody to ask about.
+  Conversation* window_rec = conversation_of_window(hwnd);
+  if (!window_rec) return;
+  Conversation& rec = *window_rec;
+  Session& session = rec.session;
+  const std::string& here = rec.name;
   switch (id) {
     case ids::cmd_op:
       write_to_server(0, rec, text::format("/MODE %s +o %s", here.c_str(), nick.c_str()));
@@ -165,7 +169,7 @@ void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
       break;
     case ids::cmd_private:
       if (nick[0] == '#')
-        write_to_server(0, session.conversations.head(), "/JOIN " + nick);
+        write_to_server(0, session.conversations.general(), "/JOIN " + nick);
       else
         open_chat_window(session, filtered_out(nick));
       break;
@@ -193,36 +197,22 @@ void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
   }
 }
 
-// A scrollback line as received: its text less the timestamp in front.
-std::string line_without_stamp(pm::HWND list, pm::MRESULT at) {
-  pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
-  pm::send(list, query);
-  std::size_t stamp = 0;
-  if (auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(list)))
-    stamp = std::size_t(std::max(0, view->model()->index(int(at), 0).data(stamp_bytes_role).toInt()));
-  return query.text.substr(std::min(stamp, query.text.size()));
+// The person a scrollback line is from or about, as the line carries them
+// (empty for a line about nobody).
+std::string line_speaker(pm::HWND list, pm::MRESULT at) {
+  auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(list));
+  if (!view) return {};
+  const QByteArray speaker = view->model()->index(int(at), 0).data(speaker_role).toByteArray();
+  return text::cut(std::string(speaker.constData(), std::size_t(speaker.size())), text::name_cap);
 }
 
-// The sender of a scrollback line as the person sees it: its first word,
-// framed by any of "<", ">", "*" and blank ("*bob* hi" and "<bob> hi" name
-// bob). The scrollback keeps shown text only; the window that knows each
-// line's speaker replaces this.
-std::string line_nickname(const std::string& line) {
-  static constexpr const char* frame = "<>* ";
-  const std::size_t start = line.find_first_not_of(frame);
-  if (start == std::string::npos) return {};
-  const std::size_t end = line.find_first_of(frame, start);
-  return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// Runs a nickname command on the first selected scrollback line, then
-// clears the selection whatever happened. The nickname is the line's
-// sender, never its timestamp.
+// Runs a nickname command on the person of the first selected scrollback
+// line, then clears the selection whatever happened.
 void with_selected_nick(pm::HWND hwnd, int id) {
   const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
   const pm::MRESULT at = list ? pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST) : pm::LIT_NONE;
   if (at >= 0) {
-    const std::string nick = line_nickname(text::cut(line_without_stamp(list, at), text::name_cap));
+    const std::string nick = line_speaker(list, at);
     if (!nick.empty()) nick_command(hwnd, id, nick);
   }
   pm::send(list, pm::LM_SELECTITEM, pm::LIT_NONE, 0);
@@ -247,7 +237,7 @@ void who_is_here(Conversation* rec) {
   }
   // The list shows the channel's people at once; the replies add their
   // addresses, real names and whether they are away.
-  if (!rec->name.empty()) write_to_server(0, rec, "/WHO " + rec->name);
+  if (!rec->name.empty()) write_to_server(0, *rec, "/WHO " + rec->name);
 }
 
 void channel_options(Conversation* rec) {
@@ -255,24 +245,19 @@ void channel_options(Conversation* rec) {
   pm::HWND opt = rec->options_window.load();
   if (opt == 0) {
     if (command_services.channel_options) {
-      opt = open_modeless(command_services.channel_options, ids::dlg_chanopt);
+      opt = command_services.channel_options(*rec);
       rec->options_window.store(opt);
       pm::set_window_text(opt, filtered_in(rec->name));
     }
   } else {
-    pm::post(pm::window_from_id(opt, ids::ctl_ban_list), pm::LM_DELETEALL);
     bring_back(opt);
   }
   // Posted, so that the replies to the queries below set them afresh.
-  if (opt != 0)
-    for (int box : {ids::ctl_mode_secret, ids::ctl_mode_moderated, ids::ctl_mode_no_outside,
-                    ids::ctl_mode_topic_ops, ids::ctl_mode_invite, ids::ctl_mode_limit,
-                    ids::ctl_mode_private})
-      pm::post(pm::window_from_id(opt, box), pm::BM_SETCHECK, 0);
+  if (opt != 0 && command_services.forget_channel_options) command_services.forget_channel_options(opt);
   const char* name = rec->name.c_str();
-  write_to_server(0, rec, text::format("/MODE %s", name));
-  write_to_server(0, rec, text::format("/MODE %s b", name));
-  write_to_server(0, rec, text::format("/TOPIC %s", name));
+  write_to_server(0, *rec, text::format("/MODE %s", name));
+  write_to_server(0, *rec, text::format("/MODE %s b", name));
+  write_to_server(0, *rec, text::format("/TOPIC %s", name));
 }
 
 // The channel list window, opened or raised for `session`'s list; 0 while
@@ -310,15 +295,7 @@ void list_channels(Session& session) {
     return;
   // Posted: lines of an earlier listing still on their way go first.
   if (pm::HWND dlg = open_channel_list(session)) pm::post(dlg, pm::LM_DELETEALL);
-  write_to_server(0, session.conversations.head(), "/LIST");
-}
-
-// A list window comes where it was, never too small for its title and a
-// dozen lines.
-constexpr int list_window_rows = 12;
-void show_list_window(pm::HWND dlg, const pm::Swp& saved) {
-  pm::set_window_pos(dlg, pm::roomy_for_list(dlg, ids::ctl_list, list_window_rows, saved),
-                     pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  write_to_server(0, session.conversations.general(), "/LIST");
 }
 
 void window_list() {
@@ -326,21 +303,15 @@ void window_list() {
     pm::destroy_window(TaskLstDlg);
     TaskLstDlg = 0;
   }
-  if (!command_services.task_list) return;
-  TaskLstDlg = pm::load_dialog(hwndFrame, command_services.task_list, ids::dlg_list);
-  if (command_services.add_tasklst_items) command_services.add_tasklst_items(TaskLstDlg);
-  pm::set_window_text(TaskLstDlg, "Window List");
-  show_list_window(TaskLstDlg, taskswp);
+  if (!command_services.window_list) return;
+  TaskLstDlg = command_services.window_list();
+  if (command_services.show_list_window) command_services.show_list_window(TaskLstDlg, taskswp);
 }
 
 void url_window() {
-  if (!command_services.task_list) return;
-  const pm::HWND url = open_url_list([] {
-    const pm::HWND made = pm::load_dialog(hwndFrame, command_services.task_list, ids::dlg_list);
-    pm::set_window_text(made, "URL List");
-    return made;
-  });
-  show_list_window(url, addrswp);
+  if (!command_services.url_list) return;
+  const pm::HWND url = open_url_list(command_services.url_list);
+  if (command_services.show_list_window) command_services.show_list_window(url, addrswp);
 }
 
 // ---- the server connection -------------------------------------------------
@@ -366,8 +337,7 @@ void connect_command(Session& session) {
   if (!session.conversations.head()) return;
   const ConnectionTarget target = how_to_connect(session);
   if (!target.session || !command_services.connection) return;
-  connection_target = target;
-  pm::dialog_box(hwndFrame, command_services.connection, ids::dlg_connection);
+  command_services.connection(target);
 }
 
 void disconnect_command(Session& session) {
@@ -382,24 +352,27 @@ void disconnect_command(Session& session) {
 // ---- the general window's menu -------------------------------------------------
 
 void ask_private_chat(Session& session) {
-  if (!ask_entry("Enter Nickname") || szNick.empty()) return;
-  open_chat_window(session, filtered_out(szNick));
+  const std::optional<std::string> nick = ask_entry("Enter Nickname");
+  if (!nick || nick->empty()) return;
+  open_chat_window(session, filtered_out(*nick));
 }
 
 void ask_dcc_chat(Session& session) {
   // With no name a DCC chat would start on the general window's record.
-  if (!ask_entry("Enter Nickname") || szNick.empty()) return;
-  dcc_chat_with(session, szNick);
+  const std::optional<std::string> nick = ask_entry("Enter Nickname");
+  if (!nick || nick->empty()) return;
+  dcc_chat_with(session, *nick);
 }
 
 void ask_join(Session& session) {
-  if (!ask_entry("Enter Channel name") || szNick.empty()) return;
-  write_to_server(0, session.conversations.head(), "/JOIN " + szNick);
+  const std::optional<std::string> channel = ask_entry("Enter Channel name");
+  if (!channel || channel->empty()) return;
+  write_to_server(0, session.conversations.general(), "/JOIN " + *channel);
 }
 
 void away(Session& session) {
   if (const std::optional<std::string> message = settings_file()->find("away_msg"))
-    write_to_server(0, session.conversations.head(), "/AWAY :" + *message);
+    write_to_server(0, session.conversations.general(), "/AWAY :" + *message);
 }
 
 void debug_log(Session& session) {
@@ -408,8 +381,12 @@ void debug_log(Session& session) {
   show_general(session, now_on ? "Debug logging to debug.log\n" : "Debug logging disabled\n");
 }
 
-void toggle_stop_scroll(Conversation* rec) {
-  if (rec) rec->stop_scroll.store(rec->stop_scroll.load() == 1 ? 0 : 1);
+ScrollbackView* scrollback_view_of(pm::HWND chat) {
+  return qobject_cast<ScrollbackView*>(pm::widget_of(pm::window_from_id(chat, ids::ctl_scrollback)));
+}
+
+void toggle_stop_scroll(pm::HWND hwnd) {
+  if (ScrollbackView* view = scrollback_view_of(hwnd)) view->set_stop_scroll(!view->stops_scroll());
 }
 
 }  // namespace
@@ -423,17 +400,17 @@ static void tell_no_target(pm::HWND hwnd) {
   const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
   std::string why = no_target_text;
   why.pop_back();
-  const pm::MRESULT at = pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, why);
-  pm::send(list, pm::LM_SETTOPINDEX, at);
+  pm::send(list, pm::LM_APPENDLINE, 0, 0, why);
 }
 
 void send_typed_line(pm::HWND hwnd, std::string line) {
+  // A window of no network has no server to send to, not even a command.
   Conversation* rec = conversation_of_window(hwnd);
-  if (!rec && !line.empty() && line[0] != '/') {
+  if (!rec) {
     tell_no_target(hwnd);
     return;
   }
-  write_to_server(0, rec, std::move(line));
+  write_to_server(0, *rec, std::move(line));
 }
 
 void send_pasted_line(pm::HWND hwnd, std::string line) {
@@ -442,7 +419,7 @@ void send_pasted_line(pm::HWND hwnd, std::string line) {
     tell_no_target(hwnd);
     return;
   }
-  write_text_to_server(rec, std::move(line));
+  write_text_to_server(*rec, std::move(line));
 }
 
 void chat_command(pm::HWND hwnd, int id) {
@@ -478,7 +455,7 @@ void chat_command(pm::HWND hwnd, int id) {
       with_selected_nick(hwnd, id);
       break;
     case ids::cmd_debug_replay:
-      if (svc.start_debug_replay) svc.start_debug_replay();
+      if (svc.start_debug_replay) svc.start_debug_replay(session);
       break;
     case ids::cmd_save_positions:
       save_win_pos();
@@ -505,10 +482,10 @@ void chat_command(pm::HWND hwnd, int id) {
       if (svc.change_font) svc.change_font(hwnd);
       break;
     case ids::cmd_setup:
-      if (svc.setup) hwndSetupDlg = open_modeless(svc.setup, ids::dlg_setup);
+      if (svc.setup) svc.setup();
       break;
     case ids::cmd_stop_scroll:
-      toggle_stop_scroll(conversation_of_window(hwnd));
+      toggle_stop_scroll(hwnd);
       break;
     case ids::cmd_copy:
       copy_selected_lines(hwnd);
@@ -535,13 +512,13 @@ void chat_command(pm::HWND hwnd, int id) {
       url_window();
       break;
     case ids::cmd_setup2:
-      if (svc.setup2) hwndSetupDlg = open_modeless(svc.setup2, ids::dlg_setup2);
+      if (svc.setup2) svc.setup2();
       break;
     case ids::cmd_colors:
-      if (svc.colors) pm::dialog_box(hwndFrame, svc.colors, ids::dlg_colors);
+      if (svc.colors) svc.colors();
       break;
     case ids::cmd_back:
-      write_to_server(0, session.conversations.head(), "/AWAY");
+      write_to_server(0, session.conversations.general(), "/AWAY");
       break;
     case ids::cmd_away:
       away(session);

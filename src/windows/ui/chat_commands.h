@@ -6,9 +6,11 @@
 
 #include "windows/pm.h"
 
+class QDialog;
 class Session;
 
 struct Conversation;
+struct ConnectionTarget;
 
 // Carries out command `id` (the low 16 bits of a WM_COMMAND) for the chat
 // window hwnd. Unknown ids do nothing. User-interface thread.
@@ -37,21 +39,31 @@ struct CommandServices {
   pm::HWND (*channel_list)() = nullptr;
   // Opens a channel's "Who is here" window; its handle.
   pm::HWND (*who_is_here)(Conversation& channel) = nullptr;
-  pm::WindowProc task_list = nullptr;        // window list and URL list
+  // Open a fresh Window List or URL List, not yet shown; its handle.
+  pm::HWND (*window_list)() = nullptr;
+  pm::HWND (*url_list)() = nullptr;
+  // Refills an open Window List.
   void (*add_tasklst_items)(pm::HWND list) = nullptr;
-  pm::WindowProc channel_options = nullptr;
-  pm::WindowProc setup = nullptr;
-  pm::WindowProc setup2 = nullptr;
+  // Shows a list window at its saved place, big enough for a dozen lines.
+  void (*show_list_window)(pm::HWND window, const pm::Swp& saved) = nullptr;
+  // Opens and shows a channel's Channel Options; its handle.
+  pm::HWND (*channel_options)(Conversation& channel) = nullptr;
+  // Before a Channel Options' queries go out again, it forgets the replies.
+  void (*forget_channel_options)(pm::HWND options) = nullptr;
+  // Open a fresh Setup or Setup 2 dialog, modeless.
+  QDialog* (*setup)() = nullptr;
+  QDialog* (*setup2)() = nullptr;
   pm::WindowProc dcc_send = nullptr;
-  pm::WindowProc connection = nullptr;       // modal
-  pm::WindowProc colors = nullptr;           // modal
+  // Runs the connection dialog modally for the network it names.
+  void (*connection)(ConnectionTarget target) = nullptr;
+  void (*colors)() = nullptr;  // modal
   // Opens the Network List for the window's network.
   void (*network_list)(Session& session) = nullptr;
   // Runs the channel search criteria dialog; true when the user confirmed.
   bool (*ask_channel_search)(Session& session) = nullptr;
   void (*change_font)(pm::HWND chat) = nullptr;
   // Starts the replay of "debug.log" on a thread of its own.
-  void (*start_debug_replay)() = nullptr;
+  void (*start_debug_replay)(Session& session) = nullptr;
   // Starts an outgoing DCC chat with the nickname in the DCC hand-off
   // fields, on a thread of its own.
   void (*start_dcc_chat_out)(Session& session) = nullptr;
@@ -60,6 +72,5 @@ struct CommandServices {
 };
 extern CommandServices command_services;
 
-// Dialogs opened last by the commands (0 when none).
-extern pm::HWND hwndSetupDlg;
+// The DCC dialog opened last by the commands (0 when none).
 extern pm::HWND hwndDccDlg;

@@ -80,7 +80,8 @@ void popup(pm::HWND hwnd, int x, int y) {
   select_line_under(hwnd, x, y);
   Conversation* rec = conversation_of_window(hwnd);
   const int menu = rec && rec->is_channel() ? ids::menu_chan_popup : ids::menu_popup;
-  const int checked = rec && rec->stop_scroll.load() == 1 ? ids::cmd_stop_scroll : 0;
+  const ScrollbackView* view = scrollback_of(hwnd);
+  const int checked = view && view->stops_scroll() ? ids::cmd_stop_scroll : 0;
   pm::popup_menu(hwnd, menu, x, y, checked);
 }
 

@@ -44,11 +44,10 @@ void collect_address(std::string address) {
   if (dropped) addresses().pop_front();
   // Under the lock, so that a list opening meanwhile gets it once. The open
   // list holds what the collection holds.
-  if (const pm::HWND dlg = AddressDlg.load())
-    if (const pm::HWND list = pm::window_from_id(dlg, ids::ctl_list)) {
-      pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(address));
-      if (dropped) pm::post(list, pm::LM_DELETEITEM, 0);
-    }
+  if (const pm::HWND list = AddressDlg.load()) {
+    pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(address));
+    if (dropped) pm::post(list, pm::LM_DELETEITEM, 0);
+  }
 }
 
 pm::HWND open_url_list(const std::function<pm::HWND()>& make) {
@@ -57,9 +56,8 @@ pm::HWND open_url_list(const std::function<pm::HWND()>& make) {
   if (url != 0) return url;
   url = make();
   if (url == 0) return 0;
-  const pm::HWND list = pm::window_from_id(url, ids::ctl_list);
   for (const std::string& address : addresses())
-    pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, address);
+    pm::send(url, pm::LM_INSERTITEM, pm::LIT_END, 0, address);
   AddressDlg.store(url);
   return url;
 }

@@ -1,6 +1,5 @@
-// The controls: list and combo boxes over LineModel, entry fields and
-// check boxes, with the semantics the list-box messages promise.
-#include <QCheckBox>
+// The controls of the table-built windows: scrollbacks over LineModel and
+// entry fields, with the semantics the list-box messages promise.
 #include <QLineEdit>
 #include <algorithm>
 
@@ -37,27 +36,24 @@ void finish_list_change(Window& w) {
 MRESULT list_message(Window& w, Msg& m) {
   LineModel& model = *w.model;
   QAbstractItemView* view = w.view;
-  QComboBox* combo = w.combo;
   switch (m.id) {
     case LM_QUERYITEMCOUNT:
       return model.count();
     case LM_INSERTITEM: {
-      if (combo) {
-        // A combo box's entry text stays what it was: the toolkit would
-        // make the first item inserted the current one.
-        const QString entry = combo->currentText();
-        const bool none_selected = combo->currentIndex() < 0;
-        const int at = model.insert(m.mp1, std::move(m.text));
-        model.flush();
-        if (combo->currentText() != entry || (none_selected && combo->currentIndex() >= 0)) {
-          combo->setCurrentIndex(-1);
-          combo->setEditText(entry);
-        }
-        return at;
-      }
       // A scrollback takes the second parameter as the line's look
       // (emphasis, timestamp).
       int at = model.insert(m.mp1, std::move(m.text), view ? m.mp2 : 0);
+      finish_list_change(w);
+      return at;
+    }
+    case LM_APPENDLINE: {
+      auto* scrollback = dynamic_cast<ScrollbackView*>(view);
+      if (!scrollback) return LIT_ERROR;
+      const int at = model.insert(LIT_END, std::move(m.text), m.mp2);
+      model.keep_last(scrollback->lines_kept());
+      // Past the last row: the newest line whole at the bottom (the view
+      // stays while the person reads back).
+      if (scrollback->follows_new_lines()) scrollback->pending_top = model.count();
       finish_list_change(w);
       return at;
     }
@@ -114,13 +110,10 @@ MRESULT list_message(Window& w, Msg& m) {
           view->clearSelection();
         else
           view->selectionModel()->select(model.index(int(m.mp1)), mode);
-      } else if (combo) {
-        combo->setCurrentIndex(int(m.mp1));
       }
       return 1;
     case LM_QUERYSELECTION: {
       model.flush();
-      if (combo) return combo->currentIndex() < 0 ? LIT_NONE : combo->currentIndex();
       if (!view) return LIT_NONE;
       int after = m.mp1 == LIT_FIRST ? -1 : int(m.mp1);
       for (int i = after + 1; i < model.count(); ++i)
@@ -150,15 +143,7 @@ MRESULT control_message(Window& w, Msg& m) {
   switch (m.id) {
     case EM_SETTEXTLIMIT:
       if (auto* e = dynamic_cast<QLineEdit*>(w.widget)) e->setMaxLength(int(m.mp1));
-      if (auto* c = dynamic_cast<QComboBox*>(w.widget))
-        if (c->lineEdit()) c->lineEdit()->setMaxLength(int(m.mp1));
       return 1;
-    case BM_SETCHECK:
-      if (auto* c = dynamic_cast<QCheckBox*>(w.widget)) c->setChecked(m.mp1 != 0);
-      return 1;
-    case BM_QUERYCHECK:
-      if (auto* c = dynamic_cast<QCheckBox*>(w.widget)) return c->isChecked() ? 1 : 0;
-      return 0;
     default:
       return 0;
   }

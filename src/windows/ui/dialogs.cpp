@@ -2,9 +2,7 @@
 // events turned into the program's messages.
 #include <QApplication>
 #include <QIcon>
-#include <QCheckBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,37 +200,24 @@ QPixmap product_bitmap() {
 QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
   using K = res::Kind;
   switch (c.kind) {
-    case K::ListBox:
-    case K::MultiListBox: {
-      QAbstractItemView* view;
-      if (c.id == ids::ctl_scrollback) {
-        // Each item is a whole line; rows wrap at the current width.
-        auto* scrollback = new ScrollbackView(dlg);
-        scrollback->setWordWrap(true);
-        scrollback->setTextElideMode(Qt::ElideNone);
-        scrollback->setItemDelegate(new ColourDelegate(scrollback));
-        view = scrollback;
-        w.top = scrollback;
-      } else {
-        auto* list = new ListView(dlg);
-        list->setUniformItemSizes(true);
-        list->setWordWrap(false);
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        view = list;
-        w.top = list;
-      }
-      auto* model = new LineModel(view);
-      view->setModel(model);
-      view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-      view->setSelectionMode(c.kind == K::MultiListBox || c.id == ids::ctl_scrollback
-                                 ? QAbstractItemView::ExtendedSelection
-                                 : QAbstractItemView::SingleSelection);
-      view->setFocusPolicy(Qt::ClickFocus);
+    case K::ListBox: {
+      // A scrollback: each item is a whole line; rows wrap at the current
+      // width.
+      auto* scrollback = new ScrollbackView(dlg);
+      scrollback->setWordWrap(true);
+      scrollback->setTextElideMode(Qt::ElideNone);
+      scrollback->setItemDelegate(new ColourDelegate(scrollback));
+      w.top = scrollback;
+      auto* model = new LineModel(scrollback);
+      scrollback->setModel(model);
+      scrollback->setEditTriggers(QAbstractItemView::NoEditTriggers);
+      scrollback->setSelectionMode(QAbstractItemView::ExtendedSelection);
+      scrollback->setFocusPolicy(Qt::ClickFocus);
       w.kind = Kind::ListBox;
       w.model = model;
-      w.view = view;
-      view->viewport()->installEventFilter(dlg);
-      return view;
+      w.view = scrollback;
+      scrollback->viewport()->installEventFilter(dlg);
+      return scrollback;
     }
     case K::Entry: {
       auto* edit = new QLineEdit(dlg);
@@ -259,31 +244,6 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
                        [owner, id] { send(owner, WM_COMMAND, id); });
       return button;
     }
-    case K::CheckBox: {
-      w.kind = Kind::CheckBox;
-      return new QCheckBox(mnemonic(c.text), dlg);
-    }
-    case K::ComboBox: {
-      auto* combo = new QComboBox(dlg);
-      combo->setEditable(true);
-      // The list holds what the program puts there; Enter presses the
-      // dialog's default button as in an entry field.
-      combo->setInsertPolicy(QComboBox::NoInsert);
-      // Room for a server entry or a channel name whatever the list holds.
-      combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-      combo->setMinimumContentsLength(18);
-      {
-        const HWND owner = dlg->handle;
-        QObject::connect(combo->lineEdit(), &QLineEdit::returnPressed, dlg,
-                         [owner] { send(owner, WM_COMMAND, ids::DID_OK); });
-      }
-      auto* model = new LineModel(combo);
-      combo->setModel(model);
-      w.kind = Kind::ComboBox;
-      w.model = model;
-      w.combo = combo;
-      return combo;
-    }
     case K::Label: {
       w.kind = Kind::Label;
       return new QLabel(mnemonic(c.text), dlg);
@@ -294,30 +254,19 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
       w.kind = Kind::Label;
       return label;
     }
-    case K::Group:
-      w.kind = Kind::Other;
-      return new QGroupBox(mnemonic(c.text), dlg);
-    case K::EndGroup:
-    case K::Column:
-      break;
   }
-  // Layout marks have a placeholder, so every row of the table has a widget.
-  auto* mark = new QWidget(dlg);
-  mark->hide();
-  return mark;
+  return new QWidget(dlg);
 }
 
-// Forms: a label followed by a field shares its row, and so do the
-// controls marked to sit beside it; buttons go in a row at the bottom;
-// everything else takes a row of its own. Groups frame their rows, and a
-// column mark starts a further column.
+// Forms: a label followed by a field shares its row; buttons go in a row
+// at the bottom; everything else takes a row of its own.
 class FormBuilder {
  public:
-  explicit FormBuilder(Dialog* dlg) : dlg_(dlg) {
+  explicit FormBuilder(Dialog* dlg) {
     outer_ = new QVBoxLayout(dlg);
-    columns_ = new QHBoxLayout();
-    outer_->addLayout(columns_);
-    new_column();
+    form_ = new QFormLayout();
+    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    outer_->addLayout(form_);
     buttons_ = new QHBoxLayout();
     buttons_->addStretch();
   }
@@ -327,81 +276,30 @@ class FormBuilder {
     const auto& c = t.controls;
     for (std::size_t i = 0; i < c.size(); ++i) {
       QWidget* w = made[i];
-      if (c[i].flags & res::Hidden || c[i].kind == K::HiddenDefaultButton) continue;
-      switch (c[i].kind) {
-        case K::Column:
-          new_column();
-          continue;
-        case K::Group:
-          start_group(w);
-          continue;
-        case K::EndGroup:
-          end_group();
-          continue;
-        case K::Button:
-        case K::DefaultButton:
-          if (!(c[i].flags & res::SameRow)) {
-            buttons_->addWidget(w);
-            continue;
-          }
-          break;
-        default:
-          break;
+      if (c[i].kind == K::HiddenDefaultButton) continue;
+      if (c[i].kind == K::Button || c[i].kind == K::DefaultButton) {
+        buttons_->addWidget(w);
+        continue;
       }
-      const bool labelled = c[i].kind == K::Label && i + 1 < c.size() &&
-                            (c[i + 1].kind == K::Entry || c[i + 1].kind == K::ComboBox);
-      const std::size_t first = labelled ? i + 1 : i;
-      std::size_t last = first;
-      while (last + 1 < c.size() && (c[last + 1].flags & res::SameRow)) ++last;
-      QWidget* field = w;
-      QHBoxLayout* row = nullptr;
-      if (last > first) {
-        row = new QHBoxLayout();
-        // The field takes the room the controls beside it leave.
-        for (std::size_t k = first; k <= last; ++k) row->addWidget(made[k], k == first ? 1 : 0);
+      const bool labelled = c[i].kind == K::Label && i + 1 < c.size() && c[i + 1].kind == K::Entry;
+      if (labelled) {
+        form_->addRow(w, made[++i]);
       } else {
-        field = made[first];
+        form_->addRow(w);
       }
-      if (labelled && row) form_->addRow(w, row);
-      else if (labelled) form_->addRow(w, field);
-      else if (row) form_->addRow(row);
-      else form_->addRow(field);
-      i = last;
     }
     outer_->addLayout(buttons_);
   }
 
  private:
-  void new_column() {
-    column_ = new QVBoxLayout();
-    column_->setAlignment(Qt::AlignTop);
-    columns_->addLayout(column_);
-    new_form();
-  }
-  void new_form() {
-    form_ = new QFormLayout();
-    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    column_->addLayout(form_);
-  }
-  void start_group(QWidget* frame) {
-    auto* box = static_cast<QGroupBox*>(frame);
-    column_->addWidget(box);
-    form_ = new QFormLayout(box);
-    form_->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-  }
-  void end_group() { new_form(); }
-
-  Dialog* dlg_;
   QVBoxLayout* outer_;
-  QHBoxLayout* columns_;
-  QVBoxLayout* column_ = nullptr;
-  QFormLayout* form_ = nullptr;
+  QFormLayout* form_;
   QHBoxLayout* buttons_;
 };
 
 bool has_list(const res::Dialog& t) {
   for (const res::Control& c : t.controls)
-    if (c.kind == res::Kind::ListBox || c.kind == res::Kind::MultiListBox) return true;
+    if (c.kind == res::Kind::ListBox) return true;
   return false;
 }
 
@@ -437,7 +335,6 @@ HWND build_dialog(WindowProc proc, int template_id) {
     cw->id = c.id;
     // The entry's Enter and a button's click need the dialog's handle.
     QWidget* widget = make_control(c, dlg, *cw);
-    if (c.flags & res::Hidden) widget->hide();
     cw->widget = widget;
     widget->installEventFilter(dlg);
     register_window(cw);
@@ -505,41 +402,16 @@ HWND load_dialog(HWND, WindowProc proc, int template_id) {
   return h;
 }
 
-MRESULT dialog_box(HWND owner, WindowProc proc, int template_id) {
-  HWND h = load_dialog(owner, proc, template_id);
-  Window* w = find(h);
-  if (!w) return 0;
-  QEventLoop loop;
-  // A dialog that ended while it was being initialised is never shown.
-  if (!w->dismissed) {
-    w->modal_loop = &loop;
-    w->widget->setWindowModality(Qt::ApplicationModal);
-    w->widget->show();
-    loop.exec();
-  }
-  MRESULT result = 0;
-  if (Window* still = find(h)) {
-    result = still->result;
-    still->modal_loop = nullptr;
-  }
-  destroy_window(h);
-  return result;
-}
-
 void dismiss_dialog(HWND dlg, MRESULT result) {
   Window* w = find(dlg);
   if (!w) return;
-  w->result = result;
-  w->dismissed = true;
   w->widget->hide();
-  if (w->modal_loop) w->modal_loop->quit();
 }
 
 void destroy_window(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w) return;
   for (auto& [id, timer] : w->timers) timer->stop();
-  if (w->modal_loop) w->modal_loop->quit();
   QWidget* widget = w->widget;
   for (Window* gone : forget_window(hwnd)) delete gone;
   if (widget) {

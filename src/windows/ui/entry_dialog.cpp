@@ -1,38 +1,37 @@
 #include "windows/ui/entry_dialog.h"
 
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "common/text.h"
-#include "resources/ids.h"
-#include "windows/registry.h"
-#include "windows/ui/main_frame.h"
-#include "windows/ui/chat_windows.h"
+#include "windows/ui/pm_qt.h"
+#include "windows/ui/text_codec.h"
 
-std::string szNick;
-std::string itext;
-
-pm::MRESULT EntPrivProc(pm::HWND hwnd, pm::Msg& msg) {
-  switch (msg.id) {
-    case pm::WM_INITDLG:
-      SetSysMenu(hwnd);
-      pm::set_window_text(hwnd, itext);
-      return 0;
-    case pm::WM_COMMAND:
-      switch (msg.mp1 & 0xFFFF) {
-        case ids::DID_OK:
-          szNick = text::cut(pm::query_dlg_item_text(hwnd, ids::ctl_entry_field), text::name_cap);
-          pm::dismiss_dialog(hwnd, ids::DID_OK);
-          return 0;
-        case ids::DID_CANCEL:
-          pm::dismiss_dialog(hwnd, ids::DID_CANCEL);
-          return 0;
-        default:
-          return 0;
-      }
-    default:
-      return pm::def_dlg_proc(hwnd, msg);
-  }
+EntryDialog::EntryDialog(const std::string& prompt, QWidget* parent)
+    : QDialog(parent), field_(new QLineEdit(this)) {
+  setWindowTitle(decode_for_display(prompt));
+  auto* buttons = new QDialogButtonBox(this);
+  ok_ = buttons->addButton(QStringLiteral("&OK"), QDialogButtonBox::AcceptRole);
+  cancel_ = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  ok_->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  auto* layout = new QVBoxLayout(this);
+  // Never smaller than every label and button needs, whatever the screen.
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  layout->addWidget(field_);
+  layout->addWidget(buttons);
+  pm::fit_to_title(this);
 }
 
-bool ask_entry(const std::string& prompt) {
-  itext = prompt;
-  return pm::dialog_box(hwndFrame, EntPrivProc, ids::dlg_entry) == ids::DID_OK;
+std::string EntryDialog::answer() const {
+  return text::cut(encode_typed(field_->text()), text::name_cap);
+}
+
+std::optional<std::string> ask_entry(const std::string& prompt) {
+  EntryDialog dialog(prompt);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.answer();
 }

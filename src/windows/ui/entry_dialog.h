@@ -1,18 +1,30 @@
 #pragma once
 // The one-line entry dialog with which menu commands ask for a nickname or
-// a channel name.
+// a channel name, the prompt as its title.
+#include <QDialog>
+#include <optional>
 #include <string>
 
-#include "windows/pm.h"
+class QLineEdit;
+class QPushButton;
 
-// The last answer given with "~OK" (at most 31 characters).
-extern std::string szNick;
-// The prompt shown as the dialog's title.
-extern std::string itext;
+class EntryDialog : public QDialog {
+  Q_OBJECT
 
-pm::MRESULT EntPrivProc(pm::HWND hwnd, pm::Msg& msg);
+ public:
+  explicit EntryDialog(const std::string& prompt, QWidget* parent = nullptr);
 
-// Runs the dialog modally with `prompt` as its title. True when it ended
-// with "~OK"; szNick then holds the answer. After "Cancel" szNick is as it
-// was.
-bool ask_entry(const std::string& prompt);
+  QLineEdit* field() const { return field_; }
+  QPushButton* ok_button() const { return ok_; }
+  QPushButton* cancel_button() const { return cancel_; }
+  // What was typed, at most 31 characters.
+  std::string answer() const;
+
+ private:
+  QLineEdit* field_;
+  QPushButton *ok_, *cancel_;
+};
+
+// Runs the dialog modally: the answer given with "~OK"; nothing after
+// "Cancel" or Escape.
+std::optional<std::string> ask_entry(const std::string& prompt);

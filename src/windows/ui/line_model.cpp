@@ -28,6 +28,10 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
     return QByteArray(t.data(), qsizetype(t.size()));
   }
   if (role == emphasis_role) return rows_[std::size_t(index.row())].emphasis;
+  if (role == speaker_role) {
+    const Item& item = rows_[std::size_t(index.row())];
+    return QByteArray(item.text.data() + item.speaker_at, qsizetype(item.speaker_bytes));
+  }
   if (role == Qt::FontRole && rows_[std::size_t(index.row())].emphasis) {
     // Only the weight is set: the view's own font fills in the rest.
     QFont font;
@@ -57,7 +61,13 @@ int LineModel::insert(pm::MPARAM where, std::string text, pm::MPARAM look) {
   if (at != count()) simple_ = false;
   else ++appended_;
   const auto stamp = static_cast<std::uint16_t>(std::min(pm::lif_stamp_bytes(look), text.size()));
-  work_.insert(work_.begin() + at, Item{std::move(text), 0, (look & pm::LIF_EMPHASIS) != 0, stamp});
+  // A speaker span that does not fit the text names nobody.
+  const std::size_t speaker_at = pm::lif_speaker_at(look), speaker_bytes = pm::lif_speaker_bytes(look);
+  const bool speaker_fits = speaker_at + speaker_bytes <= text.size();
+  work_.insert(work_.begin() + at,
+               Item{std::move(text), 0, (look & pm::LIF_EMPHASIS) != 0, stamp,
+                    static_cast<std::uint16_t>(speaker_fits ? speaker_at : 0),
+                    static_cast<std::uint16_t>(speaker_fits ? speaker_bytes : 0)});
   dirty_ = true;
   return at;
 }
@@ -68,6 +78,11 @@ void LineModel::remove(int index) {
   else simple_ = false;
   work_.erase(work_.begin() + index);
   dirty_ = true;
+}
+
+void LineModel::keep_last(int count) {
+  count = std::max(count, 1);
+  while (this->count() > count) remove(0);
 }
 
 void LineModel::clear() {

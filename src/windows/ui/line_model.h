@@ -10,6 +10,10 @@
 
 #include "windows/pm.h"
 
+// A row's speaker, the nickname of the person the line is from or about,
+// as bytes (empty: nobody).
+inline constexpr int speaker_role = Qt::UserRole + 16;
+
 class LineModel : public QAbstractListModel {
   Q_OBJECT
  public:
@@ -18,6 +22,8 @@ class LineModel : public QAbstractListModel {
     pm::MPARAM handle = 0;
     bool emphasis = false;       // shown bold (a highlight)
     std::uint16_t stamp = 0;     // leading bytes that are the timestamp
+    // Where the nickname of the line's person is in `text` (0 bytes: nobody).
+    std::uint16_t speaker_at = 0, speaker_bytes = 0;
   };
 
   using QAbstractListModel::QAbstractListModel;
@@ -28,9 +34,12 @@ class LineModel : public QAbstractListModel {
   // List-box operations on the current items. Each reaches the view at the
   // next flush().
   int count() const { return int(work_.size()); }
-  // Answers the index; `look` is LIF_EMPHASIS and lif_stamp() (pm.h).
+  // Answers the index; `look` is LIF_EMPHASIS, lif_stamp() and
+  // lif_speaker() (pm.h).
   int insert(pm::MPARAM where, std::string text, pm::MPARAM look = 0);
   void remove(int index);
+  // Removes the first items until at most `count` (at least one) are left.
+  void keep_last(int count);
   void clear();
   const Item* item(int index) const;
   void set_text(int index, std::string text);

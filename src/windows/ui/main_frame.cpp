@@ -280,7 +280,7 @@ int zolvo_main(int argc, char** argv) {
   // line is connected to instead of the first server of the settings.
   init_general(hwndFrame, false);
   if (std::string notice = startup::folder_notice(folder); !notice.empty())
-    print_msg(1, client().session().conversations.head(), std::move(notice));
+    print_msg(1, &program_conversation(), std::move(notice));
   if (options.url)
     startup::connect_to_url(client().session(), *options.url);
   else

@@ -20,14 +20,11 @@ Conversation* move_private_window(Conversation* from, const std::string& to) {
   if (target && target->window.load() != 0) return from;  // both open: leave them
   if (!target) target = from->session.conversations.add(to);
   target->width.store(from->width.load());
-  target->line_count.store(from->line_count.load());
-  target->stop_scroll.store(from->stop_scroll.load());
   target->unseen.store(from->unseen.load());
   target->dcc_chat.set(from->dcc_chat.take());
   const pm::HWND hwnd = from->window.load();
   target->window.store(hwnd);
   from->window.store(0);
-  from->line_count.store(0);
   target->title_suffix = from->title_suffix;
   pm::set_window_text(hwnd, chat_title(target, target->title_suffix));
   if (TaskLstDlg != 0 && hwndChatDlg != 0)

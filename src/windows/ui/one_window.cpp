@@ -313,7 +313,7 @@ MainWindow& the_main_window() {
 }  // namespace
 
 bool enabled() {
-  if (!layout_one) layout_one = text::iequals(settings_file()->text("window_layout"), "one");
+  if (!layout_one) layout_one = settings().window_layout.load() == Settings::WindowLayout::one;
   return *layout_one;
 }
 

@@ -60,8 +60,13 @@ void queue_pasted_lines(pm::HWND chat, std::vector<std::string> lines) {
 
 void send_paced_lines() {
   while (!waiting.empty()) {
+    // A window closed meanwhile takes its lines with it.
     Conversation* rec = conversation_of_window(waiting.front().chat);
-    Session& session = rec ? rec->session : client().session();
+    if (!rec) {
+      waiting.pop_front();
+      continue;
+    }
+    Session& session = rec->session;
     if (session.reader_id.load() == 0) {
       // Nothing can go out: say so once instead of once a line.
       waiting.clear();

@@ -1,10 +1,8 @@
 #pragma once
 // Shared by the files of the platform layer (pm_qt.cpp, post_queue.cpp,
 // controls.cpp, dialogs.cpp); nothing else includes it.
-#include <QComboBox>
-#include <QEventLoop>
+#include <QAbstractItemView>
 #include <QKeyEvent>
-#include <QListView>
 #include <QTimer>
 #include <functional>
 #include <unordered_map>
@@ -18,33 +16,7 @@ namespace pm::detail {
 
 // Widget: a Qt window of the program's own (adopt_window), known here only
 // by its handle.
-enum class Kind { Dialog, Widget, ListBox, Entry, Button, CheckBox, ComboBox, Label, Other };
-
-// A list box other than a scrollback (ScrollbackView).
-class ListView : public QListView, public TopIndexed {
- public:
-  using QListView::QListView;
-  // A list box has no copy key of its own: the toolkit's would replace
-  // whatever the window procedure put on the clipboard for the key with
-  // the current item alone.
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->matches(QKeySequence::Copy)) {
-      e->ignore();
-      return;
-    }
-    QListView::keyPressEvent(e);
-  }
-  void apply_top() override {
-    if (pending_top < 0 || !model()) return;
-    int n = model()->rowCount();
-    if (n == 0) return;
-    if (pending_top >= n - 1)
-      scrollToBottom();
-    else
-      scrollTo(model()->index(pending_top, 0), QAbstractItemView::PositionAtTop);
-    pending_top = -1;
-  }
-};
+enum class Kind { Dialog, Widget, ListBox, Entry, Button, Label, Other };
 
 struct Window {
   HWND handle = 0;
@@ -53,13 +25,9 @@ struct Window {
   WindowProc proc = nullptr;
   HWND parent = 0;  // the dialog of a control
   int id = 0;
-  LineModel* model = nullptr;  // list and combo boxes
-  QAbstractItemView* view = nullptr;  // a list box's: a ListView or a ScrollbackView
+  LineModel* model = nullptr;         // a scrollback's lines
+  QAbstractItemView* view = nullptr;  // a scrollback's ScrollbackView
   TopIndexed* top = nullptr;          // the same view
-  QComboBox* combo = nullptr;
-  QEventLoop* modal_loop = nullptr;
-  MRESULT result = 0;
-  bool dismissed = false;  // dismissed already, maybe before its modal loop ran
   std::unordered_map<int, QTimer*> timers;
   // A list box whose items live elsewhere answers its messages here.
   std::function<MRESULT(Msg&)> list_handler;
@@ -77,9 +45,6 @@ std::vector<Window*> forget_window(HWND hwnd);
 MRESULT deliver(HWND hwnd, Msg& msg);
 int screen_width();
 int screen_height();
-// The width a top-level window needs to show `title` whole beside the
-// window manager's buttons, from the real font's metrics.
-int title_width(const QString& title);
 // Shows a top-level window without taking activation or focus.
 void show_behind(QWidget* widget);
 

@@ -94,6 +94,8 @@ int screen_height() {
   return screen ? screen->geometry().height() : 768;
 }
 
+}  // namespace detail
+
 int title_width(const QString& title) {
   // Title bars usually draw in a bold face of about the application's
   // size; room for an icon and three buttons, each about a line high and
@@ -103,6 +105,8 @@ int title_width(const QString& title) {
   const QFontMetrics fm(font);
   return fm.horizontalAdvance(title) + fm.height() * 6 + 24;
 }
+
+namespace detail {
 
 int screen_width() {
   QScreen* screen = QGuiApplication::primaryScreen();
@@ -201,11 +205,6 @@ HWND adopt_window(QWidget* window, std::function<MRESULT(Msg&)> handler) {
   return handle;
 }
 
-int dialog_template(HWND dlg) {
-  Window* w = find(dlg);
-  return w && w->kind == Kind::Dialog ? w->id : 0;
-}
-
 std::vector<std::string> list_items(HWND list) {
   std::vector<std::string> items;
   Window* w = find(list);
@@ -245,8 +244,6 @@ void set_window_text(HWND hwnd, const std::string& t) {
     w->widget->setWindowTitle(q);
   else if (auto* e = dynamic_cast<QLineEdit*>(w->widget))
     e->setText(q);
-  else if (auto* c = dynamic_cast<QComboBox*>(w->widget))
-    c->setEditText(q);
   else if (auto* l = dynamic_cast<QLabel*>(w->widget))
     l->setText(q);
   else if (auto* b = dynamic_cast<QAbstractButton*>(w->widget))
@@ -259,7 +256,6 @@ std::string query_window_text(HWND hwnd) {
   if (w->kind == Kind::Dialog || w->kind == Kind::Widget)
     return encode_typed(w->widget->windowTitle());
   if (auto* e = dynamic_cast<QLineEdit*>(w->widget)) return encode_typed(e->text());
-  if (auto* c = dynamic_cast<QComboBox*>(w->widget)) return encode_typed(c->currentText());
   if (auto* l = dynamic_cast<QLabel*>(w->widget)) return encode_typed(l->text());
   if (auto* b = dynamic_cast<QAbstractButton*>(w->widget)) return encode_typed(b->text());
   return {};
@@ -319,21 +315,6 @@ void set_control_pos(HWND dlg, int id, const Swp& pos) {
                          std::max(pos.cy, 0));
 }
 
-Swp roomy_for_list(HWND dlg, int list_id, int rows, const Swp& pos) {
-  Window* d = find(dlg);
-  Window* list = find(window_from_id(dlg, list_id));
-  if (!d || !list) return pos;
-  const QFontMetrics fm(list->widget->font());
-  // A list row is a line of text with a little room above and below; the
-  // window's own frame and the borders around the list come on top.
-  const int border = query_sys_value(SysValue::CySizeBorder);
-  const int frame = d->widget->frameGeometry().height() - d->widget->height();
-  Swp roomy = pos;
-  roomy.cx = std::max(pos.cx, title_width(d->widget->windowTitle()));
-  roomy.cy = std::max(pos.cy, rows * (fm.height() + 4) + 4 * border + frame);
-  return roomy;
-}
-
 Swp query_control_pos(HWND dlg, int id) {
   Window* d = find(dlg);
   Window* c = find(window_from_id(dlg, id));
@@ -358,6 +339,32 @@ int query_sys_value(SysValue which) {
 Swp query_task_size_pos() { return {screen_width() / 8, screen_height() / 4, 400, 50}; }
 
 void set_message_box_hook(MessageBoxHook hook) { message_box_hook = hook; }
+
+namespace {
+// Follows a window's title changes with its least width.
+class TitleFit : public QObject {
+ public:
+  explicit TitleFit(QWidget* window) : QObject(window) {
+    window->installEventFilter(this);
+    fit(window);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::WindowTitleChange || e->type() == QEvent::Show)
+      fit(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  // Shown at the size its contents ask for, then widened where the title
+  // needs more.
+  static void fit(QWidget* window) {
+    const int need = title_width(window->windowTitle());
+    if (window->isVisible() && window->width() < need) window->resize(need, window->height());
+  }
+};
+}  // namespace
+
+void fit_to_title(QWidget* window) { new TitleFit(window); }
 
 void fit_message_box(QMessageBox& box) {
   // The box sizes itself from its text alone and would cut a longer title;

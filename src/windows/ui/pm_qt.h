@@ -35,14 +35,18 @@ HWND adopt_window(QWidget* window, std::function<MRESULT(Msg&)> handler = {});
 // to a window procedure.
 void popup_menu(QWidget* owner, int menu_id, QPoint at, std::function<void(int)> chosen);
 
-// The template id a dialog was loaded from; 0 for any other window.
-int dialog_template(HWND dlg);
-
 // The text of every item of a list box, in order (tests, copying).
 std::vector<std::string> list_items(HWND list);
 
 // Widens a message box so that its whole title shows (also for tests).
 void fit_message_box(QMessageBox& box);
+
+// The width a top-level window needs to show `title` whole beside the
+// window manager's buttons, from the real font's metrics.
+int title_width(const QString& title);
+// Keeps a top-level window of the program's own at least as wide as its
+// title needs, now and whenever the title changes.
+void fit_to_title(QWidget* window);
 
 // Posted messages still waiting for delivery (benchmarks).
 std::size_t queued_messages();

@@ -8,6 +8,7 @@
 
 #include "common/text.h"
 #include "core/client.h"
+#include "lists/ui/channel_options.h"
 #include "resources/ids.h"
 #include "windows/pm.h"
 #include "windows/output.h"
@@ -17,19 +18,34 @@
 
 namespace {
 
-// Lines waiting for their window, kept here under a lock while the message
-// that shows them carries only their number.
-struct WaitingLines {
-  std::mutex mutex;
-  std::uint64_t last = 0;
-  // The record as record_param names it, never its address.
-  std::map<std::uint64_t, std::pair<pm::MPARAM, DeferredLine>> lines;
-};
+// Lines waiting for their window, kept under a lock while the message that
+// shows them carries only their number.
+class WaitingLines {
+ public:
+  // Keeps `line` for `rec`; answers the number the message carries.
+  std::uint64_t keep(const Conversation& rec, DeferredLine line) {
+    std::lock_guard lock(mutex_);
+    const std::uint64_t number = ++last_;
+    lines_.emplace(number, std::make_pair(record_param(rec), std::move(line)));
+    return number;
+  }
+  // The line kept as `number` with its record's param; false when there is none.
+  bool take(std::uint64_t number, pm::MPARAM& rec, DeferredLine& line) {
+    std::lock_guard lock(mutex_);
+    auto it = lines_.find(number);
+    if (it == lines_.end()) return false;
+    rec = it->second.first;
+    line = std::move(it->second.second);
+    lines_.erase(it);
+    return true;
+  }
 
-WaitingLines& waiting_lines() {
-  static WaitingLines waiting;
-  return waiting;
-}
+ private:
+  std::mutex mutex_;
+  std::uint64_t last_ = 0;
+  // The record as record_param names it, never its address.
+  std::map<std::uint64_t, std::pair<pm::MPARAM, DeferredLine>> lines_;
+};
 
 // Messages to the main frame name their network in the second parameter:
 // by its id, never its address, so a message that outlives its network
@@ -65,25 +81,27 @@ class QtFrontEnd final : public FrontEnd {
     });
   }
 
-  void show_line(WindowId window, ShownLine line, bool at_once) override {
+  // The line goes to the scrollback of the conversation's window, which
+  // keeps its own number of lines and decides whether to scroll; a line
+  // the window marks (unread, a highlight) goes to the window too.
+  void show_line(const Conversation& conversation, ShownLine line, bool at_once) override {
+    const WindowId window = conversation.window.load();
     const pm::HWND list = pm::window_from_id(window, ids::ctl_scrollback);
     if (list == 0) return;
-    // The pieces of one line go as one step, or are sent one by one.
+    // The messages of one line go as one step, or are sent one by one.
     thread_local std::vector<pm::Post> posts;
     auto add = [&](pm::HWND to, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2 = 0,
                    std::string t = {}) {
       posts.push_back(pm::Post{to, pm::Msg{msg, mp1, mp2, std::move(t)}});
     };
-    for (int i = 0; i < line.drop_oldest; ++i) add(list, pm::LM_DELETEITEM, 0);
     // A line for the person goes to the window with its text too, for a
     // desktop notification.
     const bool for_person = line.mark_window && (line.emphasis || line.to_me);
     std::string told = for_person ? line.text.substr(line.stamp_bytes) : std::string();
-    // The second parameter asks for emphasis and names the timestamp.
-    add(list, pm::LM_INSERTITEM, pm::LIT_END,
-        pm::lif_stamp(line.stamp_bytes) | (line.emphasis ? pm::LIF_EMPHASIS : 0),
+    add(list, pm::LM_APPENDLINE, 0,
+        pm::lif_stamp(line.stamp_bytes) | (line.emphasis ? pm::LIF_EMPHASIS : 0) |
+            pm::lif_speaker(line.speaker_at, line.speaker_bytes),
         std::move(line.text));
-    if (line.scroll_to >= 0) add(list, pm::LM_SETTOPINDEX, line.scroll_to);
     if (line.mark_window)
       add(window, ids::msg_line_shown, (line.emphasis ? 1 : 0) | (line.to_me ? 2 : 0), 0,
           std::move(told));
@@ -95,19 +113,22 @@ class QtFrontEnd final : public FrontEnd {
     posts.clear();
   }
 
-  void show_when_open(Conversation* rec, DeferredLine line) override {
-    WaitingLines& waiting = waiting_lines();
-    std::uint64_t number = 0;
-    {
-      std::lock_guard lock(waiting.mutex);
-      number = ++waiting.last;
-      waiting.lines.emplace(number, std::make_pair(record_param(*rec), std::move(line)));
-    }
+  void show_when_open(const Conversation& conversation, DeferredLine line) override {
+    const std::uint64_t number = waiting_.keep(conversation, std::move(line));
     pm::post(hwndFrame, ids::msg_deferred_line, static_cast<pm::MPARAM>(number), 0);
   }
 
-  void clear_window(WindowId window) override {
-    pm::post(pm::window_from_id(window, ids::ctl_scrollback), pm::LM_DELETEALL);
+  // The main frame shows a line that waited for its window.
+  void show_waiting_line(std::uint64_t number) {
+    pm::MPARAM rec_param = 0;
+    DeferredLine line;
+    if (!waiting_.take(number, rec_param, line)) return;
+    // A line of a network replaced since it waited is dropped with it.
+    if (Conversation* rec = record_of_param(rec_param)) show_deferred_line(rec, std::move(line));
+  }
+
+  void clear_window(const Conversation& conversation) override {
+    pm::post(scrollback_of(conversation), pm::LM_DELETEALL);
   }
 
   void request_window(Session& session, std::string name, Opener by) override {
@@ -116,23 +137,24 @@ class QtFrontEnd final : public FrontEnd {
              std::move(name));
   }
 
-  void quit_window(WindowId window) override {
-    pm::post(window, pm::WM_COMMAND, ids::cmd_quit);
+  void quit_window(const Conversation& conversation) override {
+    pm::post(conversation.window.load(), pm::WM_COMMAND, ids::cmd_quit);
   }
 
-  void close_window(WindowId window, bool at_once) override {
+  void close_window(const Conversation& conversation, bool at_once) override {
+    const WindowId window = conversation.window.load();
     if (at_once)
       pm::send(window, pm::WM_CLOSE);
     else
       pm::post(window, pm::WM_CLOSE);
   }
 
-  void set_title_suffix(WindowId window, std::string suffix) override {
-    pm::post(window, ids::msg_title_suffix, 0, 0, std::move(suffix));
+  void set_title_suffix(const Conversation& conversation, std::string suffix) override {
+    pm::post(conversation.window.load(), ids::msg_title_suffix, 0, 0, std::move(suffix));
   }
 
-  void nick_list_changed(WindowId window, NickChange change, std::string text) override {
-    pm::post(window, ids::msg_nick_list, nick_action(change), 0, std::move(text));
+  void nick_list_changed(const Conversation& channel, NickChange change, std::string text) override {
+    pm::post(channel.window.load(), ids::msg_nick_list, nick_action(change), 0, std::move(text));
   }
 
   void nick_list_changed_everywhere(Session& session, NickChange change,
@@ -191,38 +213,26 @@ class QtFrontEnd final : public FrontEnd {
 
   // A WHO reply has reached the model: the list shows the person's
   // details from there, never the reply's raw line.
-  void who_entry(WindowId who, std::string) override {
-    if (Conversation* rec = conversation_of_who_window(who)) channel_members_changed(rec->session, rec->name);
+  void who_entry(const Conversation& channel, std::string) override {
+    if (channel.who_window.load() != 0) channel_members_changed(channel.session, channel.name);
   }
 
-  void channel_modes(WindowId options, std::string modes) override {
-    static const struct {
-      char letter;
-      int box;
-    } boxes[] = {{'s', 611}, {'m', 602}, {'n', 614}, {'t', 613},
-                 {'i', 612}, {'p', 615}, {'l', 603}};
-    for (const auto& b : boxes)
-      if (modes.find(b.letter) != std::string::npos)
-        pm::post(pm::window_from_id(options, b.box), pm::BM_SETCHECK, 1);
-    if (modes.find('l') == std::string::npos) return;
-    // The limit is the word after the modes.
-    std::string_view rest = modes;
-    text::next_word(rest);
-    pm::post(options, ids::msg_set_item_text, ids::ctl_limit_field, 0,
-             std::string(text::next_word(rest)));
+  void channel_modes(const Conversation& channel, std::string modes) override {
+    post_channel_modes(channel.options_window.load(), std::move(modes));
   }
 
-  void channel_topic(WindowId options, std::string topic) override {
-    pm::post(options, ids::msg_set_item_text, ids::ctl_title_field, 0, std::move(topic));
+  void channel_topic(const Conversation& channel, std::string topic) override {
+    post_channel_topic(channel.options_window.load(), std::move(topic));
   }
 
-  void ban_entry(WindowId options, std::string entry) override {
-    pm::post(pm::window_from_id(options, ids::ctl_ban_list), pm::LM_INSERTITEM, pm::LIT_END, 0,
-             std::move(entry));
+  void ban_entry(const Conversation& channel, std::string entry) override {
+    post_ban_entry(channel.options_window.load(), std::move(entry));
   }
 
-  void replay_debug_log() override {
-    pm::post(hwndChatDlg, pm::WM_COMMAND, ids::cmd_debug_replay);
+  // The command reaches the network's general window, which starts the
+  // replay for its network.
+  void replay_debug_log(Session& session) override {
+    pm::post(session.conversations.general().window.load(), pm::WM_COMMAND, ids::cmd_debug_replay);
   }
 
   void message_box(std::string text) override { pm::display_message(text); }
@@ -275,24 +285,18 @@ class QtFrontEnd final : public FrontEnd {
 
 
  private:
+  static pm::HWND scrollback_of(const Conversation& conversation) {
+    return pm::window_from_id(conversation.window.load(), ids::ctl_scrollback);
+  }
+
   std::unique_ptr<Notifier> notifier_;
+  WaitingLines waiting_;
 };
 
 }  // namespace
 
 void show_waiting_line(std::uint64_t number) {
-  WaitingLines& waiting = waiting_lines();
-  std::pair<pm::MPARAM, DeferredLine> found;
-  {
-    std::lock_guard lock(waiting.mutex);
-    auto it = waiting.lines.find(number);
-    if (it == waiting.lines.end()) return;
-    found = std::move(it->second);
-    waiting.lines.erase(it);
-  }
-  // A line of a network replaced since it waited is dropped with it.
-  if (Conversation* rec = record_of_param(found.first))
-    show_deferred_line(rec, std::move(found.second));
+  if (auto* qt = dynamic_cast<QtFrontEnd*>(&client().front_end())) qt->show_waiting_line(number);
 }
 
 pm::MPARAM record_param(const Conversation& rec) {

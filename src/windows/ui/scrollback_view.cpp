@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "config/settings.h"
 #include "windows/ui/covered_windows.h"
 
 namespace {
@@ -170,6 +171,8 @@ int ScrollbackView::top() const {
   if (at_bottom_) return bottom_top(bottom_rows_);
   return std::min(top_, bottom_top(n));
 }
+
+int ScrollbackView::lines_kept() { return settings().scrollback_lines.load(); }
 
 int ScrollbackView::top_row() const { return rows() == 0 ? -1 : top(); }
 

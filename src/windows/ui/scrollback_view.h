@@ -44,6 +44,16 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed, public Frame
   // where it is until the person scrolls to the bottom again.
   bool scrolled_back() const { return held_; }
 
+  // How many lines the scrollback keeps (scrollback_lines, read as each
+  // line arrives, so a lowered limit trims at the next line); the oldest
+  // go first.
+  static int lines_kept();
+  // Stop Scroll: new lines leave even a view at the bottom where it is.
+  void set_stop_scroll(bool on) { stop_scroll_ = on; }
+  bool stops_scroll() const { return stop_scroll_; }
+  // A new line moves the view to the newest unless scrolling is stopped.
+  bool follows_new_lines() const { return !stop_scroll_; }
+
  signals:
   // The person scrolled back down to the newest line.
   void caught_up();
@@ -156,6 +166,7 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed, public Frame
   // to scroll.
   bool removing_ = false;
   bool held_ = false;  // see scrolled_back()
+  bool stop_scroll_ = false;
   void set_held(bool held);
   QPointer<QWidget> typing_target_;
 };

@@ -193,7 +193,7 @@ void TrayIcon::toggle_away() {
   if (reason.find_first_not_of(' ') == std::string::npos) reason = default_away_reason;
   for (Session* session : client().sessions()) {
     if (session->registered.load() != 1) continue;
-    send_by_program(session->conversations.head(), away_ ? "/AWAY " + reason : std::string("/AWAY"));
+    send_by_program(session->conversations.general(), away_ ? "/AWAY " + reason : std::string("/AWAY"));
   }
   refresh();
 }
