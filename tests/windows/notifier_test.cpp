@@ -68,6 +68,10 @@ class Service {
     registered = bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
   }
   ~Service() {
+    // The stand-in goes before the connection's last reference, which Qt
+    // closes on its D-Bus thread: still registered, that thread would reach
+    // it from there after it is gone.
+    bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
   }
