@@ -10,6 +10,8 @@
 #include "dcc/offer.h"
 #include "dcc/transfer.h"
 #include "dcc/ui/dcc_dialogs.h"
+#include "lists/ui/channel_list_window.h"
+#include "lists/ui/task_list.h"
 #include "lists/ui/who_is_here.h"
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
@@ -43,19 +45,24 @@ struct Kept {
 std::vector<Kept> kept;
 pm::HWND who_dialog = 0, url_dialog = 0, channel_dialog = 0;
 
-pm::MRESULT plain_dialog(pm::HWND h, pm::Msg& m) { return pm::def_dlg_proc(h, m); }
-
 pm::MRESULT no_box(const std::string&, unsigned) { return pm::MBID_OK; }
-
-// A list window with one list box (the channel list and the URL list: the
-// output path only needs their list box).
-pm::HWND list_dialog() { return pm::load_dialog(hwndFrame, plain_dialog, ids::dlg_list); }
 
 // #chan's "Who is here" window, as the person opens it.
 pm::HWND who_window() { return open_who_is_here(*session().conversations.find("#chan")); }
 
-void clear_list(pm::HWND dialog) {
-  pm::send(pm::window_from_id(dialog, ids::ctl_list), pm::LM_DELETEALL);
+// The URL List and the Channel List, open as the person opens them, and
+// empty again after each input.
+void open_list_windows() {
+  if (!pm::is_window(url_dialog)) url_dialog = open_url_list_window();
+  if (!pm::is_window(channel_dialog)) channel_dialog = open_channel_list_window();
+  AddressDlg.store(url_dialog);
+  hwndListDlg.store(channel_dialog);
+}
+
+void clear_list_windows() {
+  forget_collected_addresses();
+  if (TaskListWindow* urls = task_list_window(url_dialog)) urls->list()->clear();
+  pm::send(channel_dialog, pm::LM_DELETEALL);
 }
 
 void open_kept_window(Kept& k) {
@@ -98,11 +105,8 @@ void set_up(int* argc, char*** argv) {
     open_kept_window(kept.back());
   }
   who_dialog = who_window();
-  url_dialog = list_dialog();
-  channel_dialog = list_dialog();
+  open_list_windows();
   session().conversations.find("#chan")->who_window.store(who_dialog);
-  AddressDlg.store(url_dialog);
-  hwndListDlg.store(channel_dialog);
   reset_settings();
   restore();
 }
@@ -138,8 +142,8 @@ void restore() {
   }
   session().conversations.head()->window.store(hwndChatDlg);
 
-  clear_list(url_dialog);
-  clear_list(channel_dialog);
+  open_list_windows();
+  clear_list_windows();
   reset_settings();
   pm::process_posted();
 }
