@@ -60,6 +60,12 @@ class PrivateBus {
 
 // Serves the stand-in under the service's name on the private bus.
 class Service {
+  // First, so that it goes last: Qt closes a connection on its D-Bus thread
+  // once its last reference goes, and a stand-in still alive then would be
+  // reached from there while this thread destroys it. Gone first, it leaves
+  // the connection here, as a registered object does.
+  QDBusConnection bus_;
+
  public:
   explicit Service(const QString& address)
       : bus_(QDBusConnection::connectToBus(address, QStringLiteral("stand-in"))) {
@@ -68,10 +74,6 @@ class Service {
     registered = bus_.registerService(QStringLiteral("org.freedesktop.Notifications"));
   }
   ~Service() {
-    // The stand-in goes before the connection's last reference, which Qt
-    // closes on its D-Bus thread: still registered, that thread would reach
-    // it from there after it is gone.
-    bus_.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
     bus_.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
     QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
   }
@@ -86,9 +88,6 @@ class Service {
 
   StandInNotifications standin;
   bool registered = false;
-
- private:
-  QDBusConnection bus_;
 };
 
 // Runs the event loop until `done` or `ms` pass.
