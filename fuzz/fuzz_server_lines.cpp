@@ -69,9 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return static_cast<int>(n);
       },
       [](std::string& line) {
-        // What the parser may rely on: at most 512 characters, no line
-        // feed and no NUL inside.
-        if (line.size() > LineCutter::line_size || line.find('\n') != std::string::npos ||
+        // What the parser may rely on: at most 512 characters after any
+        // tags (8191 at most), no line feed and no NUL inside.
+        const std::size_t most =
+            !line.empty() && line[0] == '@' ? LineCutter::max_tags + 1 + LineCutter::line_size
+                                            : LineCutter::line_size;
+        if (line.size() > most || line.find('\n') != std::string::npos ||
             line.find('\0') != std::string::npos)
           __builtin_trap();
         parse_msg(session(), line);

@@ -247,9 +247,11 @@ bool program_file_name(std::string_view part) {
   return text::iequals(part, "main") || text::iequals(part, "debug");
 }
 
-// The file name of a window's log, without its folder.
+// The file name of a window's log, without its folder: the name folded as
+// the network compares names, so that "#Chan" and "#chan" (or, under the
+// RFC's rule, "#a[1]" and "#a{1}") keep one log from run to run.
 std::string window_log_base(const Conversation& rec) {
-  const std::string part = file_part(rec.name);
+  const std::string part = file_part(rec.session.model.fold(rec.name));
   if (rec.is_channel() || !program_file_name(part)) return log_file_name("", part);
   return part + ".private.log";
 }

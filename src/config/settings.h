@@ -172,6 +172,12 @@ struct Settings {
   // server naming millions would otherwise take memory without end.
   std::atomic<int> names_limit{10000};
   std::atomic<int> show_colors{0};  // mIRC codes shown, not stripped
+  // The comforts of the chat windows: on unless their key says "no"
+  // ("nick_colours", "spell_check"), and the spelling dictionary
+  // ("spell_language", empty: the locale's).
+  std::atomic<int> nick_colours{1};
+  std::atomic<int> spell_check{1};
+  SharedText spell_language{63};
 
   // How the windows are laid out ("window_layout"): each a window of its
   // own ("separate", also when absent or unknown) or all in one window

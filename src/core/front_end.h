@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class Session;
 struct Conversation;
@@ -63,6 +64,13 @@ struct DeferredLine {
   std::size_t person_at = 0;
 };
 
+// A line as a window's scrollback holds it.
+struct HeldLine {
+  std::string text;             // the timestamp first when there is one
+  std::size_t stamp_bytes = 0;  // leading bytes that are the timestamp
+  std::size_t speaker_at = 0, speaker_bytes = 0;  // the line's person (see ShownLine)
+};
+
 // Channel membership as a window's "Who is here" list and nick completion
 // follow it.
 enum class NickChange { add, remove, rename };
@@ -102,6 +110,13 @@ class FrontEnd {
   virtual void channel_members_changed(Session& session, std::string channel) {
     (void)session;
     (void)channel;
+  }
+  // Who is typing in `conversation` (a channel, or the person of a
+  // private window) changed: `typists` are their nicknames, none when
+  // nobody types there any more. A passing indicator, never a line.
+  virtual void typing_changed(const Conversation& conversation, std::vector<std::string> typists) {
+    (void)conversation;
+    (void)typists;
   }
   // Someone's nickname changed; a private window follows it.
   virtual void nick_changed(Session& session, std::string old_nick, std::string new_nick) = 0;
@@ -153,6 +168,12 @@ class FrontEnd {
   virtual void networks_changed() = 0;
   // The saved channel names the Channel List starts with.
   virtual void preferred_channel(std::string name) = 0;
+  // The lines the conversation's scrollback holds now, oldest first
+  // (/LASTLOG searches them).
+  virtual std::vector<HeldLine> window_lines(const Conversation& conversation) const {
+    (void)conversation;
+    return {};
+  }
 };
 
 // The front end of the process (client().front_end()).

@@ -95,10 +95,26 @@ constexpr long long reply_seconds = 60;
 constexpr std::size_t sent_notes_limit = 256;
 }  // namespace
 
-void Session::note_asked(std::string_view conversation) {
+void Session::note_asked(std::string_view conversation, std::string_view about) {
+  std::string folded = model.fold(about);
   std::lock_guard lock(asked_mutex_);
   asked_in_.assign(conversation);
+  asked_about_ = std::move(folded);
   asked_at_ = zclock::now();
+}
+
+Conversation* Session::reply_window_about(std::string_view subject) const {
+  {
+    const std::string folded = model.fold(subject);
+    std::lock_guard lock(asked_mutex_);
+    // A question about a mask ("WHO *.example") or a list may be
+    // answered about anyone; one about a name only about that name.
+    const bool about_it = asked_about_.empty() ||
+                          asked_about_.find_first_of("*?,") != std::string::npos ||
+                          asked_about_ == folded;
+    if (!about_it) return nullptr;
+  }
+  return reply_window();
 }
 
 Conversation* Session::reply_window() const {

@@ -25,7 +25,9 @@
 #include "lists/channel_list.h"
 #include "model/network.h"
 #include "protocol/ignore.h"
+#include "protocol/chat_history.h"
 #include "protocol/ircv3.h"
+#include "protocol/typing.h"
 #include "windows/registry.h"
 
 class Transport;
@@ -130,6 +132,8 @@ class Session {
   model::NetworkModel model;
   // Echoes, labels and batches of the IRCv3 capabilities in effect.
   Ircv3State ircv3;
+  TypingNotices typing;  // who types where, and the user's own notices
+  ChatHistory history;   // the last message seen per channel, live lines held for a history
   IgnoreList ignore_list;
 
   // The reader adopts and drops its socket under this lock, and a
@@ -152,8 +156,12 @@ class Session {
   // AWAY) go to the window it was typed in while that is open and the
   // command recent: note_asked says where, reply_window answers it
   // (nullptr: none).
-  void note_asked(std::string_view conversation);
+  // `about` is the nickname, mask or channel a WHO or WHOIS asked about:
+  // reply_window_about answers only for replies about what was asked,
+  // so the client's own lookups never show in the person's window.
+  void note_asked(std::string_view conversation, std::string_view about = {});
   Conversation* reply_window() const;
+  Conversation* reply_window_about(std::string_view subject) const;
   // The last text sent to each conversation, so that a refusal of it can
   // name it once.
   void note_sent(std::string_view conversation, std::string text);
@@ -190,6 +198,7 @@ class Session {
   std::shared_ptr<const NetworkEntry> listed_;
   mutable std::mutex asked_mutex_;
   std::string asked_in_;
+  std::string asked_about_;  // folded; empty when the question named none
   long long asked_at_ = 0;
   std::unordered_map<std::string, std::string> last_sent_;  // by folded name
 };

@@ -227,6 +227,27 @@ void RecordingFrontEnd::nick_changed(Session&, std::string old_nick, std::string
   record("nick_changed", 0, old_nick + " " + new_nick);
 }
 
+void RecordingFrontEnd::typing_changed(const Conversation& conversation,
+                                       std::vector<std::string> typists) {
+  const WindowId window = conversation.window.load();
+  std::string names;
+  for (const std::string& n : typists) names += (names.empty() ? "" : " ") + n;
+  {
+    std::lock_guard lock(mutex_);
+    if (typists.empty())
+      typing_.erase(window);
+    else
+      typing_[window] = std::move(typists);
+  }
+  record("typing", window, std::move(names));
+}
+
+std::vector<std::string> RecordingFrontEnd::typing(WindowId window) const {
+  std::lock_guard lock(mutex_);
+  auto it = typing_.find(window);
+  return it == typing_.end() ? std::vector<std::string>() : it->second;
+}
+
 void RecordingFrontEnd::connection_lost(Session&) { record("connection_lost", 0, {}); }
 
 void RecordingFrontEnd::server_named(Session&, std::string host) {
@@ -314,4 +335,14 @@ void RecordingFrontEnd::window_list_changed() {}
 
 void RecordingFrontEnd::preferred_channel(std::string name) {
   record("preferred", 0, std::move(name));
+}
+
+std::vector<HeldLine> RecordingFrontEnd::window_lines(const Conversation& conversation) const {
+  std::lock_guard lock(mutex_);
+  std::vector<HeldLine> held;
+  auto it = windows_.find(conversation.window.load());
+  if (it == windows_.end()) return held;
+  for (const Line& line : it->second)
+    held.push_back({line.text, line.stamp_bytes, line.speaker_at, line.speaker_bytes});
+  return held;
 }

@@ -74,6 +74,10 @@ class RecordingFrontEnd final : public FrontEnd {
   void nick_list_changed_everywhere(Session& session, NickChange change,
                                    std::string text) override;
   void nick_changed(Session& session, std::string old_nick, std::string new_nick) override;
+  // Recorded as "typing" for the conversation's window, the names
+  // blank-separated; typing() answers what the window shows now.
+  void typing_changed(const Conversation& conversation, std::vector<std::string> typists) override;
+  std::vector<std::string> typing(WindowId window) const;
   void connection_lost(Session& session) override;
   void server_named(Session& session, std::string host) override;
   void channel_list_line(Session& session, std::string line) override;
@@ -99,6 +103,7 @@ class RecordingFrontEnd final : public FrontEnd {
   void window_list_changed() override;
   void networks_changed() override {}
   void preferred_channel(std::string name) override;
+  std::vector<HeldLine> window_lines(const Conversation& conversation) const override;
 
  private:
   void record(const char* what, WindowId window, std::string text);
@@ -118,6 +123,7 @@ class RecordingFrontEnd final : public FrontEnd {
     std::size_t speaker_at, speaker_bytes;
   };
   std::map<WindowId, std::deque<Line>> windows_;  // open windows and their lines
+  std::map<WindowId, std::vector<std::string>> typing_;  // who types in each window
   bool hold_requests_ = false;
   WindowId focused_ = 0;
   bool channel_list_open_ = false;

@@ -13,11 +13,25 @@ void deliver_line(std::string& line, const LineCutter::Deliver& deliver) {
   deliver(line);
 }
 
+// How long the line being assembled may grow, given the bytes about to
+// join it: 512, or after a tag section the tags, their blank and 512.
+std::size_t room_of(const std::string& line, const char* more, std::size_t n) {
+  const char first = line.empty() ? (n > 0 ? more[0] : '\0') : line[0];
+  if (first != '@') return LineCutter::line_size;
+  std::size_t blank = line.find(' ');
+  if (blank == std::string::npos)
+    if (const void* b = std::memchr(more, ' ', n))
+      blank = line.size() + static_cast<std::size_t>(static_cast<const char*>(b) - more);
+  if (blank == std::string::npos || blank > LineCutter::max_tags)
+    return LineCutter::max_tags + 1 + LineCutter::line_size;
+  return blank + 1 + LineCutter::line_size;
+}
+
 }  // namespace
 
 void LineCutter::run(const Receive& receive, const Deliver& deliver) {
   char data[receive_size];
-  std::string line;        // the line being assembled, at most line_size bytes
+  std::string line;        // the line being assembled, at most its room
   bool overlong = false;   // the line was cut: drop the rest up to its line feed
   line.reserve(line_size);
   while (true) {
@@ -30,7 +44,8 @@ void LineCutter::run(const Receive& receive, const Deliver& deliver) {
       const std::size_t end =
           found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : count;
       if (!overlong) {
-        const std::size_t room = line_size - line.size();
+        const std::size_t cap = room_of(line, data + cursor, end - cursor);
+        const std::size_t room = cap > line.size() ? cap - line.size() : 0;
         const std::size_t take = std::min(end - cursor, room);
         line.append(data + cursor, take);
         if (take < end - cursor) overlong = true;

@@ -4,6 +4,9 @@
 // receive); a line ends at its line feed, however many receives it spans.
 // A line longer than 512 bytes is cut there and the rest
 // of it, up to its line feed, is dropped: it never becomes a line of its own.
+// A line that starts with IRCv3 tags ("@time=...;msgid=... ") has room for
+// up to 8191 bytes of them on top: the 512 count after the tags, so the
+// tags a server adds never cut a message's words short.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -12,6 +15,7 @@ class LineCutter {
  public:
   static constexpr std::size_t receive_size = 16384;
   static constexpr std::size_t line_size = 512;
+  static constexpr std::size_t max_tags = 8191;  // "@" and the tags, before their blank
 
   // Fills buf with up to receive_size bytes; returns the count, or <= 0 when
   // the connection has ended.

@@ -75,6 +75,15 @@ class TlsTransport : public Transport {
     }
   }
 
+  // Bytes OpenSSL holds already are never seen by a poll of the socket.
+  bool readable_within(int timeout_ms) override {
+    {
+      std::lock_guard lock(io_);
+      if (SSL_pending(ssl_) > 0) return true;
+    }
+    return Transport::readable_within(timeout_ms);
+  }
+
   int send_all(const char* data, std::size_t n) override {
     std::size_t sent = 0;
     while (sent < n) {

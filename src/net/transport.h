@@ -16,6 +16,9 @@ class Transport {
 
   // As recv(2): the byte count, 0 when the peer closed, negative on failure.
   virtual int receive(char* buf, std::size_t cap);
+  // Whether a receive has something to take (bytes, the peer's close, a
+  // failure) within `timeout_ms`; false when the time passed quietly.
+  virtual bool readable_within(int timeout_ms);
   // Sends the whole buffer; negative on failure.
   virtual int send_all(const char* data, std::size_t n);
   // Sends what the socket takes now, never waiting: the byte count (more

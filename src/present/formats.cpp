@@ -220,4 +220,19 @@ Shown shown(const event::Event& e) {
       e);
 }
 
+std::string typing_text(const std::vector<std::string>& typists) {
+  // Three names at most: the strip is one short line.
+  constexpr std::size_t named = 3;
+  const std::size_t n = typists.size();
+  if (n == 0) return {};
+  if (n == 1) return typists[0] + " is typing\u2026";
+  std::string names;
+  if (n <= named) {
+    for (std::size_t i = 0; i + 1 < n; ++i) names += (i ? ", " : "") + typists[i];
+    return names + " and " + typists[n - 1] + " are typing\u2026";
+  }
+  for (std::size_t i = 0; i < named - 1; ++i) names += (i ? ", " : "") + typists[i];
+  return text::format("%s and %zu others are typing\u2026", names.c_str(), n - (named - 1));
+}
+
 }  // namespace present

@@ -55,4 +55,9 @@ std::string channel_modes_sentence(const std::string& channel, const std::string
 // Any event's shown form.
 Shown shown(const event::Event& e);
 
+// The passing indicator of who is typing in a window: "alice is typing…",
+// "alice and bob are typing…", "alice, bob and 3 others are typing…";
+// empty when nobody is.
+std::string typing_text(const std::vector<std::string>& typists);
+
 }  // namespace present

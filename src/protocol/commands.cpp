@@ -13,10 +13,12 @@
 #include "dcc/chat_link.h"
 #include "protocol/connection.h"
 #include "protocol/ircv3.h"
+#include "protocol/typing.h"
 #include "protocol/ignore.h"
 #include "protocol/leaving.h"
 #include "protocol/long_lines.h"
 #include "windows/history.h"
+#include "windows/lastlog.h"
 #include "windows/output.h"
 #include "core/front_end.h"
 #include "windows/registry.h"
@@ -194,7 +196,7 @@ bool cmd_ignore(const Command& c, Outgoing&) {
   }
   const std::string_view time = text::next_word(rest);
   if (time.empty()) {
-    add_ignore(c.session.ignore_list, nick, ignore_forever);
+    add_ignore(c.session.ignore_list, nick, ignore_forever, c.session.model.casemapping());
     print_local_msg(1, c.win, text::format("Ignoring %s until /unignore\n", nick.c_str()));
     return false;
   }
@@ -202,7 +204,7 @@ bool cmd_ignore(const Command& c, Outgoing&) {
   if (seconds <= 0 || seconds > 100000000 ||
       time.find_first_not_of("0123456789") != std::string_view::npos)
     return usage(c);
-  add_ignore(c.session.ignore_list, nick, int(seconds));
+  add_ignore(c.session.ignore_list, nick, int(seconds), c.session.model.casemapping());
   print_local_msg(1, c.win, text::format("Ignoring %s for %lld seconds\n", nick.c_str(), seconds));
   return false;
 }
@@ -211,7 +213,7 @@ bool cmd_unignore(const Command& c, Outgoing&) {
   const std::string nick = ignore_entry_text(first_word(c.args));
   if (nick.empty()) return usage(c);
   print_local_msg(1, c.win,
-                  remove_ignore(c.session.ignore_list, nick)
+                  remove_ignore(c.session.ignore_list, nick, c.session.model.casemapping())
                       ? text::format("No longer ignoring %s\n", nick.c_str())
                       : text::format("%s is not ignored\n", nick.c_str()));
   return false;
@@ -573,6 +575,20 @@ bool cmd_reconnect(const Command& c, Outgoing&) {
   return false;
 }
 
+// Lists the window's lines that hold the text. Only the user-interface
+// thread reads a window's lines; a procedure's /LASTLOG is told so.
+bool cmd_lastlog(const Command& c, Outgoing&) {
+  const LastlogQuery query = parse_lastlog(c.args);
+  if (query.text.empty()) return usage(c);
+  Conversation* rec = c.win ? c.win : c.session.conversations.head();
+  if (!front_end().on_ui_thread()) {
+    print_local_msg(1, rec, "/lastlog searches only from a line typed in its window\n");
+    return false;
+  }
+  show_lastlog(rec, query);
+  return false;
+}
+
 bool cmd_help(const Command& c, Outgoing&);
 
 struct BuiltIn {
@@ -618,6 +634,8 @@ const BuiltIn built_ins[] = {
      "puts someone out of the channel"},
     {"KICKBAN", nullptr, true, cmd_kickban, false, "[#channel] nick [reason]",
      "bans someone (nick!*@*) and puts them out of the channel"},
+    {"LASTLOG", nullptr, true, cmd_lastlog, false, "[-case] text",
+     "lists the lines of this window that hold the text (the last 200); -case: in the same case"},
     {"LEAVE", nullptr, false, cmd_leave, false, "", "closes a channel or private window"},
     {"LIST", nullptr, false, nullptr, false, "[#channel]", "lists the network's channels"},
     {"ME", nullptr, true, cmd_me, true, "action", "says what you do"},
@@ -684,6 +702,7 @@ constexpr std::pair<const char*, const char*> key_map[] = {
     {"Ctrl+Tab, Ctrl+Shift+Tab", "the next and the previous window"},
     {"Ctrl+W, Ctrl+F4", "close the window"},
     {"Ctrl+X, Ctrl+C, Ctrl+V", "cut, copy and paste"},
+    {"Ctrl+F", "find text in the window's lines (F3, Shift+F3: the next, the previous)"},
     {"F6", "between the input line and the window's lines"},
     {"F10", "the menu bar (in a window without one, the window's menu)"},
     {"Shift+F10, Menu", "the window's menu"},
@@ -730,6 +749,18 @@ bool asks_for_replies(const std::string& word) {
   return false;
 }
 
+// Who or what a WHO, WHOIS or WHOWAS asks about: the nickname of
+// "WHOIS [server] nick", the mask or channel of "WHO mask"; none for the
+// other commands.
+std::string question_subject(const std::string& word, std::string_view args) {
+  const bool whois = text::iequals(word, "WHOIS");
+  if (!whois && !text::iequals(word, "WHO") && !text::iequals(word, "WHOWAS")) return {};
+  std::string_view first = text::next_word(args);
+  if (!whois) return std::string(first);
+  const std::string_view second = text::next_word(args);
+  return std::string(second.empty() ? first : second);
+}
+
 Command split_command(int flag, Conversation* win, const std::string& line) {
   Command c{flag, win, win->session, {}, {}, line.substr(1)};
   std::size_t blank = c.after_slash.find(' ');
@@ -771,7 +802,7 @@ bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& o
   Command c = split_command(flag, win, line);
   if (flag == 0 && run_alias(c.word, c.args, *win)) return false;
   if (remember == Remember::yes && asks_for_replies(c.word))
-    c.session.note_asked(win->name);
+    c.session.note_asked(win->name, question_subject(c.word, c.args));
   const BuiltIn* b = find_built_in(c.word);
   // The server closes the connection after a QUIT: that loss was asked for.
   if (text::iequals(c.word, "QUIT")) c.session.quit_requested.store(true);
@@ -956,6 +987,8 @@ void write_line(int flag, Conversation* win, std::string line, Remember remember
   // remembered either.
   line.resize(up_to_line_break(line).size());
   if (line.empty()) return;
+  // The input line is empty again: a typing notice ends with the line.
+  if (flag == 0 && remember == Remember::yes && win) typing_line_sent(*win, line);
   Outgoing out;
   if (!interpret(flag, win, line, out, remember, reading)) return;
   deliver(flag, win, out, flag == 0 && remember == Remember::yes);

@@ -18,6 +18,7 @@
 #include "core/client.h"
 #include "dcc/offer.h"
 #include "protocol/commands.h"
+#include "protocol/ircv3.h"
 #include "net/ident.h"
 #include "net/line_cutter.h"
 #include "protocol/parsed_line.h"
@@ -27,6 +28,7 @@
 #include "net/sockets.h"
 #include "net/tls.h"
 #include "protocol/transforms.h"
+#include "protocol/typing.h"
 #include "net/transport.h"
 #include "core/session.h"
 #include "windows/features.h"
@@ -104,9 +106,17 @@ void report_loss(Session& session, unsigned id, const std::string& why) {
   front_end().connection_lost(session);
 }
 
+// How long a quiet server leaves the reader waiting before what runs on
+// time gets its turn.
+constexpr int quiet_tick_ms = 1000;
+
 // One receive; returns the byte count, or -1 once the connection has ended.
+// What runs on time (typing indicators running out, lines held for a
+// history) runs between receives, and every second the server is quiet.
 int recv_from_server(Session& session, unsigned id, Transport& link, char* buf,
                      std::size_t cap) {
+  timed_work(session);
+  while (!link.readable_within(quiet_tick_ms)) timed_work(session);
   int n = link.receive(buf, cap);
   if (n <= 0) {
     close_own_socket(session, link);
@@ -166,6 +176,7 @@ void read_thread(Session& session, unsigned id) {
   // A new connection: the user is in no channel yet, and the server's
   // features are its own.
   session.model.clear();
+  session.conversations.use_casemapping(session.model.casemapping());
   session.ircv3.clear();
   session.model.set_own_nick(session.nick.get());
   session.alternates_tried.store(0);
@@ -208,6 +219,7 @@ void read_thread(Session& session, unsigned id) {
       },
       [&session](const std::set<std::string>& enabled) { session.model.set_capabilities(enabled); });
   register_user(session, negotiation);
+  typing_forget_all(session);
   LineCutter::run(
       [&session, id, &link](char* buf, std::size_t cap) {
         return recv_from_server(session, id, *link, buf, cap);
@@ -227,6 +239,10 @@ void read_thread(Session& session, unsigned id) {
           if (session.listed_servers_tried.load() != 0) session.listed_servers_tried.store(0);
         }
       });
+  // Nobody is seen typing on a connection that has gone, and no history
+  // is coming for the lines held.
+  typing_forget_all(session);
+  history_connection_ended(session);
 }
 
 // ---- choosing a server ---------------------------------------------------------------------
@@ -545,9 +561,14 @@ void rejoin_channels(Session& session, int flag) {
   // The replies to these carry the host name under which the server sees
   // this user: the local address for DCC offers, found afresh.
   session.dcc_local_addr.store(0);
+  // Labeled where the server labels replies: nobody waits for them, and
+  // they show nothing even while the person waits for a WHOIS of theirs.
   const std::string nick = session.nick.get();
-  send_by_program(*general, "/WHO " + nick);
-  send_by_program(*general, "/WHOIS " + nick);
+  for (const char* lookup : {"WHO ", "WHOIS "}) {
+    const std::string line = unasked_label_prefix(session) + lookup + nick;
+    if (settings().debug_log.load() == 1) write_debug_log(session, line);
+    send_server_line(session, line);
+  }
 }
 
 void disconnect_from_server(Session& session) {

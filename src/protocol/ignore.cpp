@@ -32,14 +32,15 @@ bool matches(const IgnoreEntry& e, std::string_view source, model::CaseMapping c
   return irc::mask_match(e.nick, whole, casemapping);
 }
 
-IgnoreEntry** find_link(IgnoreList& list, std::string_view nick) {
+IgnoreEntry** find_link(IgnoreList& list, std::string_view nick, model::CaseMapping casemapping) {
   for (IgnoreEntry** link = &list.head; *link; link = &(*link)->next)
-    if (text::iequals((*link)->nick, nick)) return link;
+    if (model::same(casemapping, (*link)->nick, nick)) return link;
   return nullptr;
 }
 
-int delete_locked(IgnoreList& list, std::string_view nick) {
-  IgnoreEntry** link = find_link(list, nick);
+int delete_locked(IgnoreList& list, std::string_view nick,
+                  model::CaseMapping casemapping = model::CaseMapping::rfc1459) {
+  IgnoreEntry** link = find_link(list, nick, casemapping);
   if (!link) return 0;
   IgnoreEntry* gone = *link;
   *link = gone->next;
@@ -52,10 +53,11 @@ std::string ignore_entry_text(std::string_view word) {
   return text::cut(word, is_mask(word) ? mask_cap : text::name_cap);
 }
 
-IgnoreEntry* add_ignore(IgnoreList& list, std::string_view nick, int seconds) {
+IgnoreEntry* add_ignore(IgnoreList& list, std::string_view nick, int seconds,
+                        model::CaseMapping casemapping) {
   std::lock_guard lock(list.mutex);
   const long long now = zclock::now();
-  if (IgnoreEntry** link = find_link(list, ignore_entry_text(nick))) {
+  if (IgnoreEntry** link = find_link(list, ignore_entry_text(nick), casemapping)) {
     (*link)->seconds = seconds;
     (*link)->start_time = now;
     return *link;
@@ -67,9 +69,9 @@ IgnoreEntry* add_ignore(IgnoreList& list, std::string_view nick, int seconds) {
   return entry;
 }
 
-int remove_ignore(IgnoreList& list, std::string_view nick) {
+int remove_ignore(IgnoreList& list, std::string_view nick, model::CaseMapping casemapping) {
   std::lock_guard lock(list.mutex);
-  return delete_locked(list, nick);
+  return delete_locked(list, nick, casemapping);
 }
 
 int check_ignore(IgnoreList& list, std::string_view source, model::CaseMapping casemapping) {

@@ -37,8 +37,12 @@ inline constexpr int ignore_forever = std::numeric_limits<int>::max();
 // A nickname cut to 31 characters, a mask to 255 (room for a whole host).
 std::string ignore_entry_text(std::string_view word);
 
-IgnoreEntry* add_ignore(IgnoreList& list, std::string_view nick, int seconds);
-int remove_ignore(IgnoreList& list, std::string_view nick);
+// An entry already there for the same nickname or mask (compared under
+// `casemapping`) is renewed or removed.
+IgnoreEntry* add_ignore(IgnoreList& list, std::string_view nick, int seconds,
+                        model::CaseMapping casemapping = model::CaseMapping::rfc1459);
+int remove_ignore(IgnoreList& list, std::string_view nick,
+                  model::CaseMapping casemapping = model::CaseMapping::rfc1459);
 // 1 when `source` ("nick!user@host", or a nickname alone) matches an entry
 // still running; entries found run out are removed on the way.
 int check_ignore(IgnoreList& list, std::string_view source,

@@ -89,19 +89,20 @@ bool Ircv3State::take_echo(const std::string& target, const std::string& text) {
   return true;
 }
 
-std::string Ircv3State::new_label(std::string window) {
+std::string Ircv3State::new_label(std::string window, bool unasked) {
   std::lock_guard lock(m_);
   std::string label = "z" + std::to_string(++next_label_);
   if (labels_.size() >= max_labels) labels_.pop_front();
-  labels_.emplace_back(label, std::move(window));
+  labels_.push_back(Label{label, std::move(window), unasked});
   return label;
 }
 
-bool Ircv3State::label_window(std::string_view label, std::string& window) const {
+bool Ircv3State::label_window(std::string_view label, std::string& window, bool* unasked) const {
   std::lock_guard lock(m_);
-  for (const auto& [l, w] : labels_)
-    if (l == label) {
-      window = w;
+  for (const Label& l : labels_)
+    if (l.label == label) {
+      window = l.window;
+      if (unasked) *unasked = l.unasked;
       return true;
     }
   return false;
@@ -177,6 +178,7 @@ bool Ircv3State::first_sight(const std::string& msgid) {
 namespace {
 
 thread_local Conversation* line_window = nullptr;
+thread_local bool line_unasked = false;
 
 // The command word of a line the client sends, upper case.
 std::string command_of(std::string_view line) {
@@ -189,9 +191,17 @@ std::string command_of(std::string_view line) {
 }  // namespace
 
 Conversation* labeled_window() { return line_window; }
+bool labeled_unasked() { return line_unasked; }
 
-LabeledLine::LabeledLine(Session&, Conversation* rec) : before_(line_window) { line_window = rec; }
-LabeledLine::~LabeledLine() { line_window = before_; }
+LabeledLine::LabeledLine(Session&, Conversation* rec, bool unasked)
+    : before_(line_window), unasked_before_(line_unasked) {
+  line_window = rec;
+  line_unasked = unasked;
+}
+LabeledLine::~LabeledLine() {
+  line_window = before_;
+  line_unasked = unasked_before_;
+}
 
 std::string label_prefix(Session& session, std::string_view line, const std::string& window) {
   if (!session.model.has_capability("labeled-response")) return {};
@@ -199,6 +209,11 @@ std::string label_prefix(Session& session, std::string_view line, const std::str
   for (const char* unanswered : {"PRIVMSG", "NOTICE", "PONG", "QUIT", "PASS", "CAP", ""})
     if (command == unanswered) return {};
   return "@label=" + session.ircv3.new_label(window) + " ";
+}
+
+std::string unasked_label_prefix(Session& session) {
+  if (!session.model.has_capability("labeled-response")) return {};
+  return "@label=" + session.ircv3.new_label("", true) + " ";
 }
 
 namespace {

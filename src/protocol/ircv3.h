@@ -42,10 +42,12 @@ class Ircv3State {
 
   // ---- labeled-response ----
   // A label for a command typed in the window named `window` ("" for the
-  // general window).
-  std::string new_label(std::string window);
-  // The window a label was given for; false when unknown.
-  bool label_window(std::string_view label, std::string& window) const;
+  // general window), or for one the program sends by itself (`unasked`),
+  // whose replies nobody waits for.
+  std::string new_label(std::string window, bool unasked = false);
+  // The window a label was given for; false when unknown. `unasked` says
+  // whether the program asked.
+  bool label_window(std::string_view label, std::string& window, bool* unasked = nullptr) const;
 
   // ---- batch ----
   struct Batch {
@@ -95,7 +97,11 @@ class Ircv3State {
   mutable std::mutex m_;
   std::deque<std::pair<std::string, std::string>> echoes_;
   std::uint64_t next_label_ = 0;
-  std::deque<std::pair<std::string, std::string>> labels_;  // label, window
+  struct Label {
+    std::string label, window;
+    bool unasked;
+  };
+  std::deque<Label> labels_;
   std::map<std::string, Batch> batches_;
   std::deque<std::string> msgid_order_;
   std::map<std::string, bool> msgids_;
@@ -108,21 +114,28 @@ class Ircv3State {
 // answers (by its label tag, or its labeled-response batch), or nullptr.
 // Set by the parser around each line.
 Conversation* labeled_window();
+// Whether the line being handled answers a command the program sent by
+// itself (by its label): nobody asked, so it shows nothing.
+bool labeled_unasked();
 class LabeledLine {
  public:
-  LabeledLine(Session& session, Conversation* rec);
+  LabeledLine(Session& session, Conversation* rec, bool unasked = false);
   ~LabeledLine();
   LabeledLine(const LabeledLine&) = delete;
   LabeledLine& operator=(const LabeledLine&) = delete;
 
  private:
   Conversation* before_;
+  bool unasked_before_;
 };
 
 // The labeled-response tag for a line typed in the window `window` when
 // the server grants labels: "@label=z1 " (else empty). Lines the server
 // echoes or never answers (PRIVMSG, NOTICE, PONG, QUIT) carry none.
 std::string label_prefix(Session& session, std::string_view line, const std::string& window);
+// The same for a lookup the program sends by itself (its own WHO and
+// WHOIS after registration), so that its replies are known as unasked.
+std::string unasked_label_prefix(Session& session);
 // Notes a PRIVMSG or NOTICE the user sends, when the server echoes them:
 // true when it was noted. forget_own_echo takes the note back (the line
 // did not go).

@@ -23,6 +23,7 @@
 #include "protocol/ircv3.h"
 #include "protocol/parsed_line.h"
 #include "protocol/parser.h"
+#include "protocol/typing.h"
 #include "net/sockets.h"
 #include "windows/output.h"
 #include "core/front_end.h"
@@ -55,6 +56,14 @@ Conversation* reply_place(const Session& session) {
   return general_or_top(session, settings().default_to_top);
 }
 
+// The same for a reply about `subject` (a WHOIS or WHO line): the window
+// of a question only when the question was about it.
+Conversation* reply_place_about(const Session& session, std::string_view subject) {
+  if (Conversation* labeled = labeled_window()) return labeled;
+  if (Conversation* asked = session.reply_window_about(subject)) return asked;
+  return general_or_top(session, settings().default_to_top);
+}
+
 bool is_numeric(std::string_view command) {
   return command.size() == 3 && std::isdigit(static_cast<unsigned char>(command[0])) &&
          std::isdigit(static_cast<unsigned char>(command[1])) &&
@@ -69,7 +78,7 @@ void show_other_line_in(Session& session, Conversation* rec, const ParsedLine& p
   std::size_t from = 0;
   std::string_view first = p.param(0);
   if ((is_numeric(p.command) && p.param_count() > 1) || first == "*" ||
-      (!first.empty() && text::iequals(first, session.nick.get())))
+      (!first.empty() && session.model.same_name(first, session.nick.get())))
     from = 1;
   show(rec, text::format("<%s> %s\n", p.nick_text().c_str(), p.text_from(from).c_str()));
 }
@@ -87,12 +96,18 @@ std::string trimmed(std::string_view s) {
   return std::string(s);
 }
 
-// A reply about the user's own nickname that nobody asked for: the WHO and
-// WHOIS the client sends itself after registration, for its address.
-bool own_lookup(const Session& session, const ParsedLine& p) {
-  return text::iequals(p.param(1), session.nick.get()) && !labeled_window() &&
-         !session.reply_window();
+// A reply nobody asked for: to the WHO and WHOIS the client sends itself
+// after registration, for its address. Known by their label where the
+// server labels replies; otherwise a reply about the user's own nickname
+// while no question of the person's was about it.
+bool own_lookup(const Session& session, std::string_view about, std::string_view also = {}) {
+  if (labeled_unasked()) return true;
+  if (labeled_window()) return false;
+  if (!session.model.same_name(about, session.nick.get())) return false;
+  return !session.reply_window_about(about) && (also.empty() || !session.reply_window_about(also));
 }
+
+bool own_lookup(const Session& session, const ParsedLine& p) { return own_lookup(session, p.param(1)); }
 
 // The lines of a WHOIS reply without a form of their own (operator,
 // account, real host, modes, secure connection) as a sentence about the
@@ -104,7 +119,7 @@ LineEnd whois_sentence(Session& session, const ParsedLine& p) {
   if (own_lookup(session, p)) return LineEnd::notify_check;
   std::string said = trimmed(p.param(p.param_count() - 1));
   for (std::size_t i = 2; i + 1 < p.param_count(); ++i) said += " " + str(p.param(i));
-  show(reply_place(session), text::format("<%s> %s\n", nick.c_str(), trimmed(said).c_str()));
+  show(reply_place_about(session, nick), text::format("<%s> %s\n", nick.c_str(), trimmed(said).c_str()));
   return LineEnd::notify_check;
 }
 
@@ -215,6 +230,8 @@ LineEnd names_end(Session& session, const ParsedLine& p) {
 LineEnd refused(Session& session, const ParsedLine& p) {
   const std::string conversation = str(p.param(1));
   if (lacks_any({conversation})) return show_other_line(session, p);
+  // A typing notice of the user's that the channel does not take.
+  if (p.command == "404" && typing_refused(session, conversation)) return LineEnd::notify_check;
   event::Refusal refusal{str(p.command), conversation,
                          p.param_count() > 2 ? str(p.param(p.param_count() - 1)) : std::string(),
                          {}};
@@ -247,10 +264,17 @@ LineEnd join_refused(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
+// 401: nobody has that nickname. Said, unless it only answers a typing
+// notice of the user's to someone who has gone.
+LineEnd no_such_nick(Session& session, const ParsedLine& p) {
+  if (typing_refused(session, p.param(1))) return LineEnd::notify_check;
+  return show_other_line(session, p);
+}
+
 // The server's view of our own host gives the address DCC offers carry.
 void discover_local_address(Session& session, std::string_view nick, std::string_view host) {
   if (session.dcc_local_addr.load() != 0) return;
-  if (!text::iequals(nick, session.nick.get()) && nick != "*") return;
+  if (!session.model.same_name(nick, session.nick.get()) && nick != "*") return;
   std::uint32_t addr = 0;
   if (net::resolve(str(host), addr) && addr != 0) {
     session.dcc_local_addr.store(addr);
@@ -269,7 +293,7 @@ LineEnd whois_user(Session& session, const ParsedLine& p) {
   if (lacks_any({nick, user, host})) return show_other_line(session, p);
   discover_local_address(session, nick, host);
   if (own_lookup(session, p)) return LineEnd::notify_check;
-  show(reply_place(session), text::format("<%s> is %s@%s %s\n", nick.c_str(),
+  show(reply_place_about(session, nick), text::format("<%s> is %s@%s %s\n", nick.c_str(),
                                                     user.c_str(), host.c_str(), name.c_str()));
   return LineEnd::notify_check;
 }
@@ -284,7 +308,7 @@ LineEnd whois_server(Session& session, const ParsedLine& p) {
   const std::string about = text::skip_blanks(info).empty()
                                 ? std::string()
                                 : " (" + trimmed(info) + ")";
-  show(reply_place(session),
+  show(reply_place_about(session, nick),
        text::format("<%s> is on server %s%s\n", nick.c_str(), server.c_str(), about.c_str()));
   return LineEnd::notify_check;
 }
@@ -295,7 +319,7 @@ LineEnd whois_channels(Session& session, const ParsedLine& p) {
   std::string channels = p.param_count() > 2 ? trimmed(p.text_from(2)) : std::string();
   if (lacks_any({nick, channels})) return show_other_line(session, p);
   if (own_lookup(session, p)) return LineEnd::notify_check;
-  show(reply_place(session),
+  show(reply_place_about(session, nick),
        text::format("<%s> is on channels %s\n", nick.c_str(), channels.c_str()));
   return LineEnd::notify_check;
 }
@@ -312,7 +336,7 @@ LineEnd whois_idle(Session& session, const ParsedLine& p) {
                                            : (idle + " seconds").c_str());
   if (const std::optional<long long> signon = plain_number(p.param(3)))
     shown += ", signed on " + local_date(*signon);
-  show(reply_place(session), shown + "\n");
+  show(reply_place_about(session, nick), shown + "\n");
   return LineEnd::notify_check;
 }
 
@@ -356,14 +380,16 @@ LineEnd away_reply(Session& session, const ParsedLine& p) {
   std::string nick = p.has_param(1) ? str(p.param(1)) + " " : std::string();
   std::string message = p.param_count() > 2 ? p.text_from(p.param_count() - 1) : std::string();
   if (message.size() <= 2) return LineEnd::notify_check;
+  // The user's own away message, in the reply to the client's own WHOIS.
+  if (p.has_param(1) && own_lookup(session, p)) return LineEnd::notify_check;
   // The server repeats it for every line sent to them: said once while
   // they stay away with that message, unless the person asked (WHOIS).
-  if (!labeled_window() && !session.reply_window() &&
+  if (!labeled_window() && !session.reply_window_about(p.param(1)) &&
       !session.ircv3.away_news(session.model.fold(p.param(1)), message))
     return LineEnd::notify_check;
   // Said where the person talks to them when that window is open.
   Conversation* rec = p.has_param(1) ? session.conversations.find(p.param(1)) : nullptr;
-  if (!rec || rec->window.load() == 0) rec = session.reply_window();
+  if (!rec || rec->window.load() == 0) rec = session.reply_window_about(p.param(1));
   show(rec ? rec : session.conversations.head(),
        text::format("**%s is away**  %s \n", nick.c_str(), message.c_str()));
   return LineEnd::notify_check;
@@ -450,11 +476,15 @@ LineEnd who_reply(Session& session, const ParsedLine& p) {
       real_name.find_first_not_of("0123456789") == blank)
     real_name.remove_prefix(blank + 1);
   session.model.who_reply(channel, nick, user, host, p.param(6), real_name);
-  // The client's own WHO of itself after registration.
-  if (channel == "*" && text::iequals(nick, session.nick.get()) && !labeled_window() &&
-      !session.reply_window())
-    return LineEnd::notify_check;
-  print_who(record_or_general(session, channel),
+  // The client's own WHO of itself after registration: the server may
+  // name any channel of the user's in it.
+  if (own_lookup(session, nick, channel)) return LineEnd::notify_check;
+  // A reply naming no channel of the user's ("*") goes where the WHO was
+  // typed.
+  Conversation* place = channel.empty() ? nullptr : session.conversations.find(channel);
+  if (!place) place = labeled_window();
+  if (!place) place = session.reply_window_about(nick);
+  print_who(place ? place : session.conversations.head(),
             text::format("%s %s   %s@%s %s\n", nick.c_str(), flags.c_str(), user.c_str(),
                          host.c_str(), tail.c_str()));
   return LineEnd::notify_check;
@@ -474,7 +504,8 @@ std::string next_alternate(Session& session) {
 
 // 433: the nickname is taken; while registering on a listed network its
 // alternates come first; then it is tried with "^" added until the field
-// is full.
+// is full, or the server's NICKLEN once it has said it (a longer one would
+// only be refused as erroneous).
 LineEnd nick_in_use(Session& session, const ParsedLine& p) {
   std::string wanted = session.wanted_nick.get();
   if (std::string alternate = next_alternate(session); !alternate.empty()) {
@@ -483,7 +514,9 @@ LineEnd nick_in_use(Session& session, const ParsedLine& p) {
     send_by_program(session.conversations.general(), "/NICK " + alternate);
     return LineEnd::at_once;
   }
-  if (wanted.size() >= text::name_cap) return show_other_line(session, p);
+  const std::size_t nicklen = session.model.features().nicklen;
+  const std::size_t most = nicklen > 0 ? std::min<std::size_t>(nicklen, text::name_cap) : text::name_cap;
+  if (wanted.size() >= most) return show_other_line(session, p);
   wanted += '^';
   session.wanted_nick.set(wanted);
   if (session.registered.load() == 0) session.nick.set(wanted);
@@ -526,6 +559,7 @@ LineEnd server_supports(Session& session, const ParsedLine& p) {
   std::vector<std::string> tokens;
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) tokens.push_back(str(p.param(i)));
   session.model.isupport(tokens);
+  session.conversations.use_casemapping(session.model.casemapping());
   if (session.named_by_server.load() && !session.network.get().empty()) return LineEnd::notify_check;
   for (std::size_t i = 1; i + 1 < p.param_count(); ++i) {
     const std::string_view token = p.param(i);
@@ -591,6 +625,7 @@ const Numeric numerics[] = {
     {"474", join_refused},
     {"475", join_refused},
     {"404", refused},
+    {"401", no_such_nick},
     {"477", refused},
     {"442", refused},
     {"482", refused},

@@ -21,6 +21,7 @@
 #include "protocol/parsed_line.h"
 #include "protocol/tags.h"
 #include "protocol/transforms.h"
+#include "protocol/typing.h"
 #include "windows/features.h"
 #include "windows/output.h"
 #include "core/front_end.h"
@@ -170,7 +171,7 @@ event::Source source_of(const ParsedLine& p) {
 }
 
 bool is_me(const Session& session, std::string_view nick) {
-  return !nick.empty() && text::iequals(nick, session.nick.get());
+  return !nick.empty() && session.model.same_name(nick, session.nick.get());
 }
 
 // The model hears the user's nickname from the session, which the
@@ -305,8 +306,14 @@ void ask_history(Session& session, std::string_view channel) {
   }
   if (lines <= 0) return;
   lines = std::min(lines, 1000LL);
+  // After a reconnect (or a part) only what came since the last message
+  // seen there: the gap.
+  const std::string key = session.model.fold(channel);
   send_by_program(session.conversations.general(),
-                  text::format("/CHATHISTORY LATEST %s * %lld", str(channel).c_str(), lines));
+                  text::format("/CHATHISTORY LATEST %s %s %lld", str(channel).c_str(),
+                               session.history.reference(key).c_str(), lines));
+  // Its live lines wait for the history, which is older.
+  session.history.hold(key, zclock::now());
 }
 
 LineEnd on_privmsg(Session& session, const ParsedLine& p) {
@@ -315,6 +322,7 @@ LineEnd on_privmsg(Session& session, const ParsedLine& p) {
   if (!p.has_param(1)) return parse_error(session, 8, p);
   if (line_batch.type == "chathistory") return history_line(session, p, event::MessageKind::privmsg);
   if (is_me(session, p.nick)) return own_message(session, p, event::MessageKind::privmsg);
+  typing_ended(session, p.nick, target);
   const std::string said = p.text_from(1);
   if (handle_ctcp_request(session, p.nick_text(), said)) return LineEnd::at_once;
   if (is_me(session, target)) return private_message(session, p, said);
@@ -331,6 +339,7 @@ LineEnd on_notice(Session& session, const ParsedLine& p) {
   if (!p.has_param(1)) return parse_error(session, 10, p);
   if (line_batch.type == "chathistory") return history_line(session, p, event::MessageKind::notice);
   if (is_me(session, p.nick)) return own_message(session, p, event::MessageKind::notice);
+  typing_ended(session, p.nick, target);
   const std::string said = p.text_from(1);
   // The answer to the user's own CTCP PING.
   switch (handle_ping_answer(session, p.nick_text(), said, p.error_text())) {
@@ -398,7 +407,10 @@ LineEnd on_part(Session& session, const ParsedLine& p) {
   if (channel.empty()) return parse_error(session, 15, p);
   const bool me = is_me(session, p.nick);
   if (me) sync_own_nick(session);
-  if (p.has_nick()) session.model.part(channel, p.nick);
+  if (p.has_nick()) {
+    typing_ended(session, p.nick, channel);
+    session.model.part(channel, p.nick);
+  }
   Conversation* rec = record_of(session, channel);
   // The window stays with its scrollback; closing it now sends no PART,
   // and /JOIN typed there goes back in.
@@ -450,7 +462,10 @@ LineEnd on_kick(Session& session, const ParsedLine& p) {
   std::string_view kicked = p.param(1);
   const bool me = is_me(session, kicked);
   if (me) sync_own_nick(session);
-  if (!kicked.empty()) session.model.kick(channel, kicked);
+  if (!kicked.empty()) {
+    typing_ended(session, kicked, channel);
+    session.model.kick(channel, kicked);
+  }
   Conversation* rec = record_of(session, channel);
   routing::show_event(session, event::Kick{source_of(p), str(channel), str(kicked),
                                            trimmed_param(p, 2), me});
@@ -486,6 +501,7 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
   // Without both names there is nothing to follow: an empty name would
   // match the first entry of every list.
   const bool follow = p.has_nick() && !new_nick.empty();
+  if (follow) typing_ended_everywhere(session, p.nick);
   std::vector<std::string> channels;
   if (follow) channels = session.model.nick_change(p.nick, new_nick);
   if (follow && me) session.nick.set(new_nick);
@@ -500,7 +516,10 @@ LineEnd on_nick(Session& session, const ParsedLine& p) {
 
 LineEnd on_quit(Session& session, const ParsedLine& p) {
   std::vector<std::string> channels;
-  if (p.has_nick()) channels = session.model.quit(p.nick);
+  if (p.has_nick()) {
+    typing_ended_everywhere(session, p.nick);
+    channels = session.model.quit(p.nick);
+  }
   if (line_batch.type == "netsplit") {
     for (const std::string& channel : channels)
       session.ircv3.note_mass_change(line_batch.ref, channel, p.nick_text());
@@ -544,9 +563,18 @@ LineEnd on_setname(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
-// TAGMSG carries tags alone (such as +typing): nothing to show as a line.
 // ACK answers a labeled command that had no reply.
 LineEnd nothing_shown(Session&, const ParsedLine&) { return LineEnd::notify_check; }
+
+// TAGMSG carries tags alone: a typing notice shows as the window's passing
+// indicator, never as a line. One from a history is long past.
+LineEnd on_tagmsg(Session& session, const ParsedLine& p) {
+  if (line_batch.type == "chathistory" || !p.has_nick()) return LineEnd::notify_check;
+  std::string_view typing = p.message.tag("+typing");
+  if (typing.empty()) typing = p.message.tag("+draft/typing");
+  typing_heard(session, p.nick, p.param(0), typing);
+  return LineEnd::notify_check;
+}
 
 // BATCH +ref type [params] opens a batch, BATCH -ref ends it. The lines of
 // a netsplit or netjoin are said once per channel as the batch ends.
@@ -561,6 +589,9 @@ LineEnd on_batch(Session& session, const ParsedLine& p) {
   } else if (ref[0] == '-') {
     Ircv3State::Batch batch = session.ircv3.close_batch(str(ref.substr(1)));
     for (const auto& [channel, change] : batch.changes) routing::show_event(session, change);
+    // The history is in: the live lines held for it follow.
+    if (batch.type == "chathistory" && !batch.params.empty())
+      session.history.release(session.model.fold(batch.params[0]));
   }
   return LineEnd::notify_check;
 }
@@ -577,6 +608,13 @@ LineEnd on_standard_reply(Session& session, const ParsedLine& p) {
   r.command = str(p.param(0));
   r.code = str(p.param(1));
   r.text = p.param_count() > 2 ? str(p.param(p.param_count() - 1)) : std::string();
+  // No history is coming: the lines held for it go on.
+  if (r.kind == event::StandardReply::Kind::failure && text::iequals(r.command, "CHATHISTORY")) {
+    if (p.param_count() > 3 && session.model.is_channel_name(p.param(2)))
+      session.history.release(session.model.fold(p.param(2)));
+    else
+      session.history.release_all();
+  }
   Conversation* rec = labeled_window();
   for (std::size_t i = 2; !rec && i + 1 < p.param_count(); ++i) {
     Conversation* about = record_of(session, p.param(i));
@@ -601,7 +639,7 @@ constexpr CommandHandler command_handlers[] = {
     {"INVITE", on_invite},   {"KICK", on_kick},     {"TOPIC", on_topic},
     {"NICK", on_nick},       {"QUIT", on_quit},     {"AWAY", on_away},
     {"ACCOUNT", on_account}, {"CHGHOST", on_chghost}, {"SETNAME", on_setname},
-    {"TAGMSG", nothing_shown}, {"ACK", nothing_shown}, {"BATCH", on_batch},
+    {"TAGMSG", on_tagmsg}, {"ACK", nothing_shown}, {"BATCH", on_batch},
     {"FAIL", on_standard_reply}, {"WARN", on_standard_reply}, {"NOTE", on_standard_reply},
 };
 
@@ -615,8 +653,51 @@ LineEnd dispatch(Session& session, const ParsedLine& p) {
 
 }  // namespace
 
+namespace {
+
+// A live PRIVMSG or NOTICE of a channel whose history is on the way waits
+// for it; true when `line` was kept.
+bool held_for_history(Session& session, const std::string& line) {
+  std::string_view bare = line;
+  while (!bare.empty() && (bare.back() == '\r' || bare.back() == '\n')) bare.remove_suffix(1);
+  const irc::Message m = irc::parse(bare);
+  if (!text::iequals(m.command, "PRIVMSG") && !text::iequals(m.command, "NOTICE")) return false;
+  if (m.params.empty() || !m.tag("batch").empty()) return false;
+  if (!session.model.is_channel_name(m.params[0])) return false;
+  return session.history.keep(session.model.fold(m.params[0]), line);
+}
+
+// Handles the lines a hold let go, in the order they came; never inside
+// the handling of another line.
+void handle_released(Session& session) {
+  thread_local bool handling = false;
+  if (handling) return;
+  handling = true;
+  for (std::vector<std::string> ready = session.history.take_ready(); !ready.empty();
+       ready = session.history.take_ready())
+    for (std::string& line : ready) parse_msg(session, line);
+  handling = false;
+}
+
+}  // namespace
+
+void timed_work(Session& session) {
+  typing_timed_work(session);
+  session.history.release_overdue(zclock::now(), session.send_queue.queued_bytes() > 0);
+  handle_released(session);
+}
+
+void history_connection_ended(Session& session) {
+  session.history.release_all();
+  handle_released(session);
+}
+
 void parse_msg(Session& session, std::string& line) {
   if (line.empty()) return;
+  if (session.history.holding() && held_for_history(session, line)) {
+    handle_released(session);
+    return;
+  }
   // Most texts thus end with one blank.
   std::size_t cr = line.rfind('\r');
   if (cr != std::string::npos) line[cr] = ' ';
@@ -633,9 +714,11 @@ void parse_msg(Session& session, std::string& line) {
   // A message seen already (a history fetched over lines that were live)
   // is not shown twice.
   const std::string_view msgid = message.tag("msgid");
-  if (!msgid.empty() && (text::iequals(p.command, "PRIVMSG") || text::iequals(p.command, "NOTICE")) &&
-      !session.ircv3.first_sight(str(msgid)))
-    return;
+  const bool said = text::iequals(p.command, "PRIVMSG") || text::iequals(p.command, "NOTICE");
+  if (!msgid.empty() && said && !session.ircv3.first_sight(str(msgid))) return;
+  // Where a later history of the channel is to start.
+  if (said && session.model.is_channel_name(p.param(0)))
+    session.history.seen(session.model.fold(p.param(0)), msgid, message.tag("time"));
   // The batch it belongs to, and the window of the command it answers.
   const BatchOf outer = std::exchange(line_batch, BatchOf{});
   line_batch.ref = str(message.tag("batch"));
@@ -644,13 +727,17 @@ void parse_msg(Session& session, std::string& line) {
   if (label.empty() && !line_batch.ref.empty()) label = session.ircv3.batch_label(line_batch.ref);
   Conversation* asked_in = nullptr;
   std::string window;
-  if (!label.empty() && session.ircv3.label_window(label, window)) {
+  bool unasked = false;
+  if (!label.empty() && session.ircv3.label_window(label, window, &unasked) && !unasked) {
     asked_in = window.empty() ? session.conversations.head() : session.conversations.find(window);
     if (asked_in && asked_in->window.load() == 0) asked_in = nullptr;
   }
-  LabeledLine labeled(session, asked_in);
+  LabeledLine labeled(session, asked_in, unasked);
   LineEnd end = LineEnd::at_once;
   if (check_line(session, p, end)) end = dispatch(session, p);
   line_batch = outer;
   if (end == LineEnd::notify_check) notify_check(session);
+  // A server without chat history after all.
+  if (p.command == "421" && text::iequals(p.param(1), "CHATHISTORY")) session.history.release_all();
+  handle_released(session);
 }

@@ -14,8 +14,9 @@ namespace completion {
 std::vector<std::string> candidates(const model::NetworkModel& network, std::string_view channel,
                                     std::string_view prefix, const std::vector<std::string>& more) {
   std::vector<std::string> out = network.completions(channel, prefix);
+  const std::string folded_prefix = network.fold(prefix);
   for (const std::string& n : more) {
-    if (n.empty() || !text::istarts_with(n, prefix)) continue;
+    if (n.empty() || !network.fold(n).starts_with(folded_prefix)) continue;
     const bool known = std::any_of(out.begin(), out.end(), [&](const std::string& o) {
       return network.same_name(o, n);
     });

@@ -39,6 +39,14 @@ void read_feature_settings() {
   settings().timestamps.store(file->yes("timestamps") ? 1 : 0);
   settings().unread_marks.store(file->yes("unread_marks") ? 1 : 0);
   settings().show_colors.store(file->yes("show_colors") ? 1 : 0);
+  // The comforts that cost an older settings file nothing are on unless
+  // switched off.
+  auto unless_no = [&](std::string_view key) {
+    return text::iequals(text::skip_blanks(file->text(key)), "no") ? 0 : 1;
+  };
+  settings().nick_colours.store(unless_no("nick_colours"));
+  settings().spell_check.store(unless_no("spell_check"));
+  settings().spell_language.set(std::string(text::skip_blanks(file->text("spell_language"))));
   // An empty value reads as " ": the default format then.
   const std::optional<std::string> format = file->find("timestamp_format");
   if (format && !text::skip_blanks(*format).empty())

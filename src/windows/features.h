@@ -16,9 +16,12 @@
 // 201 when absent, at least 1 and at most 100000. Names kept per channel:
 // "names_limit", 10000 when absent, at least 1.
 void read_feature_settings();
-inline constexpr std::array<std::string_view, 8> feature_setting_keys{
+// "nick_colours" and "spell_check" are on unless they say "no";
+// "spell_language" names a dictionary (empty: the locale's).
+inline constexpr std::array<std::string_view, 11> feature_setting_keys{
     "nick_completion", "timestamps",       "unread_marks",     "show_colors",
-    "timestamp_format", "highlight_words", "scrollback_lines", "names_limit"};
+    "timestamp_format", "highlight_words", "scrollback_lines", "names_limit",
+    "nick_colours",     "spell_check",     "spell_language"};
 
 // The stamp `format` gives for time t (seconds since the epoch) in local
 // time; empty when the format yields nothing.

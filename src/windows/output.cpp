@@ -246,6 +246,18 @@ void print_local_msg(int flag, Conversation* rec, std::string text, const Said& 
 
 Conversation& program_conversation() { return client().session().conversations.general(); }
 
+void show_again(Conversation* rec, HeldLine held) {
+  if (!rec || rec->window.load() == 0) return;
+  ShownLine line;
+  line.stamp_bytes = std::min(held.stamp_bytes, held.text.size());
+  if (held.speaker_at + held.speaker_bytes <= held.text.size()) {
+    line.speaker_at = held.speaker_at;
+    line.speaker_bytes = held.speaker_bytes;
+  }
+  line.text = std::move(held.text);
+  front_end().show_line(*rec, std::move(line), front_end().on_ui_thread());
+}
+
 // Posted like the line that filled the channel, so it follows that line.
 void tell_names_full(Conversation* rec) { print_msg(1, rec, names_full_line(rec->name)); }
 

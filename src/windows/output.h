@@ -65,6 +65,12 @@ void print_local_msg(int flag, Conversation* rec, std::string text, const Said& 
 // network it does not belong to.
 Conversation& program_conversation();
 
+// A line rec's window held, shown there again as it stood, its stamp and
+// colours kept (/LASTLOG): it is not logged, filtered, collected for the
+// URL List or run through the triggers a second time. User-interface
+// thread.
+void show_again(Conversation* rec, HeldLine line);
+
 // Says in rec's channel window that its membership record is full
 // (names_limit): once each time the record fills, when completion::joined
 // or spoke said so.

@@ -15,27 +15,32 @@ namespace {
 // Looked-up names are cut like stored ones, so a long name finds its record.
 std::string_view as_stored(std::string_view name) { return name.substr(0, text::name_cap); }
 
-// The index key: the stored name with every letter as text::iequals folds it.
-std::string folded(std::string_view name) {
-  std::string key(as_stored(name));
-  for (char& c : key) c = text::lower(c);
-  return key;
-}
 }  // namespace
+
+std::string Conversations::key(std::string_view name) const {
+  return model::fold(mapping_, as_stored(name));
+}
+
+void Conversations::use_casemapping(model::CaseMapping mapping) {
+  std::unique_lock lock(mutex_);
+  if (mapping == mapping_) return;
+  mapping_ = mapping;
+  by_name_.clear();
+  for (const auto& rec : owned_) by_name_.emplace(key(rec->name), rec.get());
+}
 
 Conversation::Conversation(Session& owner, std::string_view n, std::uint32_t place)
     : session(owner), number(place), name(text::cut(n, text::name_cap)) {}
 
 Conversation* Conversations::find(std::string_view name) const {
-  const std::string key = folded(name);
   std::shared_lock lock(mutex_);
-  const auto found = by_name_.find(key);
+  const auto found = by_name_.find(key(name));
   return found == by_name_.end() ? nullptr : found->second;
 }
 
 Conversation* Conversations::add(std::string_view name) {
-  std::string key = folded(name);
   std::unique_lock lock(mutex_);
+  std::string key = this->key(name);
   if (const auto found = by_name_.find(key); found != by_name_.end()) return found->second;
   auto rec = std::make_unique<Conversation>(owner_, name, static_cast<std::uint32_t>(owned_.size()));
   Conversation* added = rec.get();

@@ -17,6 +17,7 @@
 
 #include "core/front_end.h"
 #include "dcc/chat_link.h"
+#include "model/casemapping.h"
 
 class Session;
 
@@ -75,10 +76,16 @@ class Conversations {
   // The record of `name`, appended when there is none.
   Conversation* add(std::string_view name);
   std::size_t size() const;
+  // Names are found as the network compares them ("#Chan[1]" is
+  // "#chan{1}" under the RFC's rule): the index follows the server's
+  // CASEMAPPING. Two records that now fold alike keep the older one found.
+  void use_casemapping(model::CaseMapping mapping);
 
  private:
+  std::string key(std::string_view name) const;  // under mutex_
   Session& owner_;
   mutable std::shared_mutex mutex_;  // the index and appends
+  model::CaseMapping mapping_ = model::CaseMapping::rfc1459;
   std::unordered_map<std::string, Conversation*> by_name_;
   std::vector<std::unique_ptr<Conversation>> owned_;
   std::atomic<Conversation*> head_{nullptr};

@@ -14,11 +14,13 @@
 #include "core/client.h"
 #include "protocol/commands.h"
 #include "protocol/sasl.h"
+#include "protocol/typing.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/irc_server.h"
 #include "support/znc.h"
 #include "windows/registry.h"
+#include "windows/ui/typing_strip.h"
 
 namespace {
 
@@ -50,7 +52,13 @@ std::string granted(const char* by) {
 }
 
 class CapabilitiesE2eTest : public ClientFixture {
- protected:
+ public:
+  // For the checks shared by several servers.
+  void start(const std::string& servers) { start_client(servers, "autolaunch_private_window=no\n"); }
+  Conversation* general() const { return general_; }
+  using ClientFixture::scrollback;
+  using ClientFixture::shows;
+  using ClientFixture::wait_shown;
   void type(Conversation* win, const std::string& line) { write_to_server(0, *win, line); }
   Conversation* window(const std::string& name) { return session().conversations.find(name); }
   // Waits for the channel's window, opened by the join typed in the general
@@ -134,6 +142,80 @@ TEST_F(CapabilitiesE2eTest, InspircdWithItsIrcv3Modules) {
     for (const char* raw : {"AWAYLEN=", "End of /NAMES", "out for lunch", "SETNAME",
                             "You are invited", "End of /WHOIS", "BATCH", "CAP "})
       EXPECT_FALSE(shows(rec, raw)) << raw << "\n" << scrollback(rec);
+}
+
+// Typing notices pass through InspIRCd's client tags: someone typing shows
+// above the channel's input line until their message comes, and with
+// send_typing=yes the user's own typing reaches them.
+TEST_F(CapabilitiesE2eTest, TypingNoticesThroughInspircd) {
+  IrcServer irc(IrcServer::Kind::inspircd, "Hello from the e2e test server", inspircd_ircv3);
+  ASSERT_TRUE(irc.start()) << irc.log();
+  IrcPeer alice(irc.port(), "alice");
+  ASSERT_TRUE(alice.registered());
+  alice.send_line("CAP REQ :message-tags");
+  ASSERT_FALSE(alice.wait_for("ACK").empty());
+  start_client("127.0.0.1:" + std::to_string(irc.port()),
+               "autolaunch_private_window=no\nsend_typing=yes\n");
+  ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();
+  Conversation* chan = join("#zolvo");
+  ASSERT_NE(chan, nullptr);
+  alice.send_line("JOIN #zolvo");
+  ASSERT_TRUE(wait_shown(chan, "*** alice is joining channel #zolvo ***")) << scrollback(chan);
+
+  auto strip_says = [&](const QString& text) {
+    const TypingStrip* strip = typing_strip_of(chan->window.load());
+    return strip && (text.isEmpty() ? strip->isHidden() : !strip->isHidden() && strip->text() == text);
+  };
+  alice.send_line("@+typing=active TAGMSG #zolvo");
+  EXPECT_TRUE(wait_until([&] { return strip_says(QString::fromUtf8("alice is typing\u2026")); }));
+  alice.send_line("PRIVMSG #zolvo :there you are");
+  ASSERT_TRUE(wait_shown(chan, "<alice> there you are")) << scrollback(chan);
+  EXPECT_TRUE(wait_until([&] { return strip_says({}); }));
+
+  // A notice is left out while other lines wait their turn to go.
+  ASSERT_TRUE(wait_until([] { return session().send_queue.queued_bytes() == 0; }));
+  typing_input_changed(*chan, "hel");
+  EXPECT_THAT(alice.wait_for("+typing=active"), ::testing::HasSubstr("TAGMSG :#zolvo"))
+      << ::testing::PrintToString(alice.received());
+  EXPECT_FALSE(shows(chan, "typing"));
+}
+
+// After a reconnect the client asks the server who it is (WHO and WHOIS of
+// its own nickname); though the person's own WHOIS was answered a moment
+// before, those replies show nowhere: by their labels on InspIRCd, by
+// being about the user on ngircd.
+void own_lookups_stay_hidden(IrcServer& irc, CapabilitiesE2eTest& t) {
+  IrcPeer alice(irc.port(), "alice");
+  ASSERT_TRUE(alice.registered());
+  t.start("127.0.0.1:" + std::to_string(irc.port()));
+  Conversation* general = t.general();
+  ASSERT_TRUE(t.wait_shown(general, "End of MOTD")) << t.scrollback();
+  Conversation* chan = t.join("#zolvo");
+  ASSERT_NE(chan, nullptr);
+  t.type(chan, "/WHOIS alice");
+  ASSERT_TRUE(t.wait_shown(chan, "<alice> is ")) << t.scrollback(chan);
+  ASSERT_TRUE(irc.restart()) << irc.log();
+  ASSERT_TRUE(t.wait_shown(chan, "*** zolvotest is joining channel #zolvo ***", 2, 60))
+      << t.scrollback(chan);
+  // Answered after the client's own lookups, which went out before the join.
+  IrcPeer bob(irc.port(), "bob");
+  ASSERT_TRUE(bob.registered());
+  t.type(chan, "/WHOIS bob");
+  ASSERT_TRUE(t.wait_shown(chan, "<bob> is ")) << t.scrollback(chan);
+  for (Conversation* rec : {general, chan})
+    EXPECT_FALSE(t.shows(rec, "<zolvotest>")) << t.scrollback(rec);
+}
+
+TEST_F(CapabilitiesE2eTest, OwnLookupsAfterAReconnectShowNowhereOnInspircd) {
+  IrcServer irc(IrcServer::Kind::inspircd, "Hello from the e2e test server", inspircd_ircv3);
+  ASSERT_TRUE(irc.start()) << irc.log();
+  own_lookups_stay_hidden(irc, *this);
+}
+
+TEST_F(CapabilitiesE2eTest, OwnLookupsAfterAReconnectShowNowhereOnNgircd) {
+  IrcServer irc(IrcServer::Kind::ngircd);
+  ASSERT_TRUE(irc.start()) << irc.log();
+  own_lookups_stay_hidden(irc, *this);
 }
 
 TEST_F(CapabilitiesE2eTest, NgircdWithoutMonitorIsAskedWithIson) {

@@ -12,6 +12,7 @@
 #include "config/settings.h"
 #include "config/ui/general_window.h"
 #include "core/client.h"
+#include "windows/ui/links.h"
 #include "windows/ui/window_cycle.h"
 
 namespace {
@@ -226,6 +227,27 @@ TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
   EXPECT_EQ(kept.front(), "http://example.com/10");
   EXPECT_EQ(kept.back(), "http://example.com/209");
   set_address_opener(nullptr);
+}
+
+// The URL List collects whatever looks like an address, but opens only
+// what a link in a scrollback would: web addresses, www. ones as http.
+TEST_F(TaskListTest, UrlListOpensOnlyWebAddresses) {
+  std::vector<QString> opened;
+  set_address_opener(nullptr);  // the program's own opener
+  set_link_opener([&](const QUrl& url) { opened.push_back(url.toString()); });
+  forget_collected_addresses();
+  Conversation* chan = open_window("#web");
+  command(general(), ids::cmd_url_window);
+  const pm::HWND url = AddressDlg.load();
+  ASSERT_NE(url, 0u);
+  print_msg(0, chan, "<mallory> file://localhost/etc/passwd then www.example.org/a/b then javascript://x.y/z\n");
+  pm::process_posted();
+  const int count = int(lines(url_list()).size());
+  ASSERT_EQ(count, 3);
+  for (int i = 0; i < count; ++i) double_click(url_list(), i);
+  EXPECT_EQ(opened, std::vector<QString>{"http://www.example.org/a/b"});
+  set_link_opener(nullptr);
+  pm::send(url, pm::WM_CLOSE);
 }
 
 }  // namespace

@@ -4,21 +4,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "common/clock.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "protocol/chat_history.h"
+#include "protocol/connection.h"
+#include "protocol/parser.h"
 #include "protocol/ircv3.h"
 #include "engine_fixture.h"
 
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 // The user is in #a and #b with bob and dan (both windows open), in #c
@@ -213,6 +219,151 @@ TEST_F(CapabilityLines, JoiningAsksForTheLastLinesWhenTheServerKeepsThem) {
   }
 }
 
+// The live lines of a channel whose history is on the way wait for it, so
+// that the history shows first; a live line the history holds too shows
+// once. Other channels' lines and the channel's joins do not wait.
+TEST_F(CapabilityLines, HistoryShowsBeforeTheLiveLinesThatCameFirst) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  session().model.set_capabilities({"batch", "server-time", "draft/chathistory"});
+  Conversation* chan = open_window("#new");
+  parse(":me!u@h JOIN #new\r");
+  EXPECT_EQ(sent(), "CHATHISTORY LATEST #new * 50\r\n");
+  for (const char* line :
+       {"@msgid=l1;time=2026-12-17T10:05:00.000Z :bob!u@h PRIVMSG #new :live one",
+        ":carol!c@h JOIN #new", "@msgid=b1 :bob!u@h PRIVMSG #b :elsewhere",
+        "@msgid=l2 :bob!u@h NOTICE #new :live two", "BATCH +h chathistory #new",
+        "@batch=h;time=2026-12-17T10:00:00.000Z;msgid=o1 :bob!u@h PRIVMSG #new :old",
+        "@batch=h;time=2026-12-17T10:05:00.000Z;msgid=l1 :bob!u@h PRIVMSG #new :live one",
+        "BATCH -h", "@msgid=l3 :bob!u@h PRIVMSG #new :after"})
+    parse(std::string(line) + "\r");
+  EXPECT_THAT(lines(chan), ElementsAre("*** me is joining channel #new ***",
+                                       "*** carol is joining channel #new ***",
+                                       "[2026-12-17 10:00] <bob> old",
+                                       "[2026-12-17 10:05] <bob> live one",
+                                       "**bob** live two ", "<bob> after "));
+  EXPECT_EQ(gained("#b"), std::vector<std::string>{"<bob> elsewhere "});
+  ::unsetenv("TZ");
+  ::tzset();
+}
+
+// A history that never comes holds nothing up for long: the lines go on
+// after ten seconds, at a refusal, or once 200 wait.
+TEST_F(CapabilityLines, LinesHeldForAHistoryGoOnWhenItDoesNotCome) {
+  session().model.set_capabilities({"batch", "draft/chathistory"});
+  Conversation* chan = open_window("#new");
+  const struct {
+    const char* name;
+    std::vector<std::string> then;  // after the join and one live line
+    long long wait;
+  } rows[] = {
+      {"TooManyWait",
+       std::vector<std::string>(ChatHistory::max_held_lines - 1, ":bob!u@h PRIVMSG #new :more"), 0},
+      {"TenSecondsPass", {}, ChatHistory::hold_seconds},
+      {"TheServerRefuses", {":srv FAIL CHATHISTORY INVALID_TARGET #new :No history"}, 0},
+      {"TheServerKnowsNoSuchCommand", {":srv 421 me CHATHISTORY :Unknown command"}, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    parse(":me!u@h JOIN #new\r");
+    const std::size_t joined = lines(chan).size();
+    parse(":bob!u@h PRIVMSG #new :waiting\r");
+    EXPECT_EQ(lines(chan).size(), joined);
+    for (const std::string& line : r.then) parse(line + "\r");
+    if (r.wait) {
+      zclock::advance(r.wait);
+      timed_work(session());
+      run_queued();
+    }
+    const std::vector<std::string> shown = lines(chan);
+    const auto waiting = std::find(shown.begin(), shown.end(), "<bob> waiting ");
+    ASSERT_NE(waiting, shown.end());
+    EXPECT_EQ(std::count(waiting, shown.end(), "<bob> more "),
+              std::count(r.then.begin(), r.then.end(), ":bob!u@h PRIVMSG #new :more"));
+    parse(":me!u@h PART #new\r");
+    fe->clear_window(*chan);
+    sent();
+  }
+}
+
+// The ten seconds count from when the request could go: while lines wait
+// in the send queue (a rejoin of many channels at the servers' pace) the
+// hold lasts, but never past a minute.
+TEST(ChatHistoryHolds, WaitLongerWhileTheRequestMayStillWaitToGo) {
+  ChatHistory h;
+  const struct {
+    long long at;
+    bool sending;
+    bool released;
+  } ticks[] = {{9, true, false}, {15, true, false}, {24, false, false}, {25, false, true}};
+  h.hold("#a", 0);
+  h.keep("#a", "line");
+  for (const auto& t : ticks) {
+    SCOPED_TRACE(t.at);
+    h.release_overdue(t.at, t.sending);
+    EXPECT_EQ(h.take_ready().size(), t.released ? 1u : 0u);
+  }
+  h.hold("#b", 100);
+  h.keep("#b", "line");
+  for (long long at = 101; at < 100 + ChatHistory::max_hold_seconds; ++at) h.release_overdue(at, true);
+  EXPECT_TRUE(h.take_ready().empty());
+  h.release_overdue(100 + ChatHistory::max_hold_seconds, true);
+  EXPECT_EQ(h.take_ready(), std::vector<std::string>{"line"});
+  EXPECT_FALSE(h.holding());
+}
+
+// Long tagged lines held in many channels: all holds together keep at
+// most max_held_bytes; past that the channel whose line it is goes on.
+TEST(ChatHistoryHolds, AllHoldsTogetherAreBoundedInBytes) {
+  ChatHistory h;
+  const std::string line(8000, 'x');
+  std::size_t held = 0;
+  for (int c = 0; c < 20; ++c) {
+    const std::string key = "#c" + std::to_string(c);
+    h.hold(key, 0);
+    for (int i = 0; i < 100; ++i) {
+      // Once its hold is let go, a channel's lines are not kept.
+      if (h.keep(key, line)) held += line.size();
+      held -= h.take_ready().size() * line.size();
+      EXPECT_LT(held, ChatHistory::max_held_bytes);
+    }
+  }
+  EXPECT_GT(held, 0u);
+}
+
+// After a reconnect the history of a channel starts after the last
+// message seen there: by its msgid, else its time, else the latest lines.
+TEST_F(CapabilityLines, TheHistoryAfterAReconnectIsTheGap) {
+  session().model.set_capabilities({"batch", "server-time", "draft/chathistory"});
+  const struct {
+    const char* name;
+    std::string last_seen;
+    const char* joins;
+    std::string asks;
+  } rows[] = {
+      {"ByMsgid", "@msgid=m9;time=2026-12-17T10:00:00.000Z :bob!u@h PRIVMSG #a :x", "#a",
+       "CHATHISTORY LATEST #a msgid=m9 50\r\n"},
+      {"ByTime", "@time=2026-12-17T11:00:00.000Z :bob!u@h PRIVMSG #a :y", "#a",
+       "CHATHISTORY LATEST #a timestamp=2026-12-17T11:00:00.000Z 50\r\n"},
+      {"AnOlderLineMovesNothing", "@time=2026-12-17T09:00:00.000Z;msgid=m1 :bob!u@h PRIVMSG #a :z",
+       "#a", "CHATHISTORY LATEST #a timestamp=2026-12-17T11:00:00.000Z 50\r\n"},
+      {"TheChannelSpeltOtherwise", "", "#A",
+       "CHATHISTORY LATEST #A timestamp=2026-12-17T11:00:00.000Z 50\r\n"},
+      {"NeverSeen", "", "#fresh", "CHATHISTORY LATEST #fresh * 50\r\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (!r.last_seen.empty()) parse(r.last_seen + "\r");
+    // The connection is lost and made again.
+    history_connection_ended(session());
+    session().ircv3.clear();
+    parse(std::string(":me!u@h JOIN ") + r.joins + "\r");
+    EXPECT_EQ(sent(), r.asks);
+    parse(std::string(":me!u@h PART ") + r.joins + "\r");
+    history_connection_ended(session());
+  }
+}
+
 // After a reconnect the history asked for again overlaps what was shown
 // before the loss: a message seen then is not shown again.
 TEST_F(CapabilityLines, AMessageSeenBeforeAReconnectIsNotShownAgain) {
@@ -255,5 +406,54 @@ TEST_F(CapabilityLines, TheModelKeepsWhatTheLinesTell) {
     parse(std::string(line) + "\r");
   EXPECT_TRUE(session().model.is_member("#b", "bob"));
 }
+
+// The client's own WHO and WHOIS of itself at the end of registration
+// never show, though the person asked a WHOIS of their own a moment
+// before: known by their labels where the server labels replies, else by
+// being about the user while the person's question was about someone else.
+struct OwnLookupRow {
+  const char* name;
+  std::set<std::string> caps;
+  std::string program_sends;
+  std::string label_of_bob, label_of_me, label_of_asked_me;  // tags the replies carry
+};
+void PrintTo(const OwnLookupRow& r, std::ostream* os) { *os << r.name; }
+
+class OwnLookups : public EngineFixture, public ::testing::WithParamInterface<OwnLookupRow> {};
+
+TEST_P(OwnLookups, NeverShowWhileAQuestionOfThePersonsWaits) {
+  const OwnLookupRow& r = GetParam();
+  connect();
+  session().model.set_capabilities(r.caps);
+  Conversation* chan = open_window("#c");
+  parse(":me!u@h JOIN #c\r");
+  type(chan, "/WHOIS bob");
+  sent();
+  rejoin_channels(session(), 1);
+  EXPECT_EQ(sent(), "JOIN #c\r\n" + r.program_sends);
+  const std::size_t before = lines(chan).size();
+  for (const std::string& line :
+       {r.label_of_me + ":srv 352 me #c u h srv me H :0 Me", r.label_of_me + ":srv 311 me me u h * :Me",
+        r.label_of_me + ":srv 301 me me :gone", r.label_of_me + ":srv 378 me me :is connecting from h",
+        r.label_of_me + ":srv 317 me me 5 :seconds idle", r.label_of_bob + ":srv 311 me bob b h * :Bob"})
+    parse(line + "\r");
+  const std::vector<std::string> shown = lines(chan);
+  EXPECT_EQ(std::vector<std::string>(shown.begin() + before, shown.end()),
+            std::vector<std::string>{"<bob> is b@h Bob "});
+  // The general window hears only where DCC offers come from.
+  for (const std::string& line : lines(general())) EXPECT_THAT(line, HasSubstr("DCC")) << line;
+  // The person asking about themselves gets the answer.
+  type(chan, "/WHOIS me");
+  parse(r.label_of_asked_me + ":srv 311 me me u h * :Me\r");
+  EXPECT_EQ(last_line(chan), "<me> is u@h Me ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, OwnLookups,
+    ::testing::Values(OwnLookupRow{"Labeled", {"labeled-response"},
+                                   "@label=z2 WHO me\r\n@label=z3 WHOIS me\r\n", "@label=z1 ",
+                                   "@label=z3 ", "@label=z4 "},
+                      OwnLookupRow{"Unlabeled", {}, "WHO me\r\nWHOIS me\r\n", "", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -91,6 +91,26 @@ TEST(LineCutter, SixHundredByteLineThenANormalLineGiveTwoLines) {
   }
 }
 
+// The tags a server puts before a line do not count towards its 512
+// bytes: a long message with its time, msgid and account arrives whole,
+// in any receives. Tags past their own limit end the line there.
+TEST(LineCutter, TagsHaveRoomOfTheirOwn) {
+  const std::string tags = "@time=2026-12-17T10:00:00.000Z;msgid=" + std::string(200, 'm') + ";account=bob";
+  const std::string body = ":bob!u@h PRIVMSG #c :" + std::string(512 - 24, 'w') + "\r";  // 512 bytes
+  for (std::size_t step : {1u, 100u, 5000u}) {
+    SCOPED_TRACE(step);
+    const std::string stream = tags + " " + body + "\nZ\n";
+    std::vector<std::string> receives;
+    for (std::size_t at = 0; at < stream.size(); at += step) receives.push_back(stream.substr(at, step));
+    EXPECT_EQ(cut(receives), (std::vector<std::string>{tags + " " + body, "Z"}));
+  }
+  const std::string huge = "@" + std::string(9000, 't');
+  const std::vector<std::string> cut_short = cut({huge.substr(0, 5000), huge.substr(5000) + " :x\nZ\n"});
+  ASSERT_EQ(cut_short.size(), 2u);
+  EXPECT_EQ(cut_short[0].size(), LineCutter::max_tags + 1 + LineCutter::line_size);
+  EXPECT_EQ(cut_short[1], "Z");
+}
+
 // Cuts `text` into `pieces` receives at the boundaries given by `cuts`.
 std::vector<std::string> split_at(const std::string& text, const std::vector<std::size_t>& cuts) {
   std::vector<std::string> parts;

@@ -332,6 +332,18 @@ TEST_F(NumericTest, NicknameRetryStopsWhenTheFieldIsFull) {
   EXPECT_EQ(last_line(general()), "<> x Nickname is already in use ");
 }
 
+// A server that said its NICKLEN refuses longer nicknames as erroneous:
+// the retry stops there.
+TEST_F(NumericTest, NicknameRetryStopsAtTheServersNicklen) {
+  connect();
+  parse(":srv 005 me NICKLEN=9 :are supported\r");
+  type(general(), "/NICK zolvotes");
+  parse(":srv 433 me zolvotes :Nickname is already in use\r");
+  parse(":srv 433 me zolvotes^ :Nickname is already in use\r");
+  EXPECT_EQ(sent(), "NICK zolvotes\r\nNICK zolvotes^\r\n");
+  EXPECT_EQ(last_line(general()), "<> zolvotes^ Nickname is already in use ");
+}
+
 // ---- end of the message of the day --------------------------------------------------------
 
 // A server without a message of the day sends 422 in place of 376: both
@@ -507,6 +519,18 @@ TEST_F(NumericTest, TheNotifyListIsWatchedThroughMonitorWhenOffered) {
     parse(":srv 001 me :Welcome\r");
     EXPECT_EQ(sent(), step.sent);
   }
+}
+
+// The replies to a WHO of someone, which name no channel, go to the window
+// it was typed in; a reply about someone else does not.
+TEST_F(NumericTest, AWhoOfSomeoneAnswersWhereItWasTyped) {
+  connect();
+  Conversation* chan = open_window("#c");
+  type(chan, "/WHO bob");
+  parse(":srv 352 me * bu host srv bob H :0 Bob\r");
+  parse(":srv 352 me * du host srv dan H :0 Dan\r");
+  EXPECT_EQ(last_line(chan), "bob H    bu@host 0 Bob ");
+  EXPECT_EQ(last_line(general()), "dan H    du@host 0 Dan ");
 }
 
 // ---- the local address -------------------------------------------------------------------------

@@ -60,7 +60,7 @@ TEST_F(ScriptedIrcv3, EveryCapabilityOfferedIsTakenAndHandled) {
       {"Registered",
        ":srv 001 n :Welcome\r\n:srv 005 n MONITOR=10 CHATHISTORY=20 :are supported\r\n"
        ":srv 376 n :End of MOTD\r\n:srv NOTICE n :after the end\r\n",
-       "JOIN #c\r\nWHO n\r\nWHOIS n\r\nMONITOR + ann\r\n", "", {"**** after the end "}},
+       "JOIN #c\r\n@label=z1 WHO n\r\n@label=z2 WHOIS n\r\nMONITOR + ann\r\n", "", {"**** after the end "}},
       {"JoinAsksForHistory", ":n!u@h JOIN #c\r\n", "CHATHISTORY LATEST #c * 20\r\n", "#c",
        {"*** n is joining channel #c ***"}},
       {"History",
@@ -94,6 +94,13 @@ TEST_F(ScriptedIrcv3, EveryCapabilityOfferedIsTakenAndHandled) {
     for (const std::string& line : step.shown) EXPECT_THAT(lines(rec), Contains(line));
   }
   EXPECT_EQ(server.received(), expected);
+  // The history came after a live line, and shows before it.
+  {
+    const std::vector<std::string> shown = lines(chan);
+    const auto old = std::find(shown.begin(), shown.end(), "[2026-12-01 09:30] <bob> old news");
+    const auto live = std::find(shown.begin(), shown.end(), "<bob> live before the history ");
+    EXPECT_TRUE(old < live && live != shown.end()) << ::testing::PrintToString(shown);
+  }
   for (const std::string& line : lines(chan)) {
     EXPECT_THAT(line, Not(HasSubstr("TAGMSG")));
     EXPECT_THAT(line, Not(HasSubstr("BATCH")));
@@ -114,6 +121,21 @@ TEST_F(ScriptedIrcv3, EveryCapabilityOfferedIsTakenAndHandled) {
       << ::testing::PrintToString(shown);
   ::unsetenv("TZ");
   ::tzset();
+}
+
+// A typing indicator runs out on time though the server says nothing
+// more: the reader looks at the clock while it waits.
+TEST_F(ScriptedIrcv3, TypingRunsOutWhileTheServerIsQuiet) {
+  ScriptedServer server;
+  connect(server);
+  Conversation* chan = open_window("#c");
+  server.send(":srv CAP * LS :message-tags\r\n");
+  ASSERT_TRUE(server.wait_for(registration + "CAP REQ :message-tags\r\n"));
+  server.send(":srv CAP n ACK :message-tags\r\n:srv 001 n :Welcome\r\n:n!u@h JOIN #c\r\n"
+              "@+typing=active :bob!b@h TAGMSG #c\r\n");
+  ASSERT_TRUE(wait_until([&] { return fe->typing(chan->window.load()) == std::vector<std::string>{"bob"}; }));
+  zclock::advance(6);
+  EXPECT_TRUE(wait_until([&] { return fe->typing(chan->window.load()).empty(); }));
 }
 
 }  // namespace

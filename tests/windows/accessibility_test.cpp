@@ -102,6 +102,10 @@ TEST_F(AccessibilityTest, TheScrollbackReadsAsItsLinesWithoutFormatting) {
   EXPECT_TRUE(second.startsWith(lines[1])) << second.toStdString();
   const int word_at = all.indexOf("there");
   EXPECT_EQ(text->textAtOffset(word_at + 1, QAccessible::WordBoundary, &start, &end).trimmed(), "there");
+
+  // Moving to a line moves the reading point to its start.
+  scrollback(chan)->setCurrentIndex(scrollback(chan)->model()->index(1, 0));
+  EXPECT_EQ(text->cursorPosition(), lines[0].size() + 1);
 }
 
 TEST_F(AccessibilityTest, NewLinesAreSpokenAsTheSettingSays) {
@@ -120,6 +124,12 @@ TEST_F(AccessibilityTest, NewLinesAreSpokenAsTheSettingSays) {
   EXPECT_TRUE(in_chan[0].endsWith("<carol> walker: for you")) << in_chan[0].toStdString();
   ASSERT_EQ(heard_from(query_view).size(), 1u);
   EXPECT_TRUE(heard_from(query_view)[0].endsWith("<bob> are you there?"));
+  // What the person said is not read back to them.
+  connect();
+  send_typed_line(query->window.load(), "yes, here");
+  settle();
+  ASSERT_TRUE(lines(query).back().find("<walker> yes, here") != std::string::npos) << lines(query).back();
+  EXPECT_EQ(heard_from(query_view).size(), 1u);
 
   events.clear();
   write_ini("speak_lines", "all");
@@ -173,9 +183,14 @@ TEST_F(WindowKeysTest, EveryPartOfAChatWindowIsReachedFromTheKeyboard) {
   Conversation* chan = open_window("#keys");
   active(chan);
 
-  // F6 moves between the input line and the scrollback.
+  // F6 moves between the input line and the scrollback, where reading
+  // back starts at the newest line.
+  for (int i = 0; i < 3; ++i) print_msg(1, chan, "line " + std::to_string(i) + "\n");
+  pm::process_posted();
+  QApplication::processEvents();
   press(input(chan), Qt::Key_F6);
   EXPECT_TRUE(scrollback(chan)->hasFocus());
+  EXPECT_EQ(scrollback(chan)->currentIndex().row(), scrollback(chan)->model()->rowCount() - 1);
   press(scrollback(chan), Qt::Key_F6);
   EXPECT_TRUE(input(chan)->hasFocus());
 

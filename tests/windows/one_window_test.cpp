@@ -96,6 +96,18 @@ TEST_F(OneWindowTest, AHighlightBehindIsMarkedAndTheChannelsPeopleShowBesideIt) 
   EXPECT_EQ(shown, (std::vector<std::string>{"@alice", "+bob", "walker"}));
   (void)other;
 
+  // F6 goes round the input line, the lines, the people and the tree.
+  one_window::main_window()->show();
+  QApplication::processEvents();
+  input(other)->setFocus();
+  const QList<QWidget*> side = one_window::side_parts(page(other));
+  ASSERT_EQ(side.size(), 2);
+  for (QWidget* expected : {static_cast<QWidget*>(scrollback(other)), side[0], side[1],
+                            static_cast<QWidget*>(input(other))}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), expected);
+  }
+
   // The close button on a channel's entry leaves it.
   sent();
   auto* tree = one_window::main_window()->findChild<QTreeWidget*>();

@@ -3,9 +3,7 @@
 #include "lists/ui/task_list.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QKeyEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "common/text.h"
@@ -14,8 +12,10 @@
 #include "lists/ui/list_windows.h"
 #include "lists/window_list.h"
 #include "resources/ids.h"
+#include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/clipboard.h"
+#include "windows/ui/links.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/window_cycle.h"
@@ -27,9 +27,9 @@ constexpr std::size_t copy_line_cap = 512;
 constexpr std::size_t task_title_cap = 63;
 constexpr int window_role = Qt::UserRole;
 
-void open_in_browser(const std::string& address) {
-  QDesktopServices::openUrl(QUrl::fromUserInput(QString::fromStdString(address)));
-}
+// Through the same gate as a link in a scrollback: http, https and ftp
+// only, whatever the collected text names.
+void open_in_browser(const std::string& address) { open_link(decode_for_display(address)); }
 
 AddressOpener address_opener = open_in_browser;
 
@@ -87,6 +87,10 @@ pm::HWND TaskListWindow::window_at(int row) const {
 void TaskListWindow::add_line(const std::string& line, pm::HWND window) {
   auto* item = new QListWidgetItem(decode_for_display(line));
   item->setData(window_role, QVariant::fromValue(uint(window)));
+  // The unread marker, said in words.
+  const QLatin1String marker(unseen_marker);
+  if (item->text().startsWith(marker))
+    item->setData(Qt::AccessibleTextRole, item->text().mid(marker.size()) + QStringLiteral(", new lines"));
   list_->addItem(item);
 }
 

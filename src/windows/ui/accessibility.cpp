@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "config/settings.h"
 #include "windows/registry.h"
 #include "windows/ui/colour_delegate.h"
+#include "windows/ui/line_model.h"
 
 namespace accessibility {
 
@@ -66,6 +68,16 @@ class LineFollower : public QObject {
     window_.setInterval(1000);
     connect(&window_, &QTimer::timeout, this, [this] { window_ended(); });
     if (QAbstractItemModel* model = view->model()) watch(model);
+    // Moving through the lines with the arrows moves the reading point.
+    if (QItemSelectionModel* chosen = view->selectionModel())
+      connect(chosen, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& now) {
+        if (!listening().now() || !now.isValid()) return;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(view_);
+        if (QAccessibleTextInterface* t = iface ? iface->textInterface() : nullptr) {
+          QAccessibleTextCursorEvent moved(view_, t->cursorPosition());
+          QAccessible::updateAccessibility(&moved);
+        }
+      });
   }
 
   std::uint64_t generation() const { return generation_; }
@@ -92,6 +104,8 @@ class LineFollower : public QObject {
     const QAbstractItemModel* model = view_->model();
     for (int row = first; row <= last; ++row) {
       const QModelIndex at = model->index(row, 0);
+      const QByteArray speaker = model->data(at, speaker_role).toByteArray();
+      if (!speaker.isEmpty() && speaker.compare(subject.own_nick, Qt::CaseInsensitive) == 0) continue;
       const bool for_person = subject.is_private || model->data(at, emphasis_role).toBool();
       if (speak == Speak::mentions && !for_person) continue;
       say(shown_text(model, row));
@@ -179,9 +193,19 @@ class ScrollbackText : public QAccessibleWidget, public QAccessibleTextInterface
   void addSelection(int, int) override {}
   void removeSelection(int) override {}
   void setSelection(int, int, int) override {}
-  int cursorPosition() const override { return std::clamp(cursor_, 0, characterCount()); }
+  // The reading point: the start of the line the arrows moved to, else
+  // where the reader put it.
+  int cursorPosition() const override {
+    const QModelIndex current = view()->currentIndex();
+    if (current.isValid()) {
+      whole();
+      if (std::size_t(current.row()) < starts_.size()) return starts_[std::size_t(current.row())];
+    }
+    return std::clamp(cursor_, 0, characterCount());
+  }
   void setCursorPosition(int position) override {
     cursor_ = std::clamp(position, 0, characterCount());
+    view()->setCurrentIndex(QModelIndex());
     scroll_to_row(row_of(cursor_));
     QAccessibleTextCursorEvent moved(object(), cursor_);
     QAccessible::updateAccessibility(&moved);

@@ -8,6 +8,7 @@
 // Nothing here costs a line anything while no assistive technology
 // listens: the accessible objects are made only when one asks, and a new
 // line is looked at only while one is active.
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <string_view>
@@ -33,6 +34,8 @@ Speak speak_setting(std::string_view value);
 struct About {
   QString label;
   bool is_private = false;
+  // The person's own nickname there: their own lines are not spoken back.
+  QByteArray own_nick;
 };
 
 // A chat window or a general window was made. `about` is asked again

@@ -20,8 +20,10 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/remote_windows.h"
+#include "windows/ui/chat_comforts.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/clipboard.h"
+#include "windows/ui/find_bar.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/notifier.h"
 #include "windows/ui/one_window.h"
@@ -29,6 +31,7 @@
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/scrollback_view.h"
+#include "windows/ui/typing_strip.h"
 #include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
 
@@ -147,7 +150,7 @@ void complete_nick(pm::HWND hwnd) {
     std::vector<std::string> found =
         completion::candidates(rec->session.model, rec->name, prefix, more);
     const std::string me = rec->session.nick.get();
-    std::erase_if(found, [&](const std::string& n) { return text::iequals(n, me); });
+    std::erase_if(found, [&](const std::string& n) { return rec->session.model.same_name(n, me); });
     return found;
   };
   const completion::Edit e = completion::complete(cycle_of(hwnd), line, cursor, find);
@@ -301,7 +304,11 @@ void layout_chat_window(pm::HWND hwnd, int cx, int cy) {
   if (QWidget* input = pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)))
     input_height = input->sizeHint().height();
   pm::set_control_pos(hwnd, ids::ctl_input, {margin, margin, cx - 2 * margin, input_height});
-  const int list_y = 2 * margin + input_height;
+  // Someone typing shows in a strip just above the input line.
+  place_typing_strip(hwnd, margin, 2 * margin + input_height, cx - 2 * margin);
+  int list_y = 2 * margin + input_height + typing_strip_height(hwnd);
+  // An open find bar sits between the lines and the input line.
+  if (const int bar = place_find_bar(hwnd, margin, cy - list_y, cx - 2 * margin)) list_y += bar + margin;
   pm::set_control_pos(hwnd, ids::ctl_scrollback,
                       {margin, list_y, cx - 2 * margin, cy - top - margin - list_y});
   if (rec && cx > 70) rec->width.store(width_rule(cx, rec->width.load()));
@@ -314,6 +321,7 @@ pm::MRESULT MainChatProc(pm::HWND hwnd, pm::Msg& msg) {
       SetFontnColor(pm::window_from_id(hwnd, ids::ctl_scrollback));
       SetFontnColor(pm::window_from_id(hwnd, ids::ctl_input));
       follow_scrollback(hwnd);
+      add_chat_comforts(hwnd);
       return 0;
     case pm::WM_SIZE:
       layout_chat_window(hwnd, int(msg.mp1), int(msg.mp2));

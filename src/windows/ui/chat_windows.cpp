@@ -19,6 +19,7 @@
 #include "windows/ui/one_window.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
+#include "windows/ui/typing_strip.h"
 #include "windows/ui/window_keys.h"
 
 pm::Swp swp{0, 0, 400, 50};
@@ -113,6 +114,7 @@ pm::HWND make_chat_window(Conversation& rec, Opener by) {
   }
   pm::set_window_text(hwnd, chat_title(&rec));
   pm::send(pm::window_from_id(hwnd, ids::ctl_input), pm::EM_SETTEXTLIMIT, input_limit);
+  follow_typing(hwnd);
   pm::set_window_pos(hwnd, {}, show);
 
   // The width comes from the window as placed.
@@ -132,8 +134,10 @@ void follow_for_screen_readers(pm::HWND window) {
   accessibility::follow_chat_window(widget, scrollback, input, [window] {
     const Conversation* rec = conversation_of_window(window);
     if (!rec) return accessibility::About{};
-    if (rec->name.empty()) return accessibility::About{decode_for_display(network_name(rec->session)), false};
-    return accessibility::About{decode_for_display(rec->name), !rec->is_channel()};
+    const QByteArray own = QByteArray::fromStdString(rec->session.nick.get());
+    if (rec->name.empty())
+      return accessibility::About{decode_for_display(network_name(rec->session)), false, own};
+    return accessibility::About{decode_for_display(rec->name), !rec->is_channel(), own};
   });
 }
 

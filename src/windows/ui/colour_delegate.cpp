@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "windows/colors.h"
+#include "windows/ui/line_model.h"
 #include "windows/ui/text_codec.h"
 
 namespace {
@@ -94,14 +95,6 @@ qreal lay_out(QTextLayout& layout, const QByteArray& bytes, int stamp_bytes, qre
   return y;
 }
 
-// Lines painted here rather than by the style: those with formatting codes
-// (show_colors) and those with a timestamp (their wrapped rows hang).
-bool painted_here(const QModelIndex& index, QByteArray& bytes, int& stamp_bytes) {
-  bytes = index.data(raw_bytes_role).toByteArray();
-  stamp_bytes = index.data(stamp_bytes_role).toInt();
-  return stamp_bytes > 0 || has_format_codes(view_of(bytes));
-}
-
 int margin_of(const QStyleOptionViewItem& opt) {
   const QWidget* w = opt.widget;
   QStyle* style = w ? w->style() : QApplication::style();
@@ -114,6 +107,41 @@ int wrap_width(const QStyleOptionViewItem& opt) {
   if (auto* view = qobject_cast<const QAbstractItemView*>(opt.widget))
     width = view->viewport()->width() - 4;
   return std::max(1, width - 2 * margin_of(opt));
+}
+
+// Characters of the layout's text that are the timestamp.
+int stamp_chars(const QByteArray& bytes, int stamp_bytes) {
+  return stamp_bytes <= 0 ? 0 : int(decode_for_display(view_of(bytes.left(stamp_bytes))).size());
+}
+
+// Where the line's text starts in the row `opt` paints: where the style
+// puts the text of a plain line.
+QPointF text_origin(const QStyleOptionViewItem& opt) {
+  const QWidget* w = opt.widget;
+  QStyle* style = w ? w->style() : QApplication::style();
+  const QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+  return QPointF(text_rect.left() + margin_of(opt), text_rect.top());
+}
+
+// The find bar's matches in the line as marks drawn over it: the one it
+// stands on in the selection's colours, the others on a yellow ground.
+QList<QTextLayout::FormatRange> match_marks(const QString& text, int from,
+                                            const ColourDelegate::Matches& m, bool current_row,
+                                            const QPalette& palette) {
+  QList<QTextLayout::FormatRange> marks;
+  if (m.text.isEmpty()) return marks;
+  QTextCharFormat other;
+  other.setBackground(QColor(255, 214, 64));
+  other.setForeground(QColor(0, 0, 0));
+  QTextCharFormat current;
+  current.setBackground(palette.color(QPalette::Highlight));
+  current.setForeground(palette.color(QPalette::HighlightedText));
+  for (qsizetype at = text.indexOf(m.text, from, m.cs); at >= 0;
+       at = text.indexOf(m.text, at + m.text.size(), m.cs)) {
+    const bool is_current = current_row && at == m.start;
+    marks.append(QTextLayout::FormatRange{int(at), int(m.text.size()), is_current ? current : other});
+  }
+  return marks;
 }
 
 }  // namespace
@@ -133,22 +161,127 @@ std::vector<LineRow> scrollback_rows(const QByteArray& bytes, int stamp_bytes, c
   return rows;
 }
 
-const ColourDelegate::Laid& ColourDelegate::laid_out(const QByteArray& bytes, int stamp_bytes,
-                                                     const QStyleOptionViewItem& opt,
+QString shown_text(const QModelIndex& index, int* stamp) {
+  const QByteArray bytes = index.data(raw_bytes_role).toByteArray();
+  const int stamp_bytes = index.data(stamp_bytes_role).toInt();
+  if (stamp) *stamp = stamp_chars(bytes, stamp_bytes);
+  if (!has_format_codes(view_of(bytes))) return decode_for_display(view_of(bytes));
+  QString all;
+  for (const ColourRun& run : colour_runs(view_of(bytes))) all += decode_for_display(run.text);
+  return all;
+}
+
+SpeakerSpan shown_speaker(const QByteArray& bytes, const QString& shown, int speaker_at,
+                          int speaker_bytes);
+
+SpeakerSpan scrollback_speaker(const QByteArray& bytes, int speaker_at, int speaker_bytes) {
+  QTextLayout layout;
+  set_text(layout, bytes, QPalette(), false);
+  return shown_speaker(bytes, layout.text(), speaker_at, speaker_bytes);
+}
+
+QStringList scrollback_links(const QByteArray& bytes, int stamp_bytes) {
+  QTextLayout layout;
+  set_text(layout, bytes, QPalette(), false);
+  QStringList found;
+  for (const LinkSpan& link : find_links(layout.text(), stamp_chars(bytes, stamp_bytes)))
+    found.append(layout.text().mid(link.start, link.length));
+  return found;
+}
+
+SpeakerSpan shown_speaker(const QByteArray& bytes, const QString& shown, int speaker_at,
+                          int speaker_bytes) {
+  if (speaker_bytes <= 0 || speaker_at < 0 || speaker_at + speaker_bytes > bytes.size()) return {};
+  // The shown text holds the runs' text without their codes: the name
+  // starts after what the bytes before it show.
+  auto shown_length = [](std::string_view part) {
+    qsizetype n = 0;
+    for (const ColourRun& run : colour_runs(part)) n += decode_for_display(run.text).size();
+    return int(n);
+  };
+  const std::string_view all = view_of(bytes);
+  const int start = shown_length(all.substr(0, std::size_t(speaker_at)));
+  const QString name = decode_for_display(all.substr(std::size_t(speaker_at), std::size_t(speaker_bytes)));
+  // Decoded apart, the bytes before the name may read otherwise than in
+  // the whole line (text that is no UTF-8 further on): then nobody.
+  if (QStringView(shown).mid(start, name.size()) != name) return {};
+  return SpeakerSpan{start, int(name.size())};
+}
+
+ColourDelegate::Row ColourDelegate::row_of(const QModelIndex& index) {
+  Row row;
+  row.bytes = index.data(raw_bytes_role).toByteArray();
+  row.stamp_bytes = index.data(stamp_bytes_role).toInt();
+  row.emphasis = index.data(emphasis_role).toBool();
+  row.speaker_at = index.data(speaker_at_role).toInt();
+  row.speaker_bytes = int(index.data(speaker_role).toByteArray().size());
+  return row;
+}
+
+QRgb ColourDelegate::speaker_colour(const QTextLayout& layout, const SpeakerSpan& speaker,
+                                    QRgb base, bool plain_look) const {
+  if (speaker.length == 0 || !plain_look || !speakers_) return 0;
+  const Speakers who = speakers_();
+  if (!who.colour) return 0;
+  const QByteArray nick = layout.text().mid(speaker.start, speaker.length).toUtf8();
+  const std::string folded = model::fold(who.mapping, std::string_view(nick.constData(), std::size_t(nick.size())));
+  // The person's own nickname keeps its look.
+  if (folded == who.own_folded) return 0;
+  if (!palette_made_ || palette_base_ != base) {
+    palette_ = nick_palette(QColor::fromRgba(base));
+    palette_base_ = base;
+    palette_made_ = true;
+  }
+  const QColor colour = nick_colour(folded, palette_);
+  return colour.isValid() ? colour.rgba() : 0;
+}
+
+const ColourDelegate::Laid& ColourDelegate::laid_out(const Row& row, const QStyleOptionViewItem& opt,
                                                      int width) const {
+  const QByteArray& bytes = row.bytes;
+  const int stamp_bytes = row.stamp_bytes;
+  const bool emphasis = row.emphasis;
   const bool selected = (opt.state & QStyle::State_Selected) != 0;
+  // Highlights and selected lines keep their own look: no nickname or
+  // link colours over them.
+  const bool plain_look = !selected && !emphasis;
   const QRgb text = opt.palette.color(selected ? QPalette::HighlightedText : QPalette::Text).rgba();
   const QRgb base = opt.palette.color(QPalette::Base).rgba();
   auto found = laid_.constFind(bytes);
   if (found != laid_.cend() && found->stamp_bytes == stamp_bytes && found->width == width &&
-      found->text == text && found->base == base && found->font == opt.font)
+      found->speaker_at == row.speaker_at && found->speaker_bytes == row.speaker_bytes &&
+      found->text == text && found->base == base && found->font == opt.font &&
+      found->speaker_colour == speaker_colour(*found->layout, found->speaker, base, plain_look))
     return *found;
-  Laid laid{stamp_bytes, width, text, base, opt.font, std::make_shared<QTextLayout>(), 0};
+  Laid laid{stamp_bytes, width, row.speaker_at, row.speaker_bytes, text, base, opt.font,
+            std::make_shared<QTextLayout>(), 0};
   // The shaped glyphs stay with the layout: painting it draws them
   // instead of shaping the text a second time.
   laid.layout->setCacheEnabled(true);
   laid.layout->setFont(opt.font);
   set_text(*laid.layout, bytes, opt.palette, selected);
+  const QString& shown = laid.layout->text();
+  laid.stamp_chars = stamp_chars(bytes, stamp_bytes);
+  laid.links = find_links(shown, laid.stamp_chars);
+  laid.speaker = shown_speaker(bytes, shown, row.speaker_at, row.speaker_bytes);
+  laid.speaker_colour = speaker_colour(*laid.layout, laid.speaker, base, plain_look);
+  if (!laid.links.isEmpty() || laid.speaker_colour != 0) {
+    QList<QTextLayout::FormatRange> formats = laid.layout->formats();
+    // Later ranges win where they overlap the runs' own.
+    const QColor link = link_colour(QColor::fromRgba(base));
+    for (const LinkSpan& span : laid.links) {
+      QTextCharFormat f;
+      f.setFontUnderline(true);
+      if (plain_look) f.setForeground(link);
+      formats.append(QTextLayout::FormatRange{span.start, span.length, f});
+    }
+    if (laid.speaker_colour != 0) {
+      QTextCharFormat f;
+      f.setForeground(QColor::fromRgba(laid.speaker_colour));
+      formats.append(QTextLayout::FormatRange{laid.speaker.start, laid.speaker.length, f});
+    }
+    laid.layout->setFormats(formats);
+  }
   laid.height = lay_out(*laid.layout, bytes, stamp_bytes, width);
   // Enough for the lines that ten windows show; a layout holds a few
   // kilobytes of glyphs.
@@ -158,9 +291,7 @@ const ColourDelegate::Laid& ColourDelegate::laid_out(const QByteArray& bytes, in
 
 void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                            const QModelIndex& index) const {
-  QByteArray bytes;
-  int stamp_bytes = 0;
-  if (!painted_here(index, bytes, stamp_bytes)) {
+  if (!index.data(raw_bytes_role).isValid()) {
     QStyledItemDelegate::paint(painter, option, index);
     return;
   }
@@ -170,11 +301,33 @@ void ColourDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   const QWidget* w = opt.widget;
   QStyle* style = w ? w->style() : QApplication::style();
   style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-  // The text starts where the style puts the text of a plain line.
-  const int margin = margin_of(opt);
-  const QRect text_rect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
-  laid_out(bytes, stamp_bytes, opt, wrap_width(opt))
-      .layout->draw(painter, QPointF(text_rect.left() + margin, text_rect.top()));
+  const Laid& laid = laid_out(row_of(index), opt, wrap_width(opt));
+  const QList<QTextLayout::FormatRange> marks =
+      match_marks(laid.layout->text(), laid.stamp_chars, matches_, index.row() == matches_.row,
+                  opt.palette);
+  laid.layout->draw(painter, text_origin(opt), marks);
+}
+
+QString ColourDelegate::link_at(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                const QPoint& point) const {
+  if (!index.data(raw_bytes_role).isValid()) return {};
+  QStyleOptionViewItem opt = option;
+  initStyleOption(&opt, index);
+  const Laid& laid = laid_out(row_of(index), opt, wrap_width(opt));
+  if (laid.links.isEmpty()) return {};
+  const QPointF at = QPointF(point) - text_origin(opt);
+  const QTextLayout& layout = *laid.layout;
+  for (int i = 0; i < layout.lineCount(); ++i) {
+    const QTextLine row = layout.lineAt(i);
+    if (at.y() < row.y() || at.y() >= row.y() + row.height()) continue;
+    if (at.x() < row.x() || at.x() >= row.x() + row.naturalTextWidth()) return {};
+    const int at_char = row.xToCursor(at.x() - row.x(), QTextLine::CursorOnCharacter);
+    for (const LinkSpan& link : laid.links)
+      if (at_char >= link.start && at_char < link.start + link.length)
+        return layout.text().mid(link.start, link.length);
+    return {};
+  }
+  return {};
 }
 
 QColor highlight_colour(const QColor& base) {
@@ -189,12 +342,10 @@ void ColourDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
 }
 
 QSize ColourDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  QByteArray bytes;
-  int stamp_bytes = 0;
-  if (!painted_here(index, bytes, stamp_bytes)) return QStyledItemDelegate::sizeHint(option, index);
+  if (!index.data(raw_bytes_role).isValid()) return QStyledItemDelegate::sizeHint(option, index);
   QStyleOptionViewItem opt = option;
   initStyleOption(&opt, index);
   const int width = wrap_width(opt);
-  const qreal height = laid_out(bytes, stamp_bytes, opt, width).height;
+  const qreal height = laid_out(row_of(index), opt, width).height;
   return QSize(width + 2 * margin_of(opt), int(std::ceil(height)) + 2);
 }

@@ -32,6 +32,7 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
     const Item& item = rows_[std::size_t(index.row())];
     return QByteArray(item.text.data() + item.speaker_at, qsizetype(item.speaker_bytes));
   }
+  if (role == speaker_at_role) return int(rows_[std::size_t(index.row())].speaker_at);
   if (role == Qt::FontRole && rows_[std::size_t(index.row())].emphasis) {
     // Only the weight is set: the view's own font fills in the rest.
     QFont font;

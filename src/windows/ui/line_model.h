@@ -13,6 +13,8 @@
 // A row's speaker, the nickname of the person the line is from or about,
 // as bytes (empty: nobody).
 inline constexpr int speaker_role = Qt::UserRole + 16;
+// ... and the byte of the row's text where that nickname starts.
+inline constexpr int speaker_at_role = Qt::UserRole + 17;
 
 class LineModel : public QAbstractListModel {
   Q_OBJECT

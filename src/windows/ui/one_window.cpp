@@ -121,6 +121,12 @@ class MainWindow : public QWidget {
   }
 
   QWidget* current() const { return pages_->currentWidget(); }
+  QList<QWidget*> side_parts() const {
+    QList<QWidget*> parts;
+    if (people_->isVisible()) parts << people_;
+    parts << tree_;
+    return parts;
+  }
   bool sees(const QWidget* page) const { return isActiveWindow() && pages_->currentWidget() == page; }
 
   void mark(QWidget* page) {
@@ -352,6 +358,11 @@ void mark_highlight(pm::HWND window) {
 
 void members_changed(Conversation& channel) {
   if (main_window_) main_window_->people_changed(channel);
+}
+
+QList<QWidget*> side_parts(QWidget* page) {
+  if (!main_window_ || !docks(page)) return {};
+  return main_window_->side_parts();
 }
 
 QWidget* main_window() { return main_window_; }

@@ -4,6 +4,7 @@
 // chosen conversation in the middle and its people on the right. Chat and
 // general windows become its pages; list windows and dialogs stay windows
 // of their own. With the separate layout (the default) nothing here acts.
+#include <QList>
 #include <QString>
 
 #include "windows/pm.h"
@@ -38,6 +39,10 @@ bool person_sees(const QWidget* window);
 void mark_highlight(pm::HWND window);
 // The people of a channel changed: the list beside it reads them again.
 void members_changed(Conversation& channel);
+
+// What F6 reaches beside a page's own parts: the people list (while it
+// shows) and the tree. Nothing for a window that is not a page.
+QList<QWidget*> side_parts(QWidget* page);
 
 // The main window (nullptr until the first page docks), for tests.
 QWidget* main_window();

@@ -2,6 +2,8 @@
 
 #include "windows/ui/notifier.h"
 
+#include <QAbstractItemView>
+
 #include <map>
 #include <mutex>
 #include <vector>
@@ -14,6 +16,10 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/line_model.h"
+#include "windows/ui/pm_internal.h"
+#include "windows/ui/pm_qt.h"
+#include "windows/ui/typing_strip.h"
 #include "config/ui/general_window.h"
 
 namespace {
@@ -172,6 +178,20 @@ class QtFrontEnd final : public FrontEnd {
              old_nick + " " + new_nick);
   }
 
+  void typing_changed(const Conversation& conversation, std::vector<std::string> typists) override {
+    // By the network's id and the record's number: the call may outlive
+    // the network.
+    const std::uint32_t id = conversation.session.id(), number = conversation.number;
+    auto show = [id, number, typists = std::move(typists)] {
+      Session* s = client().session_by_id(id);
+      if (const Conversation* rec = s ? s->conversations.at(number) : nullptr) show_typing(*rec, typists);
+    };
+    if (pm::on_ui_thread())
+      show();
+    else
+      pm::detail::call_on_ui_thread(std::move(show));
+  }
+
   void connection_lost(Session& session) override {
     pm::post(hwndFrame, ids::msg_connection_lost, ids::nick_remove, network_param(session));
   }
@@ -281,6 +301,18 @@ class QtFrontEnd final : public FrontEnd {
   void preferred_channel(std::string name) override {
     if (pm::HWND dlg = hwndListDlg.load())
       pm::send(dlg, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(name));
+  }
+
+  std::vector<HeldLine> window_lines(const Conversation& conversation) const override {
+    std::vector<HeldLine> held;
+    auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(scrollback_of(conversation)));
+    const auto* lines = view ? qobject_cast<const LineModel*>(view->model()) : nullptr;
+    if (!lines) return held;
+    held.reserve(std::size_t(lines->count()));
+    for (int i = 0; i < lines->count(); ++i)
+      if (const LineModel::Item* item = lines->item(i))
+        held.push_back({item->text, item->stamp, item->speaker_at, item->speaker_bytes});
+    return held;
   }
 
 

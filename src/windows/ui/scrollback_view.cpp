@@ -1,17 +1,22 @@
 #include "windows/ui/scrollback_view.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "config/settings.h"
+#include "windows/ui/colour_delegate.h"
 #include "windows/ui/covered_windows.h"
+#include "windows/ui/links.h"
 
 namespace {
 
@@ -101,6 +106,8 @@ ScrollbackView::ScrollbackView(QWidget* parent) : QAbstractItemView(parent) {
   setVerticalScrollBar(new ScrollbackBar(Qt::Vertical, this));
   setVerticalScrollMode(ScrollPerItem);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Moves without a button pressed tell whether the pointer is over a link.
+  viewport()->setMouseTracking(true);
   last_bar_.start();
 }
 
@@ -680,7 +687,7 @@ void ScrollbackView::keyPressEvent(QKeyEvent* e) {
   }
   if (typing_target_ && is_typing(e)) {
     typing_target_->setFocus(Qt::OtherFocusReason);
-    QCoreApplication::sendEvent(typing_target_, e);
+    QApplication::sendEvent(typing_target_, e);
     return;
   }
   QAbstractItemView::keyPressEvent(e);
@@ -688,13 +695,62 @@ void ScrollbackView::keyPressEvent(QKeyEvent* e) {
 
 void ScrollbackView::mousePressEvent(QMouseEvent* e) {
   refresh_screen();  // the row under the pointer is the row shown there
+  pressed_at_ = e->position().toPoint();
+  pressed_link_ = e->button() == Qt::LeftButton ? link_at(pressed_at_) : QString();
   in_press_ = true;
   QAbstractItemView::mousePressEvent(e);
   in_press_ = false;
 }
 
 void ScrollbackView::mouseMoveEvent(QMouseEvent* e) {
+  if (e->buttons() == Qt::NoButton) {
+    // Only the pointer's shape follows a move without a button.
+    const bool over = !link_at(e->position().toPoint()).isEmpty();
+    if (over != over_link_) {
+      over_link_ = over;
+      if (over)
+        viewport()->setCursor(Qt::PointingHandCursor);
+      else
+        viewport()->unsetCursor();
+    }
+    return;
+  }
   in_move_ = true;
   QAbstractItemView::mouseMoveEvent(e);
   in_move_ = false;
+}
+
+void ScrollbackView::mouseReleaseEvent(QMouseEvent* e) {
+  QAbstractItemView::mouseReleaseEvent(e);
+  // A click, not the end of a drag that selected lines, opens the link.
+  const QString link = std::exchange(pressed_link_, QString());
+  const QPoint at = e->position().toPoint();
+  if (e->button() != Qt::LeftButton || link.isEmpty()) return;
+  if ((at - pressed_at_).manhattanLength() >= QApplication::startDragDistance()) return;
+  if (link_at(at) == link) open_link(link);
+}
+
+bool ScrollbackView::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    auto* help = static_cast<QHelpEvent*>(e);
+    const QString link = link_at(help->pos());
+    if (!link.isEmpty()) {
+      // The whole address a click opens, before anyone clicks it.
+      const std::optional<QUrl> url = openable_url(link);
+      QToolTip::showText(help->globalPos(), url ? url->toString() : link, viewport());
+      return true;
+    }
+  }
+  return QAbstractItemView::viewportEvent(e);
+}
+
+QString ScrollbackView::link_at(const QPoint& point) const {
+  const QModelIndex index = indexAt(point);
+  auto* delegate = dynamic_cast<ColourDelegate*>(itemDelegateForIndex(index));
+  if (!index.isValid() || !delegate) return {};
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  option.rect = visualRect(index);
+  if (selectionModel() && selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
+  return delegate->link_at(option, index, point);
 }

@@ -44,6 +44,11 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed, public Frame
   // where it is until the person scrolls to the bottom again.
   bool scrolled_back() const { return held_; }
 
+  // The address of the link shown at `point` of the viewport; empty when
+  // there is none. A click on one opens it (open_link), the pointer turns
+  // into a hand over it and its tool tip shows the whole address.
+  QString link_at(const QPoint& point) const;
+
   // How many lines the scrollback keeps (scrollback_lines, read as each
   // line arrives, so a lowered limit trims at the next line); the oldest
   // go first.
@@ -95,6 +100,8 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed, public Frame
   void keyPressEvent(QKeyEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
 
  private:
   int rows() const;
@@ -169,4 +176,8 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed, public Frame
   bool stop_scroll_ = false;
   void set_held(bool held);
   QPointer<QWidget> typing_target_;
+  // The link a left press went down on, and where.
+  QString pressed_link_;
+  QPoint pressed_at_;
+  bool over_link_ = false;
 };

@@ -1,12 +1,14 @@
 #include "windows/ui/window_keys.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QShortcut>
 
 #include "resources/ids.h"
 #include "windows/registry.h"
+#include "windows/ui/one_window.h"
 #include "windows/ui/pm_qt.h"
 
 namespace {
@@ -35,11 +37,24 @@ void open_menu_bar(pm::HWND window) {
 }
 
 // From the scrollback to the input line and back.
+// From the input line to the lines, then (in the one window) the people
+// and the tree of conversations, and round again.
 void next_part(pm::HWND window) {
   QWidget* input = part(window, ids::ctl_input);
   QWidget* lines = part(window, ids::ctl_scrollback);
   if (!input || !lines) return;
-  QWidget* to = input->hasFocus() ? lines : input;
+  QList<QWidget*> parts{input, lines};
+  parts += one_window::side_parts(pm::widget_of(window));
+  int at = 0;
+  while (at < parts.size() && !parts[at]->hasFocus()) ++at;
+  QWidget* to = parts[at < parts.size() ? (at + 1) % parts.size() : 0];
+  if (to == lines) {
+    // Reading back starts at the newest line.
+    auto* view = qobject_cast<QAbstractItemView*>(lines);
+    if (view && view->model() && view->selectionModel() && view->model()->rowCount() > 0)
+      view->selectionModel()->setCurrentIndex(view->model()->index(view->model()->rowCount() - 1, 0),
+                                              QItemSelectionModel::NoUpdate);
+  }
   to->setFocus(Qt::TabFocusReason);
 }
 
@@ -54,9 +69,6 @@ void on_key(QWidget* w, const QKeySequence& key, std::function<void()> act) {
 void add_window_keys(pm::HWND window) {
   QWidget* w = pm::widget_of(window);
   if (!w) return;
-  // The scrollback takes the keyboard when moved to, so that a screen
-  // reader can read it line by line.
-  if (QWidget* lines = part(window, ids::ctl_scrollback)) lines->setFocusPolicy(Qt::StrongFocus);
   on_key(w, QKeySequence(Qt::Key_F10), [window] { open_menu_bar(window); });
   on_key(w, QKeySequence(Qt::SHIFT | Qt::Key_F10), [window] { open_own_menu(window); });
   on_key(w, QKeySequence(Qt::Key_Menu), [window] { open_own_menu(window); });

@@ -1,0 +1,46 @@
+#pragma once
+// The strip between a chat window's scrollback and its input line that
+// says who is typing there ("alice is typing…"): shown while someone is,
+// gone when nobody is. It never becomes a line of the scrollback.
+#include <QLabel>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "windows/pm.h"
+
+struct Conversation;
+
+class TypingStrip : public QLabel {
+ public:
+  // The strip changes at most this often, however fast the names do: a
+  // flood of typing notices repaints it a few times a second at most.
+  static constexpr int pace_ms = 250;
+
+  explicit TypingStrip(pm::HWND window);
+  // Who types now; shown at once, or at the end of the running pace.
+  void show_typists(const std::vector<std::string>& typists);
+  // What the strip shows, or will show at the end of the pace.
+  QString said() const { return pending_; }
+
+ private:
+  void apply();
+  pm::HWND window_;
+  QTimer pace_;
+  QString pending_;
+  bool waiting_ = false;
+};
+
+// The strip of a chat window; nullptr before anyone typed there.
+TypingStrip* typing_strip_of(pm::HWND window);
+// The height the strip takes in the window's layout: 0 while it is hidden.
+int typing_strip_height(pm::HWND window);
+// Places it across the window at `y` (from the bottom edge, as controls
+// are placed), `width` wide.
+void place_typing_strip(pm::HWND window, int x, int y, int width);
+
+// User-interface thread: who types in `conversation` changed.
+void show_typing(const Conversation& conversation, const std::vector<std::string>& typists);
+// The input line of the chat window tells the engine what the person
+// types, for their own typing notices.
+void follow_typing(pm::HWND window);
