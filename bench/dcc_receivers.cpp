@@ -35,9 +35,11 @@
 #include <vector>
 
 #include "core/client.h"
+#include <QPushButton>
+
 #include "dcc/registry.h"
+#include "dcc/ui/dcc_dialogs.h"
 #include "net/sockets.h"
-#include "resources/ids.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/ngircd.h"
@@ -144,11 +146,11 @@ class ZolvoReceiver : public ClientFixture {
   bool receive(const std::atomic<bool>& done) {
     pm::HWND offered = 0;
     if (!wait_until([&] { return (offered = last_dialog()) != 0; }, 30)) return false;
-    pm::send(offered, pm::WM_COMMAND, ids::DID_OK);
+    if (DccFileDialog* dialog = dcc_file_dialog(offered)) dialog->ok_button()->click();
     const pm::HWND status = last_dialog();
     wait_until([&] { return done.load(); }, 600);
     pm::process_posted();
-    if (status) pm::send(status, pm::WM_COMMAND, ids::DID_CANCEL);
+    if (DccStatusDialog* dialog = dcc_status_dialog(status)) dialog->button()->click();
     return true;
   }
 

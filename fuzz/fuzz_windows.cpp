@@ -47,22 +47,14 @@ pm::HWND who_dialog = 0, url_dialog = 0, channel_dialog = 0;
 
 pm::MRESULT no_box(const std::string&, unsigned) { return pm::MBID_OK; }
 
+
 // #chan's "Who is here" window, as the person opens it.
 pm::HWND who_window() { return open_who_is_here(*session().conversations.find("#chan")); }
 
-// The URL List and the Channel List, open as the person opens them, and
-// empty again after each input.
-void open_list_windows() {
-  if (!pm::is_window(url_dialog)) url_dialog = open_url_list_window();
-  if (!pm::is_window(channel_dialog)) channel_dialog = open_channel_list_window();
-  AddressDlg.store(url_dialog);
-  hwndListDlg.store(channel_dialog);
-}
-
-void clear_list_windows() {
-  forget_collected_addresses();
-  if (TaskListWindow* urls = task_list_window(url_dialog)) urls->list()->clear();
+// The Channel List and the URL List start each input empty again.
+void clear_lists() {
   pm::send(channel_dialog, pm::LM_DELETEALL);
+  if (TaskListWindow* urls = task_list_window(url_dialog)) urls->list()->clear();
 }
 
 void open_kept_window(Kept& k) {
@@ -105,8 +97,11 @@ void set_up(int* argc, char*** argv) {
     open_kept_window(kept.back());
   }
   who_dialog = who_window();
-  open_list_windows();
+  url_dialog = open_url_list_window();
+  channel_dialog = open_channel_list_window();
   session().conversations.find("#chan")->who_window.store(who_dialog);
+  AddressDlg.store(url_dialog);
+  hwndListDlg.store(channel_dialog);
   reset_settings();
   restore();
 }
@@ -142,8 +137,12 @@ void restore() {
   }
   session().conversations.head()->window.store(hwndChatDlg);
 
-  open_list_windows();
-  clear_list_windows();
+  // An input may have closed a list window (a typed LIST then CLOSE).
+  if (!pm::is_window(url_dialog)) url_dialog = open_url_list_window();
+  if (!pm::is_window(channel_dialog)) channel_dialog = open_channel_list_window();
+  AddressDlg.store(url_dialog);
+  hwndListDlg.store(channel_dialog);
+  clear_lists();
   reset_settings();
   pm::process_posted();
 }

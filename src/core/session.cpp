@@ -117,15 +117,39 @@ Conversation* Session::reply_window_about(std::string_view subject) const {
   return reply_window();
 }
 
-Conversation* Session::reply_window() const {
-  std::string name;
-  {
-    std::lock_guard lock(asked_mutex_);
-    if (asked_at_ == 0 || zclock::now() - asked_at_ > reply_seconds) return nullptr;
-    name = asked_in_;
-  }
+// The open window of a conversation noted at `at`, while that is recent.
+Conversation* Session::recent_window(const std::string& name, long long at) const {
+  if (at == 0 || zclock::now() - at > reply_seconds) return nullptr;
   Conversation* rec = name.empty() ? conversations.head() : conversations.find(name);
   return rec && rec->window.load() != 0 ? rec : nullptr;
+}
+
+Conversation* Session::reply_window() const {
+  std::string name;
+  long long at;
+  {
+    std::lock_guard lock(asked_mutex_);
+    name = asked_in_;
+    at = asked_at_;
+  }
+  return recent_window(name, at);
+}
+
+void Session::note_typed(std::string_view conversation) {
+  std::lock_guard lock(asked_mutex_);
+  typed_in_.assign(conversation);
+  typed_at_ = zclock::now();
+}
+
+Conversation* Session::refusal_window() const {
+  std::string name;
+  long long at;
+  {
+    std::lock_guard lock(asked_mutex_);
+    name = typed_in_;
+    at = typed_at_;
+  }
+  return recent_window(name, at);
 }
 
 void Session::note_sent(std::string_view conversation, std::string text) {

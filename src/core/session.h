@@ -119,6 +119,9 @@ class Session {
     SharedText name{31}, topic{31};
     std::atomic<int> min_users{0}, max_users{9999};
   } channel_search;
+  // A LIST typed in a window waits for its answer, which opens the Channel
+  // List (the menu opens it first); the first line of the answer clears it.
+  std::atomic<bool> list_typed{false};
   // The DCC dialogs opened for this network (user-interface thread), and
   // the last offer its server brought.
   DccDialogs dcc_dialogs;
@@ -162,6 +165,11 @@ class Session {
   void note_asked(std::string_view conversation, std::string_view about = {});
   Conversation* reply_window() const;
   Conversation* reply_window_about(std::string_view subject) const;
+  // A plain error reply to any command the person typed ("No such nick",
+  // "Unknown command") goes to the window it was typed in on the same
+  // terms: note_typed says where, refusal_window answers it.
+  void note_typed(std::string_view conversation);
+  Conversation* refusal_window() const;
   // The last text sent to each conversation, so that a refusal of it can
   // name it once.
   void note_sent(std::string_view conversation, std::string text);
@@ -196,9 +204,12 @@ class Session {
   std::vector<Thread> workers_;
   mutable std::mutex listed_mutex_;
   std::shared_ptr<const NetworkEntry> listed_;
+  Conversation* recent_window(const std::string& name, long long at) const;
   mutable std::mutex asked_mutex_;
   std::string asked_in_;
   std::string asked_about_;  // folded; empty when the question named none
   long long asked_at_ = 0;
+  std::string typed_in_;
+  long long typed_at_ = 0;
   std::unordered_map<std::string, std::string> last_sent_;  // by folded name
 };

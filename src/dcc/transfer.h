@@ -2,7 +2,7 @@
 // DCC file transfers: the send worker (listens, offers, streams the file
 // and reads acknowledgements) and the receive worker (connects, writes and
 // acknowledges). Each runs on a thread of its own and reports through
-// posted status texts (msg_set_item_text to its status dialog) and lines
+// status texts for its status dialog (FrontEnd::dcc_status) and lines
 // in the general window. No toolkit here.
 #include <atomic>
 #include <chrono>

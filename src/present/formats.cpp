@@ -99,7 +99,10 @@ std::string text_of(const event::ModeChange& e) {
 }
 
 std::string text_of(const event::TopicChange& e) {
-  return text::format("*** %s changed topic to %s ***", e.by.name().c_str(), e.topic.c_str());
+  std::string_view topic = e.topic;
+  while (!topic.empty() && topic.back() == ' ') topic.remove_suffix(1);
+  return text::format("*** %s changed topic to %s ***", e.by.name().c_str(),
+                      std::string(topic).c_str());
 }
 
 std::string text_of(const event::Invite& e) {

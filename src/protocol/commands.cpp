@@ -1,4 +1,5 @@
 #include "protocol/commands.h"
+#include "protocol/numerics.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -788,10 +789,14 @@ bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& o
       out.body = line;
       out.echo = echo_head + line + "\n";
       out.known_as = line;
-    } else if (win->name.empty() ||
-               (win->is_channel() && win->membership.load() == Membership::put_out)) {
+    } else if (win->is_channel() && win->membership.load() == Membership::put_out) {
       // A channel the user left (or was put out of) takes no text until
-      // /JOIN typed there goes back in.
+      // /JOIN typed there goes back in; the window says so.
+      print_local_msg(1, win,
+                      text::format("Not sent: you are not in %s (/join %s goes back in)\n",
+                                   win->name.c_str(), win->name.c_str()));
+      return false;
+    } else if (win->name.empty()) {
       print_local_msg(1, win, no_target_text);
       return false;
     } else {
@@ -801,11 +806,20 @@ bool interpret(int flag, Conversation* win, const std::string& line, Outgoing& o
   }
   Command c = split_command(flag, win, line);
   if (flag == 0 && run_alias(c.word, c.args, *win)) return false;
-  if (remember == Remember::yes && asks_for_replies(c.word))
-    c.session.note_asked(win->name, question_subject(c.word, c.args));
   const BuiltIn* b = find_built_in(c.word);
+  if (remember == Remember::yes) {
+    if (asks_for_replies(c.word)) c.session.note_asked(win->name, question_subject(c.word, c.args));
+    // Any command may be refused with a plain error reply ("No such nick").
+    c.session.note_typed(win->name);
+  }
   // The server closes the connection after a QUIT: that loss was asked for.
   if (text::iequals(c.word, "QUIT")) c.session.quit_requested.store(true);
+  // A LIST typed lists every channel, whatever an earlier search asked for,
+  // in the Channel List its answer opens.
+  if (text::iequals(c.word, "LIST") && remember == Remember::yes) {
+    clear_channel_search(c.session);
+    c.session.list_typed.store(true);
+  }
   if (!b || !b->handler) {
     out.route = Route::server;
     out.body = with_trailing_colon(c.after_slash);

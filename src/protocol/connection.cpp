@@ -117,11 +117,17 @@ int recv_from_server(Session& session, unsigned id, Transport& link, char* buf,
                      std::size_t cap) {
   timed_work(session);
   while (!link.readable_within(quiet_tick_ms)) timed_work(session);
+  errno = 0;
   int n = link.receive(buf, cap);
   if (n <= 0) {
+    // What ended it, in words: a close by the server, or the system's
+    // reason ("Connection reset by peer").
+    const int why = errno;
     close_own_socket(session, link);
     report_loss(session, id,
-                text::format("Error %i on socket receive, closing connection\n", n));
+                n == 0 ? std::string("The server closed the connection\n")
+                       : text::format("Connection lost: %s\n",
+                                      why != 0 ? std::strerror(why) : "the receive failed"));
     return -1;
   }
   return n;
@@ -486,12 +492,23 @@ void connect_again(Session& session, int wait) {
 
 }  // namespace
 
+// A working connection was lost: said in every channel and private window
+// of the network too, where the person is reading, not only in its general
+// window (a DCC chat goes on without the server).
+void tell_conversations(Session& session, const std::string& line) {
+  Conversation* general = session.conversations.head();
+  for (Conversation* r = general ? general->next.load() : nullptr; r; r = r->next.load())
+    if (r->window.load() != 0 && !r->dcc_chat.has()) print_msg(0, r, line);
+}
+
 void reconnect_after_loss(Session& session) {
   const std::string name = network_name(session);
   // The connection had worked: the first attempt goes at once.
   if (session.registered.load() == 1) {
     session.reconnect_attempt.store(1);
-    show(session, text::format("Connection to %s lost; reconnecting now\n", name.c_str()));
+    const std::string told = text::format("Connection to %s lost; reconnecting now\n", name.c_str());
+    tell_conversations(session, told);
+    show(session, told);
     connect_again(session, 0);
     return;
   }
@@ -513,9 +530,11 @@ void after_connection_lost(Session& session) {
   }
   session.reconnect_attempt.store(0);
   if (coming_back) {
-    show(session, client().several_networks_open()
-                      ? "Connection to " + network_name(session) + " is lost\n"
-                      : std::string("Connection to the IRC Server is lost\n"));
+    const std::string told = client().several_networks_open()
+                                 ? "Connection to " + network_name(session) + " is lost\n"
+                                 : std::string("Connection to the IRC Server is lost\n");
+    if (session.registered.load() == 1) tell_conversations(session, told);
+    show(session, told);
     return;
   }
   // The first attempt never got through: with automatic connects the
@@ -571,24 +590,25 @@ void rejoin_channels(Session& session, int flag) {
   }
 }
 
-void disconnect_from_server(Session& session) {
+bool disconnect_from_server(Session& session) {
   // Only the person disconnects: no attempt to come back follows, and one
   // waiting for its time ends now.
   session.kept_down.store(true);
   session.reconnect_attempt.store(0);
   session.reconnect_due.store(0);
   unsigned id = session.reader_id.load();
-  if (id == 0) return;
+  if (id == 0) return false;
   {
     std::lock_guard lock(session.send_mutex);
     // Clearing the id marks the close as requested: the reader ends
     // without reporting a loss.
-    if (!session.reader_id.compare_exchange_strong(id, 0)) return;
+    if (!session.reader_id.compare_exchange_strong(id, 0)) return false;
     net::shutdown_socket(session.socket.load());
   }
   // What still waits will not go; the person hears which of their lines.
   tell_unsent(session.send_queue.close(), unsent_disconnected);
   zclock::wake_sleepers();
+  return true;
 }
 
 namespace {

@@ -73,4 +73,6 @@ void rejoin_channels(Session& session, int flag);
 // Ends the session's connection on request: the reader wakes and ends
 // without reporting a loss, a wait to come back ends, and no attempt
 // follows until the next connect. Safe from the user-interface thread.
-void disconnect_from_server(Session& session);
+// True when this call ended a connection (false: there was none, or its
+// reader had seen it end first and said so).
+bool disconnect_from_server(Session& session);

@@ -10,10 +10,10 @@
 #include "net/sockets.h"
 #include "windows/output.h"
 
-void quit_server(Session& session, const std::string& message) {
+bool quit_server(Session& session, const std::string& message) {
   if (session.reader_id.load() == 0) {
     disconnect_from_server(session);  // a loss told meanwhile starts nothing
-    return;
+    return false;
   }
   // The QUIT goes now, not behind lines waiting for their turn: those are
   // dropped (the person hears which), and the pace does not hold it back.
@@ -27,7 +27,7 @@ void quit_server(Session& session, const std::string& message) {
            std::chrono::steady_clock::now() < give_up)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  disconnect_from_server(session);
+  return disconnect_from_server(session);
 }
 
 void quit_all_servers(const std::string& message) {
@@ -43,8 +43,9 @@ void leave_network(Session& session) {
   }
   // The server closes the connection after a QUIT: that loss was asked for.
   session.quit_requested.store(true);
-  quit_server(session, settings().quit_message.get());
-  print_local_msg(0, general, "Disconnected from the server\n");
+  // Said once: here, or by the reader when the server closed first.
+  if (quit_server(session, settings().quit_message.get()))
+    print_local_msg(0, general, "Disconnected from the server\n");
 }
 
 void reconnect_network(Session& session) {

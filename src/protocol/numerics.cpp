@@ -73,19 +73,34 @@ bool is_numeric(std::string_view command) {
 // Any other command word or numeric: every parameter after the user's own
 // nickname, blank-separated, in the general window. A numeric's first
 // parameter is always its target (the nickname, or "*" before
-// registration); another command's only when it names the user.
+// registration); another command's only when it names the user. The line
+// names who sent it, a person or a server ("<irc.example.net> Welcome"),
+// and a line without a source is its words alone: never an empty "<>".
 void show_other_line_in(Session& session, Conversation* rec, const ParsedLine& p) {
   std::size_t from = 0;
   std::string_view first = p.param(0);
   if ((is_numeric(p.command) && p.param_count() > 1) || first == "*" ||
       (!first.empty() && session.model.same_name(first, session.nick.get())))
     from = 1;
-  show(rec, text::format("<%s> %s\n", p.nick_text().c_str(), p.text_from(from).c_str()));
+  const std::string_view sender = p.has_nick() ? p.nick : p.server;
+  const std::string words = p.text_from(from);
+  if (sender.empty()) {
+    if (!text::skip_blanks(words).empty()) show(rec, words + "\n");
+  } else {
+    show(rec, text::format("<%s> %s\n", std::string(sender).c_str(), words.c_str()));
+  }
+}
+
+// An error reply (4xx, 5xx) answers what the person just typed: it is said
+// where they typed it, as the answers to their questions are.
+bool is_error_reply(std::string_view command) {
+  return is_numeric(command) && (command[0] == '4' || command[0] == '5');
 }
 
 LineEnd show_other_line(Session& session, const ParsedLine& p) {
-  Conversation* labeled = labeled_window();
-  show_other_line_in(session, labeled ? labeled : session.conversations.head(), p);
+  Conversation* place = labeled_window();
+  if (!place && is_error_reply(p.command)) place = session.refusal_window();
+  show_other_line_in(session, place ? place : session.conversations.head(), p);
   return LineEnd::notify_check;
 }
 
@@ -369,9 +384,12 @@ LineEnd user_counts(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
+// Who of the notify list is online: any nickname, one letter long too, and
+// nothing when nobody is.
 LineEnd ison_reply(Session& session, const ParsedLine& p) {
-  std::string online = p.param_count() > 1 ? p.text_from(p.param_count() - 1) : std::string();
-  if (online.size() > 2) show(session.conversations.head(), text::format("*** Users online = %s ***\n", online.c_str()));
+  const std::string online = p.param_count() > 1 ? trimmed(p.param(p.param_count() - 1)) : std::string();
+  if (!online.empty())
+    show(session.conversations.head(), text::format("*** Users online = %s ***\n", online.c_str()));
   return LineEnd::notify_check;
 }
 

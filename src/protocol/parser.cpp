@@ -576,6 +576,18 @@ LineEnd on_tagmsg(Session& session, const ParsedLine& p) {
   return LineEnd::notify_check;
 }
 
+// ERROR is the server's last word before it closes the connection
+// ("Closing link: ... [Server shutting down]", or the quit message), said
+// as such rather than as a bare quote.
+LineEnd on_error(Session& session, const ParsedLine& p) {
+  std::string said = p.text_from(0);
+  while (!said.empty() && said.back() == ' ') said.pop_back();
+  print_msg(0, session.conversations.head(),
+            said.empty() ? std::string("The server is closing the connection\n")
+                         : "The server is closing the connection: " + said + "\n");
+  return LineEnd::notify_check;
+}
+
 // BATCH +ref type [params] opens a batch, BATCH -ref ends it. The lines of
 // a netsplit or netjoin are said once per channel as the batch ends.
 LineEnd on_batch(Session& session, const ParsedLine& p) {
@@ -641,6 +653,7 @@ constexpr CommandHandler command_handlers[] = {
     {"ACCOUNT", on_account}, {"CHGHOST", on_chghost}, {"SETNAME", on_setname},
     {"TAGMSG", on_tagmsg}, {"ACK", nothing_shown}, {"BATCH", on_batch},
     {"FAIL", on_standard_reply}, {"WARN", on_standard_reply}, {"NOTE", on_standard_reply},
+    {"ERROR", on_error},
 };
 
 LineEnd dispatch(Session& session, const ParsedLine& p) {

@@ -65,13 +65,12 @@ bool TypingNotices::stopped(const std::string& key, const std::string& who_key) 
   return true;
 }
 
-std::vector<TypingNotices::Change> TypingNotices::stopped_everywhere(const std::string& who_key) {
-  std::lock_guard lock(m_);
+template <class Drop>
+std::vector<TypingNotices::Change> TypingNotices::drop_everywhere(Drop drop) {
   std::vector<Change> changes;
   for (auto it = typing_.begin(); it != typing_.end();) {
     auto& list = it->second.typists;
-    const auto gone =
-        std::remove_if(list.begin(), list.end(), [&](const Typist& p) { return p.key == who_key; });
+    const auto gone = std::remove_if(list.begin(), list.end(), drop);
     if (gone == list.end()) {
       ++it;
       continue;
@@ -83,22 +82,14 @@ std::vector<TypingNotices::Change> TypingNotices::stopped_everywhere(const std::
   return changes;
 }
 
+std::vector<TypingNotices::Change> TypingNotices::stopped_everywhere(const std::string& who_key) {
+  std::lock_guard lock(m_);
+  return drop_everywhere([&](const Typist& p) { return p.key == who_key; });
+}
+
 std::vector<TypingNotices::Change> TypingNotices::expire(long long now) {
   std::lock_guard lock(m_);
-  std::vector<Change> changes;
-  for (auto it = typing_.begin(); it != typing_.end();) {
-    auto& list = it->second.typists;
-    const auto gone =
-        std::remove_if(list.begin(), list.end(), [&](const Typist& p) { return p.until <= now; });
-    if (gone == list.end()) {
-      ++it;
-      continue;
-    }
-    list.erase(gone, list.end());
-    changes.push_back(Change{it->second.name, names_of(it->second)});
-    it = list.empty() ? typing_.erase(it) : std::next(it);
-  }
-  return changes;
+  return drop_everywhere([&](const Typist& p) { return p.until <= now; });
 }
 
 std::vector<std::string> TypingNotices::typists(const std::string& key) const {

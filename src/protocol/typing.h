@@ -91,6 +91,10 @@ class TypingNotices {
   // A refusal may come this long after the notice it answers.
   static constexpr long long refusal_seconds = 10;
   static std::vector<std::string> names_of(const Typing& t);
+  // Drops the typists `drop` picks in every conversation (under m_); the
+  // conversations whose names changed.
+  template <class Drop>
+  std::vector<Change> drop_everywhere(Drop drop);
 
   mutable std::mutex m_;
   std::map<std::string, Typing> typing_;

@@ -27,6 +27,7 @@ enum : std::uint32_t {
   msg_networks_changed = 1641,  // titles follow the networks connected and their names
   msg_members_changed = 1642,   // text: a channel whose people's marks or details changed
   msg_channel_options = 1650,   // to Channel Options: the replies to its queries (four in a row)
+  msg_dcc_status = 1660,        // to a DCC status dialog: mp1 the item (dcc_item), text its new text
 };
 
 // action codes carried in the first parameter
@@ -42,9 +43,6 @@ enum : int {
   dlg_chat = 200,
   dlg_prodinfo = 265,
   dlg_general = 272,
-  dlg_dcc_receive = 800,
-  dlg_dcc_send = 800,     // one template sends and receives
-  dlg_dcc_status = 900,
 };
 
 // ---- controls -------------------------------------------------------------------
@@ -62,18 +60,6 @@ enum : int {
   ctl_prod_version = 279,
   ctl_menu_separator = 625,
   msgbox_id = 263,
-  // DCC Send/Receive (800) and DCC status (900) dialogs
-  ctl_dcc_nick = 303,
-  ctl_dcc_file = 390,
-  ctl_dcc_select = 801,
-  ctl_dcc_file_label = 803,
-  ctl_dcc_nick_label = 805,
-  ctl_dcc_stat_file_label = 901,
-  ctl_dcc_size_label = 902,
-  ctl_dcc_count_label = 903,
-  ctl_dcc_size = 904,
-  ctl_dcc_count = 905,
-  ctl_dcc_stat_nick_label = 906,
 };
 
 // ---- menus ----------------------------------------------------------------------

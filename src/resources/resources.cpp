@@ -27,23 +27,6 @@ const std::vector<Dialog>& dialogs() {
         {K::Label, ids::ctl_prod_line2, std::string("IRC client for ") + product::platform},
         {K::Label, ids::ctl_prod_version, std::string("Version ") + product::version},
         {K::DefaultButton, ids::DID_OK, "~OK"}}},
-      {ids::dlg_dcc_send, "DCC Send/Receive", 420, 150, false,
-       {{K::Label, ids::ctl_dcc_nick_label, "Nickname:"},
-        {K::Entry, ids::ctl_dcc_nick, ""},
-        {K::Label, ids::ctl_dcc_file_label, "Enter File Name"},
-        {K::Entry, ids::ctl_dcc_file, ""},
-        {K::Button, ids::ctl_dcc_select, "Select File"},
-        {K::DefaultButton, ids::DID_OK, "Send"}}},
-      {ids::dlg_dcc_status, "DCC Send Status", 360, 170, true,
-       {{K::Label, ids::ctl_dcc_stat_nick_label, "Nickname:"},
-        {K::Label, ids::ctl_dcc_nick, ""},
-        {K::Label, ids::ctl_dcc_stat_file_label, "Filename:"},
-        {K::Label, ids::ctl_dcc_file, ""},
-        {K::Label, ids::ctl_dcc_size_label, "File Size:"},
-        {K::Label, ids::ctl_dcc_size, ""},
-        {K::Label, ids::ctl_dcc_count_label, "Bytes Sent:"},
-        {K::Label, ids::ctl_dcc_count, ""},
-        {K::Button, ids::DID_CANCEL, "Cancel"}}},
   };
   return table;
 }

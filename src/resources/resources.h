@@ -1,13 +1,13 @@
 #pragma once
 // The dialog and menu tables, keyed by id: the chat windows, the product
-// box and the DCC dialogs, and every menu. Plain data; the platform layer
+// box, and every menu. Plain data; the platform layer
 // builds real windows and menus from them.
 #include <string>
 #include <vector>
 
 namespace res {
 
-enum class Kind { ListBox, Entry, Button, DefaultButton, HiddenDefaultButton, Label, Bitmap };
+enum class Kind { ListBox, Entry, DefaultButton, HiddenDefaultButton, Label, Bitmap };
 
 struct Control {
   Kind kind;

@@ -98,6 +98,8 @@ void follow_nick_change(Session& session, std::string_view old_nick, std::string
 void refresh_window_list() { front_end().window_list_changed(); }
 
 std::string chat_title(const Conversation* rec, std::string_view suffix) {
+  // A topic keeps the blank its line ended with; a title has no use for it.
+  while (!suffix.empty() && suffix.back() == ' ') suffix.remove_suffix(1);
   std::string title;
   if (!suffix.empty())
     title = text::format("%s - %s", rec ? rec->name.c_str() : "", std::string(suffix).c_str());

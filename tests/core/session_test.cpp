@@ -85,8 +85,8 @@ TEST_F(SessionTest, TwoSessionsKeepTheirWindowsApart) {
   EXPECT_THAT(fe_->lines(mine), Not(Contains("<bea> from the second")));
   EXPECT_THAT(fe_->lines(theirs), Contains("<bea> from the second"));
   EXPECT_THAT(fe_->lines(theirs), Not(Contains("<ann> from the first")));
-  EXPECT_THAT(fe_->lines(other_general), Contains("<> - other welcome"));
-  EXPECT_THAT(fe_->lines(general_), Not(Contains("<> - other welcome")));
+  EXPECT_THAT(fe_->lines(other_general), Contains("<irc.other> - other welcome"));
+  EXPECT_THAT(fe_->lines(general_), Not(Contains("<irc.other> - other welcome")));
   EXPECT_EQ(client().session_of_window(theirs), &other);
   EXPECT_EQ(conversation_of_window(theirs), theirs_rec);
 }
@@ -121,7 +121,7 @@ TEST_F(SessionTest, ServerLinesReachTheirWindowsAndLists) {
   EXPECT_THAT(nicks, ElementsAre("add me", "add bob", "rename bob bobby", "remove bobby"));
   // A server's own line (a "!" after its prefix) is the server's, shown in
   // the general window.
-  EXPECT_THAT(fe_->lines(general_), Contains("<> - Welcome!"));
+  EXPECT_THAT(fe_->lines(general_), Contains("<irc.example> - Welcome!"));
 }
 
 TEST_F(SessionTest, RemoteEventsReachTheFrontEndAsEvents) {

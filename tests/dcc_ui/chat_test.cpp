@@ -74,17 +74,17 @@ TEST_F(ChatTest, AnOfferedChatConnectsOnlyWhenThePersonSaysYes) {
   const int port = net::local_port(listener);
   const std::string at = "127.0.0.1:" + std::to_string(port);
 
-  set_message_box_answer(pm::MBID_NO);
+  chat_answer() = false;
   chat_offer_arrives("mallory", port);
   ASSERT_TRUE(wait_until(
       [&] { return general_shows("DCC CHAT offer from mallory at " + at + " declined"); }));
-  EXPECT_EQ(shown_message_boxes(),
+  EXPECT_EQ(chat_questions(),
             std::vector<std::string>{"Accept the DCC CHAT offer from mallory?\n"
                                      "Zolvo would connect to " + at + "."});
   EXPECT_FALSE(connected_to(listener, 300));
   EXPECT_EQ(session().conversations.find("mallory"), nullptr);
 
-  set_message_box_answer(pm::MBID_YES);
+  chat_answer() = true;
   chat_offer_arrives("bob", port);
   ASSERT_TRUE(wait_until([&] { return connected_to(listener, 0); }));
   const int peer = net::accept_one(listener);
@@ -92,17 +92,18 @@ TEST_F(ChatTest, AnOfferedChatConnectsOnlyWhenThePersonSaysYes) {
   Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
   EXPECT_TRUE(window_shows(bob, "DCC Connection Established"));
-  EXPECT_EQ(shown_message_boxes().size(), 2u);
+  EXPECT_EQ(chat_questions().size(), 2u);
   ::close(peer);
   ::close(listener);
   // The chat's worker is done with the window once it says the chat ended.
   EXPECT_TRUE(wait_until([&] { return window_shows(bob, "DCC Connection Terminated"); }));
 }
 
-// The real question: Enter answers No, and an offer arriving while it is up
-// is refused with a line instead of stacking a second question on it.
+// The real question: Enter and Escape answer No, and an offer arriving
+// while it is up is refused with a line instead of stacking a second
+// question on it.
 TEST_F(ChatTest, TheQuestionDefaultsToNoAndComesOneAtATime) {
-  pm::set_message_box_hook(nullptr);
+  set_chat_offer_hook(nullptr);
   const int listener = net::listen_on(0, true, 4);
   const int port = net::local_port(listener);
   bool answered = false;
@@ -114,6 +115,8 @@ TEST_F(ChatTest, TheQuestionDefaultsToNoAndComesOneAtATime) {
       return;
     }
     EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
+    EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No));
+    EXPECT_EQ(box->windowTitle(), "DCC CHAT");
     EXPECT_TRUE(box->text().contains("carol")) << box->text().toStdString();
     chat_offer_arrives("dave", port);
     QCoreApplication::processEvents();

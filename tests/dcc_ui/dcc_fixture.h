@@ -1,46 +1,65 @@
 #pragma once
-// The DCC fixture (support/dcc_fixture.h) with real windows: status texts
-// are recorded per dialog as a status dialog receives them.
-#include <map>
+// The DCC fixture (support/dcc_fixture.h) with real windows: a status
+// dialog's item is read from the dialog itself.
+#include <QLabel>
+#include <QPushButton>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "dcc/ui/dcc_dialogs.h"
 #include "resources/ids.h"
 #include "support/dcc_fixture.h"
 #include "support/irc_peer.h"
 #include "support/ui_fixture.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/text_codec.h"
 
-// Every status text a recording dialog received, by dialog and item.
-inline std::map<pm::HWND, std::vector<std::pair<int, std::string>>>& status_log() {
-  static std::map<pm::HWND, std::vector<std::pair<int, std::string>>> log;
-  return log;
+// The chat questions asked during a test, and how they are answered.
+inline std::vector<std::string>& chat_questions() {
+  static std::vector<std::string> asked;
+  return asked;
 }
-inline pm::MRESULT recording_proc(pm::HWND hwnd, pm::Msg& msg) {
-  if (msg.id == ids::msg_set_item_text) {
-    status_log()[hwnd].emplace_back(int(msg.mp1), msg.text);
-    pm::set_dlg_item_text(hwnd, int(msg.mp1), msg.text);
-    return 0;
-  }
-  return pm::def_dlg_proc(hwnd, msg);
+inline bool& chat_answer() {
+  static bool yes = false;
+  return yes;
 }
 
 class DccFixture : public DccFixtureOn<UiFixture> {
  protected:
   void SetUp() override {
     DccFixtureOn<UiFixture>::SetUp();
-    status_log().clear();
+    chat_questions().clear();
+    chat_answer() = false;
+    set_chat_offer_hook([](const std::string& question) {
+      chat_questions().push_back(question);
+      return chat_answer();
+    });
+  }
+  void TearDown() override {
+    set_chat_offer_hook(nullptr);
+    DccFixtureOn<UiFixture>::TearDown();
   }
 
-  pm::HWND recorder() { return pm::load_dialog(hwndFrame, recording_proc, ids::dlg_dcc_status); }
-
+  // What the status dialog shows for the item now (nothing while it shows
+  // nothing there): the dialog keeps no history of its texts.
   std::vector<std::string> texts(pm::HWND stat, int id) override {
     pm::process_posted();
-    std::vector<std::string> out;
-    for (auto& [item, text] : status_log()[stat])
-      if (item == id) out.push_back(text);
-    return out;
+    DccStatusDialog* dialog = dcc_status_dialog(stat);
+    if (!dialog) return {};
+    QString shown;
+    switch (id) {
+      case dcc_item::nick: shown = dialog->nick()->text(); break;
+      case dcc_item::file: shown = dialog->file()->text(); break;
+      case dcc_item::size: shown = dialog->size()->text(); break;
+      case dcc_item::count: shown = dialog->count()->text(); break;
+      case dcc_item::button:
+        // The button shows a worker's text only once the transfer is done.
+        if (dialog->button()->text() != "Cancel") shown = dialog->button()->text();
+        break;
+      default: break;
+    }
+    if (shown.isEmpty()) return {};
+    return {encode_typed(shown)};
   }
 };

@@ -2,8 +2,13 @@
 // main frame, and a whole send and receive driven through the dialogs.
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <thread>
 
@@ -55,30 +60,45 @@ class DccDialogTest : public DccFixture {
     pm::post(hwndFrame, msg, 0, 0, encode_offer(o));
     pm::process_posted();
   }
-  pm::HWND open_send_dialog(const std::string& nick) {
+  // The send dialog as the Users menu opens it, for `nick` handed off.
+  DccFileDialog* open_send_dialog(const std::string& nick) {
     DccOffer hand_off;
     hand_off.nick = nick;
     set_last_offer(session(), hand_off);
     chat_command(hwndChatDlg, ids::cmd_dcc_send);
-    return last_record();
+    return dcc_file_dialog(last_record());
   }
-  void press(pm::HWND dlg, int id) { pm::send(dlg, pm::WM_COMMAND, id); }
+  // The dialog opened last, as a Send/Receive or a status dialog.
+  DccFileDialog* last_file_dialog() { return dcc_file_dialog(last_record()); }
+  DccStatusDialog* last_status_dialog() { return dcc_status_dialog(last_record()); }
+  static void type(QLineEdit* field, const std::string& text) {
+    field->setText(QString::fromStdString(text));
+  }
+  static std::string shown(const QLabel* label) { return label->text().toStdString(); }
+  static std::string shown(const QLineEdit* field) { return field->text().toStdString(); }
 };
 
 TEST_F(DccDialogTest, RegistryFollowsTheDialogs) {
-  pm::HWND first = open_send_dialog("bob");
+  DccFileDialog* first = open_send_dialog("bob");
+  ASSERT_NE(first, nullptr);
   EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob"}));
-  EXPECT_EQ(pm::query_dlg_item_text(first, ids::ctl_dcc_nick), "bob");
-  press(first, ids::DID_CANCEL);
+  EXPECT_EQ(shown(first->nick()), "bob");
+  EXPECT_EQ(first->windowTitle(), "DCC Send/Receive");
+  EXPECT_EQ(first->ok_button()->text(), "Send");
+  const pm::HWND first_handle = first->handle();
+  QTest::keyClick(first, Qt::Key_Escape);  // Escape cancels
   EXPECT_TRUE(records().empty());
-  EXPECT_EQ(remove_dcc_dialog(first), 0);
+  EXPECT_EQ(remove_dcc_dialog(first_handle), 0);
+  pm::process_posted();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(pm::is_window(first_handle)) << "a closed dialog takes its handle with it";
 
-  pm::HWND a = open_send_dialog("bob");
-  pm::HWND b = open_send_dialog("bob");
+  DccFileDialog* a = open_send_dialog("bob");
+  DccFileDialog* b = open_send_dialog("bob");
   EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - bob"}));
-  pm::send(b, pm::WM_CLOSE);
+  b->close();  // the window's close cancels too
   ASSERT_EQ(records().size(), 1u);
-  EXPECT_EQ(session().dcc_dialogs.head()->window, a);
+  EXPECT_EQ(session().dcc_dialogs.head()->window, a->handle());
   EXPECT_EQ(dcc_record_name("a_very_long_nickname_beyond_the_field"),
             "DCC - a_very_long_nickname_beyo");
 }
@@ -95,29 +115,66 @@ TEST_F(DccDialogTest, SendFieldStartsAsTheFolder) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     settings().dcc_folder.set(r.setting);
-    pm::HWND dlg = open_send_dialog("bob");
-    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), r.field);
-    press(dlg, ids::DID_CANCEL);
+    DccFileDialog* dlg = open_send_dialog("bob");
+    EXPECT_EQ(shown(dlg->file()), r.field);
+    dlg->reject();
   }
+}
+
+// Each send dialog acts for the network it was opened from, however many
+// are open: its status dialog is a window of that network.
+TEST_F(DccDialogTest, EachSendDialogSendsOnItsOwnNetwork) {
+  write_file(dir_ + "/out.bin", "bytes");
+  Session& other = client().add_session();
+  other.dcc_local_addr.store(htonl(INADDR_LOOPBACK));
+  DccOffer hand_off;
+  hand_off.nick = "carol";
+  set_last_offer(other, hand_off);
+  ASSERT_NE(command_services.dcc_send, nullptr);
+  command_services.dcc_send(other);
+  DccFileDialog* from_other = dcc_file_dialog(other.dcc_dialogs.head()->window);
+  ASSERT_NE(from_other, nullptr);
+  DccFileDialog* from_first = open_send_dialog("bob");  // opened later, on the first network
+  ASSERT_NE(from_first, nullptr);
+
+  type(from_other->file(), dir_ + "/out.bin");
+  from_other->ok_button()->click();
+  ASSERT_NE(other.dcc_dialogs.head(), nullptr);
+  EXPECT_EQ(other.dcc_dialogs.head()->name, "DCC - carol");
+  DccStatusDialog* status = dcc_status_dialog(other.dcc_dialogs.head()->window);
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob"})) << "the first network's dialog only";
+  EXPECT_EQ(last_offer(other).file, dir_ + "/out.bin");
+  status->button()->click();
+  from_first->reject();
 }
 
 // "Send" needs a nickname and a file; without either nothing starts.
 TEST_F(DccDialogTest, SendNeedsNicknameAndFile) {
-  pm::HWND dlg = open_send_dialog("");
-  pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, "x.bin");
-  press(dlg, ids::DID_OK);
+  DccFileDialog* dlg = open_send_dialog("");
+  type(dlg->file(), "x.bin");
+  dlg->ok_button()->click();
   EXPECT_EQ(records().size(), 1u);
-  pm::set_dlg_item_text(dlg, ids::ctl_dcc_nick, "bob");
-  pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, "");
-  press(dlg, ids::DID_OK);
+  type(dlg->nick(), "bob");
+  type(dlg->file(), "");
+  QTest::keyClick(dlg->file(), Qt::Key_Return);  // Enter presses "Send"
   EXPECT_EQ(records().size(), 1u);
+  EXPECT_TRUE(dlg->isVisible());
   EXPECT_TRUE(commands().empty());
-  // The file dialog fills the field.
-  set_file_select_hook([](const std::string&) -> std::optional<std::string> {
+  // The file dialog fills the field, starting from what it holds.
+  static std::string started_from;
+  type(dlg->file(), "/tmp/start.bin");
+  set_file_select_hook([](const std::string& start) -> std::optional<std::string> {
+    started_from = start;
     return std::string("/tmp/chosen.bin");
   });
-  press(dlg, ids::ctl_dcc_select);
-  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), "/tmp/chosen.bin");
+  dlg->select_button()->click();
+  EXPECT_EQ(started_from, "/tmp/start.bin");
+  EXPECT_EQ(shown(dlg->file()), "/tmp/chosen.bin");
+  // Cancelled, the file dialog leaves the field as it was.
+  set_file_select_hook([](const std::string&) -> std::optional<std::string> { return std::nullopt; });
+  dlg->select_button()->click();
+  EXPECT_EQ(shown(dlg->file()), "/tmp/chosen.bin");
 }
 
 // Offers that would have the client connect where the sender chose are
@@ -146,6 +203,7 @@ TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
   }
   // A refused offer asks nothing.
   EXPECT_TRUE(shown_message_boxes().empty());
+  EXPECT_TRUE(chat_questions().empty());
 
 }
 
@@ -175,12 +233,15 @@ TEST_F(DccDialogTest, OfferedFilesAreProposedInTheDownloadFolder) {
     SCOPED_TRACE(r.name);
     settings().dcc_folder.set(r.setting);
     offer_arrives(DccOffer{"alice", r.offered, 0x7f000001, 5000, 10});
-    pm::HWND dlg = last_record();
-    ASSERT_NE(dlg, 0u);
-    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), r.proposed);
-    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_nick), "alice");
-    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::DID_OK), "Receive");
-    press(dlg, ids::DID_CANCEL);
+    DccFileDialog* dlg = last_file_dialog();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(dlg->receiving());
+    EXPECT_EQ(shown(dlg->file()), r.proposed);
+    EXPECT_EQ(shown(dlg->nick()), "alice");
+    EXPECT_TRUE(dlg->nick()->isReadOnly());
+    EXPECT_EQ(dlg->ok_button()->text(), "Receive");
+    EXPECT_EQ(dlg->windowTitle(), "DCC Send/Receive");
+    dlg->reject();
   }
   struct stat st{};
   ASSERT_EQ(::stat(dl.c_str(), &st), 0);
@@ -192,8 +253,8 @@ TEST_F(DccDialogTest, OfferedFilesAreProposedInTheDownloadFolder) {
 // field says; each refusal is one line and the dialog stays open.
 TEST_F(DccDialogTest, ReceiveRefusesLinksAndTheProgramsOwnFiles) {
   offer_arrives(DccOffer{"mallory", "x.bin", 0x7f000001, 5000, 10});
-  pm::HWND dlg = last_record();
-  ASSERT_NE(dlg, 0u);
+  DccFileDialog* dlg = last_file_dialog();
+  ASSERT_NE(dlg, nullptr);
   const std::string dl = dir_ + "/downloads";
   ASSERT_EQ(::symlink((dir_ + "/planted").c_str(), (dl + "/dangling").c_str()), 0);
   write_file(dir_ + "/real", "keep");
@@ -213,17 +274,18 @@ TEST_F(DccDialogTest, ReceiveRefusesLinksAndTheProgramsOwnFiles) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
-    pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, r.path);
-    press(dlg, ids::DID_OK);
+    type(dlg->file(), r.path);
+    dlg->ok_button()->click();
     EXPECT_EQ(lines(general()).back(), r.line);
-    EXPECT_EQ(last_record(), dlg);
+    EXPECT_EQ(last_file_dialog(), dlg);
+    EXPECT_TRUE(dlg->isVisible());
   }
   struct stat st{};
   EXPECT_NE(::lstat((dir_ + "/planted").c_str(), &st), 0);
   EXPECT_NE(::lstat((dir_ + "/pwn.rex").c_str(), &st), 0);
   EXPECT_NE(::lstat((dir_ + "/zolvo.scr").c_str(), &st), 0);
   EXPECT_EQ(file_bytes(dir_ + "/real"), "keep");
-  press(dlg, ids::DID_CANCEL);
+  dlg->reject();
 }
 
 // The whole chain an attacker would use: a trigger list and a procedure
@@ -245,23 +307,22 @@ TEST_F(DccDialogTest, AcceptedHostileOffersLandOnlyInTheDownloadFolder) {
     }).detach();
     return port;
   };
-  std::vector<pm::HWND> stats;
+  std::vector<DccStatusDialog*> stats;
   for (const auto& [name, bytes] : {std::pair{"zolvo.scr", trigger}, {"pwn.rex", procedure}}) {
     const int port = serve(bytes);
     offer_arrives(DccOffer{"mallory", name, 0x7f000001, port, long(bytes.size())});
-    press(last_record(), ids::DID_OK);
-    stats.push_back(last_record());
+    last_file_dialog()->ok_button()->click();
+    stats.push_back(last_status_dialog());
+    ASSERT_NE(stats.back(), nullptr);
   }
-  for (pm::HWND stat : stats)
-    ASSERT_TRUE(wait_until([&] {
-      return pm::query_dlg_item_text(stat, ids::DID_CANCEL) == "Complete";
-    }, 60));
+  for (DccStatusDialog* stat : stats)
+    ASSERT_TRUE(wait_until([&] { return stat->button()->text() == "Complete"; }, 60));
   EXPECT_EQ(file_bytes(dir_ + "/downloads/_zolvo.scr"), trigger);
   EXPECT_EQ(file_bytes(dir_ + "/downloads/pwn.rex"), procedure);
   struct stat st{};
   for (const char* own : {"/zolvo.scr", "/pwn.rex", "/owned"})
     EXPECT_NE(::lstat((dir_ + own).c_str(), &st), 0) << own;
-  for (pm::HWND stat : stats) press(stat, ids::DID_CANCEL);
+  for (DccStatusDialog* stat : stats) stat->button()->click();
 }
 
 // The whole way through the dialogs: a send dialog offers a file, the
@@ -294,64 +355,63 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
   ::mkdir((dir_ + "/downloads").c_str(), 0700);
   write_file(dir_ + "/downloads/in.bin", std::string(200'000, 'o'));
 
-  pm::HWND dlg = open_send_dialog("bob");
-  pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, dir_ + "/out.bin");
-  press(dlg, ids::DID_OK);
+  DccFileDialog* dlg = open_send_dialog("bob");
+  type(dlg->file(), dir_ + "/out.bin");
+  const QPointer<DccFileDialog> send_dlg = dlg;
+  dlg->ok_button()->click();
   ASSERT_EQ(records(), (std::vector<std::string>{"DCC - bob"}));
-  pm::HWND send_stat = last_record();
-  EXPECT_NE(send_stat, dlg);
-  EXPECT_EQ(pm::query_window_text(send_stat), "DCC Send Status");
+  DccStatusDialog* send_stat = last_status_dialog();
+  ASSERT_NE(send_stat, nullptr);
+  EXPECT_TRUE(send_dlg.isNull() || !send_dlg->isVisible()) << "Send closes the send dialog";
+  EXPECT_EQ(send_stat->windowTitle(), "DCC Send Status");
+  EXPECT_EQ(send_stat->button()->text(), "Cancel");
   const int port = wait_offer();
   ASSERT_NE(port, 0);
 
   offer_arrives(DccOffer{"alice", dir_ + "/in.bin", 0x7f000001, port, 100'000});
-  pm::HWND recv_dlg = last_record();
+  DccFileDialog* recv_dlg = last_file_dialog();
+  ASSERT_NE(recv_dlg, nullptr);
   ASSERT_EQ(records().size(), 2u);
 
   // The target is larger than offered: overwrite it or keep it.
   existing_answer = ExistingFileAnswer::cancel;
-  press(recv_dlg, ids::DID_OK);
+  recv_dlg->ok_button()->click();
   ASSERT_EQ(existing_questions.size(), 1u);
   EXPECT_EQ(existing_questions[0],
             "in.bin holds 200000 bytes, more than the 100000 offered.\nOverwrite it, or cancel?");
-  EXPECT_EQ(last_record(), recv_dlg);  // still open, nothing started
+  EXPECT_EQ(last_file_dialog(), recv_dlg);  // still open, nothing started
   EXPECT_EQ(file_bytes(dir_ + "/downloads/in.bin").size(), 200'000u);
 
   existing_answer = ExistingFileAnswer::overwrite;
-  press(recv_dlg, ids::DID_OK);
+  recv_dlg->ok_button()->click();
   ASSERT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - alice"}));
-  pm::HWND recv_stat = last_record();
-  auto item = [](pm::HWND d, int id) { return pm::query_dlg_item_text(d, id); };
-  EXPECT_EQ(pm::query_window_text(recv_stat), "DCC Receive Status");
-  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_count_label), "Bytes Received:");
-  EXPECT_EQ(item(send_stat, ids::ctl_dcc_count_label), "Bytes Sent:");
+  DccStatusDialog* recv_stat = last_status_dialog();
+  ASSERT_NE(recv_stat, nullptr);
+  EXPECT_EQ(recv_stat->windowTitle(), "DCC Receive Status");
+  EXPECT_EQ(shown(recv_stat->count_label()), "Bytes Received:");
+  EXPECT_EQ(shown(send_stat->count_label()), "Bytes Sent:");
   ASSERT_TRUE(wait_until([&] {
-    return item(recv_stat, ids::DID_CANCEL) == "Complete" &&
+    return recv_stat->button()->text() == "Complete" &&
            general_shows("DCC SEND to bob file out.bin is complete");
   }, 60));
   EXPECT_TRUE(file_bytes(dir_ + "/downloads/in.bin") == bytes);
-  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_count), "100000");
-  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_size), "100000");
-  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_file), "in.bin");
-  EXPECT_EQ(item(recv_stat, ids::ctl_dcc_nick), "alice");
+  EXPECT_EQ(shown(recv_stat->count()), "100000");
+  EXPECT_EQ(shown(recv_stat->size()), "100000");
+  EXPECT_EQ(shown(recv_stat->file()), "in.bin");
+  EXPECT_EQ(shown(recv_stat->nick()), "alice");
   EXPECT_TRUE(general_shows("DCC RECEIVE from alice file in.bin is complete"));
 
   // Both show a full bar and a speed; finished, they leave the Window
   // List while their dialogs stay to be read. The button then cancels nothing.
-  for (pm::HWND stat : {send_stat, recv_stat}) {
-    pm::process_posted();
-    QProgressBar* bar = pm::widget_of(stat)->findChild<QProgressBar*>();
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->value(), bar->maximum());
-    bool has_speed = false;
-    for (QLabel* l : pm::widget_of(stat)->findChildren<QLabel*>())
-      has_speed = has_speed || l->text().contains("B/s");
-    EXPECT_TRUE(has_speed);
+  pm::process_posted();
+  for (DccStatusDialog* stat : {send_stat, recv_stat}) {
+    EXPECT_EQ(stat->bar()->value(), stat->bar()->maximum());
+    EXPECT_TRUE(stat->speed()->text().contains("B/s")) << stat->speed()->text().toStdString();
   }
   EXPECT_TRUE(records().empty());
-  EXPECT_TRUE(pm::widget_of(recv_stat)->isVisible());
-  press(recv_stat, ids::DID_CANCEL);
-  press(send_stat, ids::DID_CANCEL);
+  EXPECT_TRUE(recv_stat->isVisible());
+  recv_stat->button()->click();
+  send_stat->button()->click();
   EXPECT_TRUE(records().empty());
   EXPECT_FALSE(general_shows("cancelled"));
 }
@@ -361,13 +421,17 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
 // connection, and each says so in the general window.
 TEST_F(DccDialogTest, CancelInTheStatusDialogStopsTheTransfer) {
   write_file(dir_ + "/out.bin", random_bytes(10'000, 10));
-  pm::HWND dlg = open_send_dialog("bob");
-  pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, dir_ + "/out.bin");
-  press(dlg, ids::DID_OK);
-  const pm::HWND send_stat = last_record();
+  DccFileDialog* dlg = open_send_dialog("bob");
+  type(dlg->file(), dir_ + "/out.bin");
+  dlg->ok_button()->click();
+  DccStatusDialog* send_stat = last_status_dialog();
+  ASSERT_NE(send_stat, nullptr);
   const int port = wait_offer();
   ASSERT_NE(port, 0);
-  press(send_stat, ids::DID_CANCEL);
+  // Enter never stops the transfer; the button does.
+  QTest::keyClick(send_stat, Qt::Key_Return);
+  EXPECT_EQ(records().size(), 1u);
+  send_stat->button()->click();
   EXPECT_TRUE(records().empty());
   EXPECT_TRUE(wait_until([&] { return general_shows("DCC SEND to bob file out.bin cancelled"); }));
   EXPECT_EQ(connect_loopback(port), -1);
@@ -375,15 +439,16 @@ TEST_F(DccDialogTest, CancelInTheStatusDialogStopsTheTransfer) {
   const int listener = net::listen_on(0, true, 1);
   offer_arrives(DccOffer{"mallory", "big.bin", 0x7f000001, net::local_port(listener),
                          1'000'000'000});
-  press(last_record(), ids::DID_OK);
-  const pm::HWND recv_stat = last_record();
+  last_file_dialog()->ok_button()->click();
+  DccStatusDialog* recv_stat = last_status_dialog();
+  ASSERT_NE(recv_stat, nullptr);
   const int conn = net::accept_one(listener);
   ::close(listener);
   net::set_deadline(conn, std::chrono::seconds(20));
   net::send_all(conn, "12345", 5);
   char buf[64];
   ASSERT_EQ(net::recv_some(conn, buf, 4), 4);  // acknowledged
-  pm::send(recv_stat, pm::WM_CLOSE);  // the window's close cancels as the button does
+  recv_stat->close();  // the window's close cancels as the button does
   EXPECT_TRUE(records().empty());
   EXPECT_EQ(net::recv_some(conn, buf, sizeof buf), 0) << "the receive closes its connection";
   ::close(conn);
@@ -446,27 +511,61 @@ TEST_F(DccDialogTest, AnExistingTargetIsResumedOverwrittenOrKept) {
       sunk_commands().clear();
     }
     offer_arrives(DccOffer{"alice", "held.bin", 0x7f000001, port, 1000});
-    const pm::HWND dlg = last_record();
-    press(dlg, ids::DID_OK);
+    DccFileDialog* dlg = last_file_dialog();
+    ASSERT_NE(dlg, nullptr);
+    dlg->ok_button()->click();
     EXPECT_EQ(existing_questions,
               *r.question ? std::vector<std::string>{r.question} : std::vector<std::string>{});
-    const pm::HWND now = last_record();
     if (r.outcome == kept) {
-      EXPECT_EQ(now, dlg) << "the receive dialog stays open";
-      press(dlg, ids::DID_CANCEL);
+      EXPECT_EQ(last_file_dialog(), dlg) << "the receive dialog stays open";
+      dlg->reject();
     } else {
-      ASSERT_NE(now, dlg);
-      EXPECT_EQ(pm::query_window_text(now), "DCC Receive Status");
+      DccStatusDialog* now = last_status_dialog();
+      ASSERT_NE(now, nullptr);
+      EXPECT_EQ(now->windowTitle(), "DCC Receive Status");
       const bool asked_to_resume = wait_until([&] {
         for (const std::string& c : commands())
           if (c == resume_line) return true;
         return false;
       }, r.outcome == resumed ? 20 : 0.3);
       EXPECT_EQ(asked_to_resume, r.outcome == resumed);
-      press(now, ids::DID_CANCEL);
+      now->button()->click();
     }
     EXPECT_EQ(file_bytes(target).size(), r.held);
   }
+}
+
+// A worker's texts reach its status dialog on the user-interface thread in
+// the order they were posted, however many; the end of the transfer takes
+// the dialog off the Window List and leaves it open; texts for a dialog
+// closed meanwhile go nowhere.
+TEST_F(DccDialogTest, StatusTextsFromAWorkerArriveInOrder) {
+  auto* dialog = new DccStatusDialog(DccStatusDialog::Direction::receive);
+  const pm::HWND handle = dialog->handle();
+  add_dcc_dialog(session(), dcc_record_name("alice"), handle);
+  constexpr int totals = 5000;
+  std::thread worker([handle] {
+    post_dcc_status(handle, dcc_item::file, "in.bin");
+    post_dcc_status(handle, dcc_item::size, std::to_string(totals));
+    post_dcc_status(handle, dcc_item::count, "Complete Connect");
+    for (int n = 1; n <= totals; ++n) post_dcc_status(handle, dcc_item::count, std::to_string(n));
+    post_dcc_status(handle, dcc_item::count, "Send/Recv Error");
+  });
+  worker.join();
+  EXPECT_EQ(shown(dialog->count()), "") << "nothing is shown before the interface takes it";
+  pm::process_posted();
+  EXPECT_EQ(shown(dialog->file()), "in.bin");
+  EXPECT_EQ(shown(dialog->size()), std::to_string(totals));
+  EXPECT_EQ(shown(dialog->count()), "Send/Recv Error");
+  EXPECT_EQ(dialog->bar()->value(), dialog->bar()->maximum()) << "the last total was the whole size";
+  EXPECT_EQ(dialog->button()->text(), "Cancel") << "only a completed transfer says Complete";
+  EXPECT_TRUE(records().empty());
+
+  dialog->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(pm::is_window(handle));
+  post_dcc_status(handle, dcc_item::count, "1");
+  pm::process_posted();
 }
 
 // "Receive" on a new target creates it, empty, before the transfer starts.
@@ -480,7 +579,7 @@ TEST_F(DccDialogTest, ReceiveCreatesANewTarget) {
   offer_arrives(DccOffer{"alice", "fresh.bin", 0x7f000001, gone, 10});
   const std::string target = dir_ + "/downloads/fresh.bin";
   // Connecting to nobody fails; the probe has made the file by then.
-  press(last_record(), ids::DID_OK);
+  last_file_dialog()->ok_button()->click();
   EXPECT_TRUE(shown_message_boxes().empty());
   struct stat st{};
   ASSERT_EQ(::stat(target.c_str(), &st), 0);

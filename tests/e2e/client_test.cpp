@@ -52,7 +52,7 @@ TEST_F(ClientTest, RegistersShowsTheServerAndMovesOnWhenItIsLost) {
   EXPECT_NE(whois.find(":Zolvo Test User"), std::string::npos) << whois;
 
   first_.stop();
-  ASSERT_TRUE(wait_shown(general_, "Error 0 on socket receive, closing connection"))
+  ASSERT_TRUE(wait_shown(general_, "The server closed the connection"))
       << scrollback();
   ASSERT_TRUE(wait_shown(general_, "Connecting to server 127.0.0.1 " + std::to_string(second_.port())));
   EXPECT_TRUE(wait_shown(general_, "Hello from the second test server"))

@@ -3,6 +3,11 @@
 // holds a DCC chat with WeeChat in both directions.
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +70,7 @@ class DccInteropTest : public ClientFixture, public ::testing::WithParamInterfac
     if (peer_) peer_->stop();
     while (session().dcc_dialogs.head()) remove_dcc_dialog(session().dcc_dialogs.head()->window);
     client().dcc_loopback_only.store(false);
+    set_chat_offer_hook(nullptr);
     ClientFixture::TearDown();
   }
   // The last DCC dialog opened.
@@ -94,17 +100,25 @@ TEST_P(DccInteropTest, ReceivesAFile) {
   const std::string bytes = random_file(peer_->dir() + "/from_peer.bin", 1'200'000, 8);
   peer_->command("/dcc send zolvotest " + peer_->dir() + "/from_peer.bin");
   ASSERT_TRUE(wait_until([&] { return last_dialog() != 0; }, 30)) << scrollback();
-  const pm::HWND dlg = last_dialog();
-  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_nick), peer_->nick());
+  DccFileDialog* dlg = dcc_file_dialog(last_dialog());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->receiving());
+  EXPECT_EQ(dlg->nick()->text().toStdString(), peer_->nick());
   // Proposed, whole, in the download folder.
   const std::string target = dir_ + "/downloads/from_peer.bin";
-  EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_dcc_file), target);
-  pm::send(dlg, pm::WM_COMMAND, ids::DID_OK);
+  EXPECT_EQ(dlg->file()->text().toStdString(), target);
+  dlg->ok_button()->click();
+  DccStatusDialog* status = dcc_status_dialog(last_dialog());
+  ASSERT_NE(status, nullptr);
   ASSERT_TRUE(wait_shown(general_,
                          "DCC RECEIVE from " + peer_->nick() + " file from_peer.bin is complete", 1,
                          60))
       << scrollback();
   EXPECT_TRUE(file_bytes(target) == bytes) << "Zolvo received other bytes";
+  // The status dialog says so, with a full bar.
+  EXPECT_TRUE(wait_until([&] { return status->button()->text() == "Complete"; }, 10));
+  EXPECT_EQ(status->count()->text().toStdString(), std::to_string(bytes.size()));
+  EXPECT_EQ(status->bar()->value(), status->bar()->maximum());
 }
 
 // The peer holds the first part of the file already and asks to resume
@@ -146,7 +160,9 @@ TEST_P(DccInteropTest, ResumesAReceive) {
   const std::string path = peer_->dir() + "/partial file.bin";
   peer_->command("/dcc send zolvotest " + (irssi ? "\"" + path + "\"" : path));
   ASSERT_TRUE(wait_until([&] { return last_dialog() != 0; }, 30)) << scrollback();
-  pm::send(last_dialog(), pm::WM_COMMAND, ids::DID_OK);
+  DccFileDialog* dlg = dcc_file_dialog(last_dialog());
+  ASSERT_NE(dlg, nullptr);
+  dlg->ok_button()->click();
   ASSERT_TRUE(wait_shown(general_,
                          "DCC RECEIVE from " + peer_->nick() + " file " + offered + " is complete", 1,
                          60))
@@ -178,15 +194,14 @@ TEST_P(DccInteropTest, OffersAChat) {
 // The peer offers a chat and Zolvo accepts it on its own.
 // The person answers the chat question with Yes; the question names the peer.
 std::atomic<bool> chat_question_asked{false};
-pm::MRESULT say_yes_to_chats(const std::string& text, unsigned style) {
-  if ((style & pm::MB_YESNO) == 0) return pm::MBID_OK;
+bool say_yes_to_chats(const std::string& text) {
   if (text.find("DCC CHAT") != std::string::npos) chat_question_asked = true;
-  return pm::MBID_YES;
+  return true;
 }
 
 TEST_P(DccInteropTest, AcceptsAChat) {
   const std::string nick = peer_->nick();
-  pm::set_message_box_hook(say_yes_to_chats);
+  set_chat_offer_hook(say_yes_to_chats);
   peer_->command("/dcc chat zolvotest");
   Conversation* rec = nullptr;
   ASSERT_TRUE(wait_until([&] { return (rec = session().conversations.find(nick)) && rec->window.load() != 0; }, 30))

@@ -40,7 +40,7 @@ class ProtocolE2eTest : public ClientFixture,
 
 // The 001 line of either server ("... Internet Relay Network nick",
 // "... ZolvoTest IRC Network nick!user@host").
-constexpr const char* welcome = "<> Welcome to the ";
+constexpr const char* welcome = "<irc.zolvo.test> Welcome to the ";
 
 TEST_P(ProtocolE2eTest, AnswersPingAndVersion) {
   start_client("dcc_receive_enable=yes\ndcc_chat_enable=yes\n");

@@ -55,7 +55,7 @@ class ServersE2eTest : public ClientFixture,
 
 TEST_P(ServersE2eTest, RegistersAndShowsEveryWordOfTheWelcome) {
   start_registered();
-  EXPECT_TRUE(shows(general_, "<> Welcome to the ")) << scrollback();
+  EXPECT_TRUE(shows(general_, "<irc.zolvo.test> Welcome to the ")) << scrollback();
   EXPECT_TRUE(shows(general_, "Hello from the e2e test server")) << scrollback();
   // The 005 tokens are kept, not shown line by line.
   EXPECT_TRUE(wait_until([] { return session().model.features().nicklen == 30; }));

@@ -109,6 +109,28 @@ TEST_F(DesktopStart, AnIrcAddressConnectsAndJoinsWithTheConfigFolderMadeAndTheSt
   EXPECT_EQ(in_home, std::vector<std::string>{root_ + "/home/.config"});
 }
 
+// Told to end by a signal (the desktop's logout, kill, Ctrl+C), the program
+// leaves as Quit does: the channel hears the parting message, not a
+// dropped connection, and the program ends by itself.
+TEST_F(DesktopStart, ASignalToEndLeavesWithThePartingMessage) {
+  Ngircd irc;
+  ASSERT_TRUE(irc.start()) << irc.log();
+  IrcPeer peer(irc.port(), "watcher");
+  ASSERT_TRUE(peer.registered());
+  peer.send_line("JOIN #zolvo-bye");
+  ASSERT_NE(peer.wait_for("JOIN"), "");
+  start({"irc://127.0.0.1:" + std::to_string(irc.port()) + "/%23zolvo-bye"});
+  ASSERT_NE(wait_for_other_join(peer, "#zolvo-bye"), "") << log() << irc.log();
+
+  ASSERT_EQ(::kill(pid_, SIGTERM), 0);
+  const std::string quit = peer.wait_for(" QUIT ", 30);
+  EXPECT_NE(quit.find("Leaving"), std::string::npos) << quit << log();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!child_ended(pid_) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(child_ended(pid_)) << log();
+}
+
 TEST_F(DesktopStart, SettingsInTheStartFolderAreKept) {
   Ngircd irc;
   ASSERT_TRUE(irc.start()) << irc.log();

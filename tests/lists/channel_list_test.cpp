@@ -11,6 +11,7 @@
 
 #include "core/client.h"
 #include "list_fixture.h"
+#include "protocol/commands.h"
 #include "lists/list_commands.h"
 #include "protocol/numerics.h"
 #include "windows/ui/chat_windows.h"
@@ -179,6 +180,25 @@ TEST_F(ChannelListTest, LinesAreLostWhileThereIsNoChannelList) {
   list_reply("#late", "5", "nor this");
   list_channels_with("", "", "", "");
   EXPECT_TRUE(channel_lines().empty());
+}
+
+// A LIST typed in a window lists every channel, whatever the last search
+// asked for, and its answer opens the Channel List; closed meanwhile, the
+// list stays closed for the rest of that answer.
+TEST_F(ChannelListTest, ATypedListOpensTheChannelListWithEveryChannel) {
+  list_channels_with("help", "", "3", "");
+  pm::send(hwndListDlg.load(), pm::WM_CLOSE);
+  sent();
+  Conversation* chan = open_window("#chan");
+  write_to_server(0, *chan, "/list");
+  EXPECT_EQ(sent(), "list\r\n");
+  list_reply("#small", "1", "a quiet one");
+  ASSERT_NE(hwndListDlg.load(), 0u);
+  list_reply("#other", "2", "another");
+  EXPECT_EQ(channel_lines(), (Lines{"#other 2 another", "#small 1 a quiet one"}));
+  pm::send(hwndListDlg.load(), pm::WM_CLOSE);
+  list_reply("#third", "3", "late");
+  EXPECT_EQ(hwndListDlg.load(), 0u);
 }
 
 // ---- pop-up commands ------------------------------------------------------------

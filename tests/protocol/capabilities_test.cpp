@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {{"#c",
                          {"<bob> is u@h Bob B ", "<bob> is on server irc.example (Test server)",
                           "<bob> is logged in as bobby"}},
-                        {"", {"<> FOO Unknown command ", "<bob> is an IRC operator"}}}},
+                        {"", {"<srv> FOO Unknown command ", "<bob> is an IRC operator"}}}},
         CapabilityCase{"HistoryWithItsDatesAndNoDuplicates",
                        {"@msgid=live1 :bob!u@h PRIVMSG #a :live line",
                         "BATCH +h chathistory #a",

@@ -387,6 +387,9 @@ TEST_F(CommandTest, PartKeepsTheWindowForTheNextJoin) {
   EXPECT_EQ(chan->window.load(), hwnd);
   EXPECT_EQ(last_line(chan), "*** me is leaving channel #chan ***");
   EXPECT_FALSE(session().model.in_channel("#chan"));
+  type(chan, "still here?");
+  EXPECT_EQ(sent(), "");
+  EXPECT_EQ(last_line(chan), "Not sent: you are not in #chan (/join #chan goes back in)");
 
   type(chan, "/JOIN");
   EXPECT_EQ(sent(), "JOIN #chan\r\n");
@@ -519,6 +522,34 @@ TEST_F(CommandTest, ALineWithoutAConnectionIsToldWhereItWasTyped) {
                                        "Not sent (not connected): still there?",
                                        "Not sent (not connected): WHOIS bob"));
   EXPECT_THAT(shown_message_boxes(), IsEmpty());
+}
+
+// A command the server refuses with a plain error reply (naming no channel)
+// is answered in the window it was typed in, not in the general window.
+TEST_F(CommandTest, AnErrorReplyToATypedCommandShowsWhereItWasTyped) {
+  const struct {
+    const char* typed;
+    const char* reply;
+    const char* shown;
+  } rows[] = {
+      {"/invite ghost", ":srv 401 me ghost :No such nick", "<srv> ghost No such nick"},
+      {"/hop bob", ":srv 472 me h :is not a recognised channel mode.",
+       "<srv> h is not a recognised channel mode."},
+      {"/msg ghost hi", ":srv 401 me ghost :No such nick", "<srv> ghost No such nick"},
+      {"/FROB x", ":srv 421 me FROB :Unknown command", "<srv> FROB Unknown command"},
+  };
+  connect();
+  Conversation* chan = open_window("#chan");
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.typed);
+    type(chan, r.typed);
+    parse(r.reply);
+    EXPECT_EQ(last_line(chan), r.shown);
+  }
+  EXPECT_THAT(lines(general()), IsEmpty());
+  // Nobody asked for a welcome: it stays in the general window.
+  parse(":srv 001 me :Welcome");
+  EXPECT_EQ(last_line(general()), "<srv> Welcome");
 }
 
 // ---- DCC chat windows -------------------------------------------------------------------

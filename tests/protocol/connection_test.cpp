@@ -299,7 +299,7 @@ TEST_P(Registration, ByteExactExchange) {
   server.close_client();
   session().join_readers();
   EXPECT_EQ(session().reader_id.load(), 0u);
-  EXPECT_THAT(lines(general()), Contains("Error 0 on socket receive, closing connection"));
+  EXPECT_THAT(lines(general()), Contains("The server closed the connection"));
   // The loss is reported, for the main frame to tell the person.
   EXPECT_THAT(call_texts("connection_lost"), Not(IsEmpty()));
 }
@@ -381,7 +381,8 @@ TEST_F(ConnectionTest, FailedAttemptIsReportedAndAttemptsAreTenSecondsApart) {
   std::vector<std::string> shown = lines(general());
   EXPECT_THAT(shown, Contains("Connecting to server 127.0.0.1 " + session().server_port.get()));
   EXPECT_THAT(shown, Contains("Connect to server failed: Connection refused"));
-  EXPECT_THAT(shown, Not(Contains(HasSubstr("on socket receive"))));
+  EXPECT_THAT(shown, Not(Contains(HasSubstr("closed the connection"))));
+  EXPECT_THAT(shown, Not(Contains(HasSubstr("Connection lost:"))));
   // The loss is reported, for the main frame to tell the person.
   EXPECT_THAT(call_texts("connection_lost"), Not(IsEmpty()));
 
@@ -467,6 +468,8 @@ TEST_F(ComingBackTest, ALostConnectionMovesOnThroughTheListAndRejoins) {
 
   react_to_loss(1);
   EXPECT_THAT(lines(general()), Contains("Connection to Walkers lost; reconnecting now"));
+  // The channel the person reads in says so too.
+  EXPECT_EQ(last_line(walk), "Connection to Walkers lost; reconnecting now");
   ASSERT_TRUE(second.wait_for(registration)) << second.received();
   EXPECT_EQ(zclock::now(), 100600) << "the first attempt waits for nothing";
   EXPECT_EQ(network_name(session()), "Walkers");
@@ -514,6 +517,10 @@ TEST_F(ComingBackTest, WaitsGrowWhileTheServerStaysAway) {
   for (const std::string& line : lines(general()))
     if (line.rfind("Could not reconnect", 0) == 0) told.push_back(line);
   EXPECT_EQ(told, expected);
+  // The channel heard of the loss once; the attempts are the general window's.
+  const std::vector<std::string> in_walk = lines(walk);
+  EXPECT_EQ(std::count(in_walk.begin(), in_walk.end(), "Connection to Walkers lost; reconnecting now"), 1);
+  EXPECT_THAT(in_walk, Not(Contains(HasSubstr("Could not reconnect"))));
   EXPECT_THAT(shown_message_boxes(), IsEmpty());
 }
 

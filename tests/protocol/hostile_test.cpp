@@ -220,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "NICKLEN=30 :are supported by this server\r\n",
                    "", ""},
         RepeatCase{"CapabilityList", ":irc.example.net CAP * LS :multi-prefix sasl away-notify\r\n",
-                   "<> LS multi-prefix sasl away-notify ", ""},
-        RepeatCase{"CapabilityWithoutTrailingText", ":irc.example.net CAP * ACK\r\n", "<> ACK ", ""},
+                   "<irc.example.net> LS multi-prefix sasl away-notify ", ""},
+        RepeatCase{"CapabilityWithoutTrailingText", ":irc.example.net CAP * ACK\r\n", "<irc.example.net> ACK ", ""},
         // Every server PING is answered: the server would drop a client that
         // stopped.
         RepeatCase{"ServerPing", "PING :irc.example.net\r\n", "",

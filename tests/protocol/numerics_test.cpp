@@ -74,13 +74,15 @@ INSTANTIATE_TEST_SUITE_P(
                   ":srv 251 me :There are 3 users and 0 invisible on 1 servers\r", "",
                   "*** There are 3 users and 0 invisible on 1 servers"},
         ShownCase{"TopicSetterWithoutATime", ":srv 333 me #chan bob\r", "",
-                  "<> #chan bob "},
+                  "<srv> #chan bob "},
         ShownCase{"IsonWithTwoNicknames", ":srv 303 me :ann bob\r", "",
-                  "*** Users online = ann bob  ***"},
+                  "*** Users online = ann bob ***"},
         ShownCase{"IsonWithATwoCharacterNickname", ":srv 303 me :ab\r", "",
-                  "*** Users online = ab  ***"},
-        ShownCase{"IsonWithOneCharacterNickname", ":srv 303 me :a\r", "", ""},
+                  "*** Users online = ab ***"},
+        ShownCase{"IsonWithOneCharacterNickname", ":srv 303 me :a\r", "",
+                  "*** Users online = a ***"},
         ShownCase{"IsonWithNobody", ":srv 303 me :\r", "", ""},
+        ShownCase{"IsonWithBlanksOnly", ":srv 303 me :  \r", "", ""},
         ShownCase{"AwayHasTwoBlanksBeforeIsAway", ":srv 301 me bob :gone fishing\r", "",
                   "**bob  is away**  gone fishing  "},
         ShownCase{"AwayWithAShortMessage", ":srv 301 me bob :x\r", "", ""},
@@ -123,6 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The client's own WHO and WHOIS after registration say nothing.
         ShownCase{"OwnWho", ":srv 352 me * mu 127.0.0.1 srv me H :0 Me\r", "",
                   "Local DCC address found, DCC send/chat available"},
+        // InspIRCd names a channel the user is in, rather than "*".
+        ShownCase{"OwnWhoNamingAChannel", ":srv 352 me #chan mu 127.0.0.1 srv me H@ :0 Me\r",
+                  "", "Local DCC address found, DCC send/chat available"},
         ShownCase{"OwnWhois", ":srv 312 me me irc.example :Test server\r", "", ""},
         ShownCase{"OwnWhoisModes", ":srv 379 me me :is using modes +i\r", "", ""},
         // The notify list through MONITOR.
@@ -142,15 +147,15 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"StartOfList", ":srv 321 me Channel :Users Name\r", "", ""},
         ShownCase{"EndOfList", ":srv 323 me :End of LIST\r", "", ""},
         ShownCase{"ServerNotice", ":srv 001 me :Welcome to IRC me\r", "",
-                  "<> Welcome to IRC me "},
+                  "<srv> Welcome to IRC me "},
         // Replies lacking words their row takes are shown as any other
         // line: nothing is made up and nothing is read past the line.
-        ShownCase{"WhoisUserCutShort", ":srv 311 me bob bu\r", "", "<> bob bu "},
-        ShownCase{"WhoisServerCutShort", ":srv 312 me\r", "", "<> "},
-        ShownCase{"WhoisChannelsCutShort", ":srv 319 me bob\r", "", "<> bob "},
-        ShownCase{"WhoisIdleCutShort", ":srv 317 me bob\r", "", "<> bob "},
-        ShownCase{"NamesCutShort", ":srv 353 me =\r", "", "<> = "},
-        ShownCase{"JoinRefusedWithoutChannel", ":srv 471 me\r", "", "<> "}),
+        ShownCase{"WhoisUserCutShort", ":srv 311 me bob bu\r", "", "<srv> bob bu "},
+        ShownCase{"WhoisServerCutShort", ":srv 312 me\r", "", "<srv> "},
+        ShownCase{"WhoisChannelsCutShort", ":srv 319 me bob\r", "", "<srv> bob "},
+        ShownCase{"WhoisIdleCutShort", ":srv 317 me bob\r", "", "<srv> bob "},
+        ShownCase{"NamesCutShort", ":srv 353 me =\r", "", "<srv> = "},
+        ShownCase{"JoinRefusedWithoutChannel", ":srv 471 me\r", "", "<srv> "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A channel the server says has no topic shows none in its title either,
@@ -163,7 +168,7 @@ TEST_F(NumericTest, NoTopicLeavesNoneInTheTitle) {
   const std::vector<std::string> titles = call_texts("title");
   ASSERT_FALSE(titles.empty());
   EXPECT_EQ(titles.back(), "");
-  EXPECT_EQ(lines(general()).back(), "<> #chan No topic is set ");
+  EXPECT_EQ(lines(general()).back(), "<srv> #chan No topic is set ");
   EXPECT_EQ(lines(chan).back(), "old news ");
 }
 
@@ -183,7 +188,7 @@ TEST_F(NumericTest, TimesShowAsLocalDates) {
       {"idle and signed on", ":srv 317 me bob 42 880000000 :seconds idle, signon time\r",
        "<bob> has been idle 42 seconds, signed on 1997-11-20 04:26:40"},
       {"a time too long to be one", ":srv 333 me #chan bob 99999999999999999999\r",
-       "<> #chan bob 99999999999999999999 "},
+       "<srv> #chan bob 99999999999999999999 "},
       {"channel made", ":srv 329 me #chan 1700000000\r",
        "*** #chan was created on 2023-11-14 22:13:20"},
   };
@@ -329,7 +334,7 @@ TEST_F(NumericTest, NicknameRetryStopsWhenTheFieldIsFull) {
   parse(":srv 433 * x :Nickname is already in use\r");
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(session().wanted_nick.get(), thirty + "^");
-  EXPECT_EQ(last_line(general()), "<> x Nickname is already in use ");
+  EXPECT_EQ(last_line(general()), "<srv> x Nickname is already in use ");
 }
 
 // A server that said its NICKLEN refuses longer nicknames as erroneous:
@@ -341,7 +346,7 @@ TEST_F(NumericTest, NicknameRetryStopsAtTheServersNicklen) {
   parse(":srv 433 me zolvotes :Nickname is already in use\r");
   parse(":srv 433 me zolvotes^ :Nickname is already in use\r");
   EXPECT_EQ(sent(), "NICK zolvotes\r\nNICK zolvotes^\r\n");
-  EXPECT_EQ(last_line(general()), "<> zolvotes^ Nickname is already in use ");
+  EXPECT_EQ(last_line(general()), "<srv> zolvotes^ Nickname is already in use ");
 }
 
 // ---- end of the message of the day --------------------------------------------------------
@@ -377,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, EndOfMotdTest,
                          ::testing::Values(EndOfMotdCase{":srv 376 me :End of MOTD command.\r",
                                                          "End of MOTD "},
                                            EndOfMotdCase{":srv 422 me :MOTD File is missing\r",
-                                                         "<> MOTD File is missing "}));
+                                                         "<srv> MOTD File is missing "}));
 
 // ---- the channel list ------------------------------------------------------------------------
 
@@ -436,6 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
 // always when the person asked (WHOIS).
 TEST_F(NumericTest, AnAwayMessageIsSaidOnceWhileItStands) {
   Conversation* bob = open_window("bob");
+  // A typed /MSG asks nothing: the answers to it are no question's.
+  session().note_typed("bob");
   for (const char* line : {":srv 301 me bob :at lunch\r", ":srv 301 me bob :at lunch\r",
                            ":srv 301 me bob :in a meeting\r", ":bob!u@h AWAY\r",
                            ":srv 301 me bob :in a meeting\r"})

@@ -88,28 +88,34 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"KickOfSomeoneElse", ":op!u@h KICK #chan bob :flood\r", "#chan",
                   "*** bob was kicked from #chan by op (flood) ***"},
         ShownCase{"Topic", ":bob!u@h TOPIC #chan :new topic\r", "#chan",
-                  "*** bob changed topic to new topic  ***"},
+                  "*** bob changed topic to new topic ***"},
         ShownCase{"Nick", ":bob!u@h NICK :robert\r", "", "*** bob changed nickname to robert ***"},
         ShownCase{"QuitShowsItsReason", ":bob!u@h QUIT :gone\r", "", "*** bob has left (gone) ***"},
         ShownCase{"OtherNumeric", ":irc.example.net 001 me :Welcome to IRC\r", "",
-                  "<> Welcome to IRC "},
+                  "<irc.example.net> Welcome to IRC "},
         ShownCase{"OtherCommandFromUser", ":bob!u@h WALLOPS x :hey\r", "", "<bob> x hey "},
-        ShownCase{"OtherWithoutPrefix", "FOO me :bar\r", "", "<> bar "},
-        ShownCase{"OtherWithOnlyATrailingText", "ERROR :Closing link\r", "", "<> Closing link "},
+        ShownCase{"OtherWithoutPrefix", "FOO me :bar\r", "", "bar "},
+        ShownCase{"OtherWithOnlyATrailingText", "PONGED :done\r", "", "done "},
+        ShownCase{"ServersLastWord", "ERROR :\"Leaving\"\r", "",
+                  "The server is closing the connection: \"Leaving\""},
+        ShownCase{"ServersLastWordWithAPrefix",
+                  ":irc.x ERROR :Closing link: (me@h) [Server shutting down]\r", "",
+                  "The server is closing the connection: Closing link: (me@h) [Server shutting down]"},
+        ShownCase{"ServersLastWordEmpty", "ERROR\r", "", "The server is closing the connection"},
         ShownCase{"OtherKeepsColonsInsideTheText", ":irc.example.net 999 ::x:y\r", "",
-                  "<> :x:y "},
+                  "<irc.example.net> :x:y "},
         // Every parameter after the user's own nickname; nothing is cut at a
         // colon inside a word.
         ShownCase{"OtherIsupport", ":srv 005 me CHANLIMIT=#&+:50 NICKLEN=30 :are supported\r", "",
                   ""},
         ShownCase{"OtherMyInfo", ":srv 004 me srv ngircd-26 abBcC biIklmnoOPrRstvz\r", "",
-                  "<> srv ngircd-26 abBcC biIklmnoOPrRstvz "},
+                  "<srv> srv ngircd-26 abBcC biIklmnoOPrRstvz "},
         ShownCase{"ChannelCount", ":srv 254 me 3 :channels formed\r", "",
                   "*** 3 channels formed"},
         ShownCase{"OtherWhoisHost", ":srv 378 me bob :is connecting from *@h 10.0.0.1\r", "",
                   "<bob> is connecting from *@h 10.0.0.1"},
         ShownCase{"OtherBeforeRegistration", ":srv 451 * :Register first\r", "",
-                  "<> Register first "},
+                  "<srv> Register first "},
         // Lines lacking the words their handler takes show them empty.
         ShownCase{"KickWithoutWords", ":op!u@h KICK\r", "", "***  was kicked from  by op ***"},
         ShownCase{"TopicWithoutWords", ":op!u@h TOPIC\r", "", "*** op changed topic to  ***"},
@@ -124,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{"Nick32CharactersIsStillANick", ":" + nick32 + "!u@h PRIVMSG #chan :hi\r",
                   "#chan", "<" + nick32 + "> hi "},
         ShownCase{"BangAfterHashIsNoNick", ":irc.example.net 999 me #a!b :text\r", "",
-                  "<> #a!b text "}),
+                  "<irc.example.net> #a!b text "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParserTest, ActionShowsInItsOwnFormInChannelAndPrivateWindows) {
@@ -187,9 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
 // makes nobody a nickname, and the line is shown.
 TEST_F(ParserTest, ServerLinesWithABangAreShown) {
   const struct { const char* line; const char* shown; } rows[] = {
-      {":irc.x 372 me :- Welcome!\r", "<> - Welcome! "},
+      {":irc.x 372 me :- Welcome!\r", "<irc.x> - Welcome! "},
       {":localhost NOTICE me :Hello!\r", "**** Hello! "},
-      {":irc.example.net 001 me! x\r", "<> x "},
+      {":irc.example.net 001 me! x\r", "<irc.example.net> x "},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.line);
@@ -249,7 +255,7 @@ TEST_F(ParserTest, BeingKickedKeepsTheChannelWindowWithTheKickShown) {
 TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {
   Conversation* chan = open_window("#chan");
   parse(":bob!u@h TOPIC #chan :\x02news\x02 today\r");
-  EXPECT_EQ(last_line(chan), "*** bob changed topic to news today  ***");
+  EXPECT_EQ(last_line(chan), "*** bob changed topic to news today ***");
   // The window's title gets the topic after its name.
   EXPECT_THAT(call_texts("title"), ::testing::ElementsAre("news today "));
 }

@@ -49,7 +49,8 @@ TEST_F(TlsToAPlainServer, HandshakeFailureIsShownAndNothingIsSentInTheClear) {
   EXPECT_THAT(shown, Contains(HasSubstr("TLS handshake with 127.0.0.1 failed: ")));
   EXPECT_THAT(shown, Contains(HasSubstr("(does this port speak TLS?)")));
   // The reason is given once; no receive error is made up after it.
-  EXPECT_THAT(shown, ::testing::Not(Contains(HasSubstr("on socket receive"))));
+  EXPECT_THAT(shown, ::testing::Not(Contains(HasSubstr("closed the connection"))));
+  EXPECT_THAT(shown, ::testing::Not(Contains(HasSubstr("Connection lost:"))));
   EXPECT_THAT(server.received(), ::testing::Not(HasSubstr("NICK")));
 }
 

@@ -18,6 +18,7 @@
 #include "config/settings.h"
 #include "config/ui/general_window.h"
 #include "core/client.h"
+#include "dcc/ui/dcc_dialogs.h"
 #include "dcc/offer.h"
 #include "protocol/connection.h"
 #include "net/sockets.h"
@@ -135,6 +136,8 @@ void ClientFixture::SetUp() {
   // servers and peers opened would otherwise count against this one's.
   remote_window_gate().reset();
   pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_OK; });
+  // A chat offer is declined unless the test answers it.
+  set_chat_offer_hook([](const std::string&) { return false; });
 }
 
 void ClientFixture::TearDown() {
@@ -143,6 +146,7 @@ void ClientFixture::TearDown() {
   session().join_readers();
   close_all_windows();  // and the session with its records
   zclock::use_real();
+  set_chat_offer_hook(nullptr);
   pm::set_message_box_hook(nullptr);
   (void)chdir(old_dir_.c_str());
   std::filesystem::remove_all(dir_);

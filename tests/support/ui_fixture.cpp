@@ -1,8 +1,11 @@
 #include "ui_fixture.h"
 
+#include <QApplication>
+
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "dcc/ui/dcc_dialogs.h"
 #include "resources/ids.h"
 #include "support/irc_peer.h"
 #include "windows/output.h"
@@ -30,6 +33,8 @@ void UiFixture::SetUp() {
   boxes.clear();
   box_answer = pm::MBID_OK;
   pm::set_message_box_hook(record_box);
+  // A chat offer is declined unless the test answers it.
+  set_chat_offer_hook([](const std::string&) { return false; });
   swp = {0, 0, 400, 50};
   set_avg_char_width(6);
   create_main_frame();
@@ -51,12 +56,18 @@ void close_all_windows() {
   pm::destroy_window(hwndChatDlg);
   pm::destroy_window(hwndFrame);
   hwndFrame = hwndChatDlg = 0;
+  // A window a case left open (one it let go of, a list window) is hidden,
+  // so that it stands in no later case's way: new windows make room for
+  // the title bars of shown ones.
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible()) top->hide();
   // The records go with their session.
   client().renew_session();
 }
 
 void UiFixture::TearDown() {
   close_all_windows();
+  set_chat_offer_hook(nullptr);
   pm::set_message_box_hook(nullptr);
   SessionFixture::TearDown();
 }

@@ -13,6 +13,8 @@
 #include "config/ui/connection_dialog.h"
 #include "config/ui/fonts.h"
 #include "config/ui/setup_dialog.h"
+#include "core/client.h"
+#include "dcc/ui/dcc_dialogs.h"
 #include "lists/ui/channel_list_window.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
@@ -74,6 +76,8 @@ std::vector<std::unique_ptr<QDialog>> form_dialogs() {
   made.push_back(std::make_unique<Setup2Dialog>());
   made.push_back(std::make_unique<ColorsDialog>());
   made.push_back(std::make_unique<ChannelSearchDialog>());
+  made.push_back(std::make_unique<DccFileDialog>(client().session()));
+  made.push_back(std::make_unique<DccStatusDialog>(DccStatusDialog::Direction::receive));
   return made;
 }
 
@@ -101,7 +105,7 @@ TEST_F(DialogTexts, ButtonsSayOKAndRangesTakeOneDash) {
       if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
         expect_spelt(w->property("text").toString().toStdString());
   }
-  for (int id : {ids::dlg_prodinfo, ids::dlg_dcc_send}) {
+  for (int id : {ids::dlg_prodinfo}) {
     SCOPED_TRACE(id);
     const res::Dialog* d = res::find_dialog(id);
     ASSERT_NE(d, nullptr);

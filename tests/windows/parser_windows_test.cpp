@@ -79,8 +79,8 @@ TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
 TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {
   Conversation* chan = open_window("#chan");
   parse(":bob!u@h TOPIC #chan :\x02news\x02 today\r");
-  EXPECT_EQ(last_line(chan), "*** bob changed topic to news today  ***");
-  EXPECT_EQ(pm::query_window_text(chan->window.load()), "#chan - news today ");
+  EXPECT_EQ(last_line(chan), "*** bob changed topic to news today ***");
+  EXPECT_EQ(pm::query_window_text(chan->window.load()), "#chan - news today");
 }
 
 TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {

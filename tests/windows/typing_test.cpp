@@ -240,7 +240,7 @@ TEST_F(TypingTest, AWindowWhoseChannelWasLeftSendsNothingAndSaysWhy) {
   EXPECT_EQ(sent(), "");
   const auto shown = pm::list_items(pm::window_from_id(hwnd, ids::ctl_scrollback));
   ASSERT_FALSE(shown.empty());
-  EXPECT_EQ(shown.back(), "Not sent: this window has no channel or nickname to send to");
+  EXPECT_EQ(shown.back(), "Not sent: you are not in #chan (/join #chan goes back in)");
   pm::destroy_window(hwnd);
 }
 

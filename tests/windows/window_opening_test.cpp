@@ -184,6 +184,55 @@ TEST_F(WindowOpeningTest, NewWindowsCascadeInsideTheScreenAndFitEightyCharacters
   for (int i = 1; i < 10; ++i) EXPECT_GT(frames[i].top(), frames[i - 1].top()) << i;
 }
 
+// A window's frame with its title bar above the client area. The offscreen
+// platform adds no frame, so the usual one is taken, as placement does.
+QRect frame_of(QWidget* w) {
+  const QRect f = w->frameGeometry();
+  return f != w->geometry() ? f : w->geometry().marginsAdded(QMargins(4, 26, 4, 4));
+}
+QRect title_bar_of(QWidget* w) {
+  const QRect f = frame_of(w);
+  return QRect(f.left(), f.top(), f.width(), w->geometry().top() - f.top());
+}
+
+// General windows and chat windows share one cascade: a new window of either
+// kind leaves every title bar already shown in sight, also that of the
+// first network's window at a saved place in the corner where the cascade
+// begins.
+TEST_F(WindowOpeningTest, NoNewWindowCoversTheTitleBarOfAnother) {
+  QWidget* first = pm::widget_of(hwndChatDlg);
+  first->setGeometry(QRect(area().topLeft() + QPoint(4, 26), QSize(560, 360)));
+  first->show();
+  QApplication::processEvents();
+  std::vector<QWidget*> opened{first};
+  std::vector<Session*> later;
+  for (const char* name : {"Second", "Third"}) {
+    Session& other = client().add_session();
+    other.network.set(name);
+    opened.push_back(pm::widget_of(front_end().open_general_window(other)));
+    later.push_back(&other);
+    opened.push_back(pm::widget_of(open_window(std::string("#") + name)->window.load()));
+  }
+  for (const char* name : {"#a", "bob", "#b"})
+    opened.push_back(pm::widget_of(open_window(name)->window.load()));
+  QApplication::processEvents();
+  for (std::size_t i = 0; i < opened.size(); ++i) {
+    EXPECT_TRUE(area().contains(frame_of(opened[i]))) << i;
+    for (std::size_t j = i + 1; j < opened.size(); ++j)
+      EXPECT_FALSE(frame_of(opened[j]).intersects(title_bar_of(opened[i])))
+          << "window " << j << " covers the title bar of window " << i;
+  }
+  // A private window someone else opened goes behind the others: a place
+  // where none of them covers its own title bar.
+  ASSERT_EQ(open_chat_window(session(), "carol", Opener::remote), 1);
+  QApplication::processEvents();
+  QWidget* behind = pm::widget_of(session().conversations.find("carol")->window.load());
+  for (std::size_t i = 0; i < opened.size(); ++i)
+    EXPECT_FALSE(frame_of(opened[i]).intersects(title_bar_of(behind)))
+        << "window " << i << " covers the title bar of the window opened behind";
+  for (Session* other : later) pm::destroy_window(other->conversations.head()->window.exchange(0));
+}
+
 TEST_F(WindowOpeningTest, CascadeWrapsBackInsideTheArea) {
   const QRect a(0, 0, 1000, 700);
   const QSize frame(600, 400);

@@ -51,24 +51,22 @@ pm::HWND make_general_window(Session& session) {
   const pm::HWND general = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
   pm::load_menu_bar(general, ids::menu_main);
   if (one_window::enabled()) one_window::dock(general, session, true);
-  // A later network's window opens beside the first one's, not on it.
+  // The saved place is the first network's. A later network's window
+  // steps down and right from it; without a saved place every general
+  // window takes its turn in the cascade new chat windows take too, so
+  // that none opens on another.
   const bool placed = read_position("general_window");
   pm::Swp at = swp;
   if (placed && !first) {
     at.x += 24 * int(client().sessions().size() - 1);
     at.y -= 24 * int(client().sessions().size() - 1);
   }
-  if (!placed && !first && hwndChatDlg.load() != 0) {
-    // Without a saved place a later network's window still steps down and
-    // right from the first one's, so that none hides another.
-    const pm::Swp from = pm::query_window_pos(hwndChatDlg.load());
-    const int step = 24 * int(client().sessions().size() - 1);
-    at = {from.x + step, from.y - step, from.cx, from.cy};
+  if (placed) {
+    pm::set_window_pos(general, at, pm::SWP_SIZE | pm::SWP_MOVE);
+  } else {
+    place_new_general_window(general);
   }
-  if (placed || (!first && hwndChatDlg.load() != 0))
-    pm::set_window_pos(general, at, pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
-  else
-    pm::set_window_pos(general, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  pm::set_window_pos(general, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
   pm::send(pm::window_from_id(general, ids::ctl_input), pm::EM_SETTEXTLIMIT, 1 << 20);
 
   Conversation* head = session.conversations.add("");

@@ -1,24 +1,20 @@
 #include "dcc/ui/dcc_dialogs.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
-#include <QCoreApplication>
 #include <QFormLayout>
-#include <QLineEdit>
-#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <optional>
 #include <fcntl.h>
-#include <map>
 #include <sys/stat.h>
-#include <memory>
 #include <unistd.h>
 
 #include "common/text.h"
@@ -33,72 +29,26 @@
 #include "windows/registry.h"
 #include "windows/remote_windows.h"
 #include "windows/ui/chat_commands.h"
-#include "windows/ui/main_frame.h"
+#include "windows/ui/chat_windows.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
-#include "windows/ui/chat_windows.h"
 
 namespace {
 
 FileSelectHook file_select_hook = nullptr;
 DccOfferHandler offer_handler = nullptr;
+ExistingFileHook existing_file_hook = nullptr;
 
-// Each receive dialog acts on the offer it shows, whatever arrives later.
-std::map<pm::HWND, DccOffer>& receive_offers() {
-  static std::map<pm::HWND, DccOffer> offers;
-  return offers;
-}
+// The send dialog's file field is as wide as a path needs to be read.
+constexpr int file_dialog_least_width = 420;
+constexpr int status_dialog_width = 360, status_dialog_height = 170;
 
-// The network a Send dialog opened from the menus acts for.
-Session* send_network = nullptr;
-Session& sending_network() { return send_network ? *send_network : client().session(); }
 Session& network_of(const DccOffer& offer) {
   return offer.network ? *offer.network : client().session();
 }
 
-// The transfer a status dialog starts when it is initialised.
-DccSendJob pending_send;
-DccRecvJob pending_recv;
-
-// How each open status dialog stops its transfer.
-std::map<pm::HWND, std::shared_ptr<DccCancel>>& running_transfers() {
-  static std::map<pm::HWND, std::shared_ptr<DccCancel>> running;
-  return running;
-}
-
-void close_dialog(pm::HWND hwnd) {
-  remove_dcc_dialog(hwnd);
-  receive_offers().erase(hwnd);
-  pm::dismiss_dialog(hwnd, 0);
-  pm::destroy_window(hwnd);
-}
-
-std::string item(pm::HWND dlg, int id, std::size_t cap) {
-  return text::cut(pm::query_dlg_item_text(dlg, id), cap);
-}
-
-pm::HWND show_dialog(pm::WindowProc proc, int template_id) {
-  pm::HWND dlg = pm::load_dialog(hwndFrame, proc, template_id);
-  pm::set_window_pos(dlg, {}, pm::SWP_SHOW);
-  return dlg;
-}
-
-// What a status dialog shows besides the worker's texts: a progress bar
-// and the speed with the time left, worked out here from the running
-// totals as they arrive.
-struct TransferView {
-  QProgressBar* bar = nullptr;
-  QLabel* rate = nullptr;
-  std::uint64_t size = 0;
-  std::uint64_t first_total = 0;
-  std::uint64_t last_total = 0;  // a resumed receive shows its start before it connects
-  std::chrono::steady_clock::time_point first{};
-  bool counting = false;
-};
-
-std::map<pm::HWND, TransferView>& transfer_views() {
-  static std::map<pm::HWND, TransferView> views;
-  return views;
+std::string field_bytes(const QLineEdit* field, std::size_t cap) {
+  return text::cut(encode_typed(field->text()), cap);
 }
 
 std::optional<std::uint64_t> number(const std::string& text) {
@@ -122,23 +72,6 @@ std::string rate_text(double bytes_per_second, std::uint64_t left) {
   return speed + text::format(", %lld:%02lld left", seconds / 60, seconds % 60);
 }
 
-void show_total(pm::HWND hwnd, std::uint64_t total) {
-  TransferView& v = transfer_views()[hwnd];
-  const auto now = std::chrono::steady_clock::now();
-  if (!v.counting) {
-    v.counting = true;
-    v.first = now;
-    v.first_total = total;
-  }
-  v.last_total = total;
-  if (v.bar && v.size > 0) v.bar->setValue(int(std::min<std::uint64_t>(total, v.size) * 1000 / v.size));
-  const double seconds = std::chrono::duration<double>(now - v.first).count();
-  if (v.rate && seconds > 0) {
-    const double speed = double(total - std::min(total, v.first_total)) / seconds;
-    v.rate->setText(QString::fromStdString(rate_text(speed, v.size > total ? v.size - total : 0)));
-  }
-}
-
 // A text from the worker that means the transfer is over, for good or not.
 bool transfer_ended(int item, const std::string& text) {
   if (item == dcc_item::button) return text == "Complete";
@@ -148,114 +81,6 @@ bool transfer_ended(int item, const std::string& text) {
                           "Open Error", "Send/Recv Error"})
     if (text == end) return true;
   return false;
-}
-
-// A status text arrived: the bar and the speed follow it, and a transfer
-// that is over leaves the Window List (its dialog stays to be read).
-void status_arrived(pm::HWND hwnd, int item, const std::string& text) {
-  if (item == dcc_item::size)
-    if (std::optional<std::uint64_t> n = number(text)) transfer_views()[hwnd].size = *n;
-  if (item == dcc_item::count && text == "Complete Connect") {
-    // The clock for the speed starts with the connection, and counts from
-    // what the file held then (a resumed receive).
-    TransferView& v = transfer_views()[hwnd];
-    v.counting = true;
-    v.first = std::chrono::steady_clock::now();
-    v.first_total = v.last_total;
-  }
-  if (item == dcc_item::count)
-    if (std::optional<std::uint64_t> n = number(text)) show_total(hwnd, *n);
-  if (item == dcc_item::button && text == "Complete") {
-    TransferView& v = transfer_views()[hwnd];
-    if (v.bar) v.bar->setValue(v.bar->maximum());
-  }
-  if (transfer_ended(item, text)) remove_dcc_dialog(hwnd);
-}
-
-// The status dialog places its labels beside their values.
-void lay_out_status(pm::HWND dlg) {
-  QWidget* w = pm::widget_of(dlg);
-  if (!w || w->layout()) return;
-  auto* outer = new QVBoxLayout(w);
-  auto* form = new QFormLayout();
-  outer->addLayout(form);
-  const int rows[][2] = {{ids::ctl_dcc_stat_nick_label, ids::ctl_dcc_nick},
-                         {ids::ctl_dcc_stat_file_label, ids::ctl_dcc_file},
-                         {ids::ctl_dcc_size_label, ids::ctl_dcc_size},
-                         {ids::ctl_dcc_count_label, ids::ctl_dcc_count}};
-  for (const auto& row : rows)
-    form->addRow(pm::widget_of(pm::window_from_id(dlg, row[0])),
-                 pm::widget_of(pm::window_from_id(dlg, row[1])));
-  TransferView& view = transfer_views()[dlg];
-  view.bar = new QProgressBar(w);
-  view.bar->setRange(0, 1000);
-  view.bar->setValue(0);
-  view.rate = new QLabel(w);
-  form->addRow(view.bar);
-  form->addRow("Speed:", view.rate);
-  auto* buttons = new QHBoxLayout();
-  buttons->addStretch();
-  buttons->addWidget(pm::widget_of(pm::window_from_id(dlg, ids::DID_CANCEL)));
-  outer->addLayout(buttons);
-}
-
-void init_file_field(pm::HWND hwnd, const std::string& path) {
-  pm::send(pm::window_from_id(hwnd, ids::ctl_dcc_file), pm::EM_SETTEXTLIMIT,
-           text::file_path_cap + 1);
-  pm::set_dlg_item_text(hwnd, ids::ctl_dcc_file, path);
-}
-
-// Closing a status dialog, by its button or its window, stops its
-// transfer; once the transfer has ended, this only closes the dialog.
-void close_status_dialog(pm::HWND hwnd) {
-  auto found = running_transfers().find(hwnd);
-  if (found != running_transfers().end()) {
-    found->second->cancel();
-    running_transfers().erase(found);
-  }
-  transfer_views().erase(hwnd);
-  close_dialog(hwnd);
-}
-
-// Shared by both status dialogs: records, texts, the button.
-pm::MRESULT status_proc(pm::HWND hwnd, pm::Msg& msg, void (*start)(pm::HWND)) {
-  switch (msg.id) {
-    case pm::WM_INITDLG:
-      SetSysMenu(hwnd);
-      lay_out_status(hwnd);
-      start(hwnd);
-      return 0;
-    case ids::msg_set_item_text:
-      pm::set_dlg_item_text(hwnd, int(msg.mp1 & 0xFFFF), msg.text);
-      status_arrived(hwnd, int(msg.mp1 & 0xFFFF), msg.text);
-      return 0;
-    case pm::WM_COMMAND:
-      if ((msg.mp1 & 0xFFFF) == ids::DID_CANCEL) close_status_dialog(hwnd);
-      return 0;
-    case pm::WM_CLOSE:
-      close_status_dialog(hwnd);
-      return 0;
-    default:
-      return pm::def_dlg_proc(hwnd, msg);
-  }
-}
-
-void start_send(pm::HWND hwnd) {
-  add_dcc_dialog(pending_send.session ? *pending_send.session : client().session(),
-               dcc_record_name(pending_send.nick), hwnd);
-  DccSendJob job = pending_send;
-  job.stat = hwnd;
-  job.cancel = running_transfers()[hwnd] = std::make_shared<DccCancel>();
-  start_dcc_send(std::move(job));
-}
-
-void start_recv(pm::HWND hwnd) {
-  add_dcc_dialog(pending_recv.session ? *pending_recv.session : client().session(),
-               dcc_record_name(pending_recv.nick), hwnd);
-  DccRecvJob job = pending_recv;
-  job.stat = hwnd;
-  job.cancel = running_transfers()[hwnd] = std::make_shared<DccCancel>();
-  start_dcc_recv(std::move(job));
 }
 
 std::string existing_target_question(const std::string& path, dcc::ExistingTarget kind,
@@ -280,11 +105,11 @@ std::string existing_target_question(const std::string& path, dcc::ExistingTarge
   return name + " already exists.\nDo you wish to overwrite?";
 }
 
-ExistingFileHook existing_file_hook = nullptr;
 
-ExistingFileAnswer ask_about_existing(const std::string& question, bool can_resume) {
+
+ExistingFileAnswer ask_about_existing(QWidget* over, const std::string& question, bool can_resume) {
   if (existing_file_hook) return existing_file_hook(question, can_resume);
-  QMessageBox box(pm::widget_of(hwndFrame));
+  QMessageBox box(over);
   box.setWindowTitle("File already exists");
   box.setIcon(QMessageBox::Question);
   box.setText(decode_for_display(question));
@@ -303,7 +128,7 @@ ExistingFileAnswer ask_about_existing(const std::string& question, bool can_resu
 // "Receive": where the worker starts in the target (0: a new or
 // overwritten file, n: resumed after its n bytes), nullopt when the user
 // cancelled.
-std::optional<std::uint64_t> receive_start(const std::string& path, long long offered) {
+std::optional<std::uint64_t> receive_start(QWidget* over, const std::string& path, long long offered) {
   // Probe: create the file if it is not there yet; an existing one is
   // resumed or overwritten only as the user says.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -321,7 +146,7 @@ std::optional<std::uint64_t> receive_start(const std::string& path, long long of
   const dcc::ExistingTarget kind = dcc::existing_target(have, offered);
   const bool can_resume = kind == dcc::ExistingTarget::resumable;
   if (can_resume && settings().dcc_auto_resume.load() == 1) return have;
-  switch (ask_about_existing(existing_target_question(path, kind, have, offered), can_resume)) {
+  switch (ask_about_existing(over, existing_target_question(path, kind, have, offered), can_resume)) {
     case ExistingFileAnswer::resume:
       if (can_resume) return have;
       return std::nullopt;
@@ -333,47 +158,24 @@ std::optional<std::uint64_t> receive_start(const std::string& path, long long of
   return std::nullopt;
 }
 
-void send_pressed(pm::HWND hwnd) {
-  const std::string nick = item(hwnd, ids::ctl_dcc_nick, text::name_cap);
-  if (nick.empty()) return;
-  Session& session = sending_network();
-  DccOffer hand_off = last_offer(session);
-  hand_off.nick = nick;
-  const std::string path = item(hwnd, ids::ctl_dcc_file, text::file_path_cap);
-  if (path.empty()) {
-    set_last_offer(session, hand_off);
-    return;
-  }
-  hand_off.file = path;
-  set_last_offer(session, hand_off);
-  pending_send = DccSendJob{0, path, nick};
-  pending_send.session = &session;
-  show_dialog(DccStatProc, ids::dlg_dcc_status);
-  close_dialog(hwnd);
+// A label and its value on one row of a form; the label names the value
+// for a screen reader.
+QLabel* value_row(QFormLayout* form, const QString& label, QWidget* parent) {
+  auto* value = new QLabel(parent);
+  value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* name = new QLabel(label, parent);
+  name->setBuddy(value);
+  form->addRow(name, value);
+  return value;
 }
 
-void receive_pressed(pm::HWND hwnd) {
-  const std::string path = item(hwnd, ids::ctl_dcc_file, text::file_path_cap);
-  if (path.empty()) return;
-  auto found = receive_offers().find(hwnd);
-  if (found == receive_offers().end()) return;
-  DccOffer offer = found->second;
-  offer.file = path;
-  const std::string refusal =
-      dcc::download_refusal(path, settings().alias_folder.get(), settings().script_folder.get());
-  if (!refusal.empty()) {
-    print_user_msg(1, network_of(offer).conversations.head(),
-                   "DCC RECEIVE from " + offer.nick + " refused: " + refusal + "\n");
-    return;
-  }
-  const std::optional<std::uint64_t> start = receive_start(path, offer.size);
-  if (!start) return;
-  pending_recv = DccRecvJob{0, path, offer.nick, offer.addr, offer.port, offer.size};
-  pending_recv.session = &network_of(offer);
-  pending_recv.resume_from = *start;
-  pending_recv.offered_name = offer.offered;
-  show_dialog(DccRecvStatProc, ids::dlg_dcc_status);
-  close_dialog(hwnd);
+DccStatusDialog* open_status_dialog(DccStatusDialog::Direction direction, Session& session,
+                                    const std::string& nick) {
+  auto* dialog = new DccStatusDialog(direction);
+  add_dcc_dialog(session, dcc_record_name(nick), dialog->handle());
+  // Shown behind the window the person types in, as the program always has.
+  pm::set_window_pos(dialog->handle(), {}, pm::SWP_SHOW);
+  return dialog;
 }
 
 void start_chat_out_from_hand_off(Session& session) {
@@ -382,111 +184,278 @@ void start_chat_out_from_hand_off(Session& session) {
   if (Conversation* rec = session.conversations.find(nick)) start_dcc_chat_out(rec, nick);
 }
 
+void open_send_dialog_for(Session& session) { open_dcc_send_dialog(session); }
+
 }  // namespace
 
 void set_file_select_hook(FileSelectHook hook) { file_select_hook = hook; }
 void set_existing_file_hook(ExistingFileHook hook) { existing_file_hook = hook; }
 void set_dcc_offer_handler(DccOfferHandler handler) { offer_handler = handler; }
 
-void FileSelect(pm::HWND dlg) {
-  const std::string start = item(dlg, ids::ctl_dcc_file, text::file_path_cap);
+// ---- DCC Send/Receive -------------------------------------------------------------
+
+DccFileDialog::DccFileDialog(Session& session)
+    : receiving_(false), network_(session.id()) {
+  DccOffer hand_off = last_offer(session);
+  // The field starts as the folder, ready for a file name to be typed on.
+  hand_off.file = text::join_path(settings().dcc_folder.get(), "");
+  set_last_offer(session, hand_off);
+  offer_.nick = hand_off.nick;
+  offer_.file = hand_off.file;
+  build("Send");
+  add_dcc_dialog(session, dcc_record_name(hand_off.nick), handle_);
+}
+
+DccFileDialog::DccFileDialog(const DccOffer& offer)
+    : receiving_(true), network_(network_of(offer).id()), offer_(offer) {
+  build("Receive");
+  nick_->setReadOnly(true);
+  add_dcc_dialog(network_of(offer), dcc_record_name(offer.nick), handle_);
+}
+
+DccFileDialog::~DccFileDialog() {
+  if (handle_) remove_dcc_dialog(handle_);
+}
+
+void DccFileDialog::build(const char* ok_text) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("DCC Send/Receive"));
+  pm::fit_to_title(this);
+  nick_ = new QLineEdit(this);
+  nick_->setAccessibleName(QStringLiteral("Nickname"));
+  file_ = new QLineEdit(this);
+  file_->setMaxLength(int(text::file_path_cap) + 1);
+  file_->setAccessibleName(QStringLiteral("File name"));
+  select_ = new QPushButton(QStringLiteral("Select File"), this);
+  ok_ = new QPushButton(QString::fromLatin1(ok_text), this);
+  ok_->setDefault(true);
+  connect(select_, &QPushButton::clicked, this, &DccFileDialog::choose_file);
+  connect(ok_, &QPushButton::clicked, this, &DccFileDialog::accept);
+
+  auto* form = new QFormLayout();
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  form->addRow(QStringLiteral("Nickname:"), nick_);  // a QLabel made the field's buddy
+  form->addRow(QStringLiteral("Enter File Name"), file_);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  buttons->addWidget(select_);
+  buttons->addWidget(ok_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(form);
+  layout->addLayout(buttons);
+
+  nick_->setText(decode_for_display(offer_.nick));
+  file_->setText(decode_for_display(offer_.file));
+  layout->activate();
+  const QSize hint = layout->totalSizeHint();
+  resize(std::max({hint.width(), file_dialog_least_width, pm::title_width(windowTitle())}),
+         hint.height());
+  handle_ = pm::adopt_window(this);
+}
+
+Session* DccFileDialog::network() const { return client().session_by_id(network_); }
+
+void DccFileDialog::choose_file() {
+  const std::string start = field_bytes(file_, text::file_path_cap);
   std::optional<std::string> chosen;
   if (file_select_hook) {
     chosen = file_select_hook(start);
   } else {
-    QFileDialog box(pm::widget_of(dlg), "Select File Name", decode_for_display(start));
+    QFileDialog box(this, QStringLiteral("Select File Name"), decode_for_display(start));
     box.setFileMode(QFileDialog::AnyFile);
     box.setAcceptMode(QFileDialog::AcceptOpen);
     if (!start.empty()) box.selectFile(decode_for_display(start));
     if (box.exec() == QDialog::Accepted && !box.selectedFiles().isEmpty())
       chosen = QFile::encodeName(box.selectedFiles().first()).toStdString();
   }
-  if (chosen) pm::set_dlg_item_text(dlg, ids::ctl_dcc_file, *chosen);
+  if (chosen) file_->setText(decode_for_display(*chosen));
 }
 
-pm::MRESULT DccSendProc(pm::HWND hwnd, pm::Msg& msg) {
-  switch (msg.id) {
-    case pm::WM_INITDLG: {
-      SetSysMenu(hwnd);
-      Session& session = sending_network();
-      DccOffer hand_off = last_offer(session);
-      pm::set_dlg_item_text(hwnd, ids::ctl_dcc_nick, hand_off.nick);
-      // The field starts as the folder, ready for a file name to be typed on.
-      hand_off.file = text::join_path(settings().dcc_folder.get(), "");
-      set_last_offer(session, hand_off);
-      init_file_field(hwnd, hand_off.file);
-      add_dcc_dialog(session, dcc_record_name(hand_off.nick), hwnd);
-      return 0;
-    }
-    case pm::WM_COMMAND:
-      switch (msg.mp1 & 0xFFFF) {
-        case ids::ctl_dcc_select:
-          FileSelect(hwnd);
-          break;
-        case ids::DID_OK:
-          send_pressed(hwnd);
-          break;
-        case ids::DID_CANCEL:
-          close_dialog(hwnd);
-          break;
-        default:
-          break;
-      }
-      return 0;
-    case pm::WM_CLOSE:
-      close_dialog(hwnd);
-      return 0;
-    default:
-      return pm::def_dlg_proc(hwnd, msg);
+void DccFileDialog::accept() {
+  if (receiving_)
+    receive_file();
+  else
+    send_file();
+}
+
+void DccFileDialog::done(int result) {
+  remove_dcc_dialog(handle_);
+  QDialog::done(result);
+}
+
+void DccFileDialog::send_file() {
+  const std::string nick = field_bytes(nick_, text::name_cap);
+  if (nick.empty()) return;
+  Session* session = network();
+  if (!session) return;
+  DccOffer hand_off = last_offer(*session);
+  hand_off.nick = nick;
+  const std::string path = field_bytes(file_, text::file_path_cap);
+  if (path.empty()) {
+    set_last_offer(*session, hand_off);
+    return;
   }
+  hand_off.file = path;
+  set_last_offer(*session, hand_off);
+  DccSendJob job{0, path, nick};
+  job.session = session;
+  DccStatusDialog* status = open_status_dialog(DccStatusDialog::Direction::send, *session, nick);
+  job.stat = status->handle();
+  status->watch(job.cancel);
+  start_dcc_send(std::move(job));
+  QDialog::accept();
 }
 
-pm::MRESULT DccRecvProc(pm::HWND hwnd, pm::Msg& msg) {
-  if (msg.id == pm::WM_INITDLG) {
-    SetSysMenu(hwnd);
-    const DccOffer& offer = receive_offers()[hwnd];
-    pm::set_dlg_item_text(hwnd, ids::ctl_dcc_nick, offer.nick);
-    init_file_field(hwnd, offer.file);
-    pm::set_dlg_item_text(hwnd, ids::DID_OK, "Receive");
-    if (auto* nick = dynamic_cast<QLineEdit*>(
-            pm::widget_of(pm::window_from_id(hwnd, ids::ctl_dcc_nick))))
-      nick->setReadOnly(true);
-    add_dcc_dialog(network_of(offer), dcc_record_name(offer.nick), hwnd);
+void DccFileDialog::receive_file() {
+  const std::string path = field_bytes(file_, text::file_path_cap);
+  if (path.empty()) return;
+  Session* session = network();
+  if (!session) return;
+  const std::string refusal =
+      dcc::download_refusal(path, settings().alias_folder.get(), settings().script_folder.get());
+  if (!refusal.empty()) {
+    print_user_msg(1, session->conversations.head(),
+                   "DCC RECEIVE from " + offer_.nick + " refused: " + refusal + "\n");
+    return;
+  }
+  const std::optional<std::uint64_t> start = receive_start(this, path, offer_.size);
+  if (!start) return;
+  DccRecvJob job{0, path, offer_.nick, offer_.addr, offer_.port, offer_.size};
+  job.session = session;
+  job.resume_from = *start;
+  job.offered_name = offer_.offered;
+  DccStatusDialog* status =
+      open_status_dialog(DccStatusDialog::Direction::receive, *session, offer_.nick);
+  job.stat = status->handle();
+  status->watch(job.cancel);
+  start_dcc_recv(std::move(job));
+  QDialog::accept();
+}
+
+// ---- the status dialog --------------------------------------------------------------
+
+DccStatusDialog::DccStatusDialog(Direction direction) : direction_(direction) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  const bool receive = direction == Direction::receive;
+  // A receive's status says so.
+  setWindowTitle(receive ? QStringLiteral("DCC Receive Status") : QStringLiteral("DCC Send Status"));
+  pm::fit_to_title(this);
+  auto* layout = new QVBoxLayout(this);
+  auto* form = new QFormLayout();
+  layout->addLayout(form);
+  nick_ = value_row(form, QStringLiteral("Nickname:"), this);
+  file_ = value_row(form, QStringLiteral("Filename:"), this);
+  size_ = value_row(form, QStringLiteral("File Size:"), this);
+  count_ = value_row(form, receive ? QStringLiteral("Bytes Received:") : QStringLiteral("Bytes Sent:"),
+                     this);
+  count_label_ = qobject_cast<QLabel*>(form->labelForField(count_));
+  bar_ = new QProgressBar(this);
+  bar_->setRange(0, 1000);
+  bar_->setValue(0);
+  bar_->setAccessibleName(QStringLiteral("Progress"));
+  form->addRow(bar_);
+  speed_ = value_row(form, QStringLiteral("Speed:"), this);
+  button_ = new QPushButton(QStringLiteral("Cancel"), this);
+  // Enter typed while the dialog comes up never stops a transfer.
+  button_->setAutoDefault(false);
+  connect(button_, &QPushButton::clicked, this, &DccStatusDialog::reject);
+  auto* buttons = new QHBoxLayout();
+  buttons->addStretch();
+  buttons->addWidget(button_);
+  layout->addLayout(buttons);
+  resize(status_dialog_width, status_dialog_height);
+  // The worker's texts arrive as messages posted to the handle, in order.
+  handle_ = pm::adopt_window(this, [this](pm::Msg& m) -> pm::MRESULT {
+    if (m.id == ids::msg_dcc_status) show_status(int(m.mp1), m.text);
     return 0;
-  }
-  if (msg.id == pm::WM_COMMAND && (msg.mp1 & 0xFFFF) == ids::DID_OK) {
-    receive_pressed(hwnd);
-    return 0;
-  }
-  return DccSendProc(hwnd, msg);
+  });
 }
 
-pm::MRESULT DccStatProc(pm::HWND hwnd, pm::Msg& msg) { return status_proc(hwnd, msg, start_send); }
-
-pm::MRESULT DccRecvStatProc(pm::HWND hwnd, pm::Msg& msg) {
-  if (msg.id == pm::WM_INITDLG) {
-    // A receive's status says so: the dialog is shared with sends.
-    pm::set_window_text(hwnd, "DCC Receive Status");
-    pm::set_dlg_item_text(hwnd, ids::ctl_dcc_count_label, "Bytes Received:");
-  }
-  return status_proc(hwnd, msg, start_recv);
+DccStatusDialog::~DccStatusDialog() {
+  if (handle_) remove_dcc_dialog(handle_);
 }
 
-pm::HWND open_dcc_receive_dialog(const DccOffer& offer) {
-  // The dialog's procedure finds its offer under its handle; the handle is
-  // known only once the dialog exists, so the offer waits under 0 first.
-  receive_offers()[0] = offer;
-  pm::HWND dlg = pm::load_dialog(hwndFrame, [](pm::HWND hwnd, pm::Msg& msg) -> pm::MRESULT {
-    if (msg.id == pm::WM_INITDLG) {
-      auto& offers = receive_offers();
-      offers[hwnd] = offers[0];
-      offers.erase(0);
-    }
-    return DccRecvProc(hwnd, msg);
-  }, ids::dlg_dcc_receive);
+void DccStatusDialog::show_status(int item, const std::string& text) {
+  QWidget* shown = nullptr;
+  switch (item) {
+    case dcc_item::nick: shown = nick_; break;
+    case dcc_item::file: shown = file_; break;
+    case dcc_item::size: shown = size_; break;
+    case dcc_item::count: shown = count_; break;
+    case dcc_item::button: button_->setText(decode_for_display(text)); break;
+    default: break;
+  }
+  if (auto* label = qobject_cast<QLabel*>(shown)) label->setText(decode_for_display(text));
+
+  if (item == dcc_item::size)
+    if (std::optional<std::uint64_t> n = number(text)) size_bytes_ = *n;
+  if (item == dcc_item::count && text == "Complete Connect") {
+    // The clock for the speed starts with the connection, and counts from
+    // what the file held then (a resumed receive).
+    counting_ = true;
+    first_ = std::chrono::steady_clock::now();
+    first_total_ = last_total_;
+  }
+  if (item == dcc_item::count)
+    if (std::optional<std::uint64_t> n = number(text)) show_total(*n);
+  if (item == dcc_item::button && text == "Complete") bar_->setValue(bar_->maximum());
+  // Over, the transfer leaves the Window List; its dialog stays to be read
+  // and its button cancels nothing any more.
+  if (transfer_ended(item, text)) {
+    remove_dcc_dialog(handle_);
+    cancel_.reset();
+  }
+}
+
+void DccStatusDialog::show_total(std::uint64_t total) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!counting_) {
+    counting_ = true;
+    first_ = now;
+    first_total_ = total;
+  }
+  last_total_ = total;
+  if (size_bytes_ > 0)
+    bar_->setValue(int(std::min(total, size_bytes_) * 1000 / size_bytes_));
+  const double seconds = std::chrono::duration<double>(now - first_).count();
+  if (seconds > 0) {
+    const double speed = double(total - std::min(total, first_total_)) / seconds;
+    speed_->setText(QString::fromStdString(rate_text(speed, size_bytes_ > total ? size_bytes_ - total : 0)));
+  }
+}
+
+// Closing, by the button, Escape or the window, stops a transfer that
+// still runs.
+void DccStatusDialog::done(int result) {
+  if (cancel_) cancel_->cancel();
+  cancel_.reset();
+  remove_dcc_dialog(handle_);
+  QDialog::done(result);
+}
+
+DccFileDialog* dcc_file_dialog(pm::HWND hwnd) {
+  return hwnd ? dynamic_cast<DccFileDialog*>(pm::widget_of(hwnd)) : nullptr;
+}
+
+DccStatusDialog* dcc_status_dialog(pm::HWND hwnd) {
+  return hwnd ? dynamic_cast<DccStatusDialog*>(pm::widget_of(hwnd)) : nullptr;
+}
+
+void post_dcc_status(pm::HWND dialog, int item, std::string text) {
+  pm::post(dialog, ids::msg_dcc_status, item, 0, std::move(text));
+}
+
+DccFileDialog* open_dcc_send_dialog(Session& session) {
+  auto* dialog = new DccFileDialog(session);
+  pm::set_window_pos(dialog->handle(), {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  return dialog;
+}
+
+DccFileDialog* open_dcc_receive_dialog(const DccOffer& offer) {
+  auto* dialog = new DccFileDialog(offer);
   // A window a remote party opens never takes the keyboard focus.
-  pm::set_window_pos(dlg, {}, pm::SWP_SHOW);
-  return dlg;
+  pm::set_window_pos(dialog->handle(), {}, pm::SWP_SHOW);
+  return dialog;
 }
 
 // One line naming the sender of an offer held back by the remote window limit.
@@ -516,23 +485,44 @@ void accept_dcc_chat(const DccOffer& offer) {
 // Whether a chat offer's question is up. A modal question runs a loop of
 // its own, in which further offers arrive; they are not stacked on it.
 static bool chat_question_open = false;
+static ChatOfferHook chat_offer_hook = nullptr;
+
+void set_chat_offer_hook(ChatOfferHook hook) { chat_offer_hook = hook; }
+
+// The question itself: Yes connects.
+static bool chat_offer_accepted(const std::string& question) {
+  if (chat_offer_hook) return chat_offer_hook(question);
+  QMessageBox box;
+  box.setWindowTitle(QStringLiteral("DCC CHAT"));
+  box.setIcon(QMessageBox::Question);
+  box.setText(decode_for_display(question));
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  // No is the default button: Enter typed into a chat as the question
+  // appears does not connect anywhere.
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  pm::fit_message_box(box);
+  return box.exec() == QMessageBox::Yes;
+}
 
 void ask_dcc_chat(const DccOffer& offer) {
   if (chat_question_open) {
     print_user_msg(1, network_of(offer).conversations.head(), chat_offer_while_asking(offer));
     return;
   }
+  const std::uint32_t network = network_of(offer).id();
   chat_question_open = true;
-  // No is the default button: Enter typed into a chat as the question
-  // appears does not connect anywhere.
-  const bool yes = pm::message_box(hwndFrame, chat_offer_question(offer), "DCC CHAT", 0,
-                                   pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_DEFBUTTON2 |
-                                       pm::MB_MOVEABLE) == pm::MBID_YES;
+  const bool yes = chat_offer_accepted(chat_offer_question(offer));
   chat_question_open = false;
+  // The network may have gone while the question was up.
+  Session* session = client().session_by_id(network);
+  if (!session) return;
+  DccOffer answered = offer;
+  answered.network = session;
   if (yes)
-    accept_dcc_chat(offer);
+    accept_dcc_chat(answered);
   else
-    print_user_msg(1, network_of(offer).conversations.head(), chat_offer_declined(offer));
+    print_user_msg(1, session->conversations.head(), chat_offer_declined(answered));
 }
 
 void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& text) {
@@ -556,19 +546,25 @@ void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& t
       print_user_msg(1, session.conversations.head(), refused_for_too_many_windows(offer, true));
       return;
     }
-    remote_window_gate().opened(open_dcc_receive_dialog(offer));
+    remote_window_gate().opened(open_dcc_receive_dialog(offer)->handle());
   } else {
     // Asked after the posted messages being delivered now: a question's
     // own loop would deliver later messages ahead of the rest of them.
+    // The network is named by its id until then: it may be gone.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [offer] { ask_dcc_chat(offer); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [offer, network = session.id()] {
+          Session* still = client().session_by_id(network);
+          if (!still) return;
+          DccOffer asked = offer;
+          asked.network = still;
+          ask_dcc_chat(asked);
+        },
+        Qt::QueuedConnection);
   }
 }
 
-void set_send_network(Session& session) { send_network = &session; }
-
 void register_dcc_services() {
-  command_services.dcc_send = DccSendProc;
+  command_services.dcc_send = open_send_dialog_for;
   command_services.start_dcc_chat_out = start_chat_out_from_hand_off;
-  command_services.dcc_network = set_send_network;
 }

@@ -27,7 +27,6 @@
 #include "windows/ui/chat_windows.h"
 
 CommandServices command_services;
-pm::HWND hwndDccDlg = 0;
 
 namespace {
 
@@ -60,12 +59,6 @@ void show_at_saved(pm::HWND hwnd, const char* key) {
 }
 
 void bring_back(pm::HWND hwnd) { pm::set_window_pos(hwnd, {}, pm::SWP_RESTORE | pm::SWP_ZORDER); }
-
-pm::HWND open_modeless(pm::WindowProc proc, int template_id) {
-  pm::HWND dlg = pm::load_dialog(hwndFrame, proc, template_id);
-  pm::set_window_pos(dlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
-  return dlg;
-}
 
 std::string filtered_in(std::string text) {
   if (settings().language_filter.load() == 1) filter_inbound(text);
@@ -144,9 +137,7 @@ void dcc_chat_with(Session& session, const std::string& name) {
 }
 
 void open_dcc_send(Session& session) {
-  if (command_services.dcc_network) command_services.dcc_network(session);
-  if (command_services.dcc_send)
-    hwndDccDlg = open_modeless(command_services.dcc_send, ids::dlg_dcc_send);
+  if (command_services.dcc_send) command_services.dcc_send(session);
 }
 
 void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
@@ -295,7 +286,7 @@ void list_channels(Session& session) {
     return;
   // Posted: lines of an earlier listing still on their way go first.
   if (pm::HWND dlg = open_channel_list(session)) pm::post(dlg, pm::LM_DELETEALL);
-  write_to_server(0, session.conversations.general(), "/LIST");
+  send_by_program(session.conversations.general(), "/LIST");
 }
 
 void window_list() {
@@ -394,6 +385,8 @@ void toggle_stop_scroll(pm::HWND hwnd) {
 void run_nick_command(pm::HWND chat, int id, const std::string& nick) {
   if (!nick.empty()) nick_command(chat, id, nick);
 }
+
+pm::HWND show_channel_list(Session& session) { return open_channel_list(session); }
 
 // A window without a record has nowhere to send text: it says so itself.
 static void tell_no_target(pm::HWND hwnd) {

@@ -30,6 +30,10 @@ void send_pasted_line(pm::HWND hwnd, std::string line);
 // lists do.
 void run_nick_command(pm::HWND chat, int id, const std::string& nick);
 
+// The Channel List for `session`, opened (or brought back) without the
+// search dialog; 0 when it cannot be opened.
+pm::HWND show_channel_list(Session& session);
+
 // The windows, dialogs and workers that some commands open or start and
 // that live with their own code. Each registers itself here when the
 // program starts; a command whose service is missing still does the rest
@@ -53,7 +57,8 @@ struct CommandServices {
   // Open a fresh Setup or Setup 2 dialog, modeless.
   QDialog* (*setup)() = nullptr;
   QDialog* (*setup2)() = nullptr;
-  pm::WindowProc dcc_send = nullptr;
+  // Opens the DCC Send dialog for the network.
+  void (*dcc_send)(Session& session) = nullptr;
   // Runs the connection dialog modally for the network it names.
   void (*connection)(ConnectionTarget target) = nullptr;
   void (*colors)() = nullptr;  // modal
@@ -67,10 +72,5 @@ struct CommandServices {
   // Starts an outgoing DCC chat with the nickname in the DCC hand-off
   // fields, on a thread of its own.
   void (*start_dcc_chat_out)(Session& session) = nullptr;
-  // The network the next DCC Send dialog acts for.
-  void (*dcc_network)(Session& session) = nullptr;
 };
 extern CommandServices command_services;
-
-// The DCC dialog opened last by the commands (0 when none).
-extern pm::HWND hwndDccDlg;

@@ -24,7 +24,7 @@
 
 pm::Swp swp{0, 0, 400, 50};
 pm::WindowProc chat_window_proc = nullptr;
-void (*place_new_chat_window)(pm::HWND hwnd) = nullptr;
+void (*place_new_chat_window)(pm::HWND hwnd, bool in_front) = nullptr;
 std::atomic<pm::HWND> hwndFrame{0};
 std::atomic<pm::HWND> hwndChatDlg{0};
 std::atomic<pm::HWND> TaskLstDlg{0};
@@ -110,7 +110,7 @@ pm::HWND make_chat_window(Conversation& rec, Opener by) {
   if (placed) {
     pm::set_window_pos(hwnd, swp, pm::SWP_SIZE | pm::SWP_MOVE);
   } else if (place_new_chat_window) {
-    place_new_chat_window(hwnd);
+    place_new_chat_window(hwnd, person);
   }
   pm::set_window_text(hwnd, chat_title(&rec));
   pm::send(pm::window_from_id(hwnd, ids::ctl_input), pm::EM_SETTEXTLIMIT, input_limit);

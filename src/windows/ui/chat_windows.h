@@ -37,7 +37,7 @@ void refresh_who_is_here(Session& session, Conversation* rec);
 // Hooks the windows fill in: the window procedure of chat windows, and
 // the placing of a new chat window that has no saved position.
 extern pm::WindowProc chat_window_proc;
-extern void (*place_new_chat_window)(pm::HWND hwnd);
+extern void (*place_new_chat_window)(pm::HWND hwnd, bool in_front);
 
 // The windows the front end posts to. Worker threads read these.
 extern std::atomic<pm::HWND> hwndFrame;    // the main frame

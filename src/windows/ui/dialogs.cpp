@@ -231,7 +231,6 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
       });
       return edit;
     }
-    case K::Button:
     case K::DefaultButton:
     case K::HiddenDefaultButton: {
       auto* button = new QPushButton(mnemonic(c.text), dlg);
@@ -258,8 +257,8 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
   return new QWidget(dlg);
 }
 
-// Forms: a label followed by a field shares its row; buttons go in a row
-// at the bottom; everything else takes a row of its own.
+// Forms: buttons go in a row at the bottom; everything else takes a row of
+// its own.
 class FormBuilder {
  public:
   explicit FormBuilder(Dialog* dlg) {
@@ -277,16 +276,11 @@ class FormBuilder {
     for (std::size_t i = 0; i < c.size(); ++i) {
       QWidget* w = made[i];
       if (c[i].kind == K::HiddenDefaultButton) continue;
-      if (c[i].kind == K::Button || c[i].kind == K::DefaultButton) {
+      if (c[i].kind == K::DefaultButton) {
         buttons_->addWidget(w);
         continue;
       }
-      const bool labelled = c[i].kind == K::Label && i + 1 < c.size() && c[i + 1].kind == K::Entry;
-      if (labelled) {
-        form_->addRow(w, made[++i]);
-      } else {
-        form_->addRow(w);
-      }
+      form_->addRow(w);
     }
     outer_->addLayout(buttons_);
   }

@@ -44,6 +44,7 @@ FindBar::FindBar(ScrollbackView* view, QWidget* input, QWidget* parent)
   row->setContentsMargins(0, 0, 0, 0);
   pattern_ = new QLineEdit(this);
   pattern_->setPlaceholderText(tr("Find in this window"));
+  pattern_->setAccessibleName(tr("Find in this window"));
   pattern_->setClearButtonEnabled(true);
   auto* back = new QPushButton(tr("Next"), this);
   back->setToolTip(tr("The next match further back (Enter, F3)"));
@@ -64,6 +65,7 @@ FindBar::FindBar(ScrollbackView* view, QWidget* input, QWidget* parent)
   auto* close = new QToolButton(this);
   close->setText(QStringLiteral("\u2715"));
   close->setToolTip(tr("Close the find bar (Escape)"));
+  close->setAccessibleName(tr("Close the find bar"));
   close->setAutoRaise(true);
   row->addWidget(pattern_, 1);
   row->addWidget(back);

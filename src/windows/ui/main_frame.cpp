@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "common/version.h"
@@ -24,12 +27,42 @@
 #include "windows/ui/accessibility.h"
 #include "windows/ui/nick_follow.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/single_instance.h"
 #include "windows/ui/tray_icon.h"
 
 namespace {
+
+// A signal to end the program (the desktop's logout, kill, Ctrl+C in a
+// terminal) leaves as Quit does: the message loop ends and every network
+// hears the parting message. The handler only writes a byte; the loop
+// reads it. A second signal while leaving ends the program at once.
+int end_signal_pipe[2] = {-1, -1};
+
+extern "C" void on_end_signal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(end_signal_pipe[1], &byte, 1);
+}
+
+void leave_on_end_signals() {
+  if (::pipe2(end_signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  auto* notifier = new QSocketNotifier(end_signal_pipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+    char drained[16];
+    while (::read(end_signal_pipe[0], drained, sizeof drained) > 0) {
+    }
+    notifier->setEnabled(false);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
+    pm::post(hwndFrame, pm::WM_CLOSE);
+  });
+  struct sigaction action {};
+  action.sa_handler = on_end_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
+}
 
 constexpr int prodinfo_timer = 1;
 constexpr int prodinfo_ms = 5000;
@@ -222,6 +255,10 @@ pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
       apply_nick_change(*network, msg.text);
       return 0;
     case ids::msg_channel_list_line:
+      // The answer to a LIST typed in a window opens the Channel List,
+      // rather than going nowhere; once closed, the list stays closed.
+      if (network->list_typed.exchange(false) && !front_end().channel_list_open(*network))
+        show_channel_list(*network);
       print_chan(*network, std::move(msg.text));
       return 0;
     case ids::msg_dcc_chat_accept:
@@ -276,6 +313,7 @@ int zolvo_main(int argc, char** argv) {
     return 1;
   }
   register_list_windows();
+  leave_on_end_signals();
   // The word on the folder comes first; then an address on the command
   // line is connected to instead of the first server of the settings.
   init_general(hwndFrame, false);

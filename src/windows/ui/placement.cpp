@@ -64,6 +64,56 @@ void place_frame(QWidget* w, const QRect& frame) {
   w->setGeometry(frame.marginsRemoved(m));
 }
 
+// The title bar of a shown window: what a window opened on top of it must
+// leave in sight, so that the one below can still be seen and taken.
+QRect title_strip(QWidget* w) {
+  const QRect g = w->geometry();
+  const QMargins m = frame_margins(w);
+  return QRect(g.left() - m.left(), g.top() - m.top(), g.width() + m.left() + m.right(), m.top());
+}
+
+// How many title bars a new window at `frame` would hide: in front, those
+// of the shown windows it covers; opened behind the others, its own, when
+// a shown window covers it.
+int title_bars_covered(const QRect& frame, QWidget* placed, bool in_front) {
+  const QMargins m = frame_margins(placed);
+  const QRect own_bar(frame.topLeft(), QSize(frame.width(), m.top()));
+  int covered = 0;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == placed || !top->isVisible() || top->isMinimized() || top->isModal()) continue;
+    const Qt::WindowType type = top->windowType();
+    if (type != Qt::Window && type != Qt::Dialog) continue;
+    if (in_front ? frame.intersects(title_strip(top))
+                 : own_bar.intersects(top->geometry().marginsAdded(frame_margins(top))))
+      ++covered;
+  }
+  return covered;
+}
+
+// A new window of inner size `inner` goes to the next place of the one
+// cascade all new windows share, general and chat windows alike: the
+// first of the next places where no title bar is hidden (a window opened
+// in front hides none of the shown ones', one opened behind keeps its own
+// in sight), else the one of them that hides the fewest.
+void place_in_cascade(QWidget* w, const QSize& inner, bool in_front) {
+  const QMargins m = frame_margins(w);
+  const QSize frame = inner.grownBy(m);
+  const int step = std::max(m.top(), 24);
+  const QRect area = usable_area();
+  constexpr int looks = 64;
+  int best = 0, fewest = -1;
+  for (int k = 0; k < looks && fewest != 0; ++k) {
+    const int covered =
+        title_bars_covered(cascade_frame(area, frame, cascade_count + k, step), w, in_front);
+    if (fewest < 0 || covered < fewest) {
+      best = k;
+      fewest = covered;
+    }
+  }
+  place_frame(w, cascade_frame(area, frame, cascade_count + best, step));
+  cascade_count += best + 1;
+}
+
 }  // namespace
 
 QRect cascade_frame(const QRect& area, const QSize& frame, int k, int step) {
@@ -98,14 +148,13 @@ std::vector<QRect> tile_frames(const QRect& area, int n) {
   return cells;
 }
 
-void place_new_chat_window_ui(pm::HWND hwnd) {
-  QWidget* w = pm::widget_of(hwnd);
-  if (!w) return;
-  const QMargins m = frame_margins(w);
-  const QSize inner = chat_size(hwnd);
-  const QSize frame = inner.grownBy(m);
-  const int step = std::max(m.top(), 24);
-  place_frame(w, cascade_frame(usable_area(), frame, cascade_count++, step));
+void place_new_chat_window_ui(pm::HWND hwnd, bool in_front) {
+  if (QWidget* w = pm::widget_of(hwnd)) place_in_cascade(w, chat_size(hwnd), in_front);
+}
+
+void place_new_general_window(pm::HWND hwnd) {
+  if (QWidget* w = pm::widget_of(hwnd))
+    place_in_cascade(w, w->size().boundedTo(usable_area().size()), true);
 }
 
 void tile_windows(const std::vector<pm::HWND>& windows) {

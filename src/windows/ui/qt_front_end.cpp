@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "core/client.h"
+#include "dcc/ui/dcc_dialogs.h"
 #include "lists/ui/channel_options.h"
 #include "resources/ids.h"
 #include "windows/pm.h"
@@ -217,7 +218,7 @@ class QtFrontEnd final : public FrontEnd {
   }
 
   void dcc_status(WindowId dialog, int item, std::string text) override {
-    pm::post(dialog, ids::msg_set_item_text, item, 0, std::move(text));
+    post_dcc_status(dialog, item, std::move(text));
   }
 
   // Addresses are collected all the time: the URL List opened later shows
