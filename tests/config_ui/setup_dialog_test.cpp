@@ -172,6 +172,25 @@ TEST_F(SetupDialogTest, SetupOkStoresByTheFieldRules) {
 
 // The window layout is stored as "separate" or "one" and read into the
 // settings the program runs with; the dialog opens with what is stored.
+// The chat comforts are on unless their key says "no"; resuming DCC
+// files is off unless it says "yes".
+TEST_F(SetupDialogTest, SetupShowsAndStoresTheComfortSwitches) {
+  write_settings("nickname=x\nspell_check=no\n");
+  open_setup();
+  EXPECT_TRUE(b().nick_colours->isChecked());
+  EXPECT_FALSE(b().spell_check->isChecked());
+  EXPECT_FALSE(b().dcc_resume->isChecked());
+  b().nick_colours->setChecked(false);
+  b().spell_check->setChecked(true);
+  b().dcc_resume->setChecked(true);
+  EXPECT_FALSE(press_ok());
+  EXPECT_EQ(stored("nick_colours"), "no");
+  EXPECT_EQ(stored("spell_check"), "yes");
+  EXPECT_EQ(stored("dcc_auto_resume"), "yes");
+  EXPECT_EQ(settings().nick_colours.load(), 0);
+  EXPECT_EQ(settings().dcc_auto_resume.load(), 1);
+}
+
 TEST_F(SetupDialogTest, SetupStoresTheWindowLayout) {
   const struct {
     const char* ini;

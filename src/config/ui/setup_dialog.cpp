@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <atomic>
+#include <optional>
 #include <vector>
 
 #include "common/text.h"
@@ -65,9 +66,11 @@ QPushButton* ok_row(QDialog* dialog, QVBoxLayout* layout) {
 
 // ---- what the fields hold ------------------------------------------------------
 
-// A ticked box means exactly "yes".
-void fill_box(QCheckBox* box, const char* key) {
-  box->setChecked(settings_file()->find(key) == "yes");
+// A ticked box means exactly "yes"; a switch that is on unless it says
+// "no" is ticked for anything else, and when absent.
+void fill_box(QCheckBox* box, const char* key, bool on_unless_no = false) {
+  const std::optional<std::string> value = settings_file()->find(key);
+  box->setChecked(on_unless_no ? value != "no" : value == "yes");
 }
 
 void store_box(const QCheckBox* box, const char* key, std::atomic<int>& flag) {
@@ -101,6 +104,7 @@ struct Switch {
   QCheckBox* SetupDialog::Boxes::*box;
   const char* key;
   std::atomic<int> Settings::*flag;
+  bool on_unless_no = false;
 };
 // In the order they are filled and stored.
 const Switch switches[] = {
@@ -113,6 +117,9 @@ const Switch switches[] = {
     {&SetupDialog::Boxes::dcc_chat, "dcc_chat_enable", &Settings::dcc_chat},
     {&SetupDialog::Boxes::auto_connect, "auto_connect", &Settings::auto_connect},
     {&SetupDialog::Boxes::language_filter, "lang_filter", &Settings::language_filter},
+    {&SetupDialog::Boxes::nick_colours, "nick_colours", &Settings::nick_colours, true},
+    {&SetupDialog::Boxes::spell_check, "spell_check", &Settings::spell_check, true},
+    {&SetupDialog::Boxes::dcc_resume, "dcc_auto_resume", &Settings::dcc_auto_resume},
 };
 
 // A message field and the setting it sets.
@@ -185,6 +192,8 @@ SetupDialog::SetupDialog(QWidget* parent) : QDialog(parent) {
   b.beep = box("Beep on private message");
   b.auto_connect = box("Automatic server connect");
   b.language_filter = box("Language Filter ", false);
+  b.nick_colours = box("Colour nicknames");
+  b.spell_check = box("Check spelling");
   QFormLayout* windows = dialog_form();
   labelled_row(windows, "Windows:", f.window_layout);
   right_column->addLayout(windows);
@@ -197,6 +206,8 @@ SetupDialog::SetupDialog(QWidget* parent) : QDialog(parent) {
   enable->addStretch();
   enable->addWidget(b.dcc_chat);
   dcc->addRow(enable);
+  b.dcc_resume = new QCheckBox(QStringLiteral("Resume files without asking"), this);
+  dcc->addRow(b.dcc_resume);
   labelled_row(dcc, "Default DCC Path", f.dcc_folder);
   labelled_row(dcc, "DCC Send Size", f.dcc_block_size, {unit("bytes (256-2048)")});
   right_column->addWidget(group("DCC Options", dcc));
@@ -279,7 +290,7 @@ void SetupDialog::fill() {
   fill_if_present(f.interval, "interval");
   for (const Message& m : messages) fill_if_present(f.*m.field, m.key);
   fill_if_present(f.dcc_folder, "dcc_default_path");
-  for (const Switch& s : switches) fill_box(boxes_.*s.box, s.key);
+  for (const Switch& s : switches) fill_box(boxes_.*s.box, s.key, s.on_unless_no);
   fill_if_present(f.dcc_block_size, "dcc_send_size");
   const bool one = text::iequals(text::skip_blanks(setting_text("window_layout")), layout_one);
   f.window_layout->setCurrentIndex(one ? 1 : 0);

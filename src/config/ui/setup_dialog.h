@@ -24,6 +24,7 @@ class SetupDialog : public QDialog {
     QCheckBox *to_top, *private_to_top, *notice_to_top, *autolaunch, *beep, *auto_connect;
     QCheckBox* language_filter;  // never shown
     QCheckBox *dcc_receive, *dcc_chat;
+    QCheckBox *nick_colours, *spell_check, *dcc_resume;
   };
   // Add puts the list's entry text at its top; Delete removes the item
   // picked. Neither stores anything.
