@@ -3,8 +3,13 @@
 // thread asks it a question every `every` (2 ms unless given) and keeps the
 // longest wait, while `counting` says the wait counts. The question is a posted event whose only
 // data is its type; the answer is a counter the watchdog reads, so nothing
-// the watchdog owns crosses Qt's event queue, which ThreadSanitizer cannot
-// see into.
+// else the watchdog owns crosses Qt's event queue, which ThreadSanitizer
+// cannot see into. The event itself does: the watchdog counts each question
+// (a release) after making it and before posting it, and the answerer reads
+// that count (an acquire) before it looks at the event, so the event is
+// seen made before it is read however busy the user-interface thread is
+// (a thread that sleeps in the event loop is ordered by its wake-up, one
+// that is already awake by nothing else ThreadSanitizer sees).
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -35,7 +40,9 @@ class StallWatch {
   class Answerer : public QObject {
    public:
     std::atomic<long long> answers{0};
+    std::atomic<long long> asked{0};
     bool event(QEvent* e) override {
+      asked.load(std::memory_order_acquire);
       if (e->type() != QEvent::User) return QObject::event(e);
       answers.fetch_add(1);
       return true;
@@ -47,7 +54,9 @@ class StallWatch {
     while (!stop_.load()) {
       const auto asked = Clock::now();
       const long long question = answerer_.answers.load() + 1;
-      QCoreApplication::postEvent(&answerer_, new QEvent(QEvent::User));
+      auto* ask = new QEvent(QEvent::User);
+      answerer_.asked.fetch_add(1, std::memory_order_release);
+      QCoreApplication::postEvent(&answerer_, ask);
       while (answerer_.answers.load() < question && !stop_.load())
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       const long long us =

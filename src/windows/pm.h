@@ -13,6 +13,7 @@
 // thread; posted messages reach the user-interface thread in posting order.
 // Everything else runs on the user-interface thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,12 @@ bool on_ui_thread();
 // user-interface thread it is shown at once; from any other thread it is
 // handed to the user-interface thread.
 void display_message(const std::string& text);
+
+// Runs `call` on the user-interface thread after the messages being
+// delivered now, from any thread (on the user-interface thread too: it is
+// never run at once). What `call` holds travels under a lock of the
+// platform layer's, never through the toolkit's event queue alone.
+void call_later(std::function<void()> call);
 
 // ---- user-interface thread only ----------------------------------------------
 

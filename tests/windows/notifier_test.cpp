@@ -60,6 +60,12 @@ class PrivateBus {
 
 // Serves the stand-in under the service's name on the private bus.
 class Service {
+  // First, so that it goes last: Qt closes a connection on its D-Bus thread
+  // once its last reference goes, and a stand-in still alive then would be
+  // reached from there while this thread destroys it. Gone first, it leaves
+  // the connection here, as a registered object does.
+  QDBusConnection bus_;
+
  public:
   explicit Service(const QString& address)
       : bus_(QDBusConnection::connectToBus(address, QStringLiteral("stand-in"))) {
@@ -82,9 +88,6 @@ class Service {
 
   StandInNotifications standin;
   bool registered = false;
-
- private:
-  QDBusConnection bus_;
 };
 
 // Runs the event loop until `done` or `ms` pass.

@@ -76,7 +76,21 @@ Notifier::Notifier(QString bus_address, QObject* parent)
 }
 
 Notifier::~Notifier() {
-  if (bus_ != Bus::untried) QDBusConnection::disconnectFromBus(connection_name_);
+  if (bus_ == Bus::untried) return;
+  // Qt closes the connection on its D-Bus thread once the last reference
+  // goes, and from there reaches every object still hooked to it, this one
+  // too while it is being destroyed here. So the hooks go first (removing
+  // one waits for that thread), and with them the link Qt made from this
+  // object's destroyed() to the connection.
+  {
+    QDBusConnection bus(connection_name_);
+    bus.disconnect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                   SLOT(action_invoked(uint, QString)));
+    bus.disconnect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                   SLOT(closed(uint, uint)));
+  }
+  QObject::disconnect(this, &QObject::destroyed, nullptr, nullptr);
+  QDBusConnection::disconnectFromBus(connection_name_);
 }
 
 bool Notifier::connect_bus() {

@@ -168,6 +168,8 @@ void display_message(const std::string& text) {
     detail::call_on_ui_thread(show);
 }
 
+void call_later(std::function<void()> call) { detail::call_on_ui_thread(std::move(call)); }
+
 MRESULT send(HWND hwnd, Msg& msg) { return deliver(hwnd, msg); }
 
 MRESULT send(HWND hwnd, std::uint32_t msg, MPARAM mp1, MPARAM mp2, std::string text) {

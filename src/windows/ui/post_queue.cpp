@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTimerEvent>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -67,9 +68,20 @@ std::deque<std::function<void()>> calls;
 QElapsedTimer since_slice;
 bool backlog = false;
 
-void wake_dispatcher() {
-  QCoreApplication::postEvent(dispatcher, new QEvent(QEvent::User));
+// Each event for the dispatcher is made, counted here (a release), then
+// posted; the dispatcher reads the count (an acquire) before it looks at an
+// event. Qt's queue hands the event over under locks ThreadSanitizer cannot
+// see, and a user-interface thread already awake takes it without the
+// event loop's wake-up that would order it otherwise.
+std::atomic<unsigned> events_made{0};
+
+void post_to_dispatcher(QEvent::Type type) {
+  auto* e = new QEvent(type);
+  events_made.fetch_add(1, std::memory_order_release);
+  QCoreApplication::postEvent(dispatcher, e);
 }
+
+void wake_dispatcher() { post_to_dispatcher(QEvent::User); }
 
 // Whether the queue is empty; when it is, the next message posted wakes
 // the user-interface thread.
@@ -132,6 +144,7 @@ bool deliver_slice() {
 namespace {
 
 bool Dispatcher::event(QEvent* e) {
+  events_made.load(std::memory_order_acquire);
   if (e->type() == call_event) {
     std::function<void()> call;
     {
@@ -180,7 +193,7 @@ void call_on_ui_thread(std::function<void()> call) {
     std::lock_guard lock(calls_mutex);
     calls.push_back(std::move(call));
   }
-  QCoreApplication::postEvent(dispatcher, new QEvent(call_event));
+  post_to_dispatcher(call_event);
 }
 
 }  // namespace detail

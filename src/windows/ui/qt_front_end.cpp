@@ -3,7 +3,6 @@
 #include "windows/ui/notifier.h"
 
 #include <QAbstractItemView>
-#include <QCoreApplication>
 
 #include <map>
 #include <mutex>
@@ -261,15 +260,15 @@ class QtFrontEnd final : public FrontEnd {
 
   void ask_yes_no(Session&, std::string question, std::function<void(bool)> answered) override {
     // Asked after the messages being delivered now, as a chat offer is: a
-    // question's own loop would deliver later messages ahead of them.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [question = std::move(question), answered = std::move(answered)] {
-          answered(pm::message_box(hwndFrame, question, "Zolvo", 0,
-                                   pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_DEFBUTTON2 |
-                                       pm::MB_MOVEABLE) == pm::MBID_YES);
-        },
-        Qt::QueuedConnection);
+    // question's own loop would deliver later messages ahead of them. The
+    // reader asks it, and what it built (the question, the answer's
+    // callback) reaches the user-interface thread under the platform
+    // layer's lock, not through Qt's queue alone.
+    pm::call_later([question = std::move(question), answered = std::move(answered)] {
+      answered(pm::message_box(hwndFrame, question, "Zolvo", 0,
+                               pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_DEFBUTTON2 |
+                                   pm::MB_MOVEABLE) == pm::MBID_YES);
+    });
   }
 
   void beep(int frequency_hz, int duration_ms) override { pm::beep(frequency_hz, duration_ms); }
