@@ -117,22 +117,24 @@ Conversation* Session::reply_window_about(std::string_view subject) const {
   return reply_window();
 }
 
-// The open window of a conversation noted at `at`, while that is recent.
-Conversation* Session::recent_window(const std::string& name, long long at) const {
+// The open window of the conversation noted in `noted_in` at `noted_at`
+// (both under asked_mutex_), while that is recent.
+Conversation* Session::recent_window(std::string Session::*noted_in,
+                                     long long Session::*noted_at) const {
+  std::string name;
+  long long at;
+  {
+    std::lock_guard lock(asked_mutex_);
+    name = this->*noted_in;
+    at = this->*noted_at;
+  }
   if (at == 0 || zclock::now() - at > reply_seconds) return nullptr;
   Conversation* rec = name.empty() ? conversations.head() : conversations.find(name);
   return rec && rec->window.load() != 0 ? rec : nullptr;
 }
 
 Conversation* Session::reply_window() const {
-  std::string name;
-  long long at;
-  {
-    std::lock_guard lock(asked_mutex_);
-    name = asked_in_;
-    at = asked_at_;
-  }
-  return recent_window(name, at);
+  return recent_window(&Session::asked_in_, &Session::asked_at_);
 }
 
 void Session::note_typed(std::string_view conversation) {
@@ -142,14 +144,7 @@ void Session::note_typed(std::string_view conversation) {
 }
 
 Conversation* Session::refusal_window() const {
-  std::string name;
-  long long at;
-  {
-    std::lock_guard lock(asked_mutex_);
-    name = typed_in_;
-    at = typed_at_;
-  }
-  return recent_window(name, at);
+  return recent_window(&Session::typed_in_, &Session::typed_at_);
 }
 
 void Session::note_sent(std::string_view conversation, std::string text) {

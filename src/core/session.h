@@ -204,7 +204,7 @@ class Session {
   std::vector<Thread> workers_;
   mutable std::mutex listed_mutex_;
   std::shared_ptr<const NetworkEntry> listed_;
-  Conversation* recent_window(const std::string& name, long long at) const;
+  Conversation* recent_window(std::string Session::*noted_in, long long Session::*noted_at) const;
   mutable std::mutex asked_mutex_;
   std::string asked_in_;
   std::string asked_about_;  // folded; empty when the question named none
