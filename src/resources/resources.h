@@ -1,6 +1,5 @@
 #pragma once
-// The dialog and menu tables, keyed by id: the chat windows, the product
-// box, and every menu. Plain data; the platform layer
+// The dialog tables, keyed by id: the chat windows and the product box. Plain data; the platform layer
 // builds real windows and menus from them.
 #include <string>
 #include <vector>
@@ -26,19 +25,7 @@ struct Dialog {
   int x = -1, y = -1;
 };
 
-struct MenuItem {
-  int id;                       // 0 for a submenu, ids::ctl_menu_separator for a separator
-  std::string text;
-  std::vector<MenuItem> items;  // submenu items
-};
-
-struct Menu {
-  int id;
-  std::vector<MenuItem> items;
-};
-
 // nullptr when there is no such id.
 const Dialog* find_dialog(int id);
-const Menu* find_menu(int id);
 
 }  // namespace res

@@ -229,11 +229,6 @@ void stop_timer(HWND hwnd, int id);
 void set_clipboard_text(const std::string& text);
 std::string query_clipboard_text();
 
-// Tests and benchmarks: answer message boxes without showing them, and see
-// the text of each box shown.
-using MessageBoxHook = MRESULT (*)(const std::string& text, unsigned style);
-void set_message_box_hook(MessageBoxHook hook);
-
 // Ends the message loop (posted WM_QUIT has the same effect).
 int run_message_loop();
 

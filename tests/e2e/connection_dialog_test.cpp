@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "config/settings.h"
+#include "windows/ui/message_boxes.h"
 #include "config/ui/connection_dialog.h"
 #include "core/client.h"
 #include "protocol/connection.h"
@@ -92,12 +93,12 @@ TEST_F(ConnectionDialogE2E, ConnectsRegistersAndComesBackAfterALoss) {
 
   // While connected the command only asks what to do; No to both does nothing.
   static std::vector<std::string> asked;
-  pm::set_message_box_hook([](const std::string& text, unsigned) -> pm::MRESULT {
+  ui::answer_boxes([](const std::string& text, bool) {
     asked.push_back(text);
-    return pm::MBID_NO;
+    return false;
   });
   EXPECT_FALSE(connect_through_dialog(server, "other"));
-  pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_OK; });
+  ui::answer_boxes([](const std::string&, bool) { return true; });
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked.front(), "Connect to another network as well?");
 
@@ -127,9 +128,9 @@ TEST_F(ConnectionDialogE2E, ConnectingWhileConnectedCanAddANetwork) {
   Ngircd second{"Hello from the added network"};
   ASSERT_TRUE(second.start()) << second.log();
 
-  pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_YES; });
+  ui::answer_boxes([](const std::string&, bool) { return true; });
   const bool filled = connect_through_dialog("127.0.0.1:" + std::to_string(second.port()), "addnick");
-  pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_OK; });
+  ui::answer_boxes([](const std::string&, bool) { return true; });
   ASSERT_TRUE(filled);
   ASSERT_EQ(client().sessions().size(), 2u);
   Conversation* added = client().sessions()[1]->conversations.head();

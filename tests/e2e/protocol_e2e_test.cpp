@@ -7,6 +7,7 @@
 
 
 #include "common/clock.h"
+#include "windows/ui/message_boxes.h"
 #include "config/settings.h"
 #include "core/client.h"
 #include "dcc/offer.h"
@@ -105,9 +106,9 @@ std::vector<std::string> boxes_shown;
 // back it registers and rejoins by itself, with no message box.
 TEST_P(ProtocolE2eTest, ComesBackWhenTheServerReturns) {
   boxes_shown.clear();
-  pm::set_message_box_hook([](const std::string& text, unsigned) -> pm::MRESULT {
+  ui::answer_boxes([](const std::string& text, bool) {
     boxes_shown.push_back(text);
-    return pm::MBID_OK;
+    return true;
   });
   start_client();
   ASSERT_TRUE(wait_shown(general_, "End of MOTD")) << scrollback();

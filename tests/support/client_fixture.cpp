@@ -1,4 +1,5 @@
 #include "client_fixture.h"
+#include "windows/ui/message_boxes.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -135,7 +136,7 @@ void ClientFixture::SetUp() {
   // Every case starts on the same fake second: windows that earlier cases'
   // servers and peers opened would otherwise count against this one's.
   remote_window_gate().reset();
-  pm::set_message_box_hook([](const std::string&, unsigned) -> pm::MRESULT { return pm::MBID_OK; });
+  ui::answer_boxes([](const std::string&, bool) { return true; });
   // A chat offer is declined unless the test answers it.
   set_chat_offer_hook([](const std::string&) { return false; });
 }
@@ -147,7 +148,7 @@ void ClientFixture::TearDown() {
   close_all_windows();  // and the session with its records
   zclock::use_real();
   set_chat_offer_hook(nullptr);
-  pm::set_message_box_hook(nullptr);
+  ui::answer_boxes(nullptr);
   (void)chdir(old_dir_.c_str());
   std::filesystem::remove_all(dir_);
 }

@@ -1,4 +1,5 @@
 #include "ui_fixture.h"
+#include "windows/ui/message_boxes.h"
 
 #include <QApplication>
 
@@ -18,21 +19,21 @@
 
 namespace {
 std::vector<std::string> boxes;
-long box_answer = pm::MBID_OK;
-pm::MRESULT record_box(const std::string& text, unsigned) {
+bool box_answer = true;
+bool record_box(const std::string& text, bool) {
   boxes.push_back(text);
   return box_answer;
 }
 }  // namespace
 
 std::vector<std::string>& shown_message_boxes() { return boxes; }
-void set_message_box_answer(long answer) { box_answer = answer; }
+void set_message_box_answer(bool yes) { box_answer = yes; }
 
 void UiFixture::SetUp() {
   SessionFixture::SetUp();
   boxes.clear();
-  box_answer = pm::MBID_OK;
-  pm::set_message_box_hook(record_box);
+  box_answer = true;
+  ui::answer_boxes(record_box);
   // A chat offer is declined unless the test answers it.
   set_chat_offer_hook([](const std::string&) { return false; });
   swp = {0, 0, 400, 50};
@@ -68,7 +69,7 @@ void close_all_windows() {
 void UiFixture::TearDown() {
   close_all_windows();
   set_chat_offer_hook(nullptr);
-  pm::set_message_box_hook(nullptr);
+  ui::answer_boxes(nullptr);
   SessionFixture::TearDown();
 }
 

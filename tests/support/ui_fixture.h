@@ -28,4 +28,4 @@ void close_all_windows();
 
 // Message boxes shown during a test (texts), answered with `answer`.
 std::vector<std::string>& shown_message_boxes();
-void set_message_box_answer(long answer);
+void set_message_box_answer(bool yes);

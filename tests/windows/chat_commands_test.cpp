@@ -221,14 +221,14 @@ TEST_P(QuitTest, AsksOnceThenQuitsEveryNetworkAndEnds) {
   const pm::HWND first = hwndChatDlg;
   const pm::HWND second = later.conversations.head()->window.load();
   for (pm::HWND h : {first, second}) pm::set_window_pos(h, {}, pm::SWP_SHOW);
-  set_message_box_answer(pm::MBID_NO);
+  set_message_box_answer(false);
   GetParam().ask(first, second);
   pm::process_posted();
   EXPECT_TRUE(pm::widget_of(first)->isVisible());
   EXPECT_TRUE(pm::widget_of(second)->isVisible());
   EXPECT_EQ(sent() + later_sent(), "");
 
-  set_message_box_answer(pm::MBID_YES);
+  set_message_box_answer(true);
   EXPECT_TRUE(loop_ends_after([&] { GetParam().ask(first, second); }));
   EXPECT_EQ(shown_message_boxes(), (std::vector<std::string>{"Are you sure?", "Are you sure?"}));
   EXPECT_EQ(sent(), "QUIT :bye all\r\n");
@@ -269,7 +269,7 @@ TEST_F(ChatCommandTest, ConnectWhileConnectedKeepsTheGeneralWindowAndAsks) {
   connect();
   print_msg(0, general(), "old server text");
   lines(general());
-  set_message_box_answer(pm::MBID_NO);
+  set_message_box_answer(false);
   command(general(), ids::cmd_connect);
   // The line is wrapped at the window's width; its pieces joined again:
   std::string shown;
@@ -286,12 +286,12 @@ TEST_F(ChatCommandTest, ConnectWhileConnectedKeepsTheGeneralWindowAndAsks) {
 TEST_F(ChatCommandTest, DisconnectSendsQuitOnlyWhenConfirmed) {
   connect();
   settings().quit_message.set("see you");
-  set_message_box_answer(pm::MBID_NO);
+  set_message_box_answer(false);
   command(general(), ids::cmd_disconnect);
   EXPECT_EQ(sent(), "");
   EXPECT_NE(session().reader_id.load(), 0u);
 
-  set_message_box_answer(pm::MBID_YES);
+  set_message_box_answer(true);
   command(general(), ids::cmd_disconnect);
   EXPECT_EQ(sent(), "QUIT :see you\r\n");
   EXPECT_EQ(session().reader_id.load(), 0u);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/client.h"
+#include "windows/ui/message_boxes.h"
 #include "protocol/connection.h"
 #include "reader_fixture.h"
 #include "support/scripted_server.h"
@@ -38,7 +39,7 @@ class LoginQuestionTest : public ReaderFixture {
 // No is the default button: Enter typed as the box appears answers No and
 // the login is called off; the Yes button lets the password go.
 TEST_F(LoginQuestionTest, AMessageBoxWhoseDefaultIsNo) {
-  pm::set_message_box_hook(nullptr);
+  ui::answer_boxes(nullptr);
   const std::string registration = "CAP LS 302\r\nNICK n\r\nUSER uid host server :Real Name\r\n";
   const std::string exchange = "CAP REQ :sasl\r\nAUTHENTICATE PLAIN\r\n";
   const struct {

@@ -116,7 +116,7 @@ TEST_F(SpellingTest, TheMenuOffersSuggestionsFirstAndOneReplacesTheWord) {
   // A right click on a correct word has no suggestions; the menu's Paste
   // asks before several lines, as every other paste does.
   pm::set_clipboard_text("one\ntwo\n");
-  set_message_box_answer(pm::MBID_NO);
+  set_message_box_answer(false);
   std::unique_ptr<QMenu> plain(spelling_of(chan)->menu_at(middle_of(chan, "spelling")));
   EXPECT_TRUE(plain->actions().first()->text().startsWith("&Undo"));
   for (QAction* a : plain->actions())

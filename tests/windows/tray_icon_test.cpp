@@ -161,13 +161,13 @@ TEST_F(TrayIconTest, TheMenuRaisesWindowsSetsAwayAndBackAndQuitsAsTheGeneralWind
       },
       "");
   auto closed = [] { return std::count(frame_got().begin(), frame_got().end(), pm::WM_CLOSE); };
-  set_message_box_answer(pm::MBID_NO);
+  set_message_box_answer(false);
   menu_action("Quit")->trigger();
   pm::process_posted();
   EXPECT_EQ(shown_message_boxes().size(), 1u);
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(closed(), 0);
-  set_message_box_answer(pm::MBID_YES);
+  set_message_box_answer(true);
   menu_action("Quit")->trigger();
   pm::process_posted();
   EXPECT_EQ(shown_message_boxes().size(), 2u) << "asked more than once";

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "chat_fixture.h"
+#include "windows/ui/message_boxes.h"
 #include "protocol/parser.h"
 #include "common/clock.h"
 #include "common/text.h"
@@ -107,13 +108,13 @@ TEST_F(TypingTest, PastingManyLinesAsksThenSendsEachInOrderAtThePacedRate) {
   for (int i = 1; i <= 500; ++i) clip += "line " + std::to_string(i) + "\r\n";
   pm::set_clipboard_text(clip);
 
-  set_message_box_answer(pm::MBID_NO);
+  set_message_box_answer(false);
   QTest::keyClick(input(chan), Qt::Key_V, Qt::ControlModifier);
   ASSERT_EQ(shown_message_boxes(), std::vector<std::string>{"Send 500 lines to #chan?"});
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(paced_lines_waiting(), 0u);
 
-  set_message_box_answer(pm::MBID_YES);
+  set_message_box_answer(true);
   QTest::keyClick(input(chan), Qt::Key_V, Qt::ControlModifier);
   EXPECT_EQ(input_text(chan), "");
   // A burst of five at once, then one every two seconds.
@@ -152,11 +153,11 @@ TEST_F(TypingTest, AFewPastedLinesAskTooTheFirstAfterWhatWasTyped) {
   Conversation* chan = open_window("#chan");
   pm::set_window_text(control(chan, ids::ctl_input), "look: ");
   pm::set_clipboard_text("one\n\ntwo\rthree\n");
-  set_message_box_answer(pm::MBID_NO);
+  set_message_box_answer(false);
   QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(input_text(chan), "look: ");
-  set_message_box_answer(pm::MBID_YES);
+  set_message_box_answer(true);
   QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(shown_message_boxes(),
             (std::vector<std::string>{"Send 3 lines to #chan?", "Send 3 lines to #chan?"}));
@@ -167,7 +168,7 @@ TEST_F(TypingTest, AFewPastedLinesAskTooTheFirstAfterWhatWasTyped) {
 TEST_F(TypingTest, EnterAnswersThePasteQuestionWithYes) {
   connect();
   Conversation* chan = open_window("#chan");
-  pm::set_message_box_hook(nullptr);
+  ui::answer_boxes(nullptr);
   pm::set_clipboard_text("one\ntwo\n");
   QString asked;
   QTimer answer;
@@ -204,7 +205,7 @@ TEST_F(TypingTest, PastedLinesAreTextAndAnUnfinishedLastLineWaits) {
        "Send 1 line to #chan?"},
       {"one line stays", "/etc/hosts\n", "", "/etc/hosts", nullptr},
   };
-  set_message_box_answer(pm::MBID_YES);
+  set_message_box_answer(true);
   connect();
   zclock::set_fake(1000);
   Conversation* chan = open_window("#chan");

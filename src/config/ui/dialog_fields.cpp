@@ -1,4 +1,5 @@
 #include "config/ui/dialog_fields.h"
+#include "windows/ui/message_boxes.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -54,7 +55,7 @@ bool setting_present(const char* key, std::string& value) {
 }
 
 void refuse_ok(const std::string& why) {
-  pm::message_box(0, why, "Not accepted", 0, pm::MB_OK | pm::MB_ICONHAND | pm::MB_MOVEABLE);
+  ui::tell(nullptr, why, "Not accepted");
 }
 
 bool port_ok(const std::string& port, const char* field_name) {
@@ -67,7 +68,7 @@ bool port_ok(const std::string& port, const char* field_name) {
 
 void tell_unsaved(int failures_before) {
   if (settings().unsaved.failures.load() == failures_before) return;
-  pm::display_message(text::format("The settings could not be saved (%s). The changes hold "
+  ui::display_message(text::format("The settings could not be saved (%s). The changes hold "
                                    "until Zolvo ends.",
                                    last_store_failure().c_str()));
 }

@@ -1,4 +1,5 @@
 #include "dcc/ui/dcc_dialogs.h"
+#include "windows/ui/message_boxes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -501,7 +502,7 @@ static bool chat_offer_accepted(const std::string& question) {
   // appears does not connect anywhere.
   box.setDefaultButton(QMessageBox::No);
   box.setEscapeButton(QMessageBox::No);
-  pm::fit_message_box(box);
+  ui::fit_message_box(box);
   return box.exec() == QMessageBox::Yes;
 }
 

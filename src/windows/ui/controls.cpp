@@ -5,12 +5,14 @@
 
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/scrollback_view.h"
+#include "windows/ui/ui_thread.h"
 
 namespace pm::detail {
 namespace {
 
 std::vector<LineModel*> touched_models;
 bool in_slice = false;
+std::vector<std::pair<const void*, std::function<void()>>> slice_flushes;
 
 void touch(LineModel* m) {
   if (in_slice) {
@@ -135,7 +137,11 @@ void end_slice() {
     apply_pending_top(m);
   }
   touched_models.clear();
+  // Flushes may add none while they run; take them out first.
+  std::vector<std::pair<const void*, std::function<void()>>> flushes;
+  flushes.swap(slice_flushes);
   in_slice = false;
+  for (auto& [key, flush] : flushes) flush();
 }
 
 MRESULT control_message(Window& w, Msg& m) {
@@ -150,3 +156,18 @@ MRESULT control_message(Window& w, Msg& m) {
 }
 
 }  // namespace pm::detail
+
+namespace ui {
+
+void at_slice_end(const void* key, std::function<void()> flush) {
+  using namespace pm::detail;
+  if (!in_slice) {
+    flush();
+    return;
+  }
+  for (const auto& waiting : slice_flushes)
+    if (waiting.first == key) return;
+  slice_flushes.emplace_back(key, std::move(flush));
+}
+
+}  // namespace ui

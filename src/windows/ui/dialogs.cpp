@@ -18,6 +18,7 @@
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "windows/ui/colour_delegate.h"
+#include "windows/ui/menus.h"
 #include "windows/ui/one_window.h"
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/pm_qt.h"
@@ -349,26 +350,6 @@ HWND build_dialog(WindowProc proc, int template_id) {
   return dlg->handle;
 }
 
-void fill_menu(QMenu* menu, const std::function<void(int)>& chosen,
-               const std::vector<res::MenuItem>& items, int checked) {
-  for (const res::MenuItem& item : items) {
-    if (item.id == ids::ctl_menu_separator) {
-      menu->addSeparator();
-    } else if (!item.items.empty()) {
-      fill_menu(menu->addMenu(mnemonic(item.text)), chosen, item.items, checked);
-    } else {
-      QAction* a = menu->addAction(mnemonic(item.text));
-      a->setData(item.id);
-      if (item.id == checked) {
-        a->setCheckable(true);
-        a->setChecked(true);
-      }
-      const int id = item.id;
-      QObject::connect(a, &QAction::triggered, menu, [chosen, id] { chosen(id); });
-    }
-  }
-}
-
 // A menu's choices go to its owner window's procedure.
 std::function<void(int)> to_window(HWND owner) {
   return [owner](int id) { send(owner, WM_COMMAND, id); };
@@ -428,20 +409,9 @@ HWND create_hidden_window(WindowProc proc, const std::string& title) {
 
 void load_menu_bar(HWND dlg, int menu_id) {
   auto* d = dynamic_cast<Dialog*>(widget_of(dlg));
-  const res::Menu* menu = res::find_menu(menu_id);
-  if (!d || !menu) return;
+  if (!d) return;
   auto* bar = new QMenuBar(d);
-  for (const res::MenuItem& item : menu->items) {
-    if (item.items.empty()) {
-      QAction* a = bar->addAction(mnemonic(item.text));
-      a->setData(item.id);
-      const int id = item.id;
-      QObject::connect(a, &QAction::triggered, bar, [dlg, id] { send(dlg, WM_COMMAND, id); });
-    } else {
-      auto* sub = bar->addMenu(mnemonic(item.text));
-      fill_menu(sub, to_window(dlg), item.items, 0);
-    }
-  }
+  ui::fill_menu_bar(bar, menu_id, to_window(dlg));
   d->menu_bar = bar;
   bar->setGeometry(0, 0, d->width(), bar->sizeHint().height());
   bar->show();
@@ -449,57 +419,16 @@ void load_menu_bar(HWND dlg, int menu_id) {
   send(dlg, WM_SIZE, d->width(), d->height());
 }
 
-namespace {
-// The menu dies with its owner window; the guard forgets it then.
-QPointer<QMenu> last_popup;
-}
-
 void popup_menu(HWND owner, int menu_id, int x, int y, int checked_item) {
-  const res::Menu* menu = res::find_menu(menu_id);
-  QWidget* parent = widget_of(owner);
-  if (!menu || !parent) return;
-  delete last_popup;
-  last_popup = new QMenu(parent);
-  fill_menu(last_popup, to_window(owner), menu->items, checked_item);
-  last_popup->popup(QPoint(x, y));
+  ui::popup_menu(widget_of(owner), menu_id, QPoint(x, y), to_window(owner), checked_item);
 }
 
 void popup_menu(QWidget* owner, int menu_id, QPoint at, std::function<void(int)> chosen) {
-  const res::Menu* menu = res::find_menu(menu_id);
-  if (!menu || !owner) return;
-  delete last_popup;
-  last_popup = new QMenu(owner);
-  fill_menu(last_popup, chosen, menu->items, 0);
-  last_popup->popup(at);
+  ui::popup_menu(owner, menu_id, at, std::move(chosen));
 }
 
-bool menu_item_checked(HWND, int item_id) {
-  if (!last_popup) return false;
-  std::function<bool(QMenu*)> walk = [&](QMenu* m) {
-    for (QAction* a : m->actions()) {
-      if (a->menu() && walk(a->menu())) return true;
-      if (a->data().toInt() == item_id && a->isChecked()) return true;
-    }
-    return false;
-  };
-  return walk(last_popup);
-}
+std::vector<int> last_popup_items() { return ui::last_popup_items(); }
 
-std::vector<int> last_popup_items() {
-  std::vector<int> ids_in_order;
-  if (!last_popup) return ids_in_order;
-  std::function<void(QMenu*)> walk = [&](QMenu* m) {
-    for (QAction* a : m->actions()) {
-      if (a->isSeparator())
-        ids_in_order.push_back(ids::ctl_menu_separator);
-      else if (a->menu())
-        walk(a->menu());
-      else
-        ids_in_order.push_back(a->data().toInt());
-    }
-  };
-  walk(last_popup);
-  return ids_in_order;
-}
+bool menu_item_checked(HWND, int item_id) { return ui::last_popup_checks(item_id); }
 
 }  // namespace pm

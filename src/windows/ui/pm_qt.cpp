@@ -20,7 +20,9 @@
 #include "resources/ids.h"
 #include "windows/ui/one_window.h"
 #include "windows/ui/pm_internal.h"
+#include "windows/ui/message_boxes.h"
 #include "windows/ui/text_codec.h"
+#include "windows/ui/ui_thread.h"
 
 namespace pm {
 namespace detail {
@@ -40,7 +42,6 @@ std::uint64_t child_key(HWND parent, int id) {
   return (std::uint64_t(parent) << 32) | std::uint32_t(id);
 }
 
-MessageBoxHook message_box_hook = nullptr;
 
 }  // namespace
 
@@ -157,16 +158,7 @@ bool on_ui_thread() {
   return answer == 1;
 }
 
-void display_message(const std::string& text) {
-  auto show = [text] {
-    message_box(HWND_DESKTOP, text, "Zolvo Message", ids::msgbox_id,
-                MB_OK | MB_ICONHAND | MB_MOVEABLE);
-  };
-  if (on_ui_thread())
-    show();
-  else
-    detail::call_on_ui_thread(show);
-}
+void display_message(const std::string& text) { ui::display_message(text); }
 
 void call_later(std::function<void()> call) { detail::call_on_ui_thread(std::move(call)); }
 
@@ -338,7 +330,6 @@ int query_sys_value(SysValue which) {
 
 Swp query_task_size_pos() { return {screen_width() / 8, screen_height() / 4, 400, 50}; }
 
-void set_message_box_hook(MessageBoxHook hook) { message_box_hook = hook; }
 
 namespace {
 // Follows a window's title changes with its least width.
@@ -366,30 +357,11 @@ class TitleFit : public QObject {
 
 void fit_to_title(QWidget* window) { new TitleFit(window); }
 
-void fit_message_box(QMessageBox& box) {
-  // The box sizes itself from its text alone and would cut a longer title;
-  // a spacer across its grid keeps it as wide as the title needs.
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(title_width(box.windowTitle()), 0, QSizePolicy::Minimum,
-                                  QSizePolicy::Fixed),
-                  grid->rowCount(), 0, 1, grid->columnCount());
-}
+void fit_message_box(QMessageBox& box) { ui::fit_message_box(box); }
 
 MRESULT message_box(HWND, const std::string& text, const std::string& title, int, unsigned style) {
-  if (message_box_hook) return message_box_hook(text, style);
-  QMessageBox box;
-  box.setWindowTitle(decode_for_display(title));
-  box.setText(decode_for_display(text));
-  if (style & MB_ICONHAND) box.setIcon(QMessageBox::Critical);
-  if (style & MB_ICONQUESTION) box.setIcon(QMessageBox::Question);
-  fit_message_box(box);
-  if (style & MB_YESNO) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(style & MB_DEFBUTTON2 ? QMessageBox::No : QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes ? MBID_YES : MBID_NO;
-  }
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
+  if (style & MB_YESNO) return ui::ask(nullptr, text, title, (style & MB_DEFBUTTON2) != 0) ? MBID_YES : MBID_NO;
+  ui::tell(nullptr, text, title, (style & MB_ICONHAND) != 0);
   return MBID_OK;
 }
 
@@ -441,3 +413,15 @@ void end_message_loop() {
 }  // namespace detail
 
 }  // namespace pm
+
+namespace ui {
+
+void start() { pm::initialize(); }
+
+bool on_ui_thread() { return pm::on_ui_thread(); }
+
+int run() { return pm::run_message_loop(); }
+
+void quit() { pm::detail::end_message_loop(); }
+
+}  // namespace ui

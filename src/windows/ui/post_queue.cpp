@@ -12,6 +12,7 @@
 #include "windows/ui/frame_clock.h"
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
 
 namespace pm {
 namespace detail {
@@ -21,6 +22,8 @@ namespace {
 struct Posted {
   HWND window;
   Msg msg;
+  std::function<void()> call;  // a call rather than a message
+  std::size_t bytes = 0;       // what the call holds
 };
 
 // A producer waits while this much is queued; the user-interface thread
@@ -120,7 +123,7 @@ bool deliver_slice() {
       const std::size_t take = std::min<std::size_t>(queue.size(), 256);
       batch.clear();
       for (std::size_t i = 0; i < take; ++i) {
-        queued_bytes -= queue.front().msg.text.size() + per_message_overhead;
+        queued_bytes -= queue.front().msg.text.size() + queue.front().bytes + per_message_overhead;
         batch.push_back(std::move(queue.front()));
         queue.pop_front();
       }
@@ -128,6 +131,10 @@ bool deliver_slice() {
     }
     if (wake_producers) queue_space.notify_all();
     for (Posted& p : batch) {
+      if (p.call) {
+        if (p.window == 0 || is_window(p.window)) p.call();
+        continue;
+      }
       if (p.msg.id == WM_QUIT) {
         end_message_loop();
         continue;
@@ -203,14 +210,15 @@ using namespace detail;
 namespace {
 // Adds to the queue (the lock held), waiting first while it is full unless
 // this is the user-interface thread, which never waits.
-void enqueue(std::unique_lock<std::mutex>& lock, HWND hwnd, Msg&& msg, bool& wake) {
+void enqueue(std::unique_lock<std::mutex>& lock, HWND hwnd, Msg&& msg, bool& wake,
+             std::function<void()> call = {}, std::size_t bytes = 0) {
   if (queued_bytes >= max_queued_bytes && !on_ui_thread()) {
     ++space_waiters;
     queue_space.wait(lock, [] { return queued_bytes < max_queued_bytes; });
     --space_waiters;
   }
-  queued_bytes += msg.text.size() + per_message_overhead;
-  queue.push_back(Posted{hwnd, std::move(msg)});
+  queued_bytes += msg.text.size() + bytes + per_message_overhead;
+  queue.push_back(Posted{hwnd, std::move(msg), std::move(call), bytes});
   if (!wake_pending) {
     wake_pending = true;
     wake = true;
@@ -240,10 +248,34 @@ void post_all(std::vector<Post>& posts) {
   if (wake) wake_dispatcher();
 }
 
-std::size_t queued_messages() {
-  std::lock_guard lock(queue_mutex);
-  return queue.size();
+std::size_t queued_messages() { return ui::queued_calls(); }
+
+}  // namespace pm
+
+namespace ui {
+
+void post(WindowId window, std::function<void()> call, std::size_t bytes) {
+  if (!pm::detail::initialized.load() || !call) return;
+  bool wake = false;
+  {
+    std::unique_lock lock(pm::detail::queue_mutex);
+    pm::enqueue(lock, window, pm::Msg{}, wake, std::move(call), bytes);
+  }
+  if (wake) pm::detail::wake_dispatcher();
 }
+
+void call_later(std::function<void()> call) { pm::detail::call_on_ui_thread(std::move(call)); }
+
+void process_posted() { pm::process_posted(); }
+
+std::size_t queued_calls() {
+  std::lock_guard lock(pm::detail::queue_mutex);
+  return pm::detail::queue.size();
+}
+
+}  // namespace ui
+
+namespace pm {
 
 void process_posted() {
   while (deliver_slice()) {

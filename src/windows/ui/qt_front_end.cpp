@@ -1,4 +1,5 @@
 #include "windows/ui/qt_front_end.h"
+#include "windows/ui/message_boxes.h"
 
 #include "windows/ui/notifier.h"
 
@@ -256,7 +257,7 @@ class QtFrontEnd final : public FrontEnd {
     pm::post(session.conversations.general().window.load(), pm::WM_COMMAND, ids::cmd_debug_replay);
   }
 
-  void message_box(std::string text) override { pm::display_message(text); }
+  void message_box(std::string text) override { ui::display_message(text); }
 
   void ask_yes_no(Session&, std::string question, std::function<void(bool)> answered) override {
     // Asked after the messages being delivered now, as a chat offer is: a
@@ -265,9 +266,7 @@ class QtFrontEnd final : public FrontEnd {
     // callback) reaches the user-interface thread under the platform
     // layer's lock, not through Qt's queue alone.
     pm::call_later([question = std::move(question), answered = std::move(answered)] {
-      answered(pm::message_box(hwndFrame, question, "Zolvo", 0,
-                               pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_DEFBUTTON2 |
-                                   pm::MB_MOVEABLE) == pm::MBID_YES);
+      answered(ui::ask(nullptr, question, "Zolvo", /*no_by_default=*/true));
     });
   }
 
