@@ -94,14 +94,16 @@
 #include "protocol/connection.h"
 #include "net/line_cutter.h"
 #include "net/sockets.h"
-#include "resources/ids.h"
 #include "stall_watch.h"
 #include "windows/features.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/scrollback_view.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/chat_windows.h"
 
 namespace {
@@ -552,12 +554,15 @@ void run_until(F done, double seconds) {
 }
 
 // The scrollback's last item holds `text`.
-bool last_item_has(pm::HWND list, const char* text) {
-  const int n = int(pm::send(list, pm::LM_QUERYITEMCOUNT));
+bool last_item_has(const LineModel* lines, const char* text) {
+  const int n = lines ? lines->count() : 0;
   if (n == 0) return false;
-  pm::Msg last{pm::LM_QUERYITEMTEXT, n - 1, 0, {}};
-  pm::send(list, last);
-  return last.text.find(text) != std::string::npos;
+  return lines->item(n - 1)->text.find(text) != std::string::npos;
+}
+
+const LineModel* lines_of(WindowId window) {
+  const ChatWindow* chat = ChatWindow::of(window);
+  return chat ? chat->lines() : nullptr;
 }
 
 struct Options {
@@ -768,8 +773,8 @@ Options parse(int argc, char** argv) {
 // Waits until the window is on the screen: mapped and exposed.
 // Whether the window (in the one-window layout, the main window showing
 // it) is on the screen.
-bool shown_on_screen(pm::HWND hwnd) {
-  QWidget* page = pm::widget_of(hwnd);
+bool shown_on_screen(WindowId window) {
+  QWidget* page = ui::window(window);
   auto exposed = [page] {
     QWidget* w = page ? page->window() : nullptr;
     return page && page->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
@@ -814,7 +819,7 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  pm::initialize();
+  ui::start();
   init_startup();
   create_main_frame();
   register_list_windows();
@@ -827,9 +832,9 @@ int main(int argc, char** argv) {
   }
   open_chat_window(session(), target);
   Conversation* chan = session().conversations.find(target);
-  const pm::HWND chan_window = chan->window.load();
-  pm::HWND list = pm::window_from_id(chan_window, ids::ctl_scrollback);
-  pm::HWND who_list = 0;
+  const WindowId chan_window = chan->window.load();
+  const LineModel* list = lines_of(chan_window);
+  WindowId who_list = 0;
   if (opt.mix) {
     // What a user in a busy channel has open: a second channel, a private
     // window, the channel's "Who is here" list and the channel list; CTCP
@@ -844,7 +849,7 @@ int main(int argc, char** argv) {
     session().model.names_end(target);
     who_list = open_who_is_here(*chan);
     chan->who_window.store(who_list);
-    pm::set_window_pos(who_list, {}, pm::SWP_SHOW);
+    ui::show_behind(ui::window(who_list));
     hwndListDlg.store(open_channel_list_window());
     settings().ctcp_flood_count.store(3);
     settings().ctcp_flood_interval.store(10);
@@ -853,18 +858,19 @@ int main(int argc, char** argv) {
   }
   // The second network: its own general window and its own #flood.
   Session* second = nullptr;
-  pm::HWND second_list = 0;
+  const LineModel* second_list = nullptr;
   if (two_networks) {
     second = &client().add_session();
     front_end().open_general_window(*second);
     open_chat_window(*second, target);
-    second_list = pm::window_from_id(second->conversations.find(target)->window.load(), ids::ctl_scrollback);
+    second_list = lines_of(second->conversations.find(target)->window.load());
     open_chat_window(session(), target);  // the first network's channel in front
   }
   const std::string last_spammer = "*spam" + std::to_string(stream.lines - 2) + "*";
-  pm::process_posted();
+  ui::process_posted();
   const bool exposed = shown_on_screen(chan_window);
-  const QSize view_size = pm::widget_of(list) ? pm::widget_of(list)->size() : QSize();
+  const ChatWindow* chan_chat = ChatWindow::of(chan_window);
+  const QSize view_size = chan_chat ? chan_chat->scrollback()->size() : QSize();
   const long rss_before = rss_kb("VmRSS:");
 
   session().server_host.set("127.0.0.1");
@@ -897,14 +903,11 @@ int main(int argc, char** argv) {
     bool done;
     if (opt.spam) {
       // Done when the answer came and the wave's last line is shown.
-      pm::HWND general_list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
-      const int n = int(pm::send(general_list, pm::LM_QUERYITEMCOUNT));
+      const LineModel* general_list = lines_of(hwndChatDlg);
+      const int n = general_list ? general_list->count() : 0;
       bool shown = false;
-      for (int i = std::max(0, n - 4); i < n && !shown; ++i) {
-        pm::Msg item{pm::LM_QUERYITEMTEXT, i, 0, {}};
-        pm::send(general_list, item);
-        shown = item.text.find(last_spammer) != std::string::npos;  // after any stamp
-      }
+      for (int i = std::max(0, n - 4); i < n && !shown; ++i)
+        shown = general_list->item(i)->text.find(last_spammer) != std::string::npos;  // after any stamp
       done = shown && server.report().ctcp_answers.load() > 0;
     } else {
       done = last_item_has(list, "LAST message") &&

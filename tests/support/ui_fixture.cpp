@@ -14,7 +14,9 @@
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/placement.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/chat_windows.h"
 
 namespace {
@@ -39,23 +41,23 @@ void UiFixture::SetUp() {
   swp = {0, 0, 400, 50};
   set_avg_char_width(6);
   create_main_frame();
-  chat_window_proc = MainChatProc;
   place_new_chat_window = place_new_chat_window_ui;
   reset_cascade();
-  hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
-  pm::set_window_pos(hwndChatDlg, {0, 0, 560, 360}, pm::SWP_SIZE | pm::SWP_MOVE);
+  auto* general = new ChatWindow(ChatWindow::Kind::general);
+  hwndChatDlg = general->id();
+  ui::put(general, {0, 0, 560, 360});
   Conversation* head = session().conversations.add("");
   head->window.store(hwndChatDlg);
   head->width.store(width_rule(560, 80));
-  follow_for_screen_readers(hwndChatDlg);
+  follow_for_screen_readers(*general);
 }
 
 void close_all_windows() {
-  pm::process_posted();
+  ui::process_posted();
   for (Conversation* r = session().conversations.head(); r; r = r->next.load())
-    if (pm::HWND h = r->window.exchange(0)) pm::destroy_window(h);
-  pm::destroy_window(hwndChatDlg);
-  pm::destroy_window(hwndFrame);
+    if (WindowId w = r->window.exchange(0)) ui::discard(w);
+  ui::discard(hwndChatDlg);
+  ui::discard(hwndFrame);
   hwndFrame = hwndChatDlg = 0;
   // A window a case left open (one it let go of, a list window) is hidden,
   // so that it stands in no later case's way: new windows make room for
@@ -74,9 +76,16 @@ void UiFixture::TearDown() {
 }
 
 std::vector<std::string> UiFixture::lines(Conversation* rec) {
-  pm::process_posted();
-  pm::HWND hwnd = rec ? rec->window.load() : hwndChatDlg.load();
-  return pm::list_items(pm::window_from_id(hwnd, ids::ctl_scrollback));
+  ui::process_posted();
+  return scrollback_lines(rec ? rec->window.load() : hwndChatDlg.load());
+}
+
+std::vector<std::string> scrollback_lines(WindowId window) {
+  std::vector<std::string> shown;
+  const ChatWindow* chat = ChatWindow::of(window);
+  if (!chat) return shown;
+  for (int i = 0; i < chat->lines()->count(); ++i) shown.push_back(chat->lines()->item(i)->text);
+  return shown;
 }
 
 bool UiFixture::wait_until(const std::function<bool()>& pred, double seconds) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/session_fixture.h"
-#include "windows/pm.h"
+#include "windows/ui/ui_thread.h"
 #include "windows/ui/chat_windows.h"
 
 class UiFixture : public SessionFixture {
@@ -15,13 +15,17 @@ class UiFixture : public SessionFixture {
   void SetUp() override;
   void TearDown() override;
 
-  void run_queued() override { pm::process_posted(); }
+  void run_queued() override { ui::process_posted(); }
   // Delivers everything posted so far, then the scrollback of rec's window.
   std::vector<std::string> lines(Conversation* rec) override;
   // The toolkit's event loop and the platform layer's deliveries, as
   // wait_until of support/irc_peer.h runs them.
   bool wait_until(const std::function<bool()>& pred, double seconds = 10) override;
 };
+
+// The lines of a chat window's scrollback, oldest first (none when it is
+// not a chat window).
+std::vector<std::string> scrollback_lines(WindowId window);
 
 // Closes every chat window and the main frame and empties the registry.
 void close_all_windows();

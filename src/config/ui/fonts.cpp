@@ -20,11 +20,13 @@
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
-#include "resources/ids.h"
 #include "config/ui/dialog_fields.h"
 #include "windows/output.h"
 #include "windows/registry.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/pm_qt.h"  // fit_to_title
+#include "windows/ui/scrollback_view.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/text_codec.h"
 
@@ -32,32 +34,26 @@ namespace {
 
 std::function<bool(QFont&)> font_dialog_hook;
 
-QWidget* control_widget(pm::HWND hwnd) { return hwnd ? pm::widget_of(hwnd) : nullptr; }
-
 // Sets `role` to the colour of `index`, or back to the platform's own.
 void set_role(QPalette& palette, QPalette::ColorRole role, int index, const QPalette& platform) {
   const QColor c = color_of_index(index);
   palette.setColor(role, c.isValid() ? c : platform.color(role));
 }
 
-void apply_font(pm::HWND hwnd, const QFont& font) {
-  if (QWidget* w = control_widget(hwnd)) w->setFont(font);
-}
-
-// Every open chat window's list and input field, every "Who is here" list
-// and the channel list.
+// Every open chat window's lines and input line (with the window they are
+// in), every "Who is here" list and the channel list (windows of their own).
 template <typename F>
 void for_each_chat_control(F apply) {
   for (Session* session : client().sessions()) {
     for (Conversation* r = session->conversations.head(); r; r = r->next.load()) {
-      if (pm::HWND chat = r->window.load()) {
-        apply(pm::window_from_id(chat, ids::ctl_input), r, chat);
-        apply(pm::window_from_id(chat, ids::ctl_scrollback), r, chat);
+      if (ChatWindow* chat = ChatWindow::of(r->window.load())) {
+        apply(chat->input(), r, chat);
+        apply(chat->scrollback(), r, chat);
       }
-      if (pm::HWND who = r->who_window.load()) apply(who, r, 0);
+      if (QWidget* who = ui::window(r->who_window.load())) apply(who, r, nullptr);
     }
   }
-  if (pm::HWND list = hwndListDlg.load()) apply(list, nullptr, 0);
+  if (QWidget* list = ui::window(hwndListDlg.load())) apply(list, nullptr, nullptr);
 }
 
 // The font dialog's sample shows the chat colours: the text colour or
@@ -118,8 +114,7 @@ int real_avg_char_width(const QFont& font) {
   return std::max(1, int(std::ceil(each)));
 }
 
-void SetFontnColor(pm::HWND control) {
-  QWidget* w = control_widget(control);
+void SetFontnColor(QWidget* w, QWidget* frame) {
   if (!w) return;
   w->setFont(current_font());
   const QPalette platform = QApplication::palette(w);
@@ -128,8 +123,8 @@ void SetFontnColor(pm::HWND control) {
     set_role(palette, role, settings().foreground_colour, platform);
   for (auto role : {QPalette::Base, QPalette::Window}) set_role(palette, role, settings().background_colour, platform);
   w->setPalette(palette);
-  // The dialog around the control shows as its frame.
-  if (QWidget* frame = control_widget(pm::query_parent(control)); frame && frame != w) {
+  // The window around the control shows as its frame.
+  if (frame && frame != w) {
     const QPalette frame_platform = QApplication::palette(frame);
     QPalette fp = frame->palette();
     set_role(fp, QPalette::Window, settings().frame_colour, frame_platform);
@@ -138,13 +133,13 @@ void SetFontnColor(pm::HWND control) {
   }
 }
 
-void change_font(pm::HWND owner) {
+void change_font(WindowId owner) {
   QFont chosen = current_font();
   bool ok = false;
   if (font_dialog_hook) {
     ok = font_dialog_hook(chosen);
   } else {
-    QFontDialog dialog(current_font(), pm::widget_of(owner));
+    QFontDialog dialog(current_font(), ui::window(owner));
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     dialog.setWindowTitle("Font");
     color_sample(dialog);
@@ -157,10 +152,10 @@ void change_font(pm::HWND owner) {
   settings().font.fxPointSize = points_to_fixed(int(chosen.pointSizeF()));
   const QFont font = current_font();
   set_avg_char_width(real_avg_char_width(font));
-  for_each_chat_control([&font](pm::HWND control, Conversation* rec, pm::HWND chat) {
-    apply_font(control, font);
+  for_each_chat_control([&font](QWidget* control, Conversation* rec, ChatWindow* chat) {
+    control->setFont(font);
     if (rec && chat) {
-      const int cx = pm::query_window_pos(chat).cx;
+      const int cx = chat->width();
       if (cx > 70) rec->width.store(width_rule(cx, rec->width.load()));
     }
   });
@@ -225,7 +220,7 @@ void ColorsDialog::apply() {
   take_colour(foreground_, settings().foreground_colour, "foreground_color");
   take_colour(background_, settings().background_colour, "backround_color");
   take_colour(frame_, settings().frame_colour, "frame_color");
-  for_each_chat_control([](pm::HWND control, Conversation*, pm::HWND) { SetFontnColor(control); });
+  for_each_chat_control([](QWidget* control, Conversation*, ChatWindow* chat) { SetFontnColor(control, chat); });
 }
 
 void run_colors_dialog() {

@@ -4,20 +4,22 @@
 #include <QDialog>
 #include <functional>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 class QColor;
 class QComboBox;
 class QFont;
 class QPushButton;
+class QWidget;
 
 // Applies the current font and colours to one control; the frame colour
-// goes to the dialog around it. A colour of 0 is the platform's own.
-void SetFontnColor(pm::HWND control);
+// goes to `frame`, the window around it (none for a window of its own). A
+// colour of 0 is the platform's own.
+void SetFontnColor(QWidget* control, QWidget* frame = nullptr);
 
 // Runs the font dialog for the chat window `owner`; on OK the new font goes
 // to every open chat and list window and into the settings file.
-void change_font(pm::HWND owner);
+void change_font(WindowId owner);
 
 // "Select Colors": the text, background and frame colours by name. Apply
 // (or Enter) stores them and recolours the open windows; the dialog stays

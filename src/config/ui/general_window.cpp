@@ -20,11 +20,23 @@
 #include "windows/ui/placement.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/one_window.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 
 pm::Swp taskswp{28, 30, 127, 162};
 pm::Swp addrswp{68, 30, 167, 162};
 
 namespace {
+
+void set_title(WindowId window, const std::string& title) {
+  if (ChatWindow* chat = ChatWindow::of(window)) chat->set_title(title);
+}
+
+// The place of a window as the settings file keeps it.
+pm::Swp place_of(WindowId window) {
+  const ui::Place p = ui::place_of(ui::window(window));
+  return {p.x, p.y, p.cx, p.cy};
+}
 
 // Reads a saved position into `into`, or leaves the built-in one.
 void read_list_position(const char* key, pm::Swp& into) {
@@ -46,38 +58,41 @@ void install_config_dialogs() {
   command_services.change_font = change_font;
 }
 
-pm::HWND make_general_window(Session& session) {
+WindowId make_general_window(Session& session) {
   const bool first = &session == &client().session();
-  const pm::HWND general = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
-  pm::load_menu_bar(general, ids::menu_main);
+  auto* general = new ChatWindow(ChatWindow::Kind::general);
   if (one_window::enabled()) one_window::dock(general, session, true);
   // The saved place is the first network's. A later network's window
   // steps down and right from it; without a saved place every general
   // window takes its turn in the cascade new chat windows take too, so
   // that none opens on another.
   const bool placed = read_position("general_window");
-  pm::Swp at = swp;
+  ui::Place at{swp.x, swp.y, swp.cx, swp.cy};
   if (placed && !first) {
     at.x += 24 * int(client().sessions().size() - 1);
     at.y -= 24 * int(client().sessions().size() - 1);
   }
   if (placed) {
-    pm::set_window_pos(general, at, pm::SWP_SIZE | pm::SWP_MOVE);
+    ui::put(general, at);
   } else {
-    place_new_general_window(general);
+    place_new_general_window(general->id());
   }
-  pm::set_window_pos(general, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
-  pm::send(pm::window_from_id(general, ids::ctl_input), pm::EM_SETTEXTLIMIT, 1 << 20);
+  if (one_window::docks(general)) {
+    one_window::place(general, one_window::Bring::forward);
+  } else {
+    general->show();
+    general->activateWindow();
+  }
 
   Conversation* head = session.conversations.add("");
-  head->window.store(general);
+  head->window.store(general->id());
   // Without a saved position the width comes from the window as it is.
-  const int cx = placed ? swp.cx : pm::query_window_pos(general).cx;
+  const int cx = placed ? swp.cx : ui::place_of(general).cx;
   if (cx > 70) head->width.store(width_rule(cx, head->width.load()));
-  if (!first) pm::set_window_text(general, network_name(session));
-  follow_for_screen_readers(general);
+  if (!first) general->set_title(network_name(session));
+  follow_for_screen_readers(*general);
   refresh_window_list();
-  return general;
+  return general->id();
 }
 
 void retitle_windows() {
@@ -85,19 +100,18 @@ void retitle_windows() {
     Conversation* head = session->conversations.head();
     // With one network its window keeps the server's host as its title.
     if (head && head->window.load() && !session->server_host.get().empty())
-      pm::set_window_text(head->window.load(), client().several_networks_open() ? network_name(*session)
-                                                                     : session->server_host.get());
+      set_title(head->window.load(), client().several_networks_open() ? network_name(*session)
+                                                                        : session->server_host.get());
     for (Conversation* r = head ? head->next.load() : nullptr; r; r = r->next.load())
-      if (pm::HWND open = r->window.load()) pm::set_window_text(open, chat_title(r, r->title_suffix));
+      if (WindowId open = r->window.load()) set_title(open, chat_title(r, r->title_suffix));
   }
   refresh_window_list();
 }
 
-void init_general(pm::HWND frame, bool connect) {
+void init_general(WindowId frame, bool connect) {
   install_config_dialogs();
   // The line width follows the real font, whatever "AvgCharWidth" says.
   load_appearance();
-  chat_window_proc = MainChatProc;
   command_services.start_debug_replay = start_print_tester;
   place_new_chat_window = place_new_chat_window_ui;
   hwndChatDlg = make_general_window(client().session());
@@ -111,24 +125,23 @@ void init_general(pm::HWND frame, bool connect) {
   settings().language_filter.store(file->find("lang_filter") == "yes" ? 1 : 0);
   read_list_position("task_list_window", taskswp);
   read_list_position("url_list_window", addrswp);
-  SetSysMenu(frame);
   if (connect) connect_at_start();
 }
 
 void save_win_pos() {
-  store_position("main_window", pm::query_window_pos(hwndFrame));
+  store_position("main_window", place_of(hwndFrame));
   Conversation* head = client().session().conversations.head();
-  if (head && head->window.load()) store_position("general_window", pm::query_window_pos(head->window.load()));
+  if (head && head->window.load()) store_position("general_window", place_of(head->window.load()));
   if (TaskLstDlg) {
-    taskswp = pm::query_window_pos(TaskLstDlg);
+    taskswp = place_of(TaskLstDlg);
     store_position("task_list_window", taskswp);
   }
-  if (pm::HWND url = AddressDlg.load()) {
-    addrswp = pm::query_window_pos(url);
+  if (WindowId url = AddressDlg.load()) {
+    addrswp = place_of(url);
     store_position("url_list_window", addrswp);
   }
-  if (pm::HWND list = hwndListDlg.load())
-    store_position("channel_list_window", pm::query_window_pos(list));
+  if (WindowId list = hwndListDlg.load())
+    store_position("channel_list_window", place_of(list));
 
   auto first = [&](auto pick) -> Conversation* {
     for (Conversation* r = head ? head->next.load() : nullptr; r; r = r->next.load())
@@ -136,17 +149,17 @@ void save_win_pos() {
     return nullptr;
   };
   if (Conversation* r = first([](Conversation* r) { return r->window.load() && r->is_channel(); }))
-    store_position("channel_window", pm::query_window_pos(r->window.load()));
+    store_position("channel_window", place_of(r->window.load()));
   if (Conversation* r = first([](Conversation* r) { return r->window.load() && !r->is_channel(); }))
-    store_position("private_window", pm::query_window_pos(r->window.load()));
+    store_position("private_window", place_of(r->window.load()));
   if (Conversation* r = first([](Conversation* r) { return r->who_window.load() != 0; }))
-    store_position("whois_window", pm::query_window_pos(r->who_window.load()));
+    store_position("whois_window", place_of(r->who_window.load()));
 }
 
 void tile_win() {
-  std::vector<pm::HWND> windows;
+  std::vector<WindowId> windows;
   for (Session* session : client().sessions())
     for (Conversation* r = session->conversations.head(); r; r = r->next.load())
-      if (pm::HWND hwnd = r->window.load()) windows.push_back(hwnd);
+      if (WindowId open = r->window.load()) windows.push_back(open);
   tile_windows(windows);
 }

@@ -1,14 +1,15 @@
 #pragma once
 // The general window and saved window positions.
-#include "windows/pm.h"
+#include "core/front_end.h"
+#include "windows/pm.h"  // Swp, the saved places of the list windows
 
 class Session;
 
 // connect: connect as the settings say when auto_connect is on (start-up
 // passes false when the command line names a server).
-void init_general(pm::HWND frame, bool connect = true);
+void init_general(WindowId frame, bool connect = true);
 // Opens a network's general window, the head of its window records.
-pm::HWND make_general_window(Session& session);
+WindowId make_general_window(Session& session);
 // Every window's title follows the networks open and their names.
 void retitle_windows();
 // Hands the connection, Setup, Setup 2 and colour dialogs and the font

@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "config/settings.h"
 #include "windows/registry.h"
+#include "windows/ui/chat_window.h"
 #include "windows/ui/colour_delegate.h"
 #include "windows/ui/line_model.h"
 
@@ -296,7 +297,7 @@ class TopLevelWindow : public QAccessibleWidget {
   explicit TopLevelWindow(QWidget* window) : QAccessibleWidget(window, QAccessible::Window) {}
   QAccessible::Role role() const override {
     const QWidget* w = widget();
-    const bool frame = w->property("conversation_window").toBool() ||
+    const bool frame = qobject_cast<const ChatWindow*>(w) ||
                        QLatin1String(w->metaObject()->className()) != QLatin1String("QWidget");
     return frame ? QAccessible::Window : QAccessible::Dialog;
   }
@@ -315,7 +316,11 @@ QAccessibleInterface* make_interface(const QString& class_name, QObject* object)
   auto* widget = static_cast<QWidget*>(object);
   if (class_name == QLatin1String("ScrollbackView"))
     return new ScrollbackText(static_cast<QAbstractItemView*>(widget));
-  if (class_name == QLatin1String("QWidget") && widget->isWindow()) return new TopLevelWindow(widget);
+  // Chat and general windows by their class, other top-level windows as
+  // the plain widgets they are; a page of the one window is neither.
+  if ((class_name == QLatin1String("ChatWindow") || class_name == QLatin1String("QWidget")) &&
+      widget->isWindow())
+    return new TopLevelWindow(widget);
   return nullptr;
 }
 
@@ -360,7 +365,6 @@ void install() {
 void follow_chat_window(QWidget* window, QAbstractItemView* scrollback, QWidget* input,
                         std::function<About()> about) {
   if (!window || !scrollback) return;
-  window->setProperty("conversation_window", true);
   if (!follower_of(scrollback)) new LineFollower(scrollback, std::move(about));
   auto* names = new NameFollower(window, scrollback, input);
   names->rename();

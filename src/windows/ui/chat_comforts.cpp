@@ -7,13 +7,11 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "model/casemapping.h"
-#include "resources/ids.h"
 #include "windows/registry.h"
 #include "windows/ui/clipboard.h"
 #include "windows/ui/colour_delegate.h"
-#include "windows/ui/find_bar.h"
 #include "windows/ui/input_spelling.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_window.h"
 #include "windows/ui/scrollback_view.h"
 
 namespace {
@@ -22,13 +20,13 @@ namespace {
 // there and how it folds names. The window's record is found once (the
 // window is made before its record names it); the network by its id
 // after that, so a network replaced since is never touched.
-ColourDelegate::Speakers speakers_of(pm::HWND hwnd, std::uint32_t& session_id) {
+ColourDelegate::Speakers speakers_of(WindowId window, std::uint32_t& session_id) {
   ColourDelegate::Speakers who;
   who.colour = settings().nick_colours.load() == 1;
   if (!who.colour) return who;
   Session* session = session_id != 0 ? client().session_by_id(session_id) : nullptr;
   if (!session) {
-    Conversation* rec = conversation_of_window(hwnd);
+    Conversation* rec = conversation_of_window(window);
     if (!rec) return who;
     session = &rec->session;
     session_id = session->id();
@@ -38,19 +36,18 @@ ColourDelegate::Speakers speakers_of(pm::HWND hwnd, std::uint32_t& session_id) {
   return who;
 }
 
-void colour_speakers(pm::HWND hwnd) {
-  auto* view = qobject_cast<ScrollbackView*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_scrollback)));
-  auto* delegate = view ? dynamic_cast<ColourDelegate*>(view->itemDelegate()) : nullptr;
+void colour_speakers(ChatWindow& window) {
+  auto* delegate = dynamic_cast<ColourDelegate*>(window.scrollback()->itemDelegate());
   if (!delegate) return;
-  delegate->set_speakers([hwnd, session_id = std::uint32_t(0)]() mutable {
-    return speakers_of(hwnd, session_id);
+  delegate->set_speakers([id = window.id(), session_id = std::uint32_t(0)]() mutable {
+    return speakers_of(id, session_id);
   });
 }
 
 // The people of the window: its channel's members, the other party of a
 // private window, the person themself.
-bool is_name_here(pm::HWND hwnd, const QString& word) {
-  Conversation* rec = conversation_of_window(hwnd);
+bool is_name_here(WindowId window, const QString& word) {
+  Conversation* rec = conversation_of_window(window);
   if (!rec) return false;
   const std::string name = word.toStdString();
   const model::NetworkModel& model = rec->session.model;
@@ -59,19 +56,17 @@ bool is_name_here(pm::HWND hwnd, const QString& word) {
   return !rec->name.empty() && model.same_name(name, rec->name);
 }
 
-void check_spelling(pm::HWND hwnd) {
-  auto* input = qobject_cast<QLineEdit*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input)));
-  if (!input) return;
+void check_spelling(ChatWindow& window) {
   InputSpelling::Hooks hooks;
-  hooks.is_name = [hwnd](const QString& word) { return is_name_here(hwnd, word); };
-  hooks.paste = [hwnd] { paste_to_input(hwnd); };
-  new InputSpelling(input, std::move(hooks));
+  const WindowId id = window.id();
+  hooks.is_name = [id](const QString& word) { return is_name_here(id, word); };
+  hooks.paste = [id] { paste_to_input(id); };
+  new InputSpelling(window.input(), std::move(hooks));
 }
 
 }  // namespace
 
-void add_chat_comforts(pm::HWND hwnd) {
-  colour_speakers(hwnd);
-  add_find_bar(hwnd);
-  check_spelling(hwnd);
+void add_chat_comforts(ChatWindow& window) {
+  colour_speakers(window);
+  check_spelling(window);
 }

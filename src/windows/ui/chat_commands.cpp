@@ -1,6 +1,7 @@
 #include "windows/ui/chat_commands.h"
 
-#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <algorithm>
 
 #include "common/text.h"
@@ -20,7 +21,11 @@
 #include "windows/ui/clipboard.h"
 #include "windows/ui/colour_delegate.h"
 #include "windows/ui/line_model.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/message_boxes.h"
+#include "windows/ui/text_codec.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/entry_dialog.h"
 #include "windows/ui/window_cycle.h"
@@ -34,16 +39,12 @@ constexpr const char* sure_text = "Are you sure?";
 constexpr const char* exit_title = "Exit Zolvo Program";
 constexpr const char* disconnect_title = "Disconnect from Server";
 constexpr const char* connect_title = "Connect to Server";
-constexpr unsigned question_box = pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE;
-
-bool confirmed(const char* title) {
-  return pm::message_box(hwndFrame, sure_text, title, 0, question_box) == pm::MBID_YES;
-}
+bool confirmed(const char* title) { return ui::ask(nullptr, sure_text, title); }
 
 // The network of the window a command came from: the first one for a
 // window that belongs to none (a list window, a left channel).
-Session& network_of(pm::HWND hwnd) {
-  Session* owner = client().session_of_window(hwnd);
+Session& network_of(WindowId window) {
+  Session* owner = client().session_of_window(window);
   return owner ? *owner : client().session();
 }
 
@@ -51,14 +52,20 @@ void show_general(Session& session, const char* line) { print_msg(0, session.con
 
 // Shows a freshly loaded window at its saved position, or where the
 // toolkit puts it when none is saved.
-void show_at_saved(pm::HWND hwnd, const char* key) {
-  if (read_position(key))
-    pm::set_window_pos(hwnd, swp, pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
-  else
-    pm::set_window_pos(hwnd, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+void show_at_saved(WindowId id, const char* key) {
+  QWidget* window = ui::window(id);
+  if (!window) return;
+  if (read_position(key)) ui::put(window, {swp.x, swp.y, swp.cx, swp.cy});
+  window->show();
+  window->activateWindow();
 }
 
-void bring_back(pm::HWND hwnd) { pm::set_window_pos(hwnd, {}, pm::SWP_RESTORE | pm::SWP_ZORDER); }
+void bring_back(WindowId id) { ui::bring_back(ui::window(id)); }
+
+// A window's title, as bytes.
+void set_title(WindowId id, const std::string& title) {
+  if (QWidget* window = ui::window(id)) window->setWindowTitle(decode_for_display(title));
+}
 
 std::string filtered_in(std::string text) {
   if (settings().language_filter.load() == 1) filter_inbound(text);
@@ -72,11 +79,12 @@ std::string filtered_out(std::string text) {
 
 // ---- the input line and closing -------------------------------------------
 
-void enter_line(pm::HWND hwnd) {
-  const pm::HWND input = pm::window_from_id(hwnd, ids::ctl_input);
-  std::string line = pm::query_window_text(input);
-  pm::set_window_text(input, "");
-  send_typed_line(hwnd, std::move(line));
+void enter_line(WindowId window) {
+  ChatWindow* chat = ChatWindow::of(window);
+  if (!chat) return;
+  std::string line = encode_typed(chat->input()->text());
+  chat->input()->clear();
+  send_typed_line(window, std::move(line));
 }
 
 // The general window of a network added later closes that network: its
@@ -85,13 +93,12 @@ void close_network(Session& session) {
   if (session.reader_id.load() != 0 && !confirmed(disconnect_title)) return;
   quit_server(session, settings().quit_message.get());
   for (Conversation* r = session.conversations.head()->next.load(); r; r = r->next.load())
-    if (pm::HWND open = r->window.load()) {
+    if (WindowId open = r->window.load()) {
       win_dismissed(open);
-      pm::destroy_window(open);
+      ui::discard(open);
     }
   Conversation* head = session.conversations.head();
-  const pm::HWND general = head->window.exchange(0);
-  pm::destroy_window(general);
+  ui::discard(head->window.exchange(0));
   front_end().networks_changed();
   refresh_window_list();
 }
@@ -103,12 +110,12 @@ void quit_program() {
   quit_all_servers(settings().quit_message.get());
   for (Session* session : client().sessions())
     if (Conversation* head = session->conversations.head())
-      if (pm::HWND general = head->window.load()) pm::dismiss_dialog(general, 1);
+      if (QWidget* general = ui::window(head->window.load())) general->hide();
   pm::post(hwndFrame, pm::WM_CLOSE);
 }
 
-void quit_window(pm::HWND hwnd) {
-  Conversation* rec = conversation_of_window(hwnd);
+void quit_window(WindowId window) {
+  Conversation* rec = conversation_of_window(window);
   if (rec && rec == rec->session.conversations.head() && &rec->session != &client().session()) {
     close_network(rec->session);
     return;
@@ -117,9 +124,9 @@ void quit_window(pm::HWND hwnd) {
     quit_program();
     return;
   }
-  pm::dismiss_dialog(hwnd, 1);
-  win_dismissed(hwnd);
-  pm::destroy_window(hwnd);
+  if (QWidget* gone = ui::window(window)) gone->hide();
+  win_dismissed(window);
+  ui::discard(window);
 }
 
 // ---- commands on the selected line's nickname ------------------------------
@@ -140,9 +147,9 @@ void open_dcc_send(Session& session) {
   if (command_services.dcc_send) command_services.dcc_send(session);
 }
 
-void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
+void nick_command(WindowId window, int id, const std::string& nick) {
   // A window of no network has nobody to ask about.
-  Conversation* window_rec = conversation_of_window(hwnd);
+  Conversation* window_rec = conversation_of_window(window);
   if (!window_rec) return;
   Conversation& rec = *window_rec;
   Session& session = rec.session;
@@ -190,30 +197,34 @@ void nick_command(pm::HWND hwnd, int id, const std::string& nick) {
 
 // The person a scrollback line is from or about, as the line carries them
 // (empty for a line about nobody).
-std::string line_speaker(pm::HWND list, pm::MRESULT at) {
-  auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(list));
-  if (!view) return {};
-  const QByteArray speaker = view->model()->index(int(at), 0).data(speaker_role).toByteArray();
-  return text::cut(std::string(speaker.constData(), std::size_t(speaker.size())), text::name_cap);
+std::string line_speaker(const LineModel& lines, int at) {
+  const LineModel::Item* line = lines.item(at);
+  if (!line) return {};
+  return text::cut(line->text.substr(line->speaker_at, line->speaker_bytes), text::name_cap);
 }
 
 // Runs a nickname command on the person of the first selected scrollback
 // line, then clears the selection whatever happened.
-void with_selected_nick(pm::HWND hwnd, int id) {
-  const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
-  const pm::MRESULT at = list ? pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST) : pm::LIT_NONE;
-  if (at >= 0) {
-    const std::string nick = line_speaker(list, at);
-    if (!nick.empty()) nick_command(hwnd, id, nick);
+void with_selected_nick(WindowId window, int id) {
+  ChatWindow* chat = ChatWindow::of(window);
+  if (!chat) return;
+  chat->lines()->flush();
+  const QItemSelectionModel* selection = chat->scrollback()->selectionModel();
+  int at = 0;
+  while (at < chat->lines()->count() && !selection->isRowSelected(at, QModelIndex())) ++at;
+  if (at < chat->lines()->count()) {
+    const std::string nick = line_speaker(*chat->lines(), at);
+    if (!nick.empty()) nick_command(window, id, nick);
   }
-  pm::send(list, pm::LM_SELECTITEM, pm::LIT_NONE, 0);
+  // The command may have closed the window.
+  if ((chat = ChatWindow::of(window))) chat->scrollback()->clearSelection();
 }
 
 // ---- list windows -----------------------------------------------------------
 
 void who_is_here(Conversation* rec) {
   if (!rec) return;
-  pm::HWND who = rec->who_window.load();
+  WindowId who = rec->who_window.load();
   if (who == 0) {
     if (command_services.who_is_here) {
       who = command_services.who_is_here(*rec);
@@ -221,7 +232,7 @@ void who_is_here(Conversation* rec) {
       show_at_saved(who, "whois_window");
       // Named for what it is as well as for its channel, so that a window
       // list or a screen reader tells it from the channel's own window.
-      pm::set_window_text(who, "Who is here - " + filtered_in(rec->name));
+      set_title(who, "Who is here - " + filtered_in(rec->name));
     }
   } else {
     bring_back(who);
@@ -233,12 +244,12 @@ void who_is_here(Conversation* rec) {
 
 void channel_options(Conversation* rec) {
   if (!rec) return;
-  pm::HWND opt = rec->options_window.load();
+  WindowId opt = rec->options_window.load();
   if (opt == 0) {
     if (command_services.channel_options) {
       opt = command_services.channel_options(*rec);
       rec->options_window.store(opt);
-      pm::set_window_text(opt, filtered_in(rec->name));
+      set_title(opt, filtered_in(rec->name));
     }
   } else {
     bring_back(opt);
@@ -253,30 +264,31 @@ void channel_options(Conversation* rec) {
 
 // The channel list window, opened or raised for `session`'s list; 0 while
 // it cannot be opened.
-pm::HWND open_channel_list(Session& session) {
-  pm::HWND dlg = hwndListDlg.load();
+WindowId open_channel_list(Session& session) {
+  WindowId dlg = hwndListDlg.load();
   // The list of another network starts a list window of its own.
   if (dlg != 0 && listed_network.load() != &session) {
-    pm::destroy_window(dlg);
+    ui::discard(dlg);
     hwndListDlg.store(0);
     dlg = 0;
   }
   listed_network.store(&session);
   if (dlg != 0) {
-    pm::set_window_text(dlg, channel_list_title(session));
+    set_title(dlg, channel_list_title(session));
     bring_back(dlg);
     return dlg;
   }
   if (!command_services.channel_list) return 0;
   dlg = command_services.channel_list();
   hwndListDlg.store(dlg);
-  pm::set_window_text(dlg, channel_list_title(session));
+  set_title(dlg, channel_list_title(session));
   show_at_saved(dlg, "channel_list_window");
   return dlg;
 }
 
 void preferred_channels(Session& session) {
-  if (pm::HWND dlg = open_channel_list(session)) pm::send(dlg, pm::LM_DELETEALL);
+  // The Channel List's own message (its code answers it).
+  if (WindowId dlg = open_channel_list(session)) pm::send(dlg, pm::LM_DELETEALL);
   clear_channel_search(session);
   list_preferred_channels(session);
 }
@@ -285,13 +297,13 @@ void list_channels(Session& session) {
   if (!command_services.ask_channel_search || !command_services.ask_channel_search(session))
     return;
   // Posted: lines of an earlier listing still on their way go first.
-  if (pm::HWND dlg = open_channel_list(session)) pm::post(dlg, pm::LM_DELETEALL);
+  if (WindowId dlg = open_channel_list(session)) pm::post(dlg, pm::LM_DELETEALL);
   send_by_program(session.conversations.general(), "/LIST");
 }
 
 void window_list() {
   if (TaskLstDlg != 0) {
-    pm::destroy_window(TaskLstDlg);
+    ui::discard(TaskLstDlg);
     TaskLstDlg = 0;
   }
   if (!command_services.window_list) return;
@@ -301,14 +313,14 @@ void window_list() {
 
 void url_window() {
   if (!command_services.url_list) return;
-  const pm::HWND url = open_url_list(command_services.url_list);
+  const WindowId url = open_url_list(command_services.url_list);
   if (command_services.show_list_window) command_services.show_list_window(url, addrswp);
 }
 
 // ---- the server connection -------------------------------------------------
 
 bool asked_yes(const std::string& question) {
-  return pm::message_box(hwndFrame, question, connect_title, 0, question_box) == pm::MBID_YES;
+  return ui::ask(nullptr, question, connect_title);
 }
 
 // While the window's network is connected the person chooses: another
@@ -372,69 +384,67 @@ void debug_log(Session& session) {
   show_general(session, now_on ? "Debug logging to debug.log\n" : "Debug logging disabled\n");
 }
 
-ScrollbackView* scrollback_view_of(pm::HWND chat) {
-  return qobject_cast<ScrollbackView*>(pm::widget_of(pm::window_from_id(chat, ids::ctl_scrollback)));
-}
-
-void toggle_stop_scroll(pm::HWND hwnd) {
-  if (ScrollbackView* view = scrollback_view_of(hwnd)) view->set_stop_scroll(!view->stops_scroll());
+void toggle_stop_scroll(WindowId window) {
+  if (ChatWindow* chat = ChatWindow::of(window))
+    chat->scrollback()->set_stop_scroll(!chat->scrollback()->stops_scroll());
 }
 
 }  // namespace
 
-void run_nick_command(pm::HWND chat, int id, const std::string& nick) {
+void run_nick_command(WindowId chat, int id, const std::string& nick) {
   if (!nick.empty()) nick_command(chat, id, nick);
 }
 
-pm::HWND show_channel_list(Session& session) { return open_channel_list(session); }
+WindowId show_channel_list(Session& session) { return open_channel_list(session); }
 
 // A window without a record has nowhere to send text: it says so itself.
-static void tell_no_target(pm::HWND hwnd) {
-  const pm::HWND list = pm::window_from_id(hwnd, ids::ctl_scrollback);
+static void tell_no_target(WindowId window) {
+  ChatWindow* chat = ChatWindow::of(window);
+  if (!chat) return;
   std::string why = no_target_text;
   why.pop_back();
-  pm::send(list, pm::LM_APPENDLINE, 0, 0, why);
+  chat->append_line(std::move(why));
 }
 
-void send_typed_line(pm::HWND hwnd, std::string line) {
+void send_typed_line(WindowId window, std::string line) {
   // A window of no network has no server to send to, not even a command.
-  Conversation* rec = conversation_of_window(hwnd);
+  Conversation* rec = conversation_of_window(window);
   if (!rec) {
-    tell_no_target(hwnd);
+    tell_no_target(window);
     return;
   }
   write_to_server(0, *rec, std::move(line));
 }
 
-void send_pasted_line(pm::HWND hwnd, std::string line) {
-  Conversation* rec = conversation_of_window(hwnd);
+void send_pasted_line(WindowId window, std::string line) {
+  Conversation* rec = conversation_of_window(window);
   if (!rec) {
-    tell_no_target(hwnd);
+    tell_no_target(window);
     return;
   }
   write_text_to_server(*rec, std::move(line));
 }
 
-void chat_command(pm::HWND hwnd, int id) {
+void chat_command(WindowId window, int id) {
   const CommandServices& svc = command_services;
-  Session& session = network_of(hwnd);
+  Session& session = network_of(window);
   switch (id) {
     case ids::cmd_send:
-      enter_line(hwnd);
+      enter_line(window);
       break;
     case ids::cmd_escape:
       break;  // Escape leaves a chat window open.
     case ids::cmd_quit:
-      quit_window(hwnd);
+      quit_window(window);
       break;
     case ids::cmd_exit:
       quit_program();
       break;
     case ids::cmd_who_is_here:
-      who_is_here(conversation_of_window(hwnd));
+      who_is_here(conversation_of_window(window));
       break;
     case ids::cmd_channel_options:
-      channel_options(conversation_of_window(hwnd));
+      channel_options(conversation_of_window(window));
       break;
     case ids::cmd_op:
     case ids::cmd_deop:
@@ -445,7 +455,7 @@ void chat_command(pm::HWND hwnd, int id) {
     case ids::cmd_version:
     case ids::cmd_dcc_send_nick:
     case ids::cmd_dcc_chat_nick:
-      with_selected_nick(hwnd, id);
+      with_selected_nick(window, id);
       break;
     case ids::cmd_debug_replay:
       if (svc.start_debug_replay) svc.start_debug_replay(session);
@@ -472,19 +482,19 @@ void chat_command(pm::HWND hwnd, int id) {
       tile_win();
       break;
     case ids::cmd_font:
-      if (svc.change_font) svc.change_font(hwnd);
+      if (svc.change_font) svc.change_font(window);
       break;
     case ids::cmd_setup:
       if (svc.setup) svc.setup();
       break;
     case ids::cmd_stop_scroll:
-      toggle_stop_scroll(hwnd);
+      toggle_stop_scroll(window);
       break;
     case ids::cmd_copy:
-      copy_selected_lines(hwnd);
+      copy_selected_lines(window);
       break;
     case ids::cmd_paste:
-      paste_to_input(hwnd);
+      paste_to_input(window);
       break;
     case ids::cmd_private_chat:
       ask_private_chat(session);

@@ -4,7 +4,8 @@
 // sends to a chat window.
 #include <string>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
+#include "windows/pm.h"  // Swp, the saved places of the list windows
 
 class QDialog;
 class Session;
@@ -12,48 +13,48 @@ class Session;
 struct Conversation;
 struct ConnectionTarget;
 
-// Carries out command `id` (the low 16 bits of a WM_COMMAND) for the chat
-// window hwnd. Unknown ids do nothing. User-interface thread.
-void chat_command(pm::HWND hwnd, int id);
+// Carries out command `id` (a menu command, resources/ids.h) for the chat
+// window `window`. Unknown ids do nothing. User-interface thread.
+void chat_command(WindowId window, int id);
 
-// Sends a line typed (or pasted) in the chat window hwnd. In a window that
+// Sends a line typed (or pasted) in the chat window `window`. In a window that
 // no longer has a record (its channel was left) only slash commands run;
 // text is not sent and the window says why.
-void send_typed_line(pm::HWND hwnd, std::string line);
+void send_typed_line(WindowId window, std::string line);
 // Sends a pasted line as text to the window's channel or partner, whatever
 // it starts with; a window with nowhere to send says why.
-void send_pasted_line(pm::HWND hwnd, std::string line);
+void send_pasted_line(WindowId window, std::string line);
 
 // Runs a nickname command (op, deop, kick, private, whois, ping, version,
 // DCC send, DCC chat) for `nick` on behalf of the chat window `chat` (0 for
 // none), as the pop-up menus of the chat windows and the "Who is here"
 // lists do.
-void run_nick_command(pm::HWND chat, int id, const std::string& nick);
+void run_nick_command(WindowId chat, int id, const std::string& nick);
 
 // The Channel List for `session`, opened (or brought back) without the
 // search dialog; 0 when it cannot be opened.
-pm::HWND show_channel_list(Session& session);
+WindowId show_channel_list(Session& session);
 
 // The windows, dialogs and workers that some commands open or start and
 // that live with their own code. Each registers itself here when the
 // program starts; a command whose service is missing still does the rest
 // of its work.
 struct CommandServices {
-  // Opens the Channel List window; its handle.
-  pm::HWND (*channel_list)() = nullptr;
-  // Opens a channel's "Who is here" window; its handle.
-  pm::HWND (*who_is_here)(Conversation& channel) = nullptr;
-  // Open a fresh Window List or URL List, not yet shown; its handle.
-  pm::HWND (*window_list)() = nullptr;
-  pm::HWND (*url_list)() = nullptr;
+  // Opens the Channel List window; its id.
+  WindowId (*channel_list)() = nullptr;
+  // Opens a channel's "Who is here" window; its id.
+  WindowId (*who_is_here)(Conversation& channel) = nullptr;
+  // Open a fresh Window List or URL List, not yet shown; its id.
+  WindowId (*window_list)() = nullptr;
+  WindowId (*url_list)() = nullptr;
   // Refills an open Window List.
-  void (*add_tasklst_items)(pm::HWND list) = nullptr;
+  void (*add_tasklst_items)(WindowId list) = nullptr;
   // Shows a list window at its saved place, big enough for a dozen lines.
-  void (*show_list_window)(pm::HWND window, const pm::Swp& saved) = nullptr;
-  // Opens and shows a channel's Channel Options; its handle.
-  pm::HWND (*channel_options)(Conversation& channel) = nullptr;
+  void (*show_list_window)(WindowId window, const pm::Swp& saved) = nullptr;
+  // Opens and shows a channel's Channel Options; its id.
+  WindowId (*channel_options)(Conversation& channel) = nullptr;
   // Before a Channel Options' queries go out again, it forgets the replies.
-  void (*forget_channel_options)(pm::HWND options) = nullptr;
+  void (*forget_channel_options)(WindowId options) = nullptr;
   // Open a fresh Setup or Setup 2 dialog, modeless.
   QDialog* (*setup)() = nullptr;
   QDialog* (*setup2)() = nullptr;
@@ -66,7 +67,7 @@ struct CommandServices {
   void (*network_list)(Session& session) = nullptr;
   // Runs the channel search criteria dialog; true when the user confirmed.
   bool (*ask_channel_search)(Session& session) = nullptr;
-  void (*change_font)(pm::HWND chat) = nullptr;
+  void (*change_font)(WindowId chat) = nullptr;
   // Starts the replay of "debug.log" on a thread of its own.
   void (*start_debug_replay)(Session& session) = nullptr;
   // Starts an outgoing DCC chat with the nickname in the DCC hand-off

@@ -1,6 +1,7 @@
 #include "windows/ui/chat_windows.h"
 
 #include <QAbstractItemView>
+#include <QLineEdit>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -11,24 +12,25 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "lists/ui/who_is_here.h"
-#include "resources/ids.h"
 #include "windows/completion.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/accessibility.h"
 #include "windows/ui/one_window.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_commands.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/scrollback_view.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/typing_strip.h"
 #include "windows/ui/window_keys.h"
 
 pm::Swp swp{0, 0, 400, 50};
-pm::WindowProc chat_window_proc = nullptr;
-void (*place_new_chat_window)(pm::HWND hwnd, bool in_front) = nullptr;
-std::atomic<pm::HWND> hwndFrame{0};
-std::atomic<pm::HWND> hwndChatDlg{0};
-std::atomic<pm::HWND> TaskLstDlg{0};
-std::atomic<pm::HWND> AddressDlg{0};
+void (*place_new_chat_window)(WindowId window, bool in_front) = nullptr;
+std::atomic<WindowId> hwndFrame{0};
+std::atomic<WindowId> hwndChatDlg{0};
+std::atomic<WindowId> TaskLstDlg{0};
+std::atomic<WindowId> AddressDlg{0};
 
 namespace {
 std::mutex addresses_lock;
@@ -45,15 +47,15 @@ void collect_address(std::string address) {
   if (dropped) addresses().pop_front();
   // Under the lock, so that a list opening meanwhile gets it once. The open
   // list holds what the collection holds.
-  if (const pm::HWND list = AddressDlg.load()) {
+  if (const WindowId list = AddressDlg.load()) {
     pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(address));
     if (dropped) pm::post(list, pm::LM_DELETEITEM, 0);
   }
 }
 
-pm::HWND open_url_list(const std::function<pm::HWND()>& make) {
+WindowId open_url_list(const std::function<WindowId()>& make) {
   std::lock_guard lock(addresses_lock);
-  pm::HWND url = AddressDlg.load();
+  WindowId url = AddressDlg.load();
   if (url != 0) return url;
   url = make();
   if (url == 0) return 0;
@@ -67,21 +69,20 @@ void forget_collected_addresses() {
   std::lock_guard lock(addresses_lock);
   addresses().clear();
 }
-std::atomic<pm::HWND> hwndListDlg{0};
+std::atomic<WindowId> hwndListDlg{0};
 std::atomic<Session*> listed_network{nullptr};
 std::atomic<int> chan_sort{1};
 
 namespace {
-// The input line takes a pasted paragraph whole; what does not fit one
-// protocol line is sent as several.
-constexpr int input_limit = 1 << 20;
+// The width of a window's sizing border, as the width rule counts it.
+constexpr int size_border = 4;
 }  // namespace
 
 int width_rule(int cx, int previous) {
   if (cx <= 70) return previous;
   int a = avg_char_width();
   if (a <= 0) a = 6;
-  int b = pm::query_sys_value(pm::SysValue::CxSizeBorder);
+  const int b = size_border;
   return (cx - 20 - 2 * b) / a;
 }
 
@@ -99,40 +100,40 @@ int read_position(const char* key) {
   return 1;
 }
 
-pm::HWND make_chat_window(Conversation& rec, Opener by) {
+WindowId make_chat_window(Conversation& rec, Opener by) {
   const bool person = by == Opener::person;
-  pm::HWND hwnd = pm::load_dialog(hwndFrame, chat_window_proc, ids::dlg_chat);
-  rec.window.store(hwnd);
-  if (one_window::enabled()) one_window::dock(hwnd, rec.session, person);
+  auto* window = new ChatWindow(ChatWindow::Kind::chat);
+  const WindowId id = window->id();
+  rec.window.store(id);
+  if (one_window::enabled()) one_window::dock(window, rec.session, person);
 
-  const unsigned show = person ? pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_ZORDER : pm::SWP_SHOW;
-  const bool placed = read_position(rec.is_channel() ? "channel_window" : "private_window");
-  if (placed) {
-    pm::set_window_pos(hwnd, swp, pm::SWP_SIZE | pm::SWP_MOVE);
-  } else if (place_new_chat_window) {
-    place_new_chat_window(hwnd, person);
-  }
-  pm::set_window_text(hwnd, chat_title(&rec));
-  pm::send(pm::window_from_id(hwnd, ids::ctl_input), pm::EM_SETTEXTLIMIT, input_limit);
-  follow_typing(hwnd);
-  pm::set_window_pos(hwnd, {}, show);
+  if (read_position(rec.is_channel() ? "channel_window" : "private_window"))
+    ui::put(window, {swp.x, swp.y, swp.cx, swp.cy});
+  else if (place_new_chat_window)
+    place_new_chat_window(id, person);
+  window->set_title(chat_title(&rec));
+  follow_typing(*window);
+  // Opened by the person, it comes forward with the keyboard; opened by
+  // someone else, it waits behind the window the person types in.
+  if (person)
+    ui::bring_forward(window);
+  else if (!one_window::docks(window))
+    ui::show_behind(window);
 
   // The width comes from the window as placed.
-  int cx = pm::query_window_pos(hwnd).cx;
+  const int cx = ui::place_of(window).cx;
   int w = width_rule(cx, rec.width.load());
   if (cx > 70 && (w % 2) != 0) w -= 1;
   rec.width.store(w);
-  follow_for_screen_readers(hwnd);
-  return hwnd;
+  follow_for_screen_readers(*window);
+  return id;
 }
 
-void follow_for_screen_readers(pm::HWND window) {
+void follow_for_screen_readers(ChatWindow& window) {
   add_window_keys(window);
-  QWidget* widget = pm::widget_of(window);
-  auto* scrollback = qobject_cast<QAbstractItemView*>(pm::widget_of(pm::window_from_id(window, ids::ctl_scrollback)));
-  QWidget* input = pm::widget_of(pm::window_from_id(window, ids::ctl_input));
-  accessibility::follow_chat_window(widget, scrollback, input, [window] {
-    const Conversation* rec = conversation_of_window(window);
+  const WindowId id = window.id();
+  accessibility::follow_chat_window(&window, window.scrollback(), window.input(), [id] {
+    const Conversation* rec = conversation_of_window(id);
     if (!rec) return accessibility::About{};
     const QByteArray own = QByteArray::fromStdString(rec->session.nick.get());
     if (rec->name.empty())
@@ -141,6 +142,11 @@ void follow_for_screen_readers(pm::HWND window) {
   });
 }
 
+
+void refresh_open_window_list() {
+  if (TaskLstDlg != 0 && hwndChatDlg != 0 && command_services.add_tasklst_items)
+    command_services.add_tasklst_items(TaskLstDlg);
+}
 
 std::string channel_list_title(Session& session) {
   if (!client().several_networks_open()) return "Channel List";

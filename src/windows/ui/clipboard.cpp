@@ -1,11 +1,19 @@
 #include "windows/ui/clipboard.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+
 #include "common/text.h"
 #include "protocol/transforms.h"
-#include "resources/ids.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/message_boxes.h"
 #include "windows/ui/paste_queue.h"
+#include "windows/ui/scrollback_view.h"
+#include "windows/ui/text_codec.h"
 
 namespace {
 
@@ -14,25 +22,32 @@ constexpr int copy_limit = 5000;
 
 }  // namespace
 
-void copy_to_clip(const std::string& text) { pm::set_clipboard_text(text); }
+namespace {
+
+std::string clipboard_text() { return encode_typed(QGuiApplication::clipboard()->text()); }
+
+}  // namespace
+
+void copy_to_clip(const std::string& text) { QGuiApplication::clipboard()->setText(decode_for_display(text)); }
 
 void copy_from_clip(std::string& buffer) {
-  std::string clip = pm::query_clipboard_text();
+  std::string clip = clipboard_text();
   if (clip.empty()) return;
   buffer = text::cut(clip, line_limit);
   strip_mirc(buffer);
 }
 
-std::string selected_lines_text(pm::HWND chat) {
-  const pm::HWND list = pm::window_from_id(chat, ids::ctl_scrollback);
+std::string selected_lines_text(WindowId chat) {
   std::string copied;
-  if (list == 0) return copied;
+  ChatWindow* window = ChatWindow::of(chat);
+  if (!window) return copied;
+  // The lines as they stand, those still on their way to the view too.
+  window->lines()->flush();
+  const QItemSelectionModel* selection = window->scrollback()->selectionModel();
   int counter = 0;
-  for (pm::MPARAM at = pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST);
-       at >= 0; at = pm::send(list, pm::LM_QUERYSELECTION, at)) {
-    pm::Msg query{pm::LM_QUERYITEMTEXT, at, 0, {}};
-    pm::send(list, query);
-    const std::string line = text::cut(query.text, line_limit);
+  for (int at = 0; at < window->lines()->count(); ++at) {
+    if (!selection->isRowSelected(at, QModelIndex())) continue;
+    const std::string line = text::cut(window->lines()->item(at)->text, line_limit);
     const int n = int(line.size());
     counter += n;
     if (n != 0 && counter < copy_limit) {
@@ -44,10 +59,10 @@ std::string selected_lines_text(pm::HWND chat) {
   return copied;
 }
 
-void copy_selected_lines(pm::HWND chat) {
+void copy_selected_lines(WindowId chat) {
   const std::string copied = selected_lines_text(chat);
   if (!copied.empty()) copy_to_clip(copied);
-  pm::send(pm::window_from_id(chat, ids::ctl_scrollback), pm::LM_SELECTITEM, pm::LIT_NONE, 0);
+  if (ChatWindow* window = ChatWindow::of(chat)) window->scrollback()->clearSelection();
 }
 
 namespace {
@@ -69,25 +84,26 @@ std::vector<std::string> clean_lines(const std::string& clip) {
 // A paste of more than one line is sent only when the person says so, one
 // rule whatever the count: a paste meant for the input line must not leave
 // by surprise. Yes answers Enter.
-bool confirmed_paste(pm::HWND chat, std::size_t count) {
+bool confirmed_paste(WindowId chat, std::size_t count) {
   const Conversation* rec = conversation_of_window(chat);
   const std::string where = rec && !rec->name.empty() ? rec->name : "this window";
   const std::string question =
       text::format("Send %zu %s to %s?", count, count == 1 ? "line" : "lines", where.c_str());
-  return pm::message_box(chat, question, "Paste", 0,
-                         pm::MB_YESNO | pm::MB_ICONQUESTION | pm::MB_MOVEABLE) == pm::MBID_YES;
+  return ui::ask(nullptr, question, "Paste");
 }
 
 }  // namespace
 
-void paste_to_input(pm::HWND chat) {
-  const std::string clip = pm::query_clipboard_text();
+void paste_to_input(WindowId chat) {
+  ChatWindow* window = ChatWindow::of(chat);
+  if (!window) return;
+  const std::string clip = clipboard_text();
   std::vector<std::string> lines = clean_lines(clip);
   if (lines.empty()) return;
-  const pm::HWND input = pm::window_from_id(chat, ids::ctl_input);
-  lines.front().insert(0, pm::query_window_text(input));
+  QLineEdit* input = window->input();
+  lines.front().insert(0, encode_typed(input->text()));
   if (lines.size() == 1) {
-    pm::set_window_text(input, lines.front());
+    input->setText(decode_for_display(lines.front()));
     return;
   }
   // Several lines: each ended by a line feed is its own message, in order,
@@ -104,6 +120,9 @@ void paste_to_input(pm::HWND chat) {
     lines.pop_back();
   }
   if (!confirmed_paste(chat, lines.size())) return;
-  pm::set_window_text(input, unfinished);
+  // The box may have outlived the window.
+  window = ChatWindow::of(chat);
+  if (!window) return;
+  window->input()->setText(decode_for_display(unfinished));
   queue_pasted_lines(chat, std::move(lines));
 }

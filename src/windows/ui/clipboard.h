@@ -3,7 +3,7 @@
 // text into a chat window's input line.
 #include <string>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 // Makes text the clipboard's text.
 void copy_to_clip(const std::string& text);
@@ -16,8 +16,8 @@ void copy_from_clip(std::string& buffer);
 // followed by one blank, on one line. Every copied line counts twice its
 // length against a limit of 5000 (lines skipped count once); once the count
 // reaches it, no further line is taken.
-std::string selected_lines_text(pm::HWND chat);
+std::string selected_lines_text(WindowId chat);
 // Copies the selected lines to the clipboard and clears the selection.
-void copy_selected_lines(pm::HWND chat);
+void copy_selected_lines(WindowId chat);
 // Appends the clipboard's text to the chat window's input line.
-void paste_to_input(pm::HWND chat);
+void paste_to_input(WindowId chat);

@@ -10,116 +10,55 @@
 namespace pm::detail {
 namespace {
 
-std::vector<LineModel*> touched_models;
 bool in_slice = false;
 std::vector<std::pair<const void*, std::function<void()>>> slice_flushes;
 
-void touch(LineModel* m) {
-  if (in_slice) {
-    if (std::find(touched_models.begin(), touched_models.end(), m) == touched_models.end())
-      touched_models.push_back(m);
-  }
-}
-
-// A list view owns its model.
-void apply_pending_top(LineModel* m) {
-  if (auto* view = dynamic_cast<TopIndexed*>(m->parent())) view->apply_top();
-}
-
-void finish_list_change(Window& w) {
-  if (in_slice) {
-    touch(w.model);
-    return;
-  }
-  w.model->flush();
-  if (w.top) w.top->apply_top();
-}
-
+// A table-built scrollback answers the list-box messages through the
+// view's own methods.
 MRESULT list_message(Window& w, Msg& m) {
   LineModel& model = *w.model;
-  QAbstractItemView* view = w.view;
+  auto* scrollback = dynamic_cast<ScrollbackView*>(w.view);
   switch (m.id) {
     case LM_QUERYITEMCOUNT:
       return model.count();
-    case LM_INSERTITEM: {
-      // A scrollback takes the second parameter as the line's look
-      // (emphasis, timestamp).
-      int at = model.insert(m.mp1, std::move(m.text), view ? m.mp2 : 0);
-      finish_list_change(w);
-      return at;
-    }
-    case LM_APPENDLINE: {
-      auto* scrollback = dynamic_cast<ScrollbackView*>(view);
+    case LM_INSERTITEM:
+    case LM_APPENDLINE:
       if (!scrollback) return LIT_ERROR;
-      const int at = model.insert(LIT_END, std::move(m.text), m.mp2);
-      model.keep_last(scrollback->lines_kept());
-      // Past the last row: the newest line whole at the bottom (the view
-      // stays while the person reads back).
-      if (scrollback->follows_new_lines()) scrollback->pending_top = model.count();
-      finish_list_change(w);
-      return at;
-    }
-    case LM_DELETEITEM:
-      model.remove(int(m.mp1));
-      finish_list_change(w);
-      return model.count();
+      scrollback->append_line(std::move(m.text),
+                              LineLook{(m.mp2 & LIF_EMPHASIS) != 0, lif_stamp_bytes(m.mp2),
+                                       lif_speaker_at(m.mp2), lif_speaker_bytes(m.mp2)});
+      return model.count() - 1;
     case LM_DELETEALL:
-      model.clear();
-      finish_list_change(w);
+      if (scrollback) scrollback->clear_lines();
       return 1;
     case LM_SETTOPINDEX:
-      if (w.top) {
-        w.top->pending_top = int(std::max<MPARAM>(m.mp1, 0));
-        if (in_slice)
-          touch(w.model);
-        else
-          w.top->apply_top();
-      }
+      if (scrollback) scrollback->show_row_at_top(int(std::max<MPARAM>(m.mp1, 0)));
       return 1;
-    case LM_QUERYTOPINDEX:
-      if (auto* scrollback = dynamic_cast<ScrollbackView*>(view)) {
-        const int top = scrollback->top_row();
-        return top < 0 ? LIT_NONE : top;
-      }
-      if (view) {
-        QModelIndex top = view->indexAt(QPoint(1, 1));
-        return top.isValid() ? top.row() : LIT_NONE;
-      }
-      return LIT_NONE;
-    case LM_SEARCHSTRING:
-      return model.search_prefix(m.text, m.mp2);
+    case LM_QUERYTOPINDEX: {
+      const int top = scrollback ? scrollback->top_row() : -1;
+      return top < 0 ? LIT_NONE : top;
+    }
     case LM_QUERYITEMTEXT: {
       const LineModel::Item* item = model.item(int(m.mp1));
       m.text = item ? item->text : std::string();
       return MRESULT(m.text.size());
     }
-    case LM_SETITEMTEXT:
-      model.set_text(int(m.mp1), std::move(m.text));
-      finish_list_change(w);
-      return 1;
-    case LM_SETITEMHANDLE:
-      model.set_handle(int(m.mp1), m.mp2);
-      return 1;
-    case LM_QUERYITEMHANDLE: {
-      const LineModel::Item* item = model.item(int(m.mp1));
-      return item ? item->handle : 0;
-    }
     case LM_SELECTITEM:
       model.flush();
-      if (view) {
+      if (w.view) {
         auto mode = m.mp2 ? QItemSelectionModel::Select : QItemSelectionModel::Deselect;
         if (m.mp1 == LIT_NONE)
-          view->clearSelection();
+          w.view->clearSelection();
         else
-          view->selectionModel()->select(model.index(int(m.mp1)), mode);
+          w.view->selectionModel()->select(model.index(int(m.mp1)), mode);
       }
       return 1;
     case LM_QUERYSELECTION: {
       model.flush();
-      if (!view) return LIT_NONE;
+      if (!w.view) return LIT_NONE;
       int after = m.mp1 == LIT_FIRST ? -1 : int(m.mp1);
       for (int i = after + 1; i < model.count(); ++i)
-        if (view->selectionModel()->isRowSelected(i, QModelIndex())) return i;
+        if (w.view->selectionModel()->isRowSelected(i, QModelIndex())) return i;
       return LIT_NONE;
     }
     default:
@@ -132,11 +71,6 @@ MRESULT list_message(Window& w, Msg& m) {
 void begin_slice() { in_slice = true; }
 
 void end_slice() {
-  for (LineModel* m : touched_models) {
-    m->flush();
-    apply_pending_top(m);
-  }
-  touched_models.clear();
   // Flushes may add none while they run; take them out first.
   std::vector<std::pair<const void*, std::function<void()>>> flushes;
   flushes.swap(slice_flushes);

@@ -208,7 +208,6 @@ QWidget* make_control(const res::Control& c, Dialog* dlg, Window& w) {
       scrollback->setWordWrap(true);
       scrollback->setTextElideMode(Qt::ElideNone);
       scrollback->setItemDelegate(new ColourDelegate(scrollback));
-      w.top = scrollback;
       auto* model = new LineModel(scrollback);
       scrollback->setModel(model);
       scrollback->setEditTriggers(QAbstractItemView::NoEditTriggers);

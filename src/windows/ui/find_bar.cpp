@@ -9,19 +9,12 @@
 #include <QToolButton>
 
 #include <climits>
-#include <map>
 
-#include "resources/ids.h"
 #include "windows/ui/colour_delegate.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_window.h"
 #include "windows/ui/scrollback_view.h"
 
 namespace {
-
-std::map<pm::HWND, QPointer<FindBar>>& bars() {
-  static std::map<pm::HWND, QPointer<FindBar>> made;
-  return made;
-}
 
 enum class FindKey { none, open, next, previous, close };
 
@@ -265,28 +258,7 @@ void FindBar::keyPressEvent(QKeyEvent* e) {
   QWidget::keyPressEvent(e);
 }
 
-FindBar* find_bar_of(pm::HWND hwnd) {
-  auto it = bars().find(hwnd);
-  return it == bars().end() ? nullptr : it->second.data();
-}
-
-void add_find_bar(pm::HWND hwnd) {
-  QWidget* window = pm::widget_of(hwnd);
-  auto* view = qobject_cast<ScrollbackView*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_scrollback)));
-  QWidget* input = pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input));
-  if (!window || !view) return;
-  auto* bar = new FindBar(view, input, window);
-  bars()[hwnd] = bar;
-  QObject::connect(bar, &QObject::destroyed, [hwnd] { bars().erase(hwnd); });
-  QObject::connect(bar, &FindBar::shown_changed, bar, [hwnd] {
-    if (QWidget* w = pm::widget_of(hwnd)) pm::send(hwnd, pm::WM_SIZE, w->width(), w->height());
-  });
-}
-
-int place_find_bar(pm::HWND hwnd, int x, int bottom, int width) {
-  FindBar* bar = find_bar_of(hwnd);
-  if (!bar || bar->isHidden()) return 0;
-  const int height = bar->sizeHint().height();
-  bar->setGeometry(x, bottom - height, width, height);
-  return height;
+FindBar* find_bar_of(WindowId window) {
+  ChatWindow* chat = ChatWindow::of(window);
+  return chat ? chat->find_bar() : nullptr;
 }

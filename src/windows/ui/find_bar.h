@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 class QCheckBox;
 class QLabel;
@@ -65,10 +65,5 @@ class FindBar : public QWidget {
   int row_ = -1, start_ = -1;
 };
 
-// The window's find bar, made for it by add_find_bar (nullptr: none).
-FindBar* find_bar_of(pm::HWND hwnd);
-void add_find_bar(pm::HWND hwnd);
-// Places the window's find bar, when shown, across `width` with its lower
-// edge at `bottom` (in the window's own coordinates, y downwards); answers
-// the height it takes with the space above it, 0 when hidden.
-int place_find_bar(pm::HWND hwnd, int x, int bottom, int width);
+// The find bar of a chat window (nullptr: none).
+FindBar* find_bar_of(WindowId window);

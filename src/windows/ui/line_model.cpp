@@ -3,7 +3,6 @@
 #include <QFont>
 #include <algorithm>
 
-#include "common/text.h"
 #include "windows/colors.h"
 #include "windows/ui/colour_delegate.h"
 #include "windows/ui/text_codec.h"
@@ -42,48 +41,25 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-int LineModel::insert(pm::MPARAM where, std::string text, pm::MPARAM look) {
-  int at;
-  if (where == pm::LIT_END) {
-    at = count();
-  } else if (where == pm::LIT_SORTASCENDING) {
-    auto pos = std::upper_bound(work_.begin(), work_.end(), text, [](const std::string& t, const Item& i) {
-      std::size_t n = std::min(t.size(), i.text.size());
-      for (std::size_t k = 0; k < n; ++k) {
-        char a = text::lower(t[k]), b = text::lower(i.text[k]);
-        if (a != b) return a < b;
-      }
-      return t.size() < i.text.size();
-    });
-    at = int(pos - work_.begin());
-  } else {
-    at = int(std::clamp<pm::MPARAM>(where, 0, count()));
-  }
-  if (at != count()) simple_ = false;
-  else ++appended_;
-  const auto stamp = static_cast<std::uint16_t>(std::min(pm::lif_stamp_bytes(look), text.size()));
-  // A speaker span that does not fit the text names nobody.
-  const std::size_t speaker_at = pm::lif_speaker_at(look), speaker_bytes = pm::lif_speaker_bytes(look);
-  const bool speaker_fits = speaker_at + speaker_bytes <= text.size();
-  work_.insert(work_.begin() + at,
-               Item{std::move(text), 0, (look & pm::LIF_EMPHASIS) != 0, stamp,
-                    static_cast<std::uint16_t>(speaker_fits ? speaker_at : 0),
-                    static_cast<std::uint16_t>(speaker_fits ? speaker_bytes : 0)});
-  dirty_ = true;
-  return at;
-}
-
-void LineModel::remove(int index) {
-  if (index < 0 || index >= count()) return;
-  if (index == 0) ++front_removed_;
-  else simple_ = false;
-  work_.erase(work_.begin() + index);
+void LineModel::append(std::string text, const LineLook& look) {
+  // Timestamps and nicknames sit in the first 64 KiB of a line; a span that
+  // does not fit the text names nobody.
+  const auto stamp = static_cast<std::uint16_t>(std::min<std::size_t>({look.stamp_bytes, text.size(), 0xFFFF}));
+  const bool speaker_fits = look.speaker_at + look.speaker_bytes <= text.size() &&
+                            look.speaker_at + look.speaker_bytes <= 0xFFFF;
+  work_.push_back(Item{std::move(text), look.emphasis, stamp,
+                       static_cast<std::uint16_t>(speaker_fits ? look.speaker_at : 0),
+                       static_cast<std::uint16_t>(speaker_fits ? look.speaker_bytes : 0)});
   dirty_ = true;
 }
 
 void LineModel::keep_last(int count) {
   count = std::max(count, 1);
-  while (this->count() > count) remove(0);
+  if (this->count() <= count) return;
+  const int drop = this->count() - count;
+  work_.erase(work_.begin(), work_.begin() + drop);
+  front_removed_ += drop;
+  dirty_ = true;
 }
 
 void LineModel::clear() {
@@ -95,25 +71,6 @@ void LineModel::clear() {
 const LineModel::Item* LineModel::item(int index) const {
   if (index < 0 || index >= count()) return nullptr;
   return &work_[std::size_t(index)];
-}
-
-void LineModel::set_text(int index, std::string text) {
-  if (index < 0 || index >= count()) return;
-  work_[std::size_t(index)].text = std::move(text);
-  simple_ = false;
-  dirty_ = true;
-}
-
-void LineModel::set_handle(int index, pm::MPARAM handle) {
-  if (index >= 0 && index < count()) work_[std::size_t(index)].handle = handle;
-  // Handles are not shown: the view needs no update.
-}
-
-pm::MRESULT LineModel::search_prefix(const std::string& prefix, pm::MPARAM start) const {
-  int from = start == pm::LIT_FIRST ? 0 : int(start) + 1;
-  for (int i = std::max(from, 0); i < count(); ++i)
-    if (text::istarts_with(work_[std::size_t(i)].text, prefix)) return i;
-  return pm::LIT_NONE;
 }
 
 void LineModel::flush() {
@@ -139,5 +96,4 @@ void LineModel::flush() {
   dirty_ = false;
   simple_ = true;
   front_removed_ = 0;
-  appended_ = 0;
 }

@@ -4,10 +4,10 @@
 
 #include "common/text.h"
 #include "core/client.h"
-#include "resources/ids.h"
 #include "windows/completion.h"
 #include "windows/output.h"
 #include "windows/registry.h"
+#include "windows/ui/chat_window.h"
 #include "windows/ui/chat_windows.h"
 
 namespace {
@@ -22,13 +22,12 @@ Conversation* move_private_window(Conversation* from, const std::string& to) {
   target->width.store(from->width.load());
   target->unseen.store(from->unseen.load());
   target->dcc_chat.set(from->dcc_chat.take());
-  const pm::HWND hwnd = from->window.load();
-  target->window.store(hwnd);
+  const WindowId window = from->window.load();
+  target->window.store(window);
   from->window.store(0);
   target->title_suffix = from->title_suffix;
-  pm::set_window_text(hwnd, chat_title(target, target->title_suffix));
-  if (TaskLstDlg != 0 && hwndChatDlg != 0)
-    pm::send(hwndChatDlg, ids::msg_refresh_window_list, ids::nick_remove, 0);
+  if (ChatWindow* chat = ChatWindow::of(window)) chat->set_title(chat_title(target, target->title_suffix));
+  refresh_open_window_list();
   return target;
 }
 

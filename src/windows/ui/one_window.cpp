@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QPointer>
 #include <QShortcut>
@@ -23,7 +24,8 @@
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/text_codec.h"
 
 namespace one_window {
@@ -67,7 +69,7 @@ class MainWindow : public QWidget {
                      [this](QTreeWidgetItem* now, QTreeWidgetItem*) { chosen(now); });
     QObject::connect(people_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
       if (QWidget* page = pages_->currentWidget())
-        run_nick_command(pm::handle_of(page), ids::cmd_private, members_->member(i.row()).nick);
+        run_nick_command(ui::id_of(page), ids::cmd_private, members_->member(i.row()).nick);
     });
     keys();
   }
@@ -85,7 +87,7 @@ class MainWindow : public QWidget {
   }
 
   void add(QWidget* page, Session& session, bool activate) {
-    const pm::HWND handle = pm::handle_of(page);
+    const WindowId handle = ui::id_of(page);
     const Conversation* rec = conversation_of_window(handle);
     QTreeWidgetItem* network = network_entry(&session);
     pages_->addWidget(page);
@@ -137,7 +139,7 @@ class MainWindow : public QWidget {
   }
 
   void people_changed(const Conversation& channel) {
-    if (current() && pm::handle_of(current()) == channel.window.load()) read_people();
+    if (current() && ui::id_of(current()) == channel.window.load()) read_people();
   }
 
   QStringList entries() const {
@@ -165,14 +167,14 @@ class MainWindow : public QWidget {
   void changeEvent(QEvent* e) override {
     QWidget::changeEvent(e);
     // The chosen conversation is seen while the main window is active.
-    if (e->type() == QEvent::ActivationChange && current())
-      pm::send(pm::handle_of(current()), pm::WM_ACTIVATE, isActiveWindow() ? 1 : 0);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+      if (auto* chat = qobject_cast<ChatWindow*>(current())) chat->activated();
   }
   // Closing the main window is closing the first general window: the
   // program asks and ends.
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
-    if (pm::HWND first = hwndChatDlg.load()) pm::send(first, pm::WM_CLOSE);
+    if (QWidget* first = ui::window(hwndChatDlg.load())) first->close();
   }
 
  private:
@@ -214,13 +216,13 @@ class MainWindow : public QWidget {
     close->setAccessibleName(QStringLiteral("Close ") + item->text(0));
     const QPointer<QWidget> guarded = page;
     QObject::connect(close, &QToolButton::clicked, this, [guarded] {
-      if (guarded) pm::send(pm::handle_of(guarded), pm::WM_CLOSE);
+      if (guarded) guarded->close();
     });
     tree_->setItemWidget(item, 1, close);
   }
 
   QTreeWidgetItem* entry_of(const QWidget* page) const {
-    const qulonglong handle = pm::handle_of(page);
+    const qulonglong handle = ui::id_of(page);
     for (QTreeWidgetItemIterator it(tree_); *it; ++it)
       if ((*it)->data(0, page_role).toULongLong() == handle && handle != 0) return *it;
     return nullptr;
@@ -232,7 +234,7 @@ class MainWindow : public QWidget {
   void retitle(QWidget* page) {
     QTreeWidgetItem* item = entry_of(page);
     if (!item) return;
-    const Conversation* rec = conversation_of_window(pm::handle_of(page));
+    const Conversation* rec = conversation_of_window(ui::id_of(page));
     if (rec && rec->name.empty()) {
       item->setText(0, decode_for_display(network_name(rec->session)));
     } else if (rec) {
@@ -259,34 +261,34 @@ class MainWindow : public QWidget {
 
   void chosen(QTreeWidgetItem* item) {
     if (!item) return;
-    const pm::HWND handle = pm::HWND(item->data(0, page_role).toULongLong());
-    QWidget* page = handle ? pm::widget_of(handle) : nullptr;
+    const WindowId handle = WindowId(item->data(0, page_role).toULongLong());
+    QWidget* page = handle ? ui::window(handle) : nullptr;
     if (!page) return;
     QWidget* before = current();
-    if (before && before != page) pm::send(pm::handle_of(before), pm::WM_ACTIVATE, 0);
     // The page going out of sight must not hand the keyboard on by
     // itself: that would land on the tree's next entry and choose it.
     const bool typing_there = before && before != page && before->isAncestorOf(QApplication::focusWidget());
     if (typing_there) tree_->setFocus(Qt::OtherFocusReason);
     pages_->setCurrentWidget(page);
     item->setData(0, marked_role, false);
-    if (isActiveWindow()) pm::send(handle, pm::WM_ACTIVATE, 1);
+    auto* chat = qobject_cast<ChatWindow*>(page);
+    if (chat && isActiveWindow()) chat->activated();
     refresh_entry(page);
     if (before) refresh_entry(before);
     setWindowTitle(page->windowTitle() + QStringLiteral(" - Zolvo"));
-    if (QWidget* input = pm::widget_of(pm::window_from_id(handle, ids::ctl_input))) input->setFocus();
+    if (chat) chat->input()->setFocus();
     read_people();
   }
 
   void read_people() {
-    const Conversation* rec = current() ? conversation_of_window(pm::handle_of(current())) : nullptr;
+    const Conversation* rec = current() ? conversation_of_window(ui::id_of(current())) : nullptr;
     std::optional<model::Channel> now;
     if (rec && rec->is_channel()) now = rec->session.model.channel(rec->name);
     people_->setVisible(rec && rec->is_channel());
     members_->set_members(now ? std::move(now->members) : std::vector<model::Member>{});
   }
 
-  void forget(pm::HWND handle) {
+  void forget(WindowId handle) {
     if (closing_) return;
     for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
       QTreeWidgetItem* item = *it;
@@ -325,8 +327,7 @@ bool enabled() {
 
 void use_layout(bool one) { layout_one = one; }
 
-void dock(pm::HWND window, Session& network, bool activate) {
-  QWidget* page = pm::widget_of(window);
+void dock(QWidget* page, Session& network, bool activate) {
   if (!page || !enabled()) return;
   page->setProperty("one_window_page", true);
   page->setWindowFlags(Qt::Widget);
@@ -341,9 +342,9 @@ QWidget* page_of(QWidget* widget) {
   return nullptr;
 }
 
-void place(QWidget* page, unsigned swp_flags) {
+void place(QWidget* page, Bring how) {
   if (!main_window_ || !docks(page)) return;
-  if (swp_flags & pm::SWP_ACTIVATE) main_window_->show(page, true);
+  if (how == Bring::forward) main_window_->show(page, true);
 }
 
 bool person_sees(const QWidget* window) {
@@ -351,8 +352,8 @@ bool person_sees(const QWidget* window) {
   return window && window->isActiveWindow();
 }
 
-void mark_highlight(pm::HWND window) {
-  QWidget* page = pm::widget_of(window);
+void mark_highlight(WindowId window) {
+  QWidget* page = ui::window(window);
   if (main_window_ && docks(page) && !main_window_->sees(page)) main_window_->mark(page);
 }
 

@@ -7,7 +7,7 @@
 #include <QList>
 #include <QString>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 class QWidget;
 struct Conversation;
@@ -23,20 +23,22 @@ void use_layout(bool one);
 // A chat or general window becomes a page of the main window (made when
 // first needed): listed in the tree under its network, shown at once when
 // `activate`, else marked there and left behind.
-void dock(pm::HWND window, Session& network, bool activate);
+void dock(QWidget* window, Session& network, bool activate);
 // Whether `widget` is such a page.
 bool docks(const QWidget* widget);
 // The page that holds `widget`, or nullptr.
 QWidget* page_of(QWidget* widget);
-// What showing, activating or raising a page means here: it becomes the
-// chosen conversation when `activate`; otherwise nothing moves.
-void place(QWidget* page, unsigned swp_flags);
+// What bringing a page forward (showing it, activating it) means here: it
+// becomes the chosen conversation; brought back (raised without the
+// keyboard, shown behind) nothing moves.
+enum class Bring { back, forward };
+void place(QWidget* page, Bring how);
 // Whether the person sees `window` now: for a page, it is the chosen one
 // and the main window is active; for any other window, it is active.
 bool person_sees(const QWidget* window);
 // A highlight arrived in a page the person does not see: its tree entry
 // says so until it is chosen.
-void mark_highlight(pm::HWND window);
+void mark_highlight(WindowId window);
 // The people of a channel changed: the list beside it reads them again.
 void members_changed(Conversation& channel);
 

@@ -10,6 +10,7 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ constexpr std::int64_t allowance = 8;
 constexpr int tick_ms = 250;
 
 struct Waiting {
-  pm::HWND chat;
+  WindowId chat;
   std::string line;
 };
 
@@ -53,7 +54,7 @@ std::vector<std::string> pasted_lines(const std::string& text) {
   return lines;
 }
 
-void queue_pasted_lines(pm::HWND chat, std::vector<std::string> lines) {
+void queue_pasted_lines(WindowId chat, std::vector<std::string> lines) {
   for (std::string& line : lines) waiting.push_back({chat, std::move(line)});
   send_paced_lines();
 }
@@ -79,7 +80,7 @@ void send_paced_lines() {
     Waiting next = std::move(waiting.front());
     waiting.pop_front();
     // A window closed meanwhile takes its lines with it.
-    if (!pm::is_window(next.chat)) continue;
+    if (!ui::exists(next.chat)) continue;
     busy_until += seconds_per_line;
     send_pasted_line(next.chat, std::move(next.line));
   }

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 // Splits pasted text into its lines (CR LF, LF or CR), empty lines left out.
 std::vector<std::string> pasted_lines(const std::string& text);
 
 // Queues lines pasted into `chat`; each is sent there as text, never run
 // as a command.
-void queue_pasted_lines(pm::HWND chat, std::vector<std::string> lines);
+void queue_pasted_lines(WindowId chat, std::vector<std::string> lines);
 // Sends what the allowance permits now (the timer calls it).
 void send_paced_lines();
 // Lines still waiting.

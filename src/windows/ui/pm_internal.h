@@ -10,7 +10,6 @@
 
 #include "windows/pm.h"
 #include "windows/ui/line_model.h"
-#include "windows/ui/top_index.h"
 
 namespace pm::detail {
 
@@ -27,7 +26,6 @@ struct Window {
   int id = 0;
   LineModel* model = nullptr;         // a scrollback's lines
   QAbstractItemView* view = nullptr;  // a scrollback's ScrollbackView
-  TopIndexed* top = nullptr;          // the same view
   std::unordered_map<int, QTimer*> timers;
   // A list box whose items live elsewhere answers its messages here.
   std::function<MRESULT(Msg&)> list_handler;

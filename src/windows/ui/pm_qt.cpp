@@ -267,7 +267,7 @@ void set_window_pos(HWND hwnd, const Swp& pos, unsigned flags) {
   QWidget* widget = w->widget;
   // A conversation of the one-window layout is shown by the main window.
   if (one_window::docks(widget)) {
-    one_window::place(widget, flags);
+    one_window::place(widget, flags & SWP_ACTIVATE ? one_window::Bring::forward : one_window::Bring::back);
     return;
   }
   // Positions are of the window itself, without the frame the window

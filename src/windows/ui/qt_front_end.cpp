@@ -18,7 +18,12 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/chat_commands.h"
+#include "windows/ui/chat_window.h"
 #include "windows/ui/line_model.h"
+#include "windows/ui/one_window.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/typing_strip.h"
@@ -74,7 +79,7 @@ int nick_action(NickChange change) {
 
 class QtFrontEnd final : public FrontEnd {
  public:
-  bool on_ui_thread() const override { return pm::on_ui_thread(); }
+  bool on_ui_thread() const override { return ui::on_ui_thread(); }
 
   // Made at its first use, on the user-interface thread, once the
   // application exists.
@@ -85,40 +90,34 @@ class QtFrontEnd final : public FrontEnd {
   void use_notifier(std::unique_ptr<Notifier> notifier) {
     notifier_ = std::move(notifier);
     notifier_->on_chosen([this](WindowId window) {
-      if (pm::is_window(window)) raise_window(window);
+      if (ui::exists(window)) raise_window(window);
     });
   }
 
   // The line goes to the scrollback of the conversation's window, which
   // keeps its own number of lines and decides whether to scroll; a line
-  // the window marks (unread, a highlight) goes to the window too.
+  // the window marks (unread, a highlight) is marked there in the same
+  // call, so nothing posted comes between them.
   void show_line(const Conversation& conversation, ShownLine line, bool at_once) override {
     const WindowId window = conversation.window.load();
-    const pm::HWND list = pm::window_from_id(window, ids::ctl_scrollback);
-    if (list == 0) return;
-    // The messages of one line go as one step, or are sent one by one.
-    thread_local std::vector<pm::Post> posts;
-    auto add = [&](pm::HWND to, std::uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2 = 0,
-                   std::string t = {}) {
-      posts.push_back(pm::Post{to, pm::Msg{msg, mp1, mp2, std::move(t)}});
-    };
+    if (!ui::exists(window)) return;
+    const LineLook look{line.emphasis, line.stamp_bytes, line.speaker_at, line.speaker_bytes};
+    const bool mark = line.mark_window, highlight = line.emphasis, to_me = line.to_me;
     // A line for the person goes to the window with its text too, for a
     // desktop notification.
-    const bool for_person = line.mark_window && (line.emphasis || line.to_me);
-    std::string told = for_person ? line.text.substr(line.stamp_bytes) : std::string();
-    add(list, pm::LM_APPENDLINE, 0,
-        pm::lif_stamp(line.stamp_bytes) | (line.emphasis ? pm::LIF_EMPHASIS : 0) |
-            pm::lif_speaker(line.speaker_at, line.speaker_bytes),
-        std::move(line.text));
-    if (line.mark_window)
-      add(window, ids::msg_line_shown, (line.emphasis ? 1 : 0) | (line.to_me ? 2 : 0), 0,
-          std::move(told));
-    if (!at_once) {
-      pm::post_all(posts);
-      return;
-    }
-    for (pm::Post& p : posts) pm::send(p.window, p.msg);
-    posts.clear();
+    std::string told = mark && (highlight || to_me) ? line.text.substr(line.stamp_bytes) : std::string();
+    const std::size_t bytes = line.text.size() + told.size();
+    auto show = [window, text = std::move(line.text), look, mark, highlight, to_me,
+                 told = std::move(told)]() mutable {
+      ChatWindow* chat = ChatWindow::of(window);
+      if (!chat) return;
+      chat->append_line(std::move(text), look);
+      if (mark) chat->line_shown(highlight, to_me, told);
+    };
+    if (at_once)
+      show();
+    else
+      ui::post(window, std::move(show), bytes);
   }
 
   void show_when_open(const Conversation& conversation, DeferredLine line) override {
@@ -136,7 +135,10 @@ class QtFrontEnd final : public FrontEnd {
   }
 
   void clear_window(const Conversation& conversation) override {
-    pm::post(scrollback_of(conversation), pm::LM_DELETEALL);
+    const WindowId window = conversation.window.load();
+    ui::post(window, [window] {
+      if (ChatWindow* chat = ChatWindow::of(window)) chat->clear_lines();
+    });
   }
 
   void request_window(Session& session, std::string name, Opener by) override {
@@ -146,23 +148,33 @@ class QtFrontEnd final : public FrontEnd {
   }
 
   void quit_window(const Conversation& conversation) override {
-    pm::post(conversation.window.load(), pm::WM_COMMAND, ids::cmd_quit);
+    const WindowId window = conversation.window.load();
+    ui::post(window, [window] { chat_command(window, ids::cmd_quit); });
   }
 
+  // Closing a chat window is quitting it, as its close button does.
   void close_window(const Conversation& conversation, bool at_once) override {
     const WindowId window = conversation.window.load();
-    if (at_once)
-      pm::send(window, pm::WM_CLOSE);
-    else
-      pm::post(window, pm::WM_CLOSE);
+    if (at_once) {
+      if (ui::exists(window)) chat_command(window, ids::cmd_quit);
+      return;
+    }
+    quit_window(conversation);
   }
 
   void set_title_suffix(const Conversation& conversation, std::string suffix) override {
-    pm::post(conversation.window.load(), ids::msg_title_suffix, 0, 0, std::move(suffix));
+    const WindowId window = conversation.window.load();
+    const std::size_t bytes = suffix.size();
+    ui::post(window, [window, suffix = std::move(suffix)] {
+      if (ChatWindow* chat = ChatWindow::of(window)) chat->set_title_suffix(suffix);
+    }, bytes);
   }
 
-  void nick_list_changed(const Conversation& channel, NickChange change, std::string text) override {
-    pm::post(channel.window.load(), ids::msg_nick_list, nick_action(change), 0, std::move(text));
+  void nick_list_changed(const Conversation& channel, NickChange, std::string) override {
+    const WindowId window = channel.window.load();
+    ui::post(window, [window] {
+      if (ChatWindow* chat = ChatWindow::of(window)) chat->members_changed();
+    });
   }
 
   void nick_list_changed_everywhere(Session& session, NickChange change,
@@ -188,10 +200,10 @@ class QtFrontEnd final : public FrontEnd {
       Session* s = client().session_by_id(id);
       if (const Conversation* rec = s ? s->conversations.at(number) : nullptr) show_typing(*rec, typists);
     };
-    if (pm::on_ui_thread())
+    if (ui::on_ui_thread())
       show();
     else
-      pm::detail::call_on_ui_thread(std::move(show));
+      ui::call_later(std::move(show));
   }
 
   void connection_lost(Session& session) override {
@@ -254,7 +266,8 @@ class QtFrontEnd final : public FrontEnd {
   // The command reaches the network's general window, which starts the
   // replay for its network.
   void replay_debug_log(Session& session) override {
-    pm::post(session.conversations.general().window.load(), pm::WM_COMMAND, ids::cmd_debug_replay);
+    const WindowId general = session.conversations.general().window.load();
+    ui::post(general, [general] { chat_command(general, ids::cmd_debug_replay); });
   }
 
   void message_box(std::string text) override { ui::display_message(text); }
@@ -265,34 +278,41 @@ class QtFrontEnd final : public FrontEnd {
     // reader asks it, and what it built (the question, the answer's
     // callback) reaches the user-interface thread under the platform
     // layer's lock, not through Qt's queue alone.
-    pm::call_later([question = std::move(question), answered = std::move(answered)] {
+    ui::call_later([question = std::move(question), answered = std::move(answered)] {
       answered(ui::ask(nullptr, question, "Zolvo", /*no_by_default=*/true));
     });
   }
 
   void beep(int frequency_hz, int duration_ms) override { pm::beep(frequency_hz, duration_ms); }
 
-  WindowId focused_window() const override { return pm::focus_window(); }
+  WindowId focused_window() const override { return ui::focused_window(); }
 
-  bool window_exists(WindowId window) const override { return pm::is_window(window); }
+  bool window_exists(WindowId window) const override { return ui::exists(window); }
 
   WindowId create_chat_window(Conversation& rec, Opener by) override {
     return make_chat_window(rec, by);
   }
 
+  // Restored, raised and given the keyboard where it is (a page of the
+  // one window becomes the one shown); a hidden window stays hidden.
   void raise_window(WindowId window) override {
-    pm::set_window_pos(window, {}, pm::SWP_RESTORE | pm::SWP_ZORDER | pm::SWP_ACTIVATE);
+    QWidget* w = ui::window(window);
+    if (!w) return;
+    if (one_window::docks(w)) {
+      one_window::place(w, one_window::Bring::forward);
+      return;
+    }
+    w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+    w->raise();
+    w->activateWindow();
   }
 
   void chat_window_closed(Conversation& rec) override {
-    if (pm::HWND who = rec.who_window.load()) pm::destroy_window(who);
-    if (pm::HWND opt = rec.options_window.load()) pm::destroy_window(opt);
+    if (WindowId who = rec.who_window.load()) ui::discard(who);
+    if (WindowId opt = rec.options_window.load()) ui::discard(opt);
   }
 
-  void window_list_changed() override {
-    if (TaskLstDlg != 0 && hwndChatDlg != 0)
-      pm::send(hwndChatDlg, ids::msg_refresh_window_list, ids::nick_remove, 0);
-  }
+  void window_list_changed() override { refresh_open_window_list(); }
 
   WindowId open_general_window(Session& session) override { return make_general_window(session); }
 
@@ -305,9 +325,9 @@ class QtFrontEnd final : public FrontEnd {
 
   std::vector<HeldLine> window_lines(const Conversation& conversation) const override {
     std::vector<HeldLine> held;
-    auto* view = qobject_cast<QAbstractItemView*>(pm::widget_of(scrollback_of(conversation)));
-    const auto* lines = view ? qobject_cast<const LineModel*>(view->model()) : nullptr;
-    if (!lines) return held;
+    const ChatWindow* chat = ChatWindow::of(conversation.window.load());
+    if (!chat) return held;
+    const LineModel* lines = chat->lines();
     held.reserve(std::size_t(lines->count()));
     for (int i = 0; i < lines->count(); ++i)
       if (const LineModel::Item* item = lines->item(i))
@@ -317,10 +337,6 @@ class QtFrontEnd final : public FrontEnd {
 
 
  private:
-  static pm::HWND scrollback_of(const Conversation& conversation) {
-    return pm::window_from_id(conversation.window.load(), ids::ctl_scrollback);
-  }
-
   std::unique_ptr<Notifier> notifier_;
   WaitingLines waiting_;
 };

@@ -17,6 +17,7 @@
 #include "windows/ui/colour_delegate.h"
 #include "windows/ui/covered_windows.h"
 #include "windows/ui/links.h"
+#include "windows/ui/ui_thread.h"
 
 namespace {
 
@@ -200,11 +201,47 @@ void ScrollbackView::set_held(bool held) {
   if (!held) emit caught_up();
 }
 
+LineModel* ScrollbackView::lines() const { return qobject_cast<LineModel*>(model()); }
+
+void ScrollbackView::append_line(std::string text, const LineLook& look) {
+  LineModel* model = lines();
+  if (!model) return;
+  model->append(std::move(text), look);
+  model->keep_last(lines_kept());
+  // Past the last row: the newest line whole at the bottom (the view stays
+  // while the person reads back).
+  if (follows_new_lines()) pending_top_ = model->count();
+  flush_at_slice_end();
+}
+
+void ScrollbackView::clear_lines() {
+  if (LineModel* model = lines()) model->clear();
+  flush_at_slice_end();
+}
+
+void ScrollbackView::show_row_at_top(int row) {
+  pending_top_ = std::max(row, 0);
+  flush_at_slice_end();
+}
+
+void ScrollbackView::flush_at_slice_end() {
+  // One flush per slice, however many lines a flood brings into it.
+  if (flush_waiting_) return;
+  flush_waiting_ = true;
+  // The view may go before the slice ends; its flush goes with it.
+  ui::at_slice_end(this, [view = QPointer<ScrollbackView>(this)] {
+    if (!view) return;
+    view->flush_waiting_ = false;
+    if (LineModel* model = view->lines()) model->flush();
+    view->apply_top();
+  });
+}
+
 void ScrollbackView::apply_top() {
-  if (pending_top < 0 || !model()) return;
+  if (pending_top_ < 0 || !model()) return;
   const int n = rows();
   if (n == 0) return;
-  if (pending_top >= n - 1) {
+  if (pending_top_ >= n - 1) {
     // New lines move the view to the newest only while the person is not
     // reading back.
     if (!held_) {
@@ -213,9 +250,9 @@ void ScrollbackView::apply_top() {
     }
   } else {
     at_bottom_ = false;
-    top_ = pending_top;
+    top_ = pending_top_;
   }
-  pending_top = -1;
+  pending_top_ = -1;
   schedule_frame();
 }
 

@@ -17,17 +17,25 @@
 #include <deque>
 
 #include "windows/ui/frame_clock.h"
-#include "windows/ui/top_index.h"
+#include "windows/ui/line_model.h"
 
-class ScrollbackView : public QAbstractItemView, public TopIndexed, public FrameClient {
+class ScrollbackView : public QAbstractItemView, public FrameClient {
   Q_OBJECT
  public:
   explicit ScrollbackView(QWidget* parent = nullptr);
 
-  // LM_SETTOPINDEX: pending_top at the top; a row at or past the last shows
-  // the last line whole at the bottom.
-  void apply_top() override;
-  // The row shown at the top (LM_QUERYTOPINDEX); -1 when there are none.
+  // The lines it shows (its model), nullptr for another model.
+  LineModel* lines() const;
+  // A new line at the end: the oldest lines past lines_kept() go, and the
+  // view moves to the newest unless Stop Scroll is on or the person reads
+  // back. The lines of one delivery slice reach the view at its end, in
+  // one update (outside a slice at once).
+  void append_line(std::string text, const LineLook& look = {});
+  void clear_lines();
+  // Shows `row` at the top; a row at or past the last shows the last line
+  // whole at the bottom. Applied with the lines of the running slice.
+  void show_row_at_top(int row);
+  // The row shown at the top; -1 when there are none.
   int top_row() const;
   // Lines wrap at the view's width (word wrap); without it each is one row.
   void setWordWrap(bool on);
@@ -106,6 +114,11 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed, public Frame
  private:
   int rows() const;
   QModelIndex index_of(int row) const;
+  // The lines changed: the model publishes them and the asked-for top
+  // row applies once the running slice ends.
+  void flush_at_slice_end();
+  // Shows pending_top_ at the top (see show_row_at_top) and clears it.
+  void apply_top();
   // The width of every row: what lines wrap at, with their margins.
   int row_width() const;
   // A row's height at the current width and font, measured on first use.
@@ -147,8 +160,11 @@ class ScrollbackView : public QAbstractItemView, public TopIndexed, public Frame
   mutable int measured_height_ = -1;
   mutable int bottom_top_ = -1;  // bottom_top() for bottom_count_ rows; -1 when stale
   mutable int bottom_count_ = -1;
+  // The top row asked for while lines wait for the end of the slice.
+  int pending_top_ = -1;
+  bool flush_waiting_ = false;
   // Where the view stands: `top_` at the top, or (at_bottom_) the row
-  // `bottom_rows_` - 1 whole at the bottom, as the last LM_SETTOPINDEX or
+  // `bottom_rows_` - 1 whole at the bottom, as the last show_row_at_top or
   // scroll left it. Lines appended later do not move it.
   int top_ = 0;
   bool at_bottom_ = false;

@@ -5,27 +5,12 @@
 #include "core/client.h"
 #include "present/formats.h"
 #include "protocol/typing.h"
-#include "resources/ids.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_window.h"
-#include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
 
-namespace {
-
-constexpr const char* strip_name = "typing_strip";
-
-QWidget* window_widget(pm::HWND window) { return pm::widget_of(window); }
-
-// The window takes the strip into its layout, or gives its room back.
-void lay_out_again(pm::HWND window) {
-  if (QWidget* w = window_widget(window)) layout_chat_window(window, w->width(), w->height());
-}
-
-}  // namespace
-
-TypingStrip::TypingStrip(pm::HWND window) : QLabel(window_widget(window)), window_(window) {
-  setObjectName(strip_name);
+TypingStrip::TypingStrip(ChatWindow* window) : QLabel(window), window_(window) {
+  setObjectName("typing_strip");
   setTextFormat(Qt::PlainText);
   QFont small = font();
   small.setItalic(true);
@@ -59,42 +44,26 @@ void TypingStrip::apply() {
   const bool shown = !pending_.isEmpty();
   if (shown == was_shown) return;
   setVisible(shown);
-  lay_out_again(window_);
+  // The window takes the strip into its layout, or gives its room back.
+  window_->lay_out();
 }
 
-TypingStrip* typing_strip_of(pm::HWND window) {
-  QWidget* w = window_widget(window);
-  return w ? w->findChild<TypingStrip*>(strip_name, Qt::FindDirectChildrenOnly) : nullptr;
-}
-
-int typing_strip_height(pm::HWND window) {
-  const TypingStrip* strip = typing_strip_of(window);
-  return strip && !strip->isHidden() ? strip->sizeHint().height() : 0;
-}
-
-void place_typing_strip(pm::HWND window, int x, int y, int width) {
-  TypingStrip* strip = typing_strip_of(window);
-  QWidget* w = window_widget(window);
-  if (!strip || !w || strip->isHidden()) return;
-  const int height = strip->sizeHint().height();
-  strip->setGeometry(x, w->height() - y - height, std::max(width, 0), height);
+TypingStrip* typing_strip_of(WindowId window) {
+  ChatWindow* chat = ChatWindow::of(window);
+  return chat ? chat->typing_strip() : nullptr;
 }
 
 void show_typing(const Conversation& conversation, const std::vector<std::string>& typists) {
-  const pm::HWND window = conversation.window.load();
-  if (window == 0 || !window_widget(window)) return;
-  TypingStrip* strip = typing_strip_of(window);
-  if (!strip) {
-    if (typists.empty()) return;
-    strip = new TypingStrip(window);
-  }
-  strip->show_typists(typists);
+  ChatWindow* window = ChatWindow::of(conversation.window.load());
+  if (!window) return;
+  if (!window->typing_strip() && typists.empty()) return;
+  window->typing_strip(true)->show_typists(typists);
 }
 
-void follow_typing(pm::HWND window) {
-  auto* input = qobject_cast<QLineEdit*>(pm::widget_of(pm::window_from_id(window, ids::ctl_input)));
-  const Conversation* rec = conversation_of_window(window);
-  if (!input || !rec) return;
+void follow_typing(ChatWindow& window) {
+  QLineEdit* input = window.input();
+  const Conversation* rec = conversation_of_window(window.id());
+  if (!rec) return;
   // By id and number: the window may outlive its network.
   const std::uint32_t session_id = rec->session.id(), number = rec->number;
   QObject::connect(input, &QLineEdit::textEdited, input, [session_id, number](const QString& text) {

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
+class ChatWindow;
 struct Conversation;
 
 class TypingStrip : public QLabel {
@@ -17,7 +18,7 @@ class TypingStrip : public QLabel {
   // flood of typing notices repaints it a few times a second at most.
   static constexpr int pace_ms = 250;
 
-  explicit TypingStrip(pm::HWND window);
+  explicit TypingStrip(ChatWindow* window);
   // Who types now; shown at once, or at the end of the running pace.
   void show_typists(const std::vector<std::string>& typists);
   // What the strip shows, or will show at the end of the pace.
@@ -25,22 +26,17 @@ class TypingStrip : public QLabel {
 
  private:
   void apply();
-  pm::HWND window_;
+  ChatWindow* window_;
   QTimer pace_;
   QString pending_;
   bool waiting_ = false;
 };
 
 // The strip of a chat window; nullptr before anyone typed there.
-TypingStrip* typing_strip_of(pm::HWND window);
-// The height the strip takes in the window's layout: 0 while it is hidden.
-int typing_strip_height(pm::HWND window);
-// Places it across the window at `y` (from the bottom edge, as controls
-// are placed), `width` wide.
-void place_typing_strip(pm::HWND window, int x, int y, int width);
+TypingStrip* typing_strip_of(WindowId window);
 
 // User-interface thread: who types in `conversation` changed.
 void show_typing(const Conversation& conversation, const std::vector<std::string>& typists);
 // The input line of the chat window tells the engine what the person
 // types, for their own typing notices.
-void follow_typing(pm::HWND window);
+void follow_typing(ChatWindow& window);

@@ -10,6 +10,8 @@ QWidget* window(WindowId id) { return pm::widget_of(id); }
 
 WindowId id_of(const QWidget* window) { return window ? pm::handle_of(window) : 0; }
 
+void discard(WindowId id) { pm::destroy_window(id); }
+
 bool exists(WindowId id) { return pm::is_window(id); }
 
 WindowId focused_window() { return pm::focus_window(); }

@@ -21,6 +21,12 @@ W* window_as(WindowId id) {
   return qobject_cast<W*>(window(id));
 }
 
+// Hides the window and ends its id at once (calls posted for it are
+// dropped from now on); the window itself is deleted when the event loop
+// is back, as it may be running one of its own handlers. User-interface
+// thread.
+void discard(WindowId id);
+
 // Whether a window still has its id. Any thread.
 bool exists(WindowId id);
 

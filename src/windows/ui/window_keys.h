@@ -4,6 +4,6 @@
 // and the Menu key the window's own menu, F6 moves between the scrollback
 // and the input line, Ctrl+Shift+U opens "Who is here" of a channel, and
 // Ctrl+Shift+L the Window List.
-#include "windows/pm.h"
+class ChatWindow;
 
-void add_window_keys(pm::HWND window);
+void add_window_keys(ChatWindow& window);

@@ -38,7 +38,7 @@ void show_behind(QWidget* window) { pm::detail::show_behind(window); }
 void bring_forward(QWidget* window) {
   if (!window) return;
   if (one_window::docks(window)) {
-    one_window::place(window, pm::SWP_RESTORE | pm::SWP_ZORDER | pm::SWP_ACTIVATE);
+    one_window::place(window, one_window::Bring::forward);
     return;
   }
   window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
@@ -50,7 +50,7 @@ void bring_forward(QWidget* window) {
 void bring_back(QWidget* window) {
   if (!window) return;
   if (one_window::docks(window)) {
-    one_window::place(window, pm::SWP_RESTORE | pm::SWP_ZORDER);
+    one_window::place(window, one_window::Bring::back);
     return;
   }
   window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
