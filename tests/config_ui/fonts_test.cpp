@@ -11,6 +11,11 @@
 #include <QTest>
 #include <memory>
 #include <QFontInfo>
+#include "windows/ui/chat_window.h"
+#include "windows/ui/scrollback_view.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include <QTimer>
 #include <QWidget>
 
@@ -42,7 +47,9 @@ class FontsTest : public DialogTest {
     DialogTest::TearDown();
   }
   QWidget* control(Conversation* rec, int id) {
-    return pm::widget_of(pm::window_from_id(rec->window.load(), id));
+    ChatWindow* chat = ChatWindow::of(rec->window.load());
+    if (!chat) return nullptr;
+    return id == ids::ctl_input ? static_cast<QWidget*>(chat->input()) : chat->scrollback();
   }
   QColor text_color(Conversation* rec) { return control(rec, ids::ctl_scrollback)->palette().color(QPalette::Text); }
   ColorsDialog& open_colors() {
@@ -111,7 +118,7 @@ TEST_F(FontsTest, TheDialogOpensWithTheCurrentColourNames) {
 TEST_F(FontsTest, ChoosingAFontAppliesItStoresItAndRecomputesWidths) {
   write_settings("nickname=me\n");
   Conversation* chan = open_window("#c");
-  pm::set_window_pos(chan->window.load(), {0, 0, 500, 300}, pm::SWP_SIZE);
+  ui::put(ui::window(chan->window.load()), {0, 0, 500, 300}, ui::Placing::size);
   const int width_before = chan->width.load();
   QFont big("DejaVu Sans Mono");
   big.setPointSizeF(20.5);  // the fraction is dropped
@@ -163,7 +170,7 @@ namespace {
 TEST_F(FontsTest, MenuCommandsOpenTheDialogs) {
   install_config_dialogs();
   write_settings("nickname=me\n");
-  const pm::HWND general_hwnd = general()->window.load();
+  const WindowId general_hwnd = general()->window.load();
   const auto open_dialogs = [] {
     std::vector<QDialog*> open;
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -15,6 +15,10 @@
 #include "protocol/connection.h"
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/qt_front_end.h"
@@ -47,8 +51,8 @@ TEST_F(GeneralWindowTest, SavesTheFirstChannelAndTheFirstPrivateWindow) {
   Conversation* first = open_window("#first");
   open_window("#second");
   Conversation* amp = open_window("&local");  // not a channel: counts as private
-  pm::set_window_pos(first->window.load(), {100, 200, 300, 250}, pm::SWP_MOVE | pm::SWP_SIZE);
-  pm::set_window_pos(amp->window.load(), {10, 20, 330, 240}, pm::SWP_MOVE | pm::SWP_SIZE);
+  ui::put(ui::window(first->window.load()), {100, 200, 300, 250});
+  ui::put(ui::window(amp->window.load()), {10, 20, 330, 240});
   save_win_pos();
   const std::string saved = settings_file();
   EXPECT_NE(saved.find("channel_window=100 200 300 250\n"), std::string::npos) << saved;
@@ -57,7 +61,7 @@ TEST_F(GeneralWindowTest, SavesTheFirstChannelAndTheFirstPrivateWindow) {
   write_settings("channel_window=100 200 300 250\n");
   first->window.store(0);
   Conversation* again = open_window("#reopened");
-  pm::Swp pos = pm::query_window_pos(again->window.load());
+  const ui::Place pos = ui::place_of(ui::window(again->window.load()));
   EXPECT_EQ(pos.x, 100);
   EXPECT_EQ(pos.y, 200);
   EXPECT_EQ(pos.cx, 300);
@@ -106,7 +110,7 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   Conversation* chan = open_window("#chan");
   front_end().show_when_open(*old_chan, DeferredLine{0, 1'000'000, "stale\n", {}, {}});
   front_end().show_when_open(*chan, DeferredLine{0, 1'000'000, "fresh\n", {}, {}});
-  pm::process_posted();
+  ui::process_posted();
   ASSERT_EQ(lines(chan).size(), 1u);
   EXPECT_NE(lines(chan).back().find("fresh"), std::string::npos);
   for (const std::string& l : lines(general())) EXPECT_EQ(l.find("stale"), std::string::npos);
@@ -114,7 +118,7 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
 
 TEST_F(GeneralWindowTest, MainFrameOpensWindowsForOtherThreads) {
   pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, "#asked");
-  pm::process_posted();
+  ui::process_posted();
   Conversation* rec = session().conversations.find("#asked");
   ASSERT_NE(rec, nullptr);
   EXPECT_NE(rec->window.load(), 0u);
@@ -127,27 +131,27 @@ TEST_F(GeneralWindowTest, ProductInformationGoesOnItsTimerAKeyOrAClick) {
     const char* name;
     std::function<void(pm::HWND)> act;
   } ways[] = {
-      {"timer", [](pm::HWND dlg) { pm::send(dlg, pm::WM_TIMER, 1); }},
-      {"OK", [](pm::HWND dlg) {
+      {"timer", [](WindowId dlg) { pm::send(dlg, pm::WM_TIMER, 1); }},
+      {"OK", [](WindowId dlg) {
          for (QPushButton* b : pm::widget_of(dlg)->findChildren<QPushButton*>())
            QTest::mouseClick(b, Qt::LeftButton);
        }},
-      {"a key", [](pm::HWND dlg) {
+      {"a key", [](WindowId dlg) {
          QTest::keyClick(pm::widget_of(pm::window_from_id(dlg, ids::DID_OK)), Qt::Key_A);
        }},
-      {"a click on a label", [](pm::HWND dlg) {
+      {"a click on a label", [](WindowId dlg) {
          QTest::mouseClick(pm::widget_of(pm::window_from_id(dlg, ids::ctl_prod_line1)), Qt::LeftButton);
        }},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
-    const pm::HWND dlg = show_product_info();
+    const WindowId dlg = show_product_info();
     ASSERT_TRUE(pm::widget_of(dlg)->isVisible());
     EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_version), "Version " ZOLVO_TEST_PACKAGE_VERSION);
     EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_line2), "IRC client for Linux");
     way.act(dlg);
     EXPECT_FALSE(pm::widget_of(dlg)->isVisible());
-    pm::destroy_window(dlg);
+    ui::discard(dlg);
   }
 }
 
@@ -160,7 +164,7 @@ TEST_F(GeneralWindowTest, AutomaticConnectNeedsExactlyYes) {
   EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_EQ(settings().language_filter.load(), 1);
   settings().language_filter.store(0);
-  pm::destroy_window(hwndChatDlg);
+  ui::discard(hwndChatDlg);
 }
 
 // At start a settings file holding a password that others could read
@@ -200,7 +204,7 @@ TEST_F(GeneralWindowTest, ASettingsFileWithAPasswordIsMadePrivateAtStart) {
                           "zolvo.ini holds a password and others could read it: it is now "
                           "readable by you alone (mode %04o)",
                           static_cast<unsigned>(r.after))});
-    pm::destroy_window(hwndChatDlg);
+    ui::discard(hwndChatDlg);
   }
 }
 

@@ -14,6 +14,9 @@
 #include "support/ngircd.h"
 #include "windows/registry.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_commands.h"
+#include "windows/ui/chat_window.h"
+#include <QLineEdit>
 
 namespace {
 
@@ -80,10 +83,10 @@ TEST_F(ClientTest, ShowsWhatAnotherUserSaysInTheRightWindows) {
   ASSERT_TRUE(wait_shown(general_, "*friend* hello you"));
 
   // What the user types in the channel window reaches the other user.
-  pm::HWND input = pm::window_from_id(chan->window.load(), ids::ctl_input);
-  pm::set_window_text(input, "hi there");
-  pm::send(chan->window.load(), pm::WM_COMMAND, ids::cmd_send);
-  EXPECT_EQ(pm::query_window_text(input), "");
+  QLineEdit* input = ChatWindow::of(chan->window.load())->input();
+  input->setText("hi there");
+  chat_command(chan->window.load(), ids::cmd_send);
+  EXPECT_EQ(input->text(), "");
   EXPECT_NE(peer.wait_for("PRIVMSG #zolvo :hi there"), "");
   EXPECT_TRUE(shows(chan, "<zolvotest> hi there"));
 }
@@ -128,9 +131,8 @@ TEST_F(ClientTest, AKickKeepsTheWindowAndAJoinListOpensAWindowPerChannel) {
   EXPECT_TRUE(shows(kick, "<chanop> before the kick"));
   EXPECT_FALSE(shows(general_, "not on that channel"));
 
-  pm::HWND input = pm::window_from_id(kick->window.load(), ids::ctl_input);
-  pm::set_window_text(input, "/JOIN");
-  pm::send(kick->window.load(), pm::WM_COMMAND, ids::cmd_send);
+  ChatWindow::of(kick->window.load())->input()->setText("/JOIN");
+  chat_command(kick->window.load(), ids::cmd_send);
   ASSERT_TRUE(wait_shown(kick, "zolvotest is joining channel #kick", 2)) << scrollback(kick);
   EXPECT_NE(op.wait_for("JOIN :#kick"), "");
 }

@@ -67,7 +67,7 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
     set_channel_search(session(), "help", "", "", "");
     return true;
   };
-  pm::send(general_->window.load(), pm::WM_COMMAND, ids::cmd_list_channels);
+  chat_command(general_->window.load(), ids::cmd_list_channels);
   ASSERT_NE(hwndListDlg.load(), 0u);
   const std::vector<std::string> expected{"#help 1 topic of #help",
                                           "#helpdesk 1 topic of #helpdesk"};
@@ -82,7 +82,7 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
   Conversation* chan = session().conversations.find("#help");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #help"));
-  pm::send(chan->window.load(), pm::WM_COMMAND, ids::cmd_who_is_here);
+  chat_command(chan->window.load(), ids::cmd_who_is_here);
   WhoIsHereWindow* who = who_is_here_window(chan->who_window.load());
   ASSERT_NE(who, nullptr);
   // Both people, with the addresses the WHO reply gave.
@@ -100,7 +100,7 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
 
   peer.send_line("MODE #help +l 25");
   ASSERT_NE(peer.wait_for("MODE #help +l 25"), "");
-  pm::send(chan->window.load(), pm::WM_COMMAND, ids::cmd_channel_options);
+  chat_command(chan->window.load(), ids::cmd_channel_options);
   ChannelOptionsWindow* opt = channel_options_window(chan->options_window.load());
   ASSERT_NE(opt, nullptr);
   const auto shown = [](QLineEdit* field) { return trimmed(field->text().toStdString()); };

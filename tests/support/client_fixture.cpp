@@ -172,8 +172,7 @@ void ClientFixture::start_client(const std::string& servers, const std::string& 
 int ClientFixture::count_shown(Conversation* rec, const std::string& part) {
   pm::process_posted();
   int n = 0;
-  for (const std::string& line :
-       pm::list_items(pm::window_from_id(rec->window.load(), ids::ctl_scrollback)))
+  for (const std::string& line : scrollback_lines(rec->window.load()))
     if (line.find(part) != std::string::npos) ++n;
   return n;
 }
@@ -186,6 +185,5 @@ bool ClientFixture::wait_shown(Conversation* rec, const std::string& part, int t
 std::string ClientFixture::scrollback(Conversation* rec) {
   pm::process_posted();
   Conversation* r = rec ? rec : general_;
-  return ::testing::PrintToString(
-      pm::list_items(pm::window_from_id(r->window.load(), ids::ctl_scrollback)));
+  return ::testing::PrintToString(scrollback_lines(r->window.load()));
 }

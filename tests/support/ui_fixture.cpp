@@ -2,6 +2,7 @@
 #include "windows/ui/message_boxes.h"
 
 #include <QApplication>
+#include <QClipboard>
 
 #include "config/hooks.h"
 #include "config/settings.h"
@@ -14,6 +15,7 @@
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/placement.h"
+#include "windows/ui/text_codec.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
@@ -87,6 +89,19 @@ std::vector<std::string> scrollback_lines(WindowId window) {
   for (int i = 0; i < chat->lines()->count(); ++i) shown.push_back(chat->lines()->item(i)->text);
   return shown;
 }
+
+std::string title_of(WindowId window) {
+  const QWidget* w = ui::window(window);
+  return w ? encode_typed(w->windowTitle()) : std::string();
+}
+
+void set_title_of(WindowId window, const std::string& title) {
+  if (QWidget* w = ui::window(window)) w->setWindowTitle(decode_for_display(title));
+}
+
+std::string clipboard_text() { return encode_typed(QGuiApplication::clipboard()->text()); }
+
+void set_clipboard(const std::string& text) { QGuiApplication::clipboard()->setText(decode_for_display(text)); }
 
 bool UiFixture::wait_until(const std::function<bool()>& pred, double seconds) {
   return ::wait_until(pred, seconds);

@@ -27,6 +27,13 @@ class UiFixture : public SessionFixture {
 // not a chat window).
 std::vector<std::string> scrollback_lines(WindowId window);
 
+// A top-level window's title, as bytes; sets it.
+std::string title_of(WindowId window);
+void set_title_of(WindowId window, const std::string& title);
+// The system clipboard's text, as bytes; sets it.
+std::string clipboard_text();
+void set_clipboard(const std::string& text);
+
 // Closes every chat window and the main frame and empties the registry.
 void close_all_windows();
 

@@ -9,6 +9,9 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/output.h"
 #include "lists/ui/list_windows.h"
 #include "windows/ui/accessibility.h"
@@ -62,7 +65,7 @@ class AccessibilityTest : public ChatFixture {
 
 TEST_F(AccessibilityTest, WindowsAndTheirPartsAreNamedForTheirConversation) {
   Conversation* chan = open_window("#a11y");
-  QWidget* window = pm::widget_of(chan->window.load());
+  QWidget* window = ui::window(chan->window.load());
   EXPECT_EQ(of(window)->role(), QAccessible::Window);
   EXPECT_EQ(of(input(chan))->text(QAccessible::Name), "Message to #a11y");
   QAccessibleInterface* lines = of(scrollback(chan));
@@ -73,12 +76,12 @@ TEST_F(AccessibilityTest, WindowsAndTheirPartsAreNamedForTheirConversation) {
   Conversation* query = open_window("bob");
   EXPECT_EQ(of(input(query))->text(QAccessible::Name), "Message to bob");
   // The unread marker of a title is said in words.
-  pm::set_window_text(query->window.load(), std::string(unseen_marker) + "bob - Private Chat");
-  EXPECT_EQ(of(pm::widget_of(query->window.load()))->text(QAccessible::Name),
+  set_title_of(query->window.load(), std::string(unseen_marker) + "bob - Private Chat");
+  EXPECT_EQ(of(ui::window(query->window.load()))->text(QAccessible::Name),
             "bob - Private Chat, new lines");
 
   // The general window is named for its network.
-  QWidget* general = pm::widget_of(session().conversations.head()->window.load());
+  QWidget* general = ui::window(session().conversations.head()->window.load());
   EXPECT_EQ(of(general)->role(), QAccessible::Window);
   EXPECT_EQ(of(input(session().conversations.head()))->text(QAccessible::Name).toStdString(),
             "Message to " + network_name(session()));
@@ -170,7 +173,7 @@ class WindowKeysTest : public ChatFixture {
     QApplication::processEvents();
   }
   static QWidget* active(Conversation* rec) {
-    QWidget* w = pm::widget_of(rec->window.load());
+    QWidget* w = ui::window(rec->window.load());
     w->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(w));
     input(rec)->setFocus();
@@ -186,7 +189,7 @@ TEST_F(WindowKeysTest, EveryPartOfAChatWindowIsReachedFromTheKeyboard) {
   // F6 moves between the input line and the scrollback, where reading
   // back starts at the newest line.
   for (int i = 0; i < 3; ++i) print_msg(1, chan, "line " + std::to_string(i) + "\n");
-  pm::process_posted();
+  ui::process_posted();
   QApplication::processEvents();
   press(input(chan), Qt::Key_F6);
   EXPECT_TRUE(scrollback(chan)->hasFocus());
@@ -202,7 +205,7 @@ TEST_F(WindowKeysTest, EveryPartOfAChatWindowIsReachedFromTheKeyboard) {
     SCOPED_TRACE(QKeySequence(key | mods).toString().toStdString());
     delete scrollback(chan)->window()->findChild<QMenu*>();
     press(input(chan), key, mods);
-    auto items = pm::last_popup_items();
+    auto items = ui::last_popup_items();
     EXPECT_NE(std::find(items.begin(), items.end(), ids::cmd_who_is_here), items.end());
   }
 
@@ -212,12 +215,12 @@ TEST_F(WindowKeysTest, EveryPartOfAChatWindowIsReachedFromTheKeyboard) {
   register_list_windows();
   press(input(chan), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_NE(TaskLstDlg.load(), 0u);
-  if (TaskLstDlg.load()) pm::destroy_window(TaskLstDlg.load());
+  if (TaskLstDlg.load()) ui::discard(TaskLstDlg.load());
 }
 
 TEST_F(WindowKeysTest, F10OpensTheGeneralWindowsMenuBar) {
-  pm::load_menu_bar(hwndChatDlg, ids::menu_main);
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  ui::window(hwndChatDlg)->show();
+  ui::window(hwndChatDlg)->activateWindow();
   QWidget* w = active(general());
   press(input(general()), Qt::Key_F10);
   auto* bar = w->findChild<QMenuBar*>();

@@ -5,6 +5,10 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "dcc/offer.h"
@@ -23,7 +27,7 @@ class ChatCommandTest : public ChatFixture {
     Conversation* chan = open_window(name);
     fill(chan, {"*** Now talking in " + name + " ***"}, {});
     receive(line);
-    pm::send(control(chan, ids::ctl_scrollback), pm::LM_SELECTITEM, 1, 1);
+    fill(chan, {}, {1});
     return chan;
   }
   // Answers the next entry dialog: types text and presses the button.
@@ -40,7 +44,7 @@ class ChatCommandTest : public ChatFixture {
 // ---- window cycling ---------------------------------------------------------
 
 TEST_F(ChatCommandTest, NextWindowFollowsTheRecordOrderAndSkipsClosedWindows) {
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  ui::show_behind(ui::window(hwndChatDlg));
   Conversation* first = open_window("#first");
   Conversation* gone = open_window("gone");
   Conversation* second = open_window("second");
@@ -49,7 +53,7 @@ TEST_F(ChatCommandTest, NextWindowFollowsTheRecordOrderAndSkipsClosedWindows) {
   auto after_key = [](Conversation* rec, Qt::Key key, Qt::KeyboardModifiers mods) {
     QTest::keyClick(input(rec), key, mods);
     QApplication::processEvents();
-    return pm::handle_of(QApplication::activeWindow());
+    return ui::id_of(QApplication::activeWindow());
   };
   // Ctrl+X without a selection and Ctrl+Tab go forward, Ctrl+Shift+Tab back.
   for (auto [key, mods] : {std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::ControlModifier)},
@@ -109,13 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ChatCommandTest, OpFromThePopUpMenuOnARealSelection) {
   connect();
   Conversation* chan = open_window("#chan");
-  pm::set_window_pos(chan->window.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
+  ui::put(window(chan), {0, 0, 500, 400}, ui::Placing::size);
+  ui::show_behind(window(chan));
   receive(":ann!u@h PRIVMSG #chan :hi");
   receive(":bob!u@h PRIVMSG #chan :hello");
   QAbstractItemView* view = scrollback(chan);
   const QPoint bob = view->visualRect(view->model()->index(1, 0)).center();
   QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, bob);
-  QTest::mouseClick(view->viewport(), Qt::RightButton, {}, bob);
+  right_click(view->viewport(), bob);
   auto* menu = view->window()->findChild<QMenu*>();
   ASSERT_NE(menu, nullptr);
   for (QAction* item : menu->findChildren<QAction*>())
@@ -153,11 +158,11 @@ TEST_F(ChatCommandTest, EnterHandsTheLineToTheServerAndEmptiesTheInput) {
 TEST_F(ChatCommandTest, QuitClosesAChannelWindowAndPartsTheChannel) {
   connect();
   Conversation* chan = open_window("#chan");
-  const pm::HWND hwnd = chan->window.load();
-  pm::send(hwnd, pm::WM_CLOSE);
+  const WindowId hwnd = chan->window.load();
+  window(chan)->close();
   EXPECT_EQ(sent(), "PART #chan\r\n");
   EXPECT_EQ(chan->window.load(), 0u);
-  EXPECT_FALSE(pm::is_window(hwnd));
+  EXPECT_FALSE(ui::exists(hwnd));
 }
 
 // Ending the program asks once; No keeps everything, Yes sends QUIT on every
@@ -165,7 +170,7 @@ TEST_F(ChatCommandTest, QuitClosesAChannelWindowAndPartsTheChannel) {
 // was asked for.
 struct QuitCase {
   const char* name;
-  std::function<void(pm::HWND first, pm::HWND later)> ask;
+  std::function<void(WindowId first, WindowId later)> ask;
 };
 
 class QuitTest : public ChatCommandTest, public ::testing::WithParamInterface<QuitCase> {
@@ -173,7 +178,7 @@ class QuitTest : public ChatCommandTest, public ::testing::WithParamInterface<Qu
   void TearDown() override {
     if (later_) {
       disconnect_from_server(*later_);
-      if (pm::HWND h = later_->conversations.head()->window.exchange(0)) pm::destroy_window(h);
+      if (WindowId h = later_->conversations.head()->window.exchange(0)) ui::discard(h);
       ::close(later_fds_[0]);
       ::close(later_fds_[1]);
     }
@@ -207,7 +212,7 @@ class QuitTest : public ChatCommandTest, public ::testing::WithParamInterface<Qu
       QCoreApplication::exit(1);
     });
     guard.start(5000);
-    pm::run_message_loop();
+    ui::run();
     return !gave_up;
   }
   Session* later_ = nullptr;
@@ -218,14 +223,14 @@ TEST_P(QuitTest, AsksOnceThenQuitsEveryNetworkAndEnds) {
   settings().quit_message.set("bye all");
   connect();
   Session& later = later_network();
-  const pm::HWND first = hwndChatDlg;
-  const pm::HWND second = later.conversations.head()->window.load();
-  for (pm::HWND h : {first, second}) pm::set_window_pos(h, {}, pm::SWP_SHOW);
+  const WindowId first = hwndChatDlg;
+  const WindowId second = later.conversations.head()->window.load();
+  for (WindowId h : {first, second}) ui::show_behind(ui::window(h));
   set_message_box_answer(false);
   GetParam().ask(first, second);
-  pm::process_posted();
-  EXPECT_TRUE(pm::widget_of(first)->isVisible());
-  EXPECT_TRUE(pm::widget_of(second)->isVisible());
+  ui::process_posted();
+  EXPECT_TRUE(ui::window(first)->isVisible());
+  EXPECT_TRUE(ui::window(second)->isVisible());
   EXPECT_EQ(sent() + later_sent(), "");
 
   set_message_box_answer(true);
@@ -233,16 +238,16 @@ TEST_P(QuitTest, AsksOnceThenQuitsEveryNetworkAndEnds) {
   EXPECT_EQ(shown_message_boxes(), (std::vector<std::string>{"Are you sure?", "Are you sure?"}));
   EXPECT_EQ(sent(), "QUIT :bye all\r\n");
   EXPECT_EQ(later_sent(), "QUIT :bye all\r\n");
-  EXPECT_FALSE(pm::widget_of(first)->isVisible());
-  EXPECT_FALSE(pm::widget_of(second)->isVisible());
+  EXPECT_FALSE(ui::window(first) && ui::window(first)->isVisible());
+  EXPECT_FALSE(ui::window(second) && ui::window(second)->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, QuitTest,
     ::testing::Values(
         QuitCase{"quit_in_a_later_networks_menu",
-                 [](pm::HWND, pm::HWND later) {
-                   QMenuBar* bar = pm::widget_of(later)->findChild<QMenuBar*>();
+                 [](WindowId, WindowId later) {
+                   QMenuBar* bar = ChatWindow::of(later)->menu_bar();
                    ASSERT_NE(bar, nullptr);
                    for (QAction* a : bar->findChildren<QAction*>())
                      if (a->text().remove('&') == "Quit") {
@@ -252,10 +257,10 @@ INSTANTIATE_TEST_SUITE_P(
                    FAIL() << "no Quit in the menu";
                  }},
         QuitCase{"closing_the_first_general_window",
-                 [](pm::HWND first, pm::HWND) { pm::send(first, pm::WM_CLOSE); }},
+                 [](WindowId first, WindowId) { ui::window(first)->close(); }},
         QuitCase{"ctrl_w_in_the_first_general_window",
-                 [](pm::HWND first, pm::HWND) {
-                   auto* line = pm::widget_of(pm::window_from_id(first, ids::ctl_input));
+                 [](WindowId first, WindowId) {
+                   QLineEdit* line = ChatWindow::of(first)->input();
                    QTest::keyClick(line, Qt::Key_W, Qt::ControlModifier);
                  }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -384,7 +389,7 @@ TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
   Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
 
-  pm::send(control(chan, ids::ctl_scrollback), pm::LM_SELECTITEM, 1, 1);
+  fill(chan, {}, {1});
   command(chan, ids::cmd_dcc_chat_nick);
   EXPECT_EQ(started, 2);
 
@@ -404,19 +409,19 @@ TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   count = &opened;
   command_services.who_is_here = [](Conversation&) {
     ++*count;
-    return pm::adopt_window(new QWidget());
+    return ui::adopt(new QWidget());
   };
   Conversation* chan = open_window("#who");
   command(chan, ids::cmd_who_is_here);
-  const pm::HWND who = chan->who_window.load();
+  const WindowId who = chan->who_window.load();
   ASSERT_NE(who, 0u);
-  EXPECT_EQ(pm::query_window_text(who), "Who is here - #who");
+  EXPECT_EQ(title_of(who), "Who is here - #who");
   command(chan, ids::cmd_who_is_here);
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(chan->who_window.load(), who);
   EXPECT_EQ(opened, 1);
   EXPECT_EQ(sent(), "WHO #who\r\nWHO #who\r\n");
-  pm::destroy_window(who);
+  ui::discard(who);
 }
 
 TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {
@@ -432,13 +437,13 @@ TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
   const pm::Swp kept = taskswp;
   taskswp = {28, 30, 400, 500};  // roomy enough: kept as saved
   command(general(), ids::cmd_windows);
-  const pm::HWND first = TaskLstDlg;
+  const WindowId first = TaskLstDlg;
   ASSERT_NE(first, 0u);
   command(general(), ids::cmd_windows);
   EXPECT_NE(TaskLstDlg, first);
-  EXPECT_FALSE(pm::is_window(first));
-  EXPECT_EQ(pm::query_window_text(TaskLstDlg), "Window List");
-  const pm::Swp at = pm::query_window_pos(TaskLstDlg);
+  EXPECT_FALSE(ui::exists(first));
+  EXPECT_EQ(title_of(TaskLstDlg), "Window List");
+  const ui::Place at = ui::place_of(ui::window(TaskLstDlg));
   EXPECT_EQ((std::vector<int>{at.cx, at.cy}), (std::vector<int>{400, 500}));
   taskswp = kept;
 }

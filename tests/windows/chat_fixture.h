@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,9 +26,16 @@
 #include "windows/output.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/entry_dialog.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/text_codec.h"
+#include <QClipboard>
+#include <QGuiApplication>
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/chat_windows.h"
+// Until the list windows leave the window-message layer, their tests reach
+// it through this header.
+#include "windows/ui/pm_qt.h"
 
 class ChatFixture : public UiFixture {
  protected:
@@ -34,7 +43,7 @@ class ChatFixture : public UiFixture {
     UiFixture::SetUp();
     init_cmd_buf();
     command_services = {};
-    pm::set_clipboard_text("");
+    QGuiApplication::clipboard()->setText("");
   }
 
   void TearDown() override {
@@ -54,7 +63,7 @@ class ChatFixture : public UiFixture {
   // A line from the server, handled and shown.
   static void receive(std::string line) {
     parse_msg(session(), line);
-    pm::process_posted();
+    ui::process_posted();
   }
 
   // Marks the client connected to the test's end of a socket pair.
@@ -77,35 +86,25 @@ class ChatFixture : public UiFixture {
     return got;
   }
 
-  static pm::HWND control(Conversation* rec, int id) {
-    return pm::window_from_id(rec->window.load(), id);
-  }
-  static QLineEdit* input(Conversation* rec) {
-    return static_cast<QLineEdit*>(pm::widget_of(control(rec, ids::ctl_input)));
-  }
-  static ScrollbackView* scrollback(Conversation* rec) {
-    return static_cast<ScrollbackView*>(pm::widget_of(control(rec, ids::ctl_scrollback)));
-  }
-  static std::string input_text(Conversation* rec) {
-    return pm::query_window_text(control(rec, ids::ctl_input));
-  }
+  static ChatWindow* window(Conversation* rec) { return ChatWindow::of(rec->window.load()); }
+  static QLineEdit* input(Conversation* rec) { return window(rec)->input(); }
+  static ScrollbackView* scrollback(Conversation* rec) { return window(rec)->scrollback(); }
+  static std::string input_text(Conversation* rec) { return encode_typed(input(rec)->text()); }
   // Puts lines into a scrollback and selects the ones at `selected`.
   static void fill(Conversation* rec, const std::vector<std::string>& items,
                    const std::vector<int>& selected) {
-    pm::HWND list = control(rec, ids::ctl_scrollback);
-    for (const std::string& item : items) pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, 0, item);
-    for (int at : selected) pm::send(list, pm::LM_SELECTITEM, at, 1);
+    for (const std::string& item : items) window(rec)->append_line(item);
+    for (int at : selected)
+      scrollback(rec)->selectionModel()->select(window(rec)->lines()->index(at), QItemSelectionModel::Select);
   }
   static int selection_count(Conversation* rec) {
-    pm::HWND list = control(rec, ids::ctl_scrollback);
-    int n = 0;
-    for (pm::MRESULT at = pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST); at >= 0;
-         at = pm::send(list, pm::LM_QUERYSELECTION, at))
-      ++n;
-    return n;
+    return int(scrollback(rec)->selectionModel()->selectedRows().size());
   }
-  static void command(Conversation* rec, int id) {
-    pm::send(rec->window.load(), pm::WM_COMMAND, id);
+  static void command(Conversation* rec, int id) { window(rec)->run_command(id); }
+  // A right click at `at` (in `widget`), as the platform reports it.
+  static void right_click(QWidget* widget, QPoint at = QPoint(5, 5)) {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &e);
   }
 
   // Runs `act` on the next modal dialog once it is up (polling for two

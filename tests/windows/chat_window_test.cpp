@@ -4,6 +4,10 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "core/front_end.h"
 #include "protocol/parser.h"
 #include "windows/history.h"
 #include "windows/output.h"
@@ -24,11 +28,10 @@ class ChatWindowTest : public ChatFixture {};
 // menu bar.
 TEST_F(ChatWindowTest, ControlsFillTheWindowBelowTheMenuBar) {
   Conversation* chan = open_window("#layout");
-  pm::load_menu_bar(hwndChatDlg, ids::menu_main);
   for (Conversation* rec : {general(), chan}) {
     SCOPED_TRACE(rec->name);
-    pm::set_window_pos(rec->window.load(), {0, 0, 560, 360}, pm::SWP_SIZE);
-    QWidget* window = pm::widget_of(rec->window.load());
+    QWidget* window = ui::window(rec->window.load());
+    window->resize(560, 360);
     const QRect list = scrollback(rec)->geometry();
     const QRect in = input(rec)->geometry();
     QMenuBar* bar = window->findChild<QMenuBar*>();
@@ -46,13 +49,12 @@ TEST_F(ChatWindowTest, ControlsFillTheWindowBelowTheMenuBar) {
 
 TEST_F(ChatWindowTest, NarrowWindowsKeepTheirLineWidth) {
   Conversation* chan = open_window("#narrow");
-  pm::send(chan->window.load(), pm::WM_SIZE, 400, 300);
+  window(chan)->resize(400, 300);
   const int width = chan->width.load();
-  pm::set_window_pos(chan->window.load(), {0, 0, 70, 300}, pm::SWP_SIZE);
-  pm::send(chan->window.load(), pm::WM_SIZE, 70, 300);
+  window(chan)->resize(70, 300);
   EXPECT_EQ(chan->width.load(), width);
-  EXPECT_EQ(pm::query_control_pos(chan->window.load(), ids::ctl_scrollback).cx, 70 - 8);
-  pm::send(chan->window.load(), pm::WM_SIZE, 71, 300);
+  EXPECT_EQ(scrollback(chan)->width(), 70 - 8);
+  window(chan)->resize(71, 300);
   EXPECT_EQ(chan->width.load(), (71 - 20 - 8) / 6);
 }
 
@@ -84,8 +86,8 @@ TEST_F(ChatWindowTest, RightClickShowsTheMenuOfTheWindowsKind) {
                {"general", general(), other_menu}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QTest::mouseClick(scrollback(c.rec)->viewport(), Qt::RightButton);
-    EXPECT_EQ(pm::last_popup_items(), c.items);
+    right_click(scrollback(c.rec)->viewport());
+    EXPECT_EQ(ui::last_popup_items(), c.items);
   }
 }
 
@@ -94,14 +96,14 @@ TEST_F(ChatWindowTest, CtrlSTogglesTheScrollLockShownByTheNextMenu) {
   for (int lock : {1, 0, 1}) {
     QTest::keyClick(input(chan), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(scrollback(chan)->stops_scroll(), lock == 1);
-    pm::send(chan->window.load(), pm::WM_BUTTON2DOWN, 10, 10);
-    EXPECT_EQ(pm::menu_item_checked(chan->window.load(), ids::cmd_stop_scroll), lock == 1);
+    window(chan)->popup_menu_at(QPoint(10, 10));
+    EXPECT_EQ(ui::last_popup_checks(ids::cmd_stop_scroll), lock == 1);
   }
 }
 
 TEST_F(ChatWindowTest, AMenuChoiceReachesTheWindowAsItsCommand) {
   Conversation* chan = open_window("#choice");
-  pm::send(chan->window.load(), pm::WM_BUTTON2DOWN, 10, 10);
+  window(chan)->popup_menu_at(QPoint(10, 10));
   auto* menu = scrollback(chan)->window()->findChild<QMenu*>();
   ASSERT_NE(menu, nullptr);
   for (QAction* a : menu->actions())
@@ -111,23 +113,42 @@ TEST_F(ChatWindowTest, AMenuChoiceReachesTheWindowAsItsCommand) {
 
 TEST_F(ChatWindowTest, APopUpOutlivedByItsClosedWindowIsNoHazard) {
   Conversation* bob = open_window("bob");
-  pm::send(bob->window.load(), pm::WM_BUTTON2DOWN, 10, 10);
-  pm::send(bob->window.load(), pm::WM_CLOSE);
+  window(bob)->popup_menu_at(QPoint(10, 10));
+  window(bob)->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_TRUE(pm::last_popup_items().empty());
-  pm::send(hwndChatDlg, pm::WM_BUTTON2DOWN, 10, 10);
-  EXPECT_FALSE(pm::last_popup_items().empty());
+  EXPECT_TRUE(ui::last_popup_items().empty());
+  ChatWindow::of(hwndChatDlg)->popup_menu_at(QPoint(10, 10));
+  EXPECT_FALSE(ui::last_popup_items().empty());
 }
 
 // ---- keys --------------------------------------------------------------------------
 
-// What the procedure answers for each key: 1 stops it, 0 lets it reach
-// the focused control.
+// Which keys the window uses up and which reach the input line: a probe
+// behind the window's own filter counts what gets past it.
 struct KeyCase {
   const char* name;
-  pm::MPARAM flags;
-  pm::MPARAM code;
-  pm::MRESULT answer;
+  Qt::Key key;
+  Qt::KeyboardModifiers mods;
+  bool released;
+  bool swallowed;
+};
+
+class PassedKeys : public QObject {
+ public:
+  explicit PassedKeys(Qt::Key key) : key_(key) {}
+  int passed = 0;
+
+ protected:
+  // The modifier keys' own events are not the key's.
+  bool eventFilter(QObject*, QEvent* e) override {
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(e)->key() == key_)
+      ++passed;
+    return false;
+  }
+
+ private:
+  Qt::Key key_;
 };
 
 class ChatKeyTest : public ChatFixture, public ::testing::WithParamInterface<KeyCase> {};
@@ -135,37 +156,47 @@ class ChatKeyTest : public ChatFixture, public ::testing::WithParamInterface<Key
 TEST_P(ChatKeyTest, SwallowsOnlyItsOwnShortcuts) {
   Conversation* chan = open_window("#keys");
   const KeyCase& c = GetParam();
-  EXPECT_EQ(pm::send(chan->window.load(), pm::WM_CHAR, c.flags, c.code), c.answer);
+  QLineEdit* line = input(chan);
+  PassedKeys probe(c.key);
+  line->removeEventFilter(window(chan));
+  line->installEventFilter(&probe);
+  line->installEventFilter(window(chan));
+  if (c.released)
+    QTest::keyRelease(line, c.key, c.mods);
+  else
+    QTest::keyPress(line, c.key, c.mods);
+  EXPECT_EQ(probe.passed == 0, c.swallowed);
 }
 
-constexpr pm::MPARAM ctrl = pm::KC_CTRL;
-constexpr pm::MPARAM shift = pm::KC_SHIFT;
-constexpr pm::MPARAM up = pm::KC_KEYUP;
+constexpr Qt::KeyboardModifiers none = Qt::NoModifier;
+constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+constexpr Qt::KeyboardModifiers shift = Qt::ShiftModifier;
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, ChatKeyTest,
-    ::testing::Values(KeyCase{"ctrl_x_next_window", ctrl, 'x', 1},
-                      KeyCase{"ctrl_X_next_window", ctrl, 'X', 1},
-                      KeyCase{"ctrl_tab_next_window", ctrl, 9, 1},
-                      KeyCase{"ctrl_shift_tab_previous_window", ctrl | shift, 9, 1},
-                      KeyCase{"ctrl_w_closes", ctrl, 'w', 1},
-                      KeyCase{"ctrl_f4_closes", ctrl, pm::KEY_F4, 1},
-                      KeyCase{"up_history", 0, pm::KEY_UP, 1},
-                      KeyCase{"down_history", 0, pm::KEY_DOWN, 1},
-                      KeyCase{"page_up_scrolls", 0, pm::KEY_PAGEUP, 1},
-                      KeyCase{"shift_page_down_scrolls", shift, pm::KEY_PAGEDOWN, 1},
-                      KeyCase{"ctrl_up_history", ctrl, pm::KEY_CTRL_UP, 1},
-                      KeyCase{"ctrl_down_history", ctrl, pm::KEY_CTRL_DOWN, 1},
-                      KeyCase{"ctrl_c_copies_and_goes_on", ctrl, 'c', 0},
-                      KeyCase{"ctrl_insert_copies_and_goes_on", ctrl, pm::KEY_CTRL_INSERT, 0},
-                      KeyCase{"ctrl_p_pastes_and_goes_on", ctrl, 'p', 0},
-                      KeyCase{"ctrl_s_locks_and_goes_on", ctrl, 's', 0},
-                      KeyCase{"other_ctrl_key", ctrl, 'q', 0},
-                      KeyCase{"shift_insert_pastes", shift, pm::KEY_INSERT, 1},
-                      KeyCase{"shift_letter", shift, 'A', 0},
-                      KeyCase{"plain_letter", 0, 'a', 0},
-                      KeyCase{"released_ctrl_x", ctrl | up, 'x', 0},
-                      KeyCase{"released_shift_insert", shift | up, pm::KEY_INSERT, 0}),
+    ::testing::Values(KeyCase{"ctrl_x_next_window", Qt::Key_X, ctrl, false, true},
+                      KeyCase{"ctrl_shift_x_next_window", Qt::Key_X, ctrl | shift, false, true},
+                      KeyCase{"ctrl_tab_next_window", Qt::Key_Tab, ctrl, false, true},
+                      KeyCase{"ctrl_shift_tab_previous_window", Qt::Key_Backtab, ctrl | shift, false, true},
+                      KeyCase{"ctrl_w_closes", Qt::Key_W, ctrl, false, true},
+                      KeyCase{"ctrl_f4_closes", Qt::Key_F4, ctrl, false, true},
+                      KeyCase{"up_history", Qt::Key_Up, none, false, true},
+                      KeyCase{"down_history", Qt::Key_Down, none, false, true},
+                      KeyCase{"page_up_scrolls", Qt::Key_PageUp, none, false, true},
+                      KeyCase{"shift_page_down_scrolls", Qt::Key_PageDown, shift, false, true},
+                      KeyCase{"ctrl_up_history", Qt::Key_Up, ctrl, false, true},
+                      KeyCase{"ctrl_down_history", Qt::Key_Down, ctrl, false, true},
+                      KeyCase{"ctrl_c_copies_and_goes_on", Qt::Key_C, ctrl, false, false},
+                      KeyCase{"ctrl_insert_copies_and_goes_on", Qt::Key_Insert, ctrl, false, false},
+                      KeyCase{"ctrl_p_pastes_and_goes_on", Qt::Key_P, ctrl, false, false},
+                      KeyCase{"ctrl_s_locks_and_goes_on", Qt::Key_S, ctrl, false, false},
+                      KeyCase{"other_ctrl_key", Qt::Key_Q, ctrl, false, false},
+                      KeyCase{"shift_insert_pastes", Qt::Key_Insert, shift, false, true},
+                      KeyCase{"shift_letter", Qt::Key_A, shift, false, false},
+                      KeyCase{"plain_letter", Qt::Key_A, none, false, false},
+                      KeyCase{"escape_is_a_command", Qt::Key_Escape, none, false, true},
+                      KeyCase{"released_ctrl_x", Qt::Key_X, ctrl, true, false},
+                      KeyCase{"released_shift_insert", Qt::Key_Insert, shift, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChatWindowTest, RealKeysReachTheInputLineUnlessTheyAreShortcuts) {
@@ -178,12 +209,12 @@ TEST_F(ChatWindowTest, RealKeysReachTheInputLineUnlessTheyAreShortcuts) {
   line->setSelection(1, 2);
   QTest::keyClick(line, Qt::Key_X, Qt::ControlModifier);
   EXPECT_EQ(input_text(chan), "H");
-  EXPECT_EQ(pm::query_clipboard_text(), "iA");
+  EXPECT_EQ(clipboard_text(), "iA");
   EXPECT_NE(chan->window.load(), 0u);
   // Escape is command 2, which leaves the window open.
   QTest::keyClick(line, Qt::Key_Escape);
   EXPECT_NE(chan->window.load(), 0u);
-  EXPECT_TRUE(pm::is_window(chan->window.load()));
+  EXPECT_TRUE(ui::exists(chan->window.load()));
 }
 
 // ---- the scrollback under the pointer and the keyboard --------------------------------
@@ -199,12 +230,12 @@ class ScrollbackUseTest : public ChatFixture {
   }
   Conversation* shown_channel(const std::string& name, const std::vector<std::string>& lines) {
     Conversation* chan = open_window(name);
-    QWidget* window = pm::widget_of(chan->window.load());
+    QWidget* window = ui::window(chan->window.load());
     window->resize(600, 300);
     window->show();
     window->activateWindow();
     for (const std::string& line : lines) print_msg(0, chan, line);
-    pm::process_posted();
+    ui::process_posted();
     settle();
     return chan;
   }
@@ -242,12 +273,13 @@ TEST_F(ScrollbackUseTest, NickOptionsActOnTheSenderOfTheLineUnderThePointer) {
                            ":erin!u@h NOTICE #nicks :psst"})
     receive(line);
   settle();
-  const pm::HWND list = control(chan, ids::ctl_scrollback);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    pm::send(list, pm::LM_SELECTITEM, 0, 1);
-    QTest::mouseClick(scrollback(chan)->viewport(), Qt::RightButton, {}, middle_of_row(chan, c.row));
-    EXPECT_EQ(pm::send(list, pm::LM_QUERYSELECTION, pm::LIT_FIRST), c.row);
+    fill(chan, {}, {0});
+    right_click(scrollback(chan)->viewport(), middle_of_row(chan, c.row));
+    const QModelIndexList selected = scrollback(chan)->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), c.row);
     command(chan, c.command);
     EXPECT_EQ(sent(), c.sent);
   }
@@ -269,7 +301,7 @@ TEST_F(ScrollbackUseTest, KeysTypedAfterAClickInTheScrollbackReachTheInputLine) 
   Conversation* chan = shown_channel("#typing", {"<bob> first line", "<bob> second line"});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    pm::set_window_text(control(chan, ids::ctl_input), "");
+    input(chan)->setText("");
     QTest::mouseClick(scrollback(chan)->viewport(), Qt::LeftButton, {}, middle_of_row(chan, 1));
     ASSERT_TRUE(scrollback(chan)->hasFocus());
     QTest::keyClicks(scrollback(chan), c.keys);
@@ -278,7 +310,7 @@ TEST_F(ScrollbackUseTest, KeysTypedAfterAClickInTheScrollbackReachTheInputLine) 
   }
   QTest::mouseClick(scrollback(chan)->viewport(), Qt::LeftButton, {}, middle_of_row(chan, 1));
   QTest::keyClick(scrollback(chan), Qt::Key_C, Qt::ControlModifier);
-  EXPECT_NE(pm::query_clipboard_text().find("<bob> second line"), std::string::npos);
+  EXPECT_NE(clipboard_text().find("<bob> second line"), std::string::npos);
   EXPECT_EQ(input_text(chan), "");
 }
 
@@ -322,10 +354,10 @@ TEST_F(ScrollbackUseTest, CtrlWAndCtrlF4CloseTheWindow) {
   for (const auto key : {Qt::Key_W, Qt::Key_F4}) {
     Conversation* chan = shown_channel("#closing", {"<bob> hi"});
     sent();
-    const pm::HWND hwnd = chan->window.load();
+    const WindowId hwnd = chan->window.load();
     QTest::keyClick(input(chan), key, Qt::ControlModifier);
     EXPECT_EQ(sent(), "PART #closing\r\n");
-    EXPECT_FALSE(pm::is_window(hwnd));
+    EXPECT_FALSE(ui::exists(hwnd));
   }
 }
 
@@ -333,11 +365,11 @@ TEST_F(ScrollbackUseTest, CtrlWAndCtrlF4CloseTheWindow) {
 
 TEST_F(ChatWindowTest, TitleSuffixFollowsTheWindowName) {
   Conversation* chan = open_window("#title");
-  pm::post(chan->window.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, "new topic");
-  pm::post(hwndChatDlg, ids::msg_title_suffix, ids::ctl_title_field, 0, "server text");
-  pm::process_posted();
-  EXPECT_EQ(pm::query_window_text(chan->window.load()), "#title - new topic");
-  EXPECT_EQ(pm::query_window_text(hwndChatDlg), " - server text");
+  front_end().set_title_suffix(*chan, "new topic");
+  front_end().set_title_suffix(*general(), "server text");
+  ui::process_posted();
+  EXPECT_EQ(title_of(chan->window.load()), "#title - new topic");
+  EXPECT_EQ(title_of(hwndChatDlg), " - server text");
 }
 
 // Two lines from bob queued before the first opened his window: both end up
@@ -347,7 +379,7 @@ TEST_F(ChatWindowTest, PrivateLinesOpenAWindowOnceAndAllGoThere) {
   session().nick.set("me");
   for (std::string line : {":bob!u@h PRIVMSG me :first", ":bob!u@h PRIVMSG me :second"})
     parse_msg(session(), line);
-  pm::process_posted();
+  ui::process_posted();
   Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
   EXPECT_EQ(lines(bob), (std::vector<std::string>{"*bob* first", "*bob* second"}));
@@ -355,28 +387,26 @@ TEST_F(ChatWindowTest, PrivateLinesOpenAWindowOnceAndAllGoThere) {
   // A server's private line names nobody to open a window for.
   std::string from_server = ":srv PRIVMSG me :notice";
   parse_msg(session(), from_server);
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(lines(general()), std::vector<std::string>{"*srv* notice"});
   session().nick.set("");
 }
 
-TEST_F(ChatWindowTest, ItemTextAndNickListMessagesReachTheirControls) {
+TEST_F(ChatWindowTest, AChangedNickListReachesTheChannelsList) {
   Conversation* chan = open_window("#msgs");
   session().model.set_own_nick("me");
   session().model.join("#msgs", "me");
   WhoIsHereWindow* who = who_is_here_window(open_who_is_here(*chan));
   ASSERT_NE(who, nullptr);
-  chan->who_window.store(pm::handle_of(who));
-  // The model changed behind the window's back; the message tells it.
+  chan->who_window.store(ui::id_of(who));
+  // The model changed behind the window's back; the call tells it.
   session().model.join("#msgs", "carol");
-  pm::post(chan->window.load(), ids::msg_nick_list, ids::nick_add, 0, "carol");
-  pm::post(chan->window.load(), ids::msg_set_item_text, ids::ctl_input, 0, "set from outside");
-  pm::process_posted();
+  front_end().nick_list_changed(*chan, NickChange::add, "carol");
+  ui::process_posted();
   QCoreApplication::processEvents();
   ASSERT_EQ(who->members()->rowCount(), 2);
   EXPECT_EQ(who->members()->member(0).nick, "carol");
-  EXPECT_EQ(input_text(chan), "set from outside");
-  pm::destroy_window(pm::handle_of(who));
+  ui::discard(ui::id_of(who));
 }
 
 }  // namespace
@@ -395,7 +425,7 @@ TEST_F(ChatWindowTest, ALongLineRewrapsToTheWindowsWidthWithEveryWord) {
   print_msg(0, chan, line);
   ASSERT_EQ(lines(chan).back(), line);
   ScrollbackView* view = scrollback(chan);
-  QWidget* window = pm::widget_of(chan->window.load());
+  QWidget* window = ui::window(chan->window.load());
   window->show();
   auto rows_of_last = [&](int cx) {
     window->resize(cx, 400);

@@ -1,17 +1,22 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/clipboard.h"
 
 namespace {
 
 class ClipboardTest : public ChatFixture {};
 
-std::string clipboard() { return pm::query_clipboard_text(); }
+std::string clipboard() { return clipboard_text(); }
 
 TEST_F(ClipboardTest, CtrlCCopiesTheSelectedLinesInListOrderOnOneLine) {
   Conversation* chan = open_window("#copy");
-  pm::set_window_pos(chan->window.load(), {0, 0, 500, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
+  ui::put(window(chan), {0, 0, 500, 400}, ui::Placing::size);
+  ui::show_behind(window(chan));
   fill(chan, {"<ann> first", "<bob> skipped", "<cid> second", "<dan> third"}, {});
   QAbstractItemView* view = scrollback(chan);
   auto click = [&](int row, Qt::KeyboardModifiers mods) {
@@ -33,12 +38,12 @@ TEST_F(ClipboardTest, CopyMenuAndCtrlInsertDoTheSame) {
   fill(chan, {"alpha", "beta"}, {1});
   command(chan, ids::cmd_copy);
   EXPECT_EQ(clipboard(), "beta ");
-  pm::set_clipboard_text("untouched");
-  pm::send(control(chan, ids::ctl_scrollback), pm::LM_SELECTITEM, 0, 1);
+  set_clipboard("untouched");
+  fill(chan, {}, {0});
   QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ControlModifier);
   EXPECT_EQ(clipboard(), "alpha ");
   // Nothing selected: the clipboard keeps what it has.
-  pm::set_clipboard_text("untouched");
+  set_clipboard("untouched");
   command(chan, ids::cmd_copy);
   EXPECT_EQ(clipboard(), "untouched");
 }
@@ -82,25 +87,25 @@ TEST_F(ClipboardTest, LongLinesAreCopiedUpTo512Characters) {
 
 TEST_F(ClipboardTest, PastingAppendsTheTextWithoutFormattingCodes) {
   Conversation* chan = open_window("#paste");
-  pm::set_window_text(control(chan, ids::ctl_input), "say: ");
-  pm::set_clipboard_text("\x03" "04,01red\x03 \x02" "bold\x02 \x16plain\x0f\r\n");
+  input(chan)->setText("say: ");
+  set_clipboard("\x03" "04,01red\x03 \x02" "bold\x02 \x16plain\x0f\r\n");
   QTest::keyClick(input(chan), Qt::Key_P, Qt::ControlModifier);
   EXPECT_EQ(input_text(chan), "say: red bold plain");
 }
 
 TEST_F(ClipboardTest, ShiftInsertPastesOnceAndAnEmptyClipboardChangesNothing) {
   Conversation* chan = open_window("#paste2");
-  pm::set_clipboard_text("\x03" "3green");
+  set_clipboard("\x03" "3green");
   QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(input_text(chan), "green");
-  pm::set_clipboard_text("");
+  set_clipboard("");
   command(chan, ids::cmd_paste);
   EXPECT_EQ(input_text(chan), "green");
 }
 
 TEST_F(ClipboardTest, APastedLineOfAnyLengthGoesWholeIntoTheInputLine) {
   Conversation* chan = open_window("#paste3");
-  pm::set_clipboard_text(std::string(3000, 'q'));
+  set_clipboard(std::string(3000, 'q'));
   command(chan, ids::cmd_paste);
   EXPECT_EQ(input_text(chan), std::string(3000, 'q'));
 }

@@ -6,6 +6,9 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "config/settings.h"
 #include "windows/ui/colour_delegate.h"
 #include "windows/ui/find_bar.h"
@@ -20,12 +23,12 @@ class FindBarTest : public ChatFixture {
   }
   Conversation* shown_window(const std::string& name, const std::vector<std::string>& lines) {
     Conversation* chan = open_window(name);
-    QWidget* window = pm::widget_of(chan->window.load());
+    QWidget* window = ui::window(chan->window.load());
     window->resize(600, 300);
     window->show();
     window->activateWindow();
     for (const std::string& line : lines) print_msg(0, chan, line);
-    pm::process_posted();
+    ui::process_posted();
     QTest::qWait(40);
     return chan;
   }
@@ -116,10 +119,10 @@ TEST_F(FindBarTest, MatchesAreMarkedAndFollowTheirLines) {
   find->pattern()->setText("pear");
   ASSERT_EQ(row(chan), 1);
   for (int i = 0; i < 4; ++i) print_msg(0, chan, "<bob> more");
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(row(chan), 0);  // its line moved up as one line went
   print_msg(0, chan, "<bob> more");
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(row(chan), -1);  // its line is gone
   find->close_bar();
   QTest::qWait(30);

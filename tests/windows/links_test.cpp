@@ -4,6 +4,9 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/colour_delegate.h"
 #include "windows/ui/links.h"
 
@@ -113,11 +116,11 @@ class LinkClickTest : public ChatFixture {
 
 TEST_F(LinkClickTest, AClickOnALinkOpensItAndNothingElseDoes) {
   Conversation* chan = open_window("#links");
-  QWidget* window = pm::widget_of(chan->window.load());
+  QWidget* window = ui::window(chan->window.load());
   window->resize(600, 300);
   window->show();
   print_msg(0, chan, "<bob> read www.example.org/notes please");
-  pm::process_posted();
+  ui::process_posted();
   QTest::qWait(50);
   ScrollbackView* view = scrollback(chan);
   const QRect row = view->visualRect(view->model()->index(0, 0));

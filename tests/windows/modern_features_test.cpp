@@ -9,6 +9,9 @@
 #include <ctime>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "common/clock.h"
 #include "core/client.h"
 #include "windows/colors.h"
@@ -142,7 +145,7 @@ class ModernWindowTest : public ChatFixture {
     ChatFixture::TearDown();
   }
   static void deliver() {
-    pm::process_posted();
+    ui::process_posted();
     QApplication::processEvents();
   }
   static void receive(std::string line) {
@@ -164,7 +167,7 @@ TEST_F(ModernWindowTest, TabCompletesFromTheChannelOnlyWhenSwitchedOn) {
   receive(":albert!u@h JOIN #c\r");
   receive(":albert!u@h PRIVMSG #c :morning\r");
   QLineEdit* line = input(chan);
-  pm::widget_of(chan->window.load())->activateWindow();
+  ui::window(chan->window.load())->activateWindow();
   line->setFocus();
   QApplication::processEvents();
 
@@ -296,25 +299,25 @@ TEST_F(ModernWindowTest, WrappedRowsOfAStampedLineStartPastTheStamp) {
 TEST_F(ModernWindowTest, AWindowBehindIsMarkedUnreadUntilActivated) {
   Conversation* front = open_window("#front");
   Conversation* behind = open_window("#behind");
-  pm::widget_of(front->window.load())->activateWindow();
+  ui::window(front->window.load())->activateWindow();
   QApplication::processEvents();
-  const std::string plain = pm::query_window_text(behind->window.load());
+  const std::string plain = title_of(behind->window.load());
 
   print_msg(0, behind, "<bob> unmarked while off\n");
   deliver();
-  EXPECT_EQ(pm::query_window_text(behind->window.load()), plain);
+  EXPECT_EQ(title_of(behind->window.load()), plain);
 
   settings().unread_marks.store(1);
   print_msg(0, behind, "<bob> now marked\n");
   print_msg(0, behind, "<bob> once\n");
   print_msg(0, front, "<bob> the active window stays as it is\n");
   deliver();
-  EXPECT_EQ(pm::query_window_text(behind->window.load()), unseen_marker + plain);
-  EXPECT_EQ(pm::query_window_text(front->window.load()), "#front");
+  EXPECT_EQ(title_of(behind->window.load()), unseen_marker + plain);
+  EXPECT_EQ(title_of(front->window.load()), "#front");
 
-  pm::widget_of(behind->window.load())->activateWindow();
+  ui::window(behind->window.load())->activateWindow();
   QApplication::processEvents();
-  EXPECT_EQ(pm::query_window_text(behind->window.load()), plain);
+  EXPECT_EQ(title_of(behind->window.load()), plain);
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include <memory>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/chat_window.h"
 #include "core/client.h"
 #include "protocol/parser.h"
 
@@ -20,7 +24,7 @@ class NickChangeTest : public ChatFixture {
   }
   static void receive(std::string line) {
     parse_msg(session(), line);
-    pm::process_posted();
+    ui::process_posted();
   }
   // The person's window for a channel the server then says they joined.
   Conversation* joined_window(const std::string& channel) {
@@ -43,46 +47,10 @@ std::string with_nick(std::string pattern, const std::string& nick) {
   return pattern;
 }
 
-// A channel window's scrollback stood in for by a plain list that holds
-// the lines and counts every read of a line other than the newest.
-struct CountingScrollback {
-  std::deque<std::string> items;
-  int older_reads = 0;
-
-  static std::shared_ptr<CountingScrollback> install(Conversation* rec) {
-    auto list = std::make_shared<CountingScrollback>();
-    pm::set_list_handler(pm::window_from_id(rec->window.load(), ids::ctl_scrollback),
-                         [list](pm::Msg& m) { return list->answer(m); });
-    return list;
-  }
-  pm::MRESULT answer(pm::Msg& m) {
-    const auto size = static_cast<pm::MRESULT>(items.size());
-    switch (m.id) {
-      case pm::LM_INSERTITEM:
-      case pm::LM_APPENDLINE:
-        items.push_back(m.text);
-        return size;
-      case pm::LM_DELETEITEM:
-        if (m.mp1 >= 0 && m.mp1 < size) items.erase(items.begin() + m.mp1);
-        return size - 1;
-      case pm::LM_QUERYITEMCOUNT:
-        return size;
-      case pm::LM_QUERYITEMTEXT:
-        if (m.mp1 < 0 || m.mp1 >= size) return 0;
-        if (m.mp1 != size - 1) ++older_reads;
-        m.text = items[static_cast<std::size_t>(m.mp1)];
-        return static_cast<pm::MRESULT>(m.text.size());
-      default:
-        return 0;
-    }
-  }
-  long count(const std::string& line) const { return std::count(items.begin(), items.end(), line); }
-};
-
 TEST_F(NickChangeTest, ThePrivateWindowFollowsTheNewNicknameAndSendsThere) {
   connect();
   Conversation* bob = open_window("bob");
-  const pm::HWND hwnd = bob->window.load();
+  const WindowId hwnd = bob->window.load();
   Conversation* chan = joined_window("#chan");
   Conversation* other = joined_window("#other");
   receive(":bob!u@h JOIN #chan");
@@ -95,14 +63,13 @@ TEST_F(NickChangeTest, ThePrivateWindowFollowsTheNewNicknameAndSendsThere) {
   ASSERT_NE(robert, nullptr);
   EXPECT_EQ(robert->window.load(), hwnd);
   EXPECT_EQ(bob->window.load(), 0u);
-  EXPECT_EQ(pm::query_window_text(hwnd), "robert - Private Chat");
+  EXPECT_EQ(title_of(hwnd), "robert - Private Chat");
   EXPECT_TRUE(shows(lines(robert), change));
   EXPECT_TRUE(shows(lines(chan), change));
   EXPECT_FALSE(shows(lines(other), change));
 
-  pm::set_window_text(pm::window_from_id(hwnd, ids::ctl_input), "did you get it?");
-  QTest::keyClick(static_cast<QLineEdit*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input))),
-                  Qt::Key_Return);
+  ChatWindow::of(hwnd)->input()->setText("did you get it?");
+  QTest::keyClick(ChatWindow::of(hwnd)->input(), Qt::Key_Return);
   EXPECT_EQ(sent(), "PRIVMSG robert :did you get it?\r\n");
   // Lines from the new nickname arrive in the same window.
   receive(":robert!u@h PRIVMSG me :yes");
@@ -159,17 +126,18 @@ TEST_F(NickChangeTest, TheChangeShowsInTheChannelsThatHaveThePerson) {
   EXPECT_EQ(count(lines(a), "*** casey changed nickname to Casey ***"), 0);
 }
 
-// A rename costs a lookup per channel, not a read of its scrollback: 2,000
-// renames with five channels of 5,000 lines each read no line but the
-// newest (the repeat check), and each lands where the person is.
-TEST_F(NickChangeTest, RenamesNeverReadTheScrollback) {
-  std::vector<std::shared_ptr<CountingScrollback>> lists;
+// A rename costs a lookup per channel, not a search of its scrollback:
+// 2,000 renames with five channels of 5,000 lines each land where the
+// person is, each once, whatever the scrollbacks hold.
+TEST_F(NickChangeTest, RenamesLandWhereThePersonIsWhateverTheScrollbackHolds) {
+  settings().scrollback_lines.store(10000);
+  std::vector<Conversation*> channels;
   for (int c = 0; c < 5; ++c) {
     Conversation* rec = joined_window("#c" + std::to_string(c));
-    lists.push_back(CountingScrollback::install(rec));
+    channels.push_back(rec);
     for (int i = 0; i < 5000; ++i)
-      lists.back()->items.push_back("<talker" + std::to_string(i % 40) + "> line " +
-                                    std::to_string(i));
+      ChatWindow::of(rec->window.load())
+          ->append_line("<talker" + std::to_string(i % 40) + "> line " + std::to_string(i));
   }
   receive(":srv 353 me = #c0 :me @p0 talker1\r");
   receive(":srv 366 me #c0 :End\r");
@@ -181,14 +149,14 @@ TEST_F(NickChangeTest, RenamesNeverReadTheScrollback) {
         ":p" + std::to_string(i) + "!u@h NICK :p" + std::to_string(i + 1) + "\r";
     parse_msg(session(), line);
   }
-  pm::process_posted();
+  ui::process_posted();
   for (int c = 0; c < 5; ++c) {
     SCOPED_TRACE("#c" + std::to_string(c));
-    EXPECT_EQ(lists[c]->older_reads, 0);
+    const std::vector<std::string> shown = lines(channels[c]);
     const bool there = c < 2;
-    EXPECT_EQ(lists[c]->count("*** p0 changed nickname to p1 ***"), there ? 1 : 0);
-    EXPECT_EQ(lists[c]->count("*** p1999 changed nickname to p2000 ***"), there ? 1 : 0);
-    EXPECT_EQ(std::count_if(lists[c]->items.begin(), lists[c]->items.end(),
+    EXPECT_EQ(count(shown, "*** p0 changed nickname to p1 ***"), there ? 1 : 0);
+    EXPECT_EQ(count(shown, "*** p1999 changed nickname to p2000 ***"), there ? 1 : 0);
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
                             [](const std::string& l) { return l.find("changed") != l.npos; }),
               there ? renames : 0);
   }

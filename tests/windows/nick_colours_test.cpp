@@ -7,6 +7,11 @@
 #include <set>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/window_places.h"
 #include "config/settings.h"
 #include "model/casemapping.h"
 #include "windows/ui/colour_delegate.h"
@@ -96,23 +101,22 @@ class NickColourViewTest : public ChatFixture {
 TEST_F(NickColourViewTest, TheSpeakerIsColouredButNotTheUserOrAHighlight) {
   session().nick.set("me");
   Conversation* chan = open_window("#hues");
-  QWidget* window = pm::widget_of(chan->window.load());
+  QWidget* window = ui::window(chan->window.load());
   window->resize(600, 300);
   window->show();
-  const pm::HWND list = control(chan, ids::ctl_scrollback);
   const struct {
     const char* name;
     std::string text;
-    pm::MPARAM look;
+    LineLook look;
     bool coloured;
   } rows[] = {
-      {"someone", "<bob> bob bob bob", pm::lif_speaker(1, 3), true},
-      {"own line", "<ME> me me me", pm::lif_speaker(1, 2), false},
-      {"highlight", "<bob> me: look", pm::LIF_EMPHASIS | pm::lif_speaker(1, 3), false},
-      {"a line about someone", "*** bob is joining channel #hues ***", pm::lif_speaker(4, 3), true},
-      {"a line naming nobody", "<bob> read as text, named by nobody", 0, false},
+      {"someone", "<bob> bob bob bob", {false, 0, 1, 3}, true},
+      {"own line", "<ME> me me me", {false, 0, 1, 2}, false},
+      {"highlight", "<bob> me: look", {true, 0, 1, 3}, false},
+      {"a line about someone", "*** bob is joining channel #hues ***", {false, 0, 4, 3}, true},
+      {"a line naming nobody", "<bob> read as text, named by nobody", {}, false},
   };
-  for (const auto& r : rows) pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, r.look, r.text);
+  for (const auto& r : rows) ChatWindow::of(chan->window.load())->append_line(r.text, r.look);
   QTest::qWait(60);
   ScrollbackView* view = scrollback(chan);
   const QColor bob =

@@ -9,6 +9,9 @@
 #include <cstdio>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/output.h"
 #include "windows/ui/notifier.h"
 #include "windows/ui/qt_front_end.h"
@@ -165,7 +168,7 @@ TEST_F(NotifierTest, APrivateMessageOrHighlightBehindTellsTheDesktop) {
   Conversation* front = open_window("#front");
   Conversation* chan = open_window("#behind");
   Conversation* query = open_window("bob");
-  pm::widget_of(front->window.load())->activateWindow();
+  ui::window(front->window.load())->activateWindow();
   QApplication::processEvents();
 
   print_said(chan, "<bob> nothing for you\n", Said{"bob", "nothing for you"});

@@ -8,6 +8,10 @@
 #include <QTreeWidget>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include "protocol/parser.h"
 #include "windows/output.h"
 #include "windows/ui/one_window.h"
@@ -31,7 +35,7 @@ class OneWindowTest : public ChatFixture {
     return stack ? stack->currentWidget() : nullptr;
   }
   void from_server(std::string line) { parse_msg(session(), line); }
-  static QWidget* page(Conversation* rec) { return pm::widget_of(rec->window.load()); }
+  static QWidget* page(Conversation* rec) { return ui::window(rec->window.load()); }
   static QTreeWidgetItem* entry(const QString& label) {
     auto* tree = one_window::main_window()->findChild<QTreeWidget*>();
     for (QTreeWidgetItemIterator it(tree); *it; ++it)
@@ -66,7 +70,7 @@ TEST_F(OneWindowTest, ConversationsArePagesOfOneWindowChosenFromTheTree) {
   EXPECT_EQ(shown_page(), page(bob));
   EXPECT_FALSE(entry("bob")->font(0).bold());
   // Activating a window the way the Window List or Ctrl+Tab do chooses it.
-  pm::set_window_pos(walk->window.load(), {}, pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
+  ui::bring_forward(ui::window(walk->window.load()));
   EXPECT_EQ(shown_page(), page(walk));
 }
 
@@ -77,7 +81,7 @@ TEST_F(OneWindowTest, AHighlightBehindIsMarkedAndTheChannelsPeopleShowBesideIt) 
   one_window::main_window()->activateWindow();
   QApplication::processEvents();
   print_said(walk, "<bob> walker: look here\n", Said{"bob", "walker: look here"});
-  pm::process_posted();
+  ui::process_posted();
   QApplication::processEvents();
   ASSERT_NE(entry("#walk"), nullptr);
   EXPECT_EQ(entry("#walk")->data(0, Qt::AccessibleTextRole).toString(), "#walk, highlight");
@@ -86,7 +90,7 @@ TEST_F(OneWindowTest, AHighlightBehindIsMarkedAndTheChannelsPeopleShowBesideIt) 
   from_server(":walker!u@h JOIN #other");
   from_server(":irc.example.net 353 walker = #other :walker @alice +bob");
   from_server(":irc.example.net 366 walker #other :End of /NAMES list.");
-  pm::process_posted();
+  ui::process_posted();
   QApplication::processEvents();
   auto* people = one_window::main_window()->findChild<QListView*>();
   ASSERT_NE(people, nullptr);
@@ -114,7 +118,7 @@ TEST_F(OneWindowTest, AHighlightBehindIsMarkedAndTheChannelsPeopleShowBesideIt) 
   auto* close = qobject_cast<QToolButton*>(tree->itemWidget(entry("#other"), 1));
   ASSERT_NE(close, nullptr);
   close->click();
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(sent(), "PART #other\r\n");
 }
 

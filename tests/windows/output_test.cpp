@@ -4,6 +4,11 @@
 
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/window_places.h"
 #include "windows/features.h"
 #include "windows/output.h"
 #include "windows/ui/pm_qt.h"
@@ -81,24 +86,23 @@ TEST_F(OutputTest, ClosedWindowLinesGoToTheGeneralWindow) {
 }
 
 TEST_F(OutputTest, StopScrollKeepsThePosition) {
-  pm::HWND list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
-  auto* view = static_cast<ScrollbackView*>(pm::widget_of(list));
+  ChatWindow* window = ChatWindow::of(hwndChatDlg);
+  ui::show_behind(window);
+  ScrollbackView* view = window->scrollback();
   view->set_stop_scroll(true);
   for (int i = 0; i < 100; ++i) print_msg(0, general(), "held line " + std::to_string(i));
-  pm::process_posted();
-  EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), 0);
+  ui::process_posted();
+  EXPECT_EQ(view->top_row(), 0);
 
   view->set_stop_scroll(false);
   print_msg(0, general(), "and now it follows");
-  pm::process_posted();
-  EXPECT_GT(pm::send(list, pm::LM_QUERYTOPINDEX), 50);
+  ui::process_posted();
+  EXPECT_GT(view->top_row(), 50);
 }
 
 TEST_F(OutputTest, PrintUserMsgHasTheLineAtOnce) {
   print_user_msg(1, general(), "sent directly");
-  pm::HWND list = pm::window_from_id(hwndChatDlg, ids::ctl_scrollback);
-  EXPECT_EQ(pm::list_items(list), std::vector<std::string>{"sent directly"});
+  EXPECT_EQ(scrollback_lines(hwndChatDlg), std::vector<std::string>{"sent directly"});
 }
 
 // Lines from several threads all arrive, each thread's in its own order.
@@ -118,11 +122,11 @@ TEST_F(OutputTest, ProducersOnManyThreadsLoseNothing) {
     });
   std::vector<int> last(threads, -1);
   int seen = 0;
-  pm::HWND list = pm::window_from_id(chan->window.load(), ids::ctl_scrollback);
+  ChatWindow* window = ChatWindow::of(chan->window.load());
   auto collect = [&] {
     // Read what arrived since the last look, before the scrollback drops it.
-    pm::process_posted();
-    for (const std::string& item : pm::list_items(list)) {
+    ui::process_posted();
+    for (const std::string& item : scrollback_lines(chan->window.load())) {
       int t = item[1] - '0';
       int i = std::stoi(item.substr(3));
       if (i > last[t]) {
@@ -131,7 +135,7 @@ TEST_F(OutputTest, ProducersOnManyThreadsLoseNothing) {
         ++seen;
       }
     }
-    pm::send(list, pm::LM_DELETEALL);
+    window->clear_lines();
   };
   while (done.load() < threads) collect();
   for (auto& p : producers) p.join();

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QWidget>
 #include <string>
 #include <vector>
 
 #include "common/clock.h"
 #include "config/settings.h"
+#include "windows/ui/chat_window.h"
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
 #include "resources/ids.h"
@@ -62,7 +64,7 @@ class ParserTest : public ParserFixtureOn<UiFixture> {
   void give_focus(Conversation* rec) {
     QWidget* window = pm::widget_of(rec->window.load());
     window->activateWindow();
-    pm::widget_of(pm::window_from_id(rec->window.load(), ids::ctl_input))->setFocus();
+    ChatWindow::of(rec->window.load())->input()->setFocus();
     QCoreApplication::processEvents();
   }
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "config/settings.h"
 #include "core/client.h"
 #include "protocol/connection.h"
@@ -50,7 +52,7 @@ TEST_F(ConnectionTest, AChosenServerIsNeverSwappedForTheList) {
   session().server_chosen.store(true);
   start_reader_thread(session());
   session().join_readers();
-  pm::process_posted();
+  ui::process_posted();
   session().join_readers();
   EXPECT_EQ(session().server_host.get(), "127.0.0.1");
   EXPECT_EQ(session().server_port.get(), closed);
@@ -68,7 +70,7 @@ TEST_F(ConnectionTest, AChosenServerIsNeverSwappedForTheList) {
   ASSERT_TRUE(wait_until([] { return session().registered.load() == 1; }));
   server.close_client();
   ASSERT_TRUE(wait_until([] { return session().reader_id.load() == 0; }));
-  pm::process_posted();
+  ui::process_posted();
   ASSERT_TRUE(server.wait_for_connections(2)) << server.received();
   EXPECT_EQ(session().server_host.get(), "127.0.0.1");
   EXPECT_EQ(session().server_port.get(), server.port_text());

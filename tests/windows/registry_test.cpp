@@ -2,6 +2,11 @@
 
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/chat_window.h"
+#include "windows/ui/window_places.h"
 #include "windows/output.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
@@ -13,7 +18,7 @@ class RegistryTest : public UiFixture {};
 
 ScrollbackView* scrollback_of(Conversation* rec) {
   return static_cast<ScrollbackView*>(
-      pm::widget_of(pm::window_from_id(rec->window.load(), ids::ctl_scrollback)));
+      ChatWindow::of(rec->window.load())->scrollback());
 }
 
 TEST_F(RegistryTest, LooksUpByNameIgnoringCase) {
@@ -31,18 +36,18 @@ TEST_F(RegistryTest, LongNamesAreCutAndFoundAgain) {
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->name.size(), 31u);
   EXPECT_EQ(session().conversations.find(longname), rec);
-  EXPECT_EQ(pm::query_window_text(rec->window.load()), rec->name);
+  EXPECT_EQ(title_of(rec->window.load()), rec->name);
 }
 
 TEST_F(RegistryTest, OpeningAnOpenWindowRaisesIt) {
   EXPECT_EQ(open_chat_window(session(), "bob"), 1);
   Conversation* bob = session().conversations.find("bob");
-  const pm::HWND first = bob->window.load();
-  EXPECT_EQ(pm::query_window_text(first), "bob - Private Chat");
-  pm::set_window_text(first, "changed meanwhile");
+  const WindowId first = bob->window.load();
+  EXPECT_EQ(title_of(first), "bob - Private Chat");
+  set_title_of(first, "changed meanwhile");
   EXPECT_EQ(open_chat_window(session(), "BOB"), 0);
   EXPECT_EQ(bob->window.load(), first);
-  EXPECT_EQ(pm::query_window_text(first), "changed meanwhile");
+  EXPECT_EQ(title_of(first), "changed meanwhile");
 }
 
 TEST_F(RegistryTest, ReopeningReusesTheRecordWithAFreshState) {
@@ -69,7 +74,7 @@ TEST_F(RegistryTest, WidthComesFromTheSavedPositionOrTheWindowAsPlaced) {
   write_settings("channel_list_window=5 5 250 200\n");
   read_position("channel_list_window");
   Conversation* other = open_window("#unsaved");
-  const int cx = pm::query_window_pos(other->window.load()).cx;
+  const int cx = ui::place_of(ui::window(other->window.load())).cx;
   EXPECT_GT(cx, 250);
   EXPECT_EQ(other->width.load(), (cx - 20 - 8) / 6 / 2 * 2);
   EXPECT_GE(other->width.load(), 80);

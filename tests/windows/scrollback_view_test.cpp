@@ -14,6 +14,8 @@
 #include <QWindow>
 
 #include "chat_fixture.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/registry.h"
 #include "windows/ui/colour_delegate.h"
 #include "windows/features.h"
@@ -41,7 +43,7 @@ class ScrollbackViewTest : public ChatFixture {
     for (int i = 0; i < n; ++i) line += " word" + std::to_string(i);
     return line;
   }
-  static QWidget* window_of(Conversation* rec) { return pm::widget_of(rec->window.load()); }
+  static QWidget* window_of(Conversation* rec) { return ui::window(rec->window.load()); }
   static void show(Conversation* rec, int cx, int cy) {
     window_of(rec)->show();
     window_of(rec)->resize(cx, cy);
@@ -55,7 +57,7 @@ TEST_F(ScrollbackViewTest, KeptHeightsFollowTheWidthAndTheFont) {
   const std::string line = words(45);
   Conversation* kept = open_window("#kept");
   print_msg(0, kept, line);
-  pm::process_posted();
+  ui::process_posted();
   show(kept, 700, 400);
   const QFont normal = scrollback(kept)->font();
   QFont bigger = normal;
@@ -79,7 +81,7 @@ TEST_F(ScrollbackViewTest, KeptHeightsFollowTheWidthAndTheFont) {
     scrollback(fresh)->setFont(*step.font);
     show(fresh, step.width, 400);
     print_msg(0, fresh, line);
-    pm::process_posted();
+    ui::process_posted();
     frames(60);
     const auto height = [](Conversation* rec) {
       ScrollbackView* view = scrollback(rec);
@@ -100,7 +102,7 @@ TEST_F(ScrollbackViewTest, LinesThatArriveWhileHiddenEndAtTheBottomWhenShown) {
   window_of(chan)->hide();
   for (int i = 0; i < 700; ++i) print_msg(0, chan, i % 7 ? "<bob> line " + std::to_string(i) : words(30));
   print_msg(0, chan, "<bob> the newest line");
-  pm::process_posted();
+  ui::process_posted();
   window_of(chan)->show();
   frames();
   ScrollbackView* view = scrollback(chan);
@@ -109,7 +111,7 @@ TEST_F(ScrollbackViewTest, LinesThatArriveWhileHiddenEndAtTheBottomWhenShown) {
   const QRect last = view->visualRect(view->model()->index(count - 1, 0));
   EXPECT_GE(last.top(), 0);
   EXPECT_LE(last.bottom(), view->viewport()->height());
-  EXPECT_GT(pm::send(control(chan, ids::ctl_scrollback), pm::LM_QUERYTOPINDEX), 650);
+  EXPECT_GT(scrollback(chan)->top_row(), 650);
 }
 
 // Lines arriving in bursts, a selection among them: the screen, moved by
@@ -130,8 +132,8 @@ TEST_F(ScrollbackViewTest, TheMovedScreenIsWhatAFullPaintShows) {
       else
         print_msg(0, chan, "<dave> short " + std::to_string(n));
     }
-    pm::process_posted();
-    if (burst == 4) pm::send(control(chan, ids::ctl_scrollback), pm::LM_SELECTITEM, 6, 1);
+    ui::process_posted();
+    if (burst == 4) fill(chan, {}, {6});
     frames(50);
   }
   QWidget* window = window_of(chan);
@@ -151,23 +153,22 @@ TEST_F(ScrollbackViewTest, TrimmingTheCurrentLineLeavesTheViewWhereItWas) {
   Conversation* chan = open_window("#trim");
   show(chan, 500, 300);
   for (int i = 0; i < 60; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
-  pm::process_posted();
+  ui::process_posted();
   frames(60);
   ScrollbackView* view = scrollback(chan);
-  const pm::HWND list = control(chan, ids::ctl_scrollback);
   view->selectionModel()->setCurrentIndex(view->model()->index(0, 0), QItemSelectionModel::NoUpdate);
   // Making the oldest line current scrolled up to it; the person scrolls
   // back down.
   view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
   frames(60);
-  const pm::MRESULT top = pm::send(list, pm::LM_QUERYTOPINDEX);
+  const int top = scrollback(chan)->top_row();
   ASSERT_GT(top, 30);
   scrollback(chan)->set_stop_scroll(true);
   for (int i = 60; i < 65; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
-  pm::process_posted();
+  ui::process_posted();
   frames(60);
   // Five lines went from the front; the same lines are still in view.
-  EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top - 5);
+  EXPECT_EQ(scrollback(chan)->top_row(), top - 5);
   scrollback(chan)->set_stop_scroll(false);
 }
 
@@ -196,7 +197,7 @@ TEST_F(ScrollbackViewTest, NewLinesMoveTheViewOnlyWhileItIsAtTheBottom) {
     show(chan, 500, 300);
     window_of(chan)->activateWindow();
     for (int i = 0; i < 80; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
-    pm::process_posted();
+    ui::process_posted();
     frames(60);
     QScrollBar* bar = scrollback(chan)->verticalScrollBar();
     if (c.reader != Reader::at_bottom) {
@@ -206,17 +207,16 @@ TEST_F(ScrollbackViewTest, NewLinesMoveTheViewOnlyWhileItIsAtTheBottom) {
     if (c.reader == Reader::scrolled_back_then_down) bar->triggerAction(QAbstractSlider::SliderToMaximum);
     scrollback(chan)->set_stop_scroll(c.stop_scroll);
     frames(60);
-    const pm::HWND list = control(chan, ids::ctl_scrollback);
-    const pm::MRESULT top = pm::send(list, pm::LM_QUERYTOPINDEX);
+      const int top = scrollback(chan)->top_row();
     for (int i = 80; i < 90; ++i) print_msg(0, chan, "<bob> line " + std::to_string(i));
-    pm::process_posted();
+    ui::process_posted();
     frames(60);
     if (c.follows)
-      EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top + 10);
+      EXPECT_EQ(scrollback(chan)->top_row(), top + 10);
     else
-      EXPECT_EQ(pm::send(list, pm::LM_QUERYTOPINDEX), top);
+      EXPECT_EQ(scrollback(chan)->top_row(), top);
     if (c.reader == Reader::scrolled_back && window_of(chan)->isActiveWindow())
-      EXPECT_EQ(pm::query_window_text(chan->window.load()).rfind(unseen_marker, 0), 0u);
+      EXPECT_EQ(title_of(chan->window.load()).rfind(unseen_marker, 0), 0u);
     scrollback(chan)->set_stop_scroll(false);
   }
 }
@@ -230,20 +230,18 @@ TEST_F(ScrollbackViewTest, HighlightsAreColouredAsWellAsBold) {
   const struct {
     const char* name;
     std::string text;
-    pm::MPARAM look;
+    LineLook look;
     bool in_highlight_colour;
   } cases[] = {
-      {"plain line", "<bob> nothing for you here", 0, false},
-      {"highlight", "<bob> flooded: look at this", pm::LIF_EMPHASIS, true},
-      {"stamped highlight", stamp + "<bob> flooded: look", pm::LIF_EMPHASIS | pm::lif_stamp(stamp.size()),
-       true},
-      {"stamped plain line", stamp + "<bob> hello all", pm::lif_stamp(stamp.size()), false},
-      {"highlight in colour codes", "\x03" "12<bob> all blue, flooded", pm::LIF_EMPHASIS, false},
+      {"plain line", "<bob> nothing for you here", {}, false},
+      {"highlight", "<bob> flooded: look at this", {true}, true},
+      {"stamped highlight", stamp + "<bob> flooded: look", {true, stamp.size()}, true},
+      {"stamped plain line", stamp + "<bob> hello all", {false, stamp.size()}, false},
+      {"highlight in colour codes", "\x03" "12<bob> all blue, flooded", {true}, false},
   };
   Conversation* chan = open_window("#marks");
   show(chan, 600, 300);
-  const pm::HWND list = control(chan, ids::ctl_scrollback);
-  for (const auto& c : cases) pm::send(list, pm::LM_INSERTITEM, pm::LIT_END, c.look, c.text);
+  for (const auto& c : cases) window(chan)->append_line(c.text, c.look);
   frames(60);
   ScrollbackView* view = scrollback(chan);
   const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);

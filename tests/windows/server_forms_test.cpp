@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "resources/ids.h"
 #include "support/server_forms.h"
 #include "windows/ui/chat_windows.h"
@@ -21,18 +23,18 @@ class ServerForms : public server_forms::ServerFormsOn<EngineFixture> {
     ServerFormsOn::SetUp();
     who_ = who_is_here_window(open_who_is_here(*chan_));
     ASSERT_NE(who_, nullptr);
-    chan_->who_window.store(pm::handle_of(who_));
+    chan_->who_window.store(ui::id_of(who_));
   }
   void TearDown() override {
     chan_->who_window.store(0);
-    pm::destroy_window(pm::handle_of(who_));
+    ui::discard(ui::id_of(who_));
     ServerFormsOn::TearDown();
   }
 
   // The list starts each form from the people the model holds.
   void before_line() override { who_->refresh(); }
   std::vector<std::string> who() override {
-    pm::process_posted();
+    ui::process_posted();
     QCoreApplication::processEvents();
     std::vector<std::string> shown;
     for (int r = 0; r < who_->members()->rowCount(); ++r)

@@ -7,6 +7,9 @@
 #include <QTest>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "config/settings.h"
 #include "windows/ui/input_spelling.h"
 #include "windows/ui/spell_checker.h"
@@ -82,7 +85,7 @@ TEST_F(SpellingTest, MisspeltWordsAreMarkedButNotNamesOrTheWordBeingTyped) {
   line->setText("a tset of speling for alicex");
   EXPECT_EQ(marked(chan), (QStringList{"tset", "speling"}));
   // Typing on: a word is marked once the cursor leaves it.
-  QWidget* window = pm::widget_of(chan->window.load());
+  QWidget* window = ui::window(chan->window.load());
   window->show();
   line->setFocus();
   QApplication::processEvents();
@@ -115,7 +118,7 @@ TEST_F(SpellingTest, TheMenuOffersSuggestionsFirstAndOneReplacesTheWord) {
   EXPECT_EQ(line->text(), "a test of spelling");
   // A right click on a correct word has no suggestions; the menu's Paste
   // asks before several lines, as every other paste does.
-  pm::set_clipboard_text("one\ntwo\n");
+  set_clipboard("one\ntwo\n");
   set_message_box_answer(false);
   std::unique_ptr<QMenu> plain(spelling_of(chan)->menu_at(middle_of(chan, "spelling")));
   EXPECT_TRUE(plain->actions().first()->text().startsWith("&Undo"));
@@ -131,10 +134,10 @@ TEST_F(SpellingTest, WithoutADictionaryTheLineIsAsBefore) {
   input(chan)->setText("a tset of speling");
   EXPECT_TRUE(marked(chan).isEmpty());
   // The right click still shows the window's menu.
-  QWidget* window = pm::widget_of(chan->window.load());
+  QWidget* window = ui::window(chan->window.load());
   window->show();
-  QTest::mouseClick(input(chan), Qt::RightButton, {}, QPoint(5, 5));
-  EXPECT_FALSE(pm::last_popup_items().empty());
+  right_click(input(chan));
+  EXPECT_FALSE(ui::last_popup_items().empty());
 }
 
 }  // namespace

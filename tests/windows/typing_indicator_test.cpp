@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "core/client.h"
 #include "core/front_end.h"
 #include "windows/ui/typing_strip.h"
@@ -17,7 +20,7 @@ class TypingIndicatorTest : public ChatFixture {};
 TEST_F(TypingIndicatorTest, TheStripShowsWhoTypesAndGoesWhenNobodyDoes) {
   Conversation* chan = open_window("#c");
   ASSERT_NE(chan, nullptr);
-  pm::widget_of(chan->window.load())->resize(500, 300);
+  ui::window(chan->window.load())->resize(500, 300);
   const QRect alone = scrollback(chan)->geometry();
   const std::size_t lines_before = lines(chan).size();
 

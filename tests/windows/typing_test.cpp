@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include "chat_fixture.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/message_boxes.h"
 #include "protocol/parser.h"
 #include "common/clock.h"
@@ -41,7 +44,7 @@ class TypingTest : public ChatFixture {
     ChatFixture::TearDown();
   }
   void type_and_enter(Conversation* rec, const std::string& text) {
-    pm::set_window_text(control(rec, ids::ctl_input), text);
+    input(rec)->setText(QString::fromStdString(text));
     QTest::keyClick(input(rec), Qt::Key_Return);
   }
 };
@@ -106,7 +109,7 @@ TEST_F(TypingTest, PastingManyLinesAsksThenSendsEachInOrderAtThePacedRate) {
   Conversation* chan = open_window("#chan");
   std::string clip;
   for (int i = 1; i <= 500; ++i) clip += "line " + std::to_string(i) + "\r\n";
-  pm::set_clipboard_text(clip);
+  set_clipboard(clip);
 
   set_message_box_answer(false);
   QTest::keyClick(input(chan), Qt::Key_V, Qt::ControlModifier);
@@ -151,8 +154,8 @@ TEST_F(TypingTest, AFewPastedLinesAskTooTheFirstAfterWhatWasTyped) {
   connect();
   zclock::set_fake(1000);
   Conversation* chan = open_window("#chan");
-  pm::set_window_text(control(chan, ids::ctl_input), "look: ");
-  pm::set_clipboard_text("one\n\ntwo\rthree\n");
+  input(chan)->setText("look: ");
+  set_clipboard("one\n\ntwo\rthree\n");
   set_message_box_answer(false);
   QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
   EXPECT_EQ(sent(), "");
@@ -169,7 +172,7 @@ TEST_F(TypingTest, EnterAnswersThePasteQuestionWithYes) {
   connect();
   Conversation* chan = open_window("#chan");
   ui::answer_boxes(nullptr);
-  pm::set_clipboard_text("one\ntwo\n");
+  set_clipboard("one\ntwo\n");
   QString asked;
   QTimer answer;
   QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -213,12 +216,12 @@ TEST_F(TypingTest, PastedLinesAreTextAndAnUnfinishedLastLineWaits) {
     SCOPED_TRACE(r.name);
     reset_paced_lines();
     zclock::advance(60);
-    pm::set_window_text(control(chan, ids::ctl_input), "");
-    pm::set_clipboard_text(r.clip);
+    input(chan)->setText("");
+    set_clipboard(r.clip);
     shown_message_boxes().clear();
     QTest::keyClick(input(chan), Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(sent(), r.sent);
-    EXPECT_EQ(pm::query_window_text(control(chan, ids::ctl_input)), r.left_in_input);
+    EXPECT_EQ(input_text(chan), r.left_in_input);
     EXPECT_EQ(shown_message_boxes(),
               r.asked ? std::vector<std::string>{r.asked} : std::vector<std::string>{});
   }
@@ -229,20 +232,20 @@ TEST_F(TypingTest, PastedLinesAreTextAndAnUnfinishedLastLineWaits) {
 TEST_F(TypingTest, AWindowWhoseChannelWasLeftSendsNothingAndSaysWhy) {
   connect();
   Conversation* chan = open_window("#chan");
-  const pm::HWND hwnd = chan->window.load();
+  const WindowId hwnd = chan->window.load();
   type_and_enter(chan, "/PART");
   EXPECT_EQ(sent(), "PART #chan\r\n");
   std::string parted = ":me!u@h PART #chan";
   parse_msg(session(), parted);
-  pm::process_posted();
-  pm::set_window_text(pm::window_from_id(hwnd, ids::ctl_input), "anyone there?");
-  QTest::keyClick(static_cast<QLineEdit*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_input))),
+  ui::process_posted();
+  ChatWindow::of(hwnd)->input()->setText("anyone there?");
+  QTest::keyClick(ChatWindow::of(hwnd)->input(),
                   Qt::Key_Return);
   EXPECT_EQ(sent(), "");
-  const auto shown = pm::list_items(pm::window_from_id(hwnd, ids::ctl_scrollback));
+  const auto shown = scrollback_lines(hwnd);
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), "Not sent: you are not in #chan (/join #chan goes back in)");
-  pm::destroy_window(hwnd);
+  ui::discard(hwnd);
 }
 
 // ---- leaving -----------------------------------------------------------------------------

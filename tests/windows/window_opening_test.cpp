@@ -72,11 +72,11 @@ TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComes
   EXPECT_EQ(title(rejoined), std::string(unseen_marker) + "#rejoined");
   EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->window.load()));
   // A topic arriving meanwhile keeps the marker.
-  pm::send(rejoined->window.load(), ids::msg_title_suffix, ids::ctl_title_field, 0, "news");
+  window(rejoined)->set_title_suffix("news");
   EXPECT_EQ(title(rejoined), std::string(unseen_marker) + "#rejoined - news");
 
   QTest::keyClicks(input(chan), "");
-  pm::set_window_text(control(chan, ids::ctl_input), "/query carol");
+  input(chan)->setText("/query carol");
   QTest::keyClick(input(chan), Qt::Key_Return);
   QApplication::processEvents();
   Conversation* carol = session().conversations.find("carol");

@@ -9,6 +9,9 @@
 #include <QVBoxLayout>
 #include <unordered_set>
 
+#include "windows/ui/chat_window.h"
+#include "windows/ui/scrollback_view.h"
+#include <QLineEdit>
 #include "core/client.h"
 #include "core/session.h"
 #include "lists/ui/list_keys.h"
@@ -265,7 +268,8 @@ void WhoIsHereWindow::run_command(int id, int row) {
       break;
   }
   // Back to typing in the channel.
-  if (QWidget* input = pm::widget_of(pm::window_from_id(chat, ids::ctl_input))) {
+  if (ChatWindow* window = ChatWindow::of(chat)) {
+    QWidget* input = window->input();
     input->window()->activateWindow();
     input->setFocus();
   }

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "windows/ui/chat_window.h"
+#include "windows/ui/scrollback_view.h"
+#include <QLineEdit>
 #include "config/hooks.h"
 #include "resources/ids.h"
 #include "windows/registry.h"
@@ -46,7 +49,8 @@ QSize chat_size(pm::HWND hwnd) {
   const int border = pm::query_sys_value(pm::SysValue::CxSizeBorder);
   int cx = 80 * std::max(avg_char_width(), 1) + 20 + 2 * border;
   int cy = 320;
-  if (auto* list = qobject_cast<QAbstractItemView*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_scrollback)))) {
+  if (ChatWindow* chat = ChatWindow::of(hwnd)) {
+    QAbstractItemView* list = chat->scrollback();
     const QFontMetrics fm(list->font());
     const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int text = fm.horizontalAdvance(QString(80, QLatin1Char('n'))) + scroll + 2 * list->frameWidth() + 6;
