@@ -87,8 +87,7 @@ void set_up(int* argc, char*** argv) {
   // a typed DCCSEND opens no port.
   set_dcc_offer_handler([](bool, const DccOffer&) {});
   client().dcc_sockets_off.store(true);
-  chat_window_proc = MainChatProc;
-  hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
+  hwndChatDlg = (new ChatWindow(ChatWindow::Kind::general))->id();
   Conversation* head = session().conversations.add("");
   head->window.store(hwndChatDlg);
   head->width.store(width_rule(560, 80));
