@@ -23,6 +23,7 @@
 #include "windows/ui/message_boxes.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/ui_thread.h"
+#include "windows/ui/window_places.h"
 
 namespace pm {
 namespace detail {
@@ -97,15 +98,7 @@ int screen_height() {
 
 }  // namespace detail
 
-int title_width(const QString& title) {
-  // Title bars usually draw in a bold face of about the application's
-  // size; room for an icon and three buttons, each about a line high and
-  // a half wide, comes on top.
-  QFont font = QApplication::font();
-  font.setBold(true);
-  const QFontMetrics fm(font);
-  return fm.horizontalAdvance(title) + fm.height() * 6 + 24;
-}
+int title_width(const QString& title) { return ui::title_width(title); }
 
 namespace detail {
 
@@ -331,31 +324,7 @@ int query_sys_value(SysValue which) {
 Swp query_task_size_pos() { return {screen_width() / 8, screen_height() / 4, 400, 50}; }
 
 
-namespace {
-// Follows a window's title changes with its least width.
-class TitleFit : public QObject {
- public:
-  explicit TitleFit(QWidget* window) : QObject(window) {
-    window->installEventFilter(this);
-    fit(window);
-  }
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::WindowTitleChange || e->type() == QEvent::Show)
-      fit(static_cast<QWidget*>(watched));
-    return false;
-  }
-
- private:
-  // Shown at the size its contents ask for, then widened where the title
-  // needs more.
-  static void fit(QWidget* window) {
-    const int need = title_width(window->windowTitle());
-    if (window->isVisible() && window->width() < need) window->resize(need, window->height());
-  }
-};
-}  // namespace
-
-void fit_to_title(QWidget* window) { new TitleFit(window); }
+void fit_to_title(QWidget* window) { ui::fit_to_title(window); }
 
 void fit_message_box(QMessageBox& box) { ui::fit_message_box(box); }
 
@@ -422,6 +391,15 @@ bool on_ui_thread() { return pm::on_ui_thread(); }
 
 int run() { return pm::run_message_loop(); }
 
-void quit() { pm::detail::end_message_loop(); }
+namespace {
+std::atomic<std::size_t> quits{0};
+}
+
+void quit() {
+  quits.fetch_add(1);
+  pm::detail::end_message_loop();
+}
+
+std::size_t quit_count() { return quits.load(); }
 
 }  // namespace ui
