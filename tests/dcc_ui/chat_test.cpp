@@ -19,8 +19,7 @@ class ChatTest : public DccChatFixtureOn<DccFixture> {
   std::string title(Conversation* rec) override { return pm::query_window_text(rec->window.load()); }
   // An offer as the main frame receives it from the parser.
   static void chat_offer_arrives(const std::string& nick, int port) {
-    pm::post(hwndFrame, ids::msg_dcc_chat_accept, 0, 0,
-             encode_offer(DccOffer{nick, "chat", 0x7f000001, port, 0}));
+    front_end().dcc_offer(session(), false, encode_offer(DccOffer{nick, "chat", 0x7f000001, port, 0}));
     pm::process_posted();
   }
 };

@@ -57,7 +57,7 @@ class DccDialogTest : public DccFixture {
     return r ? r->window : 0;
   }
   void offer_arrives(const DccOffer& o, std::uint32_t msg = ids::msg_dcc_receive_offer) {
-    pm::post(hwndFrame, msg, 0, 0, encode_offer(o));
+    front_end().dcc_offer(session(), msg == ids::msg_dcc_receive_offer, encode_offer(o));
     pm::process_posted();
   }
   // The send dialog as the Users menu opens it, for `nick` handed off.
@@ -335,7 +335,7 @@ TEST_F(DccDialogTest, AWaveOfOffersOpensFewDialogsAndNamesEveryRefusedSender) {
   constexpr int senders = 2000;
   for (int i = 0; i < senders; ++i) {
     DccOffer o{"spam" + std::to_string(i), dir_ + "/gift.exe", 0x7f000001, 5000, 10};
-    pm::post(hwndFrame, ids::msg_dcc_receive_offer, 0, 0, encode_offer(o));
+    front_end().dcc_offer(session(), true, encode_offer(o));
   }
   pm::process_posted();
   EXPECT_EQ(records().size(), 10u);

@@ -298,12 +298,14 @@ TEST_F(ChannelListTest, ClickingAHeadingSortsByThatColumn) {
   EXPECT_EQ(channel_lines(), (Lines{"#c 3 apple", "#d 4 late", "#b 5 zebra", "#a 12 middle"}));
 }
 
-TEST_F(ChannelListTest, MinimisingBringsTheMainFrameBack) {
+TEST_F(ChannelListTest, MinimisingBringsTheMainWindowBack) {
   list_channels_with("", "", "", "");
-  pm::set_window_pos(hwndFrame, {}, pm::SWP_SHOW | pm::SWP_MINIMIZE);
+  QWidget* general = pm::widget_of(hwndChatDlg);
+  general->show();
+  general->showMinimized();
   pm::set_window_pos(hwndListDlg, {}, pm::SWP_MINIMIZE);
   QApplication::processEvents();
-  EXPECT_FALSE(pm::widget_of(hwndFrame)->isMinimized());
+  EXPECT_FALSE(general->isMinimized());
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ pm::Swp place_of(WindowId window) {
 
 // Reads a saved position into `into`, or leaves the built-in one.
 void read_list_position(const char* key, pm::Swp& into) {
-  if (read_position(key)) into = swp;
+  if (read_position(key)) into = {swp.x, swp.y, swp.cx, swp.cy};
 }
 
 void store_position(const char* key, const pm::Swp& p) {
@@ -67,7 +67,7 @@ WindowId make_general_window(Session& session) {
   // window takes its turn in the cascade new chat windows take too, so
   // that none opens on another.
   const bool placed = read_position("general_window");
-  ui::Place at{swp.x, swp.y, swp.cx, swp.cy};
+  ui::Place at = swp;
   if (placed && !first) {
     at.x += 24 * int(client().sessions().size() - 1);
     at.y -= 24 * int(client().sessions().size() - 1);
@@ -129,7 +129,8 @@ void init_general(WindowId frame, bool connect) {
 }
 
 void save_win_pos() {
-  store_position("main_window", place_of(hwndFrame));
+  const ui::Place main = main_window_place();
+  store_position("main_window", {main.x, main.y, main.cx, main.cy});
   Conversation* head = client().session().conversations.head();
   if (head && head->window.load()) store_position("general_window", place_of(head->window.load()));
   if (TaskLstDlg) {

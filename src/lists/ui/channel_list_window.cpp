@@ -30,6 +30,9 @@
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/one_window.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
 
 namespace {
@@ -341,8 +344,12 @@ ChannelListWindow* channel_list_window(pm::HWND hwnd) {
 
 // ---- helpers of the other list windows --------------------------------------------
 
+// The program's main window: the one window of that layout, else the
+// first network's general window.
 void restore_main_frame() {
-  pm::set_window_pos(hwndFrame, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
+  QWidget* main = one_window::main_window();
+  if (!main) main = ui::window(hwndChatDlg.load());
+  if (main && main->isVisible()) ui::bring_forward(main);
 }
 
 // ---- the channel search dialog ------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/main_frame.h"
 
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -55,7 +56,7 @@ void show_general(Session& session, const char* line) { print_msg(0, session.con
 void show_at_saved(WindowId id, const char* key) {
   QWidget* window = ui::window(id);
   if (!window) return;
-  if (read_position(key)) ui::put(window, {swp.x, swp.y, swp.cx, swp.cy});
+  if (read_position(key)) ui::put(window, swp);
   window->show();
   window->activateWindow();
 }
@@ -111,7 +112,7 @@ void quit_program() {
   for (Session* session : client().sessions())
     if (Conversation* head = session->conversations.head())
       if (QWidget* general = ui::window(head->window.load())) general->hide();
-  pm::post(hwndFrame, pm::WM_CLOSE);
+  leave_program();
 }
 
 void quit_window(WindowId window) {

@@ -25,7 +25,7 @@
 #include "windows/ui/typing_strip.h"
 #include "windows/ui/window_keys.h"
 
-pm::Swp swp{0, 0, 400, 50};
+ui::Place swp{0, 0, 400, 50};
 void (*place_new_chat_window)(WindowId window, bool in_front) = nullptr;
 std::atomic<WindowId> hwndFrame{0};
 std::atomic<WindowId> hwndChatDlg{0};
@@ -108,7 +108,7 @@ WindowId make_chat_window(Conversation& rec, Opener by) {
   if (one_window::enabled()) one_window::dock(window, rec.session, person);
 
   if (read_position(rec.is_channel() ? "channel_window" : "private_window"))
-    ui::put(window, {swp.x, swp.y, swp.cx, swp.cy});
+    ui::put(window, swp);
   else if (place_new_chat_window)
     place_new_chat_window(id, person);
   window->set_title(chat_title(&rec));

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "core/front_end.h"
-#include "windows/pm.h"  // Swp, the saved positions the list windows share
+#include "windows/ui/window_places.h"
 #include "windows/pm.h"
 
 class ChatWindow;
@@ -28,7 +28,7 @@ void follow_for_screen_readers(ChatWindow& window);
 int width_rule(int cx, int previous);
 
 // The shared position record that every read of a saved position fills.
-extern pm::Swp swp;
+extern ui::Place swp;
 // Reads a saved "x y cx cy" position into swp; 1 when the key was present.
 int read_position(const char* key);
 

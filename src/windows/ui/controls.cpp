@@ -10,9 +10,6 @@
 namespace pm::detail {
 namespace {
 
-bool in_slice = false;
-std::vector<std::pair<const void*, std::function<void()>>> slice_flushes;
-
 // A table-built scrollback answers the list-box messages through the
 // view's own methods.
 MRESULT list_message(Window& w, Msg& m) {
@@ -68,16 +65,6 @@ MRESULT list_message(Window& w, Msg& m) {
 
 }  // namespace
 
-void begin_slice() { in_slice = true; }
-
-void end_slice() {
-  // Flushes may add none while they run; take them out first.
-  std::vector<std::pair<const void*, std::function<void()>>> flushes;
-  flushes.swap(slice_flushes);
-  in_slice = false;
-  for (auto& [key, flush] : flushes) flush();
-}
-
 MRESULT control_message(Window& w, Msg& m) {
   if (w.model && m.id != EM_SETTEXTLIMIT) return list_message(w, m);
   switch (m.id) {
@@ -90,18 +77,3 @@ MRESULT control_message(Window& w, Msg& m) {
 }
 
 }  // namespace pm::detail
-
-namespace ui {
-
-void at_slice_end(const void* key, std::function<void()> flush) {
-  using namespace pm::detail;
-  if (!in_slice) {
-    flush();
-    return;
-  }
-  for (const auto& waiting : slice_flushes)
-    if (waiting.first == key) return;
-  slice_flushes.emplace_back(key, std::move(flush));
-}
-
-}  // namespace ui

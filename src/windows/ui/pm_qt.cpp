@@ -23,6 +23,8 @@
 #include "windows/ui/message_boxes.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 
 namespace pm {
 namespace detail {
@@ -36,7 +38,6 @@ std::atomic<HWND> next_handle{1};
 std::mutex index_mutex;
 std::unordered_set<HWND> live;
 std::unordered_map<std::uint64_t, HWND> children;
-std::atomic<HWND> focused{0};
 
 std::uint64_t child_key(HWND parent, int id) {
   return (std::uint64_t(parent) << 32) | std::uint32_t(id);
@@ -72,7 +73,6 @@ std::vector<Window*> forget_window(HWND hwnd) {
     }
   }
   for (Window* w : gone) table.erase(w->handle);
-  if (focused.load() == hwnd) focused.store(0);
   return gone;
 }
 
@@ -97,15 +97,7 @@ int screen_height() {
 
 }  // namespace detail
 
-int title_width(const QString& title) {
-  // Title bars usually draw in a bold face of about the application's
-  // size; room for an icon and three buttons, each about a line high and
-  // a half wide, comes on top.
-  QFont font = QApplication::font();
-  font.setBold(true);
-  const QFontMetrics fm(font);
-  return fm.horizontalAdvance(title) + fm.height() * 6 + 24;
-}
+int title_width(const QString& title) { return ui::title_width(title); }
 
 namespace detail {
 
@@ -118,20 +110,9 @@ int screen_width() {
 
 using namespace detail;
 
-void initialize() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  create_dispatcher();
-  QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
-    HWND h = 0;
-    if (now) {
-      QWidget* page = one_window::page_of(now);
-      h = handle_of(page ? page : now->window());
-    }
-    focused.store(h);
-  });
-}
+void initialize() { ui::start(); }
+
+
 
 HWND window_from_id(HWND parent, int id) {
   std::lock_guard lock(index_mutex);
@@ -148,15 +129,7 @@ void beep(int, int) {
   detail::call_on_ui_thread([] { QApplication::beep(); });
 }
 
-bool on_ui_thread() {
-  // A thread's answer never changes once the application object exists.
-  thread_local int answer = -1;
-  if (answer < 0) {
-    if (!QCoreApplication::instance()) return false;
-    answer = QThread::currentThread() == QCoreApplication::instance()->thread() ? 1 : 0;
-  }
-  return answer == 1;
-}
+bool on_ui_thread() { return ui::on_ui_thread(); }
 
 void display_message(const std::string& text) { ui::display_message(text); }
 
@@ -226,7 +199,7 @@ HWND query_focus() {
   return f ? handle_of(f) : 0;
 }
 
-HWND focus_window() { return focused.load(); }
+HWND focus_window() { return ui::focused_window(); }
 
 void set_window_text(HWND hwnd, const std::string& t) {
   Window* w = find(hwnd);
@@ -331,31 +304,7 @@ int query_sys_value(SysValue which) {
 Swp query_task_size_pos() { return {screen_width() / 8, screen_height() / 4, 400, 50}; }
 
 
-namespace {
-// Follows a window's title changes with its least width.
-class TitleFit : public QObject {
- public:
-  explicit TitleFit(QWidget* window) : QObject(window) {
-    window->installEventFilter(this);
-    fit(window);
-  }
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::WindowTitleChange || e->type() == QEvent::Show)
-      fit(static_cast<QWidget*>(watched));
-    return false;
-  }
-
- private:
-  // Shown at the size its contents ask for, then widened where the title
-  // needs more.
-  static void fit(QWidget* window) {
-    const int need = title_width(window->windowTitle());
-    if (window->isVisible() && window->width() < need) window->resize(need, window->height());
-  }
-};
-}  // namespace
-
-void fit_to_title(QWidget* window) { new TitleFit(window); }
+void fit_to_title(QWidget* window) { ui::fit_to_title(window); }
 
 void fit_message_box(QMessageBox& box) { ui::fit_message_box(box); }
 
@@ -391,37 +340,11 @@ std::string query_clipboard_text() {
   return encode_typed(QGuiApplication::clipboard()->text());
 }
 
-namespace {
-bool in_message_loop = false;
-}
-
-int run_message_loop() {
-  in_message_loop = true;
-  const int code = QApplication::exec();
-  in_message_loop = false;
-  return code;
-}
+int run_message_loop() { return ui::run(); }
 
 namespace detail {
-void end_message_loop() {
-  // exit(), not quit(): quit() first asks every window to close, and a
-  // closing chat window parts its channel and the general window asks again
-  // whether to end; the program ends without any of that. Outside the loop
-  // exit() would make every later modal loop end at once.
-  if (in_message_loop) QCoreApplication::exit(0);
-}
+void end_message_loop() { ui::quit(); }
 }  // namespace detail
 
 }  // namespace pm
 
-namespace ui {
-
-void start() { pm::initialize(); }
-
-bool on_ui_thread() { return pm::on_ui_thread(); }
-
-int run() { return pm::run_message_loop(); }
-
-void quit() { pm::detail::end_message_loop(); }
-
-}  // namespace ui
