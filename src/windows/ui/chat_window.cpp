@@ -8,7 +8,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTimer>
 
 #include "common/text.h"
 #include "config/settings.h"
@@ -43,10 +42,6 @@ constexpr int margin = 4;
 // The input line takes a pasted paragraph whole; what does not fit one
 // protocol line is sent as several.
 constexpr int input_limit = 1 << 20;
-
-// How long a window shown behind guards against an activation the window
-// manager gives it anyway.
-constexpr int give_back_ms = 500;
 
 // A highlight or a private message while the person looks at another
 // window: the window asks for attention and the desktop shows it.
@@ -384,48 +379,11 @@ void ChatWindow::closeEvent(QCloseEvent* e) {
   run_command(ids::cmd_quit);
 }
 
-void ChatWindow::give_back_activation() {
-  QPointer<QWidget> to = return_to_, focus = return_focus_;
-  return_to_ = nullptr;
-  return_focus_ = nullptr;
-  if (!to || !to->isVisible()) return;
-  to->raise();
-  to->activateWindow();
-  if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
-}
-
-void ChatWindow::showEvent(QShowEvent* e) {
-  QWidget::showEvent(e);
-  // Shown behind the active window: an activation the window manager
-  // gives anyway goes back, for a moment only, so that a later click
-  // does not bounce.
-  if (!testAttribute(Qt::WA_ShowWithoutActivating)) return;
-  QWidget* active = QApplication::activeWindow();
-  if (!active || active == this) return;
-  return_to_ = active;
-  return_focus_ = QApplication::focusWidget();
-  QTimer::singleShot(give_back_ms, this, [this] { return_to_ = nullptr; });
-}
-
 void ChatWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  // Minimising a chat window brings the main window back instead.
-  if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-    if (QWidget* frame = ui::window(hwndFrame.load())) {
-      frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
-      frame->raise();
-      frame->activateWindow();
-    }
-  }
   // A page of the one-window layout is told by the main window when it is
   // chosen.
-  if (e->type() == QEvent::ActivationChange && !one_window::docks(this)) {
-    if (isActiveWindow() && return_to_) {
-      give_back_activation();
-      return;
-    }
-    if (isActiveWindow()) activated();
-  }
+  if (e->type() == QEvent::ActivationChange && !one_window::docks(this) && isActiveWindow()) activated();
 }
 
 void ChatWindow::resizeEvent(QResizeEvent* e) {

@@ -3,7 +3,6 @@
 // channel windows and private windows. Each is a scrollback of the lines
 // shown there over an input line; someone typing shows in a strip above
 // the input line and Ctrl+F opens a find bar above that.
-#include <QPointer>
 #include <QWidget>
 #include <string>
 
@@ -82,7 +81,6 @@ class ChatWindow : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
-  void showEvent(QShowEvent* e) override;
 
  private:
   // The shortcut keys of the input line and the scrollback; true when the
@@ -94,7 +92,6 @@ class ChatWindow : public QWidget {
   void page_scrollback(bool up);
   void complete_nick();
   void select_line_under(QPoint at);
-  void give_back_activation();
   Conversation* conversation() const;
 
   Kind kind_;
@@ -106,11 +103,6 @@ class ChatWindow : public QWidget {
   FindBar* find_bar_ = nullptr;
   TypingStrip* typing_strip_ = nullptr;
   completion::Cycle completion_;  // Tab's place among the nicknames
-  // While a window shown behind may still be activated by a window manager
-  // that ignores the request not to: the window and the part that had the
-  // keyboard, to give them back.
-  QPointer<QWidget> return_to_;
-  QPointer<QWidget> return_focus_;
 };
 
 // The chat windows' default sizes and the general window's title.
