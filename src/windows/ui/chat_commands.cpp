@@ -9,6 +9,7 @@
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "dcc/offer.h"
+#include "lists/ui/channel_list_window.h"
 #include "protocol/commands.h"
 #include "protocol/numerics.h"
 #include "protocol/connection.h"
@@ -24,6 +25,7 @@
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/entry_dialog.h"
 #include "windows/ui/window_cycle.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/chat_windows.h"
 
 CommandServices command_services;
@@ -276,7 +278,7 @@ pm::HWND open_channel_list(Session& session) {
 }
 
 void preferred_channels(Session& session) {
-  if (pm::HWND dlg = open_channel_list(session)) pm::send(dlg, pm::LM_DELETEALL);
+  clear_channel_list(open_channel_list(session));
   clear_channel_search(session);
   list_preferred_channels(session);
 }
@@ -285,7 +287,7 @@ void list_channels(Session& session) {
   if (!command_services.ask_channel_search || !command_services.ask_channel_search(session))
     return;
   // Posted: lines of an earlier listing still on their way go first.
-  if (pm::HWND dlg = open_channel_list(session)) pm::post(dlg, pm::LM_DELETEALL);
+  post_clear_channel_list(open_channel_list(session));
   send_by_program(session.conversations.general(), "/LIST");
 }
 
@@ -296,13 +298,13 @@ void window_list() {
   }
   if (!command_services.window_list) return;
   TaskLstDlg = command_services.window_list();
-  if (command_services.show_list_window) command_services.show_list_window(TaskLstDlg, taskswp);
+  if (command_services.show_list_window) command_services.show_list_window(TaskLstDlg, {taskswp.x, taskswp.y, taskswp.cx, taskswp.cy});
 }
 
 void url_window() {
   if (!command_services.url_list) return;
   const pm::HWND url = open_url_list(command_services.url_list);
-  if (command_services.show_list_window) command_services.show_list_window(url, addrswp);
+  if (command_services.show_list_window) command_services.show_list_window(url, {addrswp.x, addrswp.y, addrswp.cx, addrswp.cy});
 }
 
 // ---- the server connection -------------------------------------------------

@@ -4,7 +4,12 @@
 // sends to a chat window.
 #include <string>
 
+#include "core/front_end.h"
 #include "windows/pm.h"
+
+namespace ui {
+struct Place;
+}
 
 class QDialog;
 class Session;
@@ -40,20 +45,20 @@ pm::HWND show_channel_list(Session& session);
 // of its work.
 struct CommandServices {
   // Opens the Channel List window; its handle.
-  pm::HWND (*channel_list)() = nullptr;
+  WindowId (*channel_list)() = nullptr;
   // Opens a channel's "Who is here" window; its handle.
-  pm::HWND (*who_is_here)(Conversation& channel) = nullptr;
+  WindowId (*who_is_here)(Conversation& channel) = nullptr;
   // Open a fresh Window List or URL List, not yet shown; its handle.
-  pm::HWND (*window_list)() = nullptr;
-  pm::HWND (*url_list)() = nullptr;
+  WindowId (*window_list)() = nullptr;
+  WindowId (*url_list)() = nullptr;
   // Refills an open Window List.
-  void (*add_tasklst_items)(pm::HWND list) = nullptr;
+  void (*add_tasklst_items)(WindowId list) = nullptr;
   // Shows a list window at its saved place, big enough for a dozen lines.
-  void (*show_list_window)(pm::HWND window, const pm::Swp& saved) = nullptr;
+  void (*show_list_window)(WindowId window, const ui::Place& saved) = nullptr;
   // Opens and shows a channel's Channel Options; its handle.
-  pm::HWND (*channel_options)(Conversation& channel) = nullptr;
+  WindowId (*channel_options)(Conversation& channel) = nullptr;
   // Before a Channel Options' queries go out again, it forgets the replies.
-  void (*forget_channel_options)(pm::HWND options) = nullptr;
+  void (*forget_channel_options)(WindowId options) = nullptr;
   // Open a fresh Setup or Setup 2 dialog, modeless.
   QDialog* (*setup)() = nullptr;
   QDialog* (*setup2)() = nullptr;

@@ -10,6 +10,7 @@
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "lists/ui/task_list.h"
 #include "lists/ui/who_is_here.h"
 #include "resources/ids.h"
 #include "windows/completion.h"
@@ -46,8 +47,7 @@ void collect_address(std::string address) {
   // Under the lock, so that a list opening meanwhile gets it once. The open
   // list holds what the collection holds.
   if (const pm::HWND list = AddressDlg.load()) {
-    pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(address));
-    if (dropped) pm::post(list, pm::LM_DELETEITEM, 0);
+    post_url(list, std::move(address), dropped);
   }
 }
 
@@ -58,7 +58,7 @@ pm::HWND open_url_list(const std::function<pm::HWND()>& make) {
   url = make();
   if (url == 0) return 0;
   for (const std::string& address : addresses())
-    pm::send(url, pm::LM_INSERTITEM, pm::LIT_END, 0, address);
+    add_url(url, address);
   AddressDlg.store(url);
   return url;
 }
@@ -125,6 +125,8 @@ pm::HWND make_chat_window(Conversation& rec, Opener by) {
   follow_for_screen_readers(hwnd);
   return hwnd;
 }
+
+QWidget* input_line_of(WindowId chat) { return pm::widget_of(pm::window_from_id(chat, ids::ctl_input)); }
 
 void follow_for_screen_readers(pm::HWND window) {
   add_window_keys(window);

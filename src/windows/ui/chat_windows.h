@@ -18,6 +18,10 @@ struct Conversation;
 // `by` asks, and stores its handle and width in rec.
 pm::HWND make_chat_window(Conversation& rec, Opener by);
 
+// The input line of a chat or general window; nullptr for none.
+class QWidget;
+QWidget* input_line_of(WindowId chat);
+
 // Names a chat or general window's scrollback and input line after what
 // it talks with, for screen readers, and lets them hear its new lines.
 void follow_for_screen_readers(pm::HWND window);

@@ -2,6 +2,7 @@
 // boxes, timers and the clipboard. Posting lives in post_queue.cpp, the
 // controls in controls.cpp, dialogs and menus in dialogs.cpp.
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/title_fit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -97,15 +98,7 @@ int screen_height() {
 
 }  // namespace detail
 
-int title_width(const QString& title) {
-  // Title bars usually draw in a bold face of about the application's
-  // size; room for an icon and three buttons, each about a line high and
-  // a half wide, comes on top.
-  QFont font = QApplication::font();
-  font.setBold(true);
-  const QFontMetrics fm(font);
-  return fm.horizontalAdvance(title) + fm.height() * 6 + 24;
-}
+int title_width(const QString& title) { return ui::title_width(title); }
 
 namespace detail {
 
@@ -331,31 +324,7 @@ int query_sys_value(SysValue which) {
 Swp query_task_size_pos() { return {screen_width() / 8, screen_height() / 4, 400, 50}; }
 
 
-namespace {
-// Follows a window's title changes with its least width.
-class TitleFit : public QObject {
- public:
-  explicit TitleFit(QWidget* window) : QObject(window) {
-    window->installEventFilter(this);
-    fit(window);
-  }
-  bool eventFilter(QObject* watched, QEvent* e) override {
-    if (e->type() == QEvent::WindowTitleChange || e->type() == QEvent::Show)
-      fit(static_cast<QWidget*>(watched));
-    return false;
-  }
-
- private:
-  // Shown at the size its contents ask for, then widened where the title
-  // needs more.
-  static void fit(QWidget* window) {
-    const int need = title_width(window->windowTitle());
-    if (window->isVisible() && window->width() < need) window->resize(need, window->height());
-  }
-};
-}  // namespace
-
-void fit_to_title(QWidget* window) { new TitleFit(window); }
+void fit_to_title(QWidget* window) { ui::fit_to_title(window); }
 
 void fit_message_box(QMessageBox& box) { ui::fit_message_box(box); }
 

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "core/client.h"
 #include "dcc/ui/dcc_dialogs.h"
+#include "lists/ui/channel_list_window.h"
 #include "lists/ui/channel_options.h"
 #include "resources/ids.h"
 #include "windows/pm.h"
@@ -299,8 +300,7 @@ class QtFrontEnd final : public FrontEnd {
   void networks_changed() override { pm::post(hwndFrame, ids::msg_networks_changed, 0, 0); }
 
   void preferred_channel(std::string name) override {
-    if (pm::HWND dlg = hwndListDlg.load())
-      pm::send(dlg, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(name));
+    add_preferred_channel(hwndListDlg.load(), std::move(name));
   }
 
   std::vector<HeldLine> window_lines(const Conversation& conversation) const override {
