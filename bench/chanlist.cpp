@@ -31,7 +31,9 @@
 #include "windows/registry.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/chat_windows.h"
 
 namespace {
@@ -147,23 +149,26 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--channels")) channels = std::atoi(argv[i + 1]);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  pm::initialize();
+  ui::start();
   char tmpl[] = "/tmp/zolvo-chanlist-XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
   init_startup();
   create_main_frame();
   register_list_windows();
   chat_window_proc = MainChatProc;
-  hwndChatDlg = pm::load_dialog(hwndFrame, MainChatProc, ids::dlg_general);
-  session().conversations.add("")->window.store(hwndChatDlg);
+  // The general window the program opens, out of the way: the list alone
+  // is measured.
+  hwndChatDlg = front_end().open_general_window(session());
+  ui::window(hwndChatDlg)->hide();
   session().nick.set("bench");
   session().user_id.set("bench");
   session().real_name.set("Channel List Bench");
   clear_channel_search(session());
 
-  const pm::HWND dlg = open_channel_list_window();
+  const WindowId dlg = open_channel_list_window();
   hwndListDlg.store(dlg);
-  pm::set_window_pos(dlg, {0, 0, 420, 400}, pm::SWP_SIZE | pm::SWP_SHOW);
+  ui::window(dlg)->resize(420, 400);
+  ui::show_behind(ui::window(dlg));
   const Result mine = run(channels, channel_list_window(dlg)->view());
 
   // Every line in ascending order, ignoring case?
