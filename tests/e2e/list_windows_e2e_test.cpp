@@ -20,8 +20,8 @@
 #include "support/ngircd.h"
 #include "windows/output.h"
 #include "windows/ui/chat_commands.h"
-#include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ class ListWindowsE2eTest : public ClientFixture {
     ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
   }
   void TearDown() override {
-    for (pm::HWND h : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
-      if (h) pm::destroy_window(h);
+    for (WindowId id : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
+      delete ui::window(id);
     hwndListDlg.store(0);
     command_services = {};
     ClientFixture::TearDown();
@@ -45,11 +45,6 @@ class ListWindowsE2eTest : public ClientFixture {
   static std::string trimmed(std::string t) {
     while (!t.empty() && t.back() == ' ') t.pop_back();
     return t;
-  }
-  static std::vector<std::string> items(pm::HWND dlg, int id) {
-    std::vector<std::string> all = pm::list_items(pm::window_from_id(dlg, id));
-    for (std::string& t : all) t = trimmed(t);
-    return all;
   }
   Ngircd irc_;
 };
@@ -67,7 +62,7 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
     set_channel_search(session(), "help", "", "", "");
     return true;
   };
-  pm::send(general_->window.load(), pm::WM_COMMAND, ids::cmd_list_channels);
+  chat_command(general_->window.load(), ids::cmd_list_channels);
   ASSERT_NE(hwndListDlg.load(), 0u);
   const std::vector<std::string> expected{"#help 1 topic of #help",
                                           "#helpdesk 1 topic of #helpdesk"};
@@ -82,7 +77,7 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
   Conversation* chan = session().conversations.find("#help");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "zolvotest is joining channel #help"));
-  pm::send(chan->window.load(), pm::WM_COMMAND, ids::cmd_who_is_here);
+  chat_command(chan->window.load(), ids::cmd_who_is_here);
   WhoIsHereWindow* who = who_is_here_window(chan->who_window.load());
   ASSERT_NE(who, nullptr);
   // Both people, with the addresses the WHO reply gave.
@@ -100,7 +95,7 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
 
   peer.send_line("MODE #help +l 25");
   ASSERT_NE(peer.wait_for("MODE #help +l 25"), "");
-  pm::send(chan->window.load(), pm::WM_COMMAND, ids::cmd_channel_options);
+  chat_command(chan->window.load(), ids::cmd_channel_options);
   ChannelOptionsWindow* opt = channel_options_window(chan->options_window.load());
   ASSERT_NE(opt, nullptr);
   const auto shown = [](QLineEdit* field) { return trimmed(field->text().toStdString()); };
