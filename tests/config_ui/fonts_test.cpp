@@ -23,6 +23,7 @@
 #include "resources/ids.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/pm_qt.h"
 #include "config/settings.h"
 
 namespace {
