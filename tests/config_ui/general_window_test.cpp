@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "common/text.h"
 #include "config/settings.h"
@@ -17,6 +21,7 @@
 #include "support/ui_fixture.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/pm_qt.h"
+#include "windows/ui/product_box.h"
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/chat_windows.h"
 
@@ -64,12 +69,13 @@ TEST_F(GeneralWindowTest, SavesTheFirstChannelAndTheFirstPrivateWindow) {
   EXPECT_EQ(pos.cy, 250);
 }
 
-// The main frame answers requests from other threads. A lost connection is
-// said in the general window, never in a box that holds everything up.
+// A lost connection, told from the reader thread, is said in the general
+// window, never in a box that holds everything up.
 TEST_F(GeneralWindowTest, ALostConnectionIsSaidInTheGeneralWindow) {
   write_settings("reconnect=no\n");
   session().registered.store(1);
-  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
+  front_end().connection_lost(session());
+  pm::process_posted();
   EXPECT_TRUE(shown_message_boxes().empty());
   EXPECT_EQ(lines(general()), std::vector<std::string>{"Connection to the IRC Server is lost"});
 
@@ -77,29 +83,33 @@ TEST_F(GeneralWindowTest, ALostConnectionIsSaidInTheGeneralWindow) {
   session().registered.store(0);
   settings().auto_connect.store(1);
   write_settings("nickname=me\n");  // no server: one line, no attempt
-  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, 0);
+  front_end().connection_lost(session());
+  pm::process_posted();
   settings().auto_connect.store(0);
   EXPECT_TRUE(shown_message_boxes().empty());
   EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_EQ(lines(general()).back(), "No server is configured");
 }
 
-// A message posted for a network that has been replaced since concerns
+// What is queued for a network that has been replaced since concerns
 // nobody: a lost connection of a replaced session neither asks nor
 // reconnects, and a line deferred for one of its windows is dropped. The
-// messages name the network by its id, so a replaced one is never reached.
+// queued calls name the network by its id, so a replaced one is never
+// reached.
 TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   Session& replaced = session();
   Conversation* old_chan = replaced.conversations.add("#chan");
   client().renew_session();
   session().conversations.add("")->window.store(hwndChatDlg);  // the general window, now the new one's
   replaced.registered.store(1);  // had it been reached, it would come back
-  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, pm::MPARAM(replaced.id()));
+  front_end().connection_lost(replaced);
+  pm::process_posted();
   EXPECT_EQ(replaced.reconnect_attempt.load(), 0);
   EXPECT_TRUE(lines(general()).empty());
   write_settings("reconnect=no\n");
   session().registered.store(1);
-  pm::send(hwndFrame, ids::msg_connection_lost, ids::nick_remove, pm::MPARAM(session().id()));
+  front_end().connection_lost(session());
+  pm::process_posted();
   EXPECT_EQ(lines(general()), std::vector<std::string>{"Connection to the IRC Server is lost"});
   EXPECT_TRUE(shown_message_boxes().empty());
 
@@ -112,8 +122,8 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   for (const std::string& l : lines(general())) EXPECT_EQ(l.find("stale"), std::string::npos);
 }
 
-TEST_F(GeneralWindowTest, MainFrameOpensWindowsForOtherThreads) {
-  pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, "#asked");
+TEST_F(GeneralWindowTest, WindowsAskedForByOtherThreadsOpen) {
+  std::thread([this] { front_end().request_window(session(), "#asked", Opener::person); }).join();
   pm::process_posted();
   Conversation* rec = session().conversations.find("#asked");
   ASSERT_NE(rec, nullptr);
@@ -123,31 +133,32 @@ TEST_F(GeneralWindowTest, MainFrameOpensWindowsForOtherThreads) {
 // The product box opens without holding anything up and goes on its timer,
 // its OK, any key or a click anywhere on it.
 TEST_F(GeneralWindowTest, ProductInformationGoesOnItsTimerAKeyOrAClick) {
+  auto label = [](ProductBox* box, const QString& text) -> QLabel* {
+    for (QLabel* l : box->findChildren<QLabel*>())
+      if (l->text() == text) return l;
+    return nullptr;
+  };
   const struct {
     const char* name;
-    std::function<void(pm::HWND)> act;
+    std::function<void(ProductBox*)> act;
   } ways[] = {
-      {"timer", [](pm::HWND dlg) { pm::send(dlg, pm::WM_TIMER, 1); }},
-      {"OK", [](pm::HWND dlg) {
-         for (QPushButton* b : pm::widget_of(dlg)->findChildren<QPushButton*>())
-           QTest::mouseClick(b, Qt::LeftButton);
-       }},
-      {"a key", [](pm::HWND dlg) {
-         QTest::keyClick(pm::widget_of(pm::window_from_id(dlg, ids::DID_OK)), Qt::Key_A);
-       }},
-      {"a click on a label", [](pm::HWND dlg) {
-         QTest::mouseClick(pm::widget_of(pm::window_from_id(dlg, ids::ctl_prod_line1)), Qt::LeftButton);
+      {"timer", [](ProductBox* box) { box->timer()->start(0); }},
+      {"OK", [](ProductBox* box) { QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton); }},
+      {"a key", [](ProductBox* box) { QTest::keyClick(box->findChild<QPushButton*>(), Qt::Key_A); }},
+      {"a click on a label", [&](ProductBox* box) {
+         QTest::mouseClick(label(box, "A simple and fully functional"), Qt::LeftButton);
        }},
   };
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
-    const pm::HWND dlg = show_product_info();
-    ASSERT_TRUE(pm::widget_of(dlg)->isVisible());
-    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_version), "Version " ZOLVO_TEST_PACKAGE_VERSION);
-    EXPECT_EQ(pm::query_dlg_item_text(dlg, ids::ctl_prod_line2), "IRC client for Linux");
-    way.act(dlg);
-    EXPECT_FALSE(pm::widget_of(dlg)->isVisible());
-    pm::destroy_window(dlg);
+    QPointer<ProductBox> box = show_product_info();
+    ASSERT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), "Product Information");
+    EXPECT_NE(label(box, "Version " ZOLVO_TEST_PACKAGE_VERSION), nullptr);
+    EXPECT_NE(label(box, "IRC client for Linux"), nullptr);
+    way.act(box);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box || !box->isVisible(); }, 2000));
+    delete box;
   }
 }
 

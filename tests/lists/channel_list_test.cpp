@@ -298,12 +298,14 @@ TEST_F(ChannelListTest, ClickingAHeadingSortsByThatColumn) {
   EXPECT_EQ(channel_lines(), (Lines{"#c 3 apple", "#d 4 late", "#b 5 zebra", "#a 12 middle"}));
 }
 
-TEST_F(ChannelListTest, MinimisingBringsTheMainFrameBack) {
+TEST_F(ChannelListTest, MinimisingBringsTheMainWindowBack) {
   list_channels_with("", "", "", "");
-  ui::window(hwndFrame)->showMinimized();
+  QWidget* general = ui::window(hwndChatDlg);
+  general->show();
+  general->showMinimized();
   ui::window(hwndListDlg)->showMinimized();
   QApplication::processEvents();
-  EXPECT_FALSE(ui::window(hwndFrame)->isMinimized());
+  EXPECT_FALSE(general->isMinimized());
 }
 
 }  // namespace

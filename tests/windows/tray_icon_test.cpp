@@ -7,13 +7,9 @@
 #include "chat_fixture.h"
 #include "windows/output.h"
 #include "windows/ui/tray_icon.h"
+#include "windows/ui/ui_thread.h"
 
 namespace {
-
-std::vector<std::uint32_t>& frame_got() {
-  static std::vector<std::uint32_t> got;
-  return got;
-}
 
 class TrayIconTest : public ChatFixture {
  protected:
@@ -152,30 +148,21 @@ TEST_F(TrayIconTest, TheMenuRaisesWindowsSetsAwayAndBackAndQuitsAsTheGeneralWind
   sent();
 
   // Quit asks first; No leaves everything as it was.
-  frame_got().clear();
-  const pm::HWND real_frame = hwndFrame;
-  hwndFrame = pm::create_hidden_window(
-      [](pm::HWND, pm::Msg& m) -> pm::MRESULT {
-        frame_got().push_back(m.id);
-        return 0;
-      },
-      "");
-  auto closed = [] { return std::count(frame_got().begin(), frame_got().end(), pm::WM_CLOSE); };
+  const std::size_t quits_before = ui::quit_count();
+  auto closed = [&] { return ui::quit_count() - quits_before; };
   set_message_box_answer(false);
   menu_action("Quit")->trigger();
   pm::process_posted();
   EXPECT_EQ(shown_message_boxes().size(), 1u);
   EXPECT_EQ(sent(), "");
-  EXPECT_EQ(closed(), 0);
+  EXPECT_EQ(closed(), 0u);
   set_message_box_answer(true);
   menu_action("Quit")->trigger();
   pm::process_posted();
   EXPECT_EQ(shown_message_boxes().size(), 2u) << "asked more than once";
   const std::string quit = sent();
   EXPECT_EQ(quit.rfind("QUIT :", 0), 0u) << quit;
-  EXPECT_EQ(closed(), 1);
-  pm::destroy_window(hwndFrame);
-  hwndFrame = real_frame;
+  EXPECT_EQ(closed(), 1u);
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST_F(WindowOpeningTest, APrivateMessageOpensBehindAndTheSentenceStaysWhereItIs
 
 TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComesToTheFront) {
   Conversation* chan = typing_in("#chan");
-  pm::post(hwndFrame, ids::msg_open_window, ids::nick_add, 0, "#rejoined");
+  front_end().request_window(session(), "#rejoined", Opener::person);
   pm::process_posted();
   QApplication::processEvents();
   Conversation* rejoined = session().conversations.find("#rejoined");

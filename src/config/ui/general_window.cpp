@@ -116,7 +116,8 @@ void init_general(pm::HWND frame, bool connect) {
 }
 
 void save_win_pos() {
-  store_position("main_window", pm::query_window_pos(hwndFrame));
+  const ui::Place main = main_window_place();
+  store_position("main_window", {main.x, main.y, main.cx, main.cy});
   Conversation* head = client().session().conversations.head();
   if (head && head->window.load()) store_position("general_window", pm::query_window_pos(head->window.load()));
   if (TaskLstDlg) {

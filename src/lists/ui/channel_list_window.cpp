@@ -30,6 +30,8 @@
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/menus.h"
+#include "windows/ui/one_window.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/title_fit.h"
 #include "windows/ui/ui_thread.h"
@@ -341,12 +343,12 @@ void add_preferred_channel(WindowId list, std::string name) {
 
 // ---- helpers of the other list windows --------------------------------------------
 
+// The program's main window: the one window of that layout, else the
+// first network's general window.
 void restore_main_frame() {
-  QWidget* frame = ui::window(hwndFrame);
-  if (!frame) return;
-  frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
-  frame->raise();
-  frame->activateWindow();
+  QWidget* main = one_window::main_window();
+  if (!main) main = ui::window(hwndChatDlg.load());
+  if (main && main->isVisible()) ui::bring_forward(main);
 }
 
 // ---- the channel search dialog ------------------------------------------------------

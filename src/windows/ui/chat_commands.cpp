@@ -1,4 +1,5 @@
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/main_frame.h"
 
 #include <QAbstractItemView>
 #include <algorithm>
@@ -106,7 +107,7 @@ void quit_program() {
   for (Session* session : client().sessions())
     if (Conversation* head = session->conversations.head())
       if (pm::HWND general = head->window.load()) pm::dismiss_dialog(general, 1);
-  pm::post(hwndFrame, pm::WM_CLOSE);
+  leave_program();
 }
 
 void quit_window(pm::HWND hwnd) {

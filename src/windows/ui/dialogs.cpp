@@ -20,6 +20,7 @@
 #include "windows/ui/colour_delegate.h"
 #include "windows/ui/menus.h"
 #include "windows/ui/one_window.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/pm_qt.h"
 #include "windows/ui/scrollback_view.h"
@@ -44,21 +45,6 @@ class Dialog : public QWidget {
   HWND handle = 0;
   bool manual_layout = false;
   QMenuBar* menu_bar = nullptr;
-  // Set while a window shown behind may still be activated by a platform
-  // that ignores the request not to: the window and control to give the
-  // activation and the keyboard back to.
-  QPointer<QWidget> return_to;
-  QPointer<QWidget> return_focus;
-
-  void give_back_activation() {
-    QPointer<QWidget> to = return_to, focus = return_focus;
-    return_to = nullptr;
-    return_focus = nullptr;
-    if (!to || !to->isVisible()) return;
-    to->raise();
-    to->activateWindow();
-    if (focus) focus->setFocus(Qt::ActiveWindowFocusReason);
-  }
 
  protected:
   void closeEvent(QCloseEvent* e) override {
@@ -83,10 +69,6 @@ class Dialog : public QWidget {
     // A conversation of the one-window layout is told by the main window
     // when it is chosen.
     if (e->type() == QEvent::ActivationChange && !one_window::docks(this)) {
-      if (isActiveWindow() && return_to) {
-        give_back_activation();
-        return;
-      }
       send(handle, WM_ACTIVATE, isActiveWindow() ? 1 : 0);
     }
   }
@@ -115,22 +97,7 @@ class Dialog : public QWidget {
 }  // namespace
 
 namespace detail {
-void show_behind(QWidget* widget) {
-  if (widget->isVisible()) return;
-  QWidget* active = QApplication::activeWindow();
-  auto* dlg = dynamic_cast<Dialog*>(widget);
-  if (dlg && active && active != widget) {
-    dlg->return_to = active;
-    dlg->return_focus = QApplication::focusWidget();
-    // Where the platform honours the request, no activation comes; the
-    // guard must not outlive the showing, or a later click would bounce.
-    QTimer::singleShot(500, dlg, [dlg] { dlg->return_to = nullptr; });
-  }
-  widget->setAttribute(Qt::WA_ShowWithoutActivating, true);
-  widget->show();
-  widget->setAttribute(Qt::WA_ShowWithoutActivating, false);
-  if (active && active != widget) active->raise();
-}
+void show_behind(QWidget* widget) { ui::show_behind(widget); }
 }  // namespace detail
 
 namespace {

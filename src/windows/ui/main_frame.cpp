@@ -26,7 +26,9 @@
 #include "windows/remote_windows.h"
 #include "windows/ui/accessibility.h"
 #include "windows/ui/nick_follow.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/product_box.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/qt_front_end.h"
@@ -55,7 +57,7 @@ void leave_on_end_signals() {
     }
     notifier->setEnabled(false);
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_DFL);
-    pm::post(hwndFrame, pm::WM_CLOSE);
+    leave_program();
   });
   struct sigaction action {};
   action.sa_handler = on_end_signal;
@@ -63,9 +65,6 @@ void leave_on_end_signals() {
   action.sa_flags = SA_RESTART;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(sig, &action, nullptr);
 }
-
-constexpr int prodinfo_timer = 1;
-constexpr int prodinfo_ms = 5000;
 
 const char* usage =
     "Usage: zolvo [-d DIR | --home DIR] [--help] [--version] [irc://HOST[:PORT][/CHANNEL]]\n"
@@ -157,128 +156,26 @@ int handle_options(int argc, char** argv, StartOptions& options) {
   return -1;
 }
 
-void read_main_position() {
-  if (!read_position("main_window")) {
-    swp = pm::query_task_size_pos();
-    swp.cx = 400;
-    swp.cy = 50;
-  }
-}
-
 }  // namespace
-
-pm::MRESULT DisplayMessage(const std::string& text) {
-  pm::display_message(text);
-  return pm::MBID_OK;
-}
 
 void SetSysMenu(pm::HWND) {}
 
-pm::MRESULT ProdInfoDlgProc(pm::HWND hwnd, pm::Msg& msg) {
-  switch (msg.id) {
-    case pm::WM_INITDLG:
-      SetSysMenu(hwnd);
-      pm::start_timer(hwnd, prodinfo_timer, prodinfo_ms);
-      return 0;
-    case pm::WM_TIMER:
-      pm::stop_timer(hwnd, prodinfo_timer);
-      pm::dismiss_dialog(hwnd, 1);
-      return 0;
-    case pm::WM_COMMAND:
-    case pm::WM_BUTTON1DOWN:
-      pm::stop_timer(hwnd, prodinfo_timer);
-      pm::dismiss_dialog(hwnd, 1);
-      return 0;
-    case pm::WM_CHAR:
-      // Any key closes it.
-      if (msg.mp1 & pm::KC_KEYUP) return 0;
-      pm::stop_timer(hwnd, prodinfo_timer);
-      pm::dismiss_dialog(hwnd, 1);
-      return 1;
-    default:
-      return pm::def_dlg_proc(hwnd, msg);
-  }
+void leave_program() {
+  // What is queued now runs first, and what it queues in turn.
+  ui::post([] { ui::post([] { ui::quit(); }); });
 }
 
-pm::HWND show_product_info() {
-  const pm::HWND box = pm::load_dialog(pm::HWND_DESKTOP, ProdInfoDlgProc, ids::dlg_prodinfo);
-  pm::set_window_pos(box, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
-  return box;
-}
-
-namespace {
-
-// The network a message from another thread concerns: the session whose
-// id is in its second parameter, or the first one when none is named. A
-// session replaced since the message was posted gives nullptr: that network
-// is gone and must not connect or open windows again.
-Session* network_of(const pm::Msg& msg) {
-  if (msg.mp2 == 0) return &client().session();
-  return network_of_param(msg.mp2);
-}
-
-}  // namespace
-
-pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg) {
-  switch (msg.id) {
-    case ids::msg_deferred_line:
-      show_waiting_line(static_cast<std::uint64_t>(msg.mp1));
-      return 0;
-    case ids::msg_networks_changed:
-      retitle_windows();
-      return 0;
-    case pm::WM_CLOSE:
-      pm::post(hwnd, pm::WM_QUIT);
-      return 0;
-    default:
-      break;
-  }
-  Session* network = network_of(msg);
-  if (!network) return 0;
-  switch (msg.id) {
-    case ids::msg_nick_list:
-      refresh_who_is_here(*network, nullptr);
-      return 0;
-    case ids::msg_members_changed:
-      if (Conversation* rec = network->conversations.find(msg.text)) refresh_who_is_here(*network, rec);
-      return 0;
-    case ids::msg_open_window:
-      // Posted by the reader thread or a script (a rejoin, a remote
-      // request): it opens behind the window the person types in. A window
-      // the server's own event asks for counts against the remote limit.
-      if (msg.mp1 == ids::open_for_remote)
-        open_requested_window(*network, msg.text);
-      else
-        open_chat_window(*network, msg.text, Opener::remote);
-      return 0;
-    case ids::msg_nick_changed:
-      apply_nick_change(*network, msg.text);
-      return 0;
-    case ids::msg_channel_list_line:
-      // The answer to a LIST typed in a window opens the Channel List,
-      // rather than going nowhere; once closed, the list stays closed.
-      if (network->list_typed.exchange(false) && !front_end().channel_list_open(*network))
-        show_channel_list(*network);
-      print_chan(*network, std::move(msg.text));
-      return 0;
-    case ids::msg_dcc_chat_accept:
-    case ids::msg_dcc_receive_offer:
-      dcc_offer_arrived(*network, msg.id, msg.text);
-      return 0;
-    case ids::msg_connection_lost:
-      retitle_windows();
-      after_connection_lost(*network);
-      return 0;
-    default:
-      return 0;
-  }
+ui::Place main_window_place() {
+  ui::Place place;
+  if (read_position("main_window")) return {swp.x, swp.y, swp.cx, swp.cy};
+  place = {ui::screen_width() / 8, ui::screen_height() / 4, 400, 50};
+  return place;
 }
 
 bool create_main_frame() {
   use_qt_front_end();
-  hwndFrame = pm::create_hidden_window(MyWindowProc, "");
   register_dcc_services();
-  return hwndFrame != 0;
+  return true;
 }
 
 int zolvo_main(int argc, char** argv) {
@@ -305,18 +202,15 @@ int zolvo_main(int argc, char** argv) {
   // The desktop entry and icon an installed program is known by.
   QGuiApplication::setDesktopFileName(ZOLVO_APP_ID);
   QApplication::setWindowIcon(program_icon());
-  pm::initialize();
+  ui::start();
   accessibility::install();
   init_startup();
-  if (!create_main_frame()) {
-    DisplayMessage("Could Not Create Main Window");
-    return 1;
-  }
+  create_main_frame();
   register_list_windows();
   leave_on_end_signals();
   // The word on the folder comes first; then an address on the command
   // line is connected to instead of the first server of the settings.
-  init_general(hwndFrame, false);
+  init_general(0, false);
   if (std::string notice = startup::folder_notice(folder); !notice.empty())
     print_msg(1, &program_conversation(), std::move(notice));
   if (options.url)
@@ -326,12 +220,10 @@ int zolvo_main(int argc, char** argv) {
   single_instance::serve(instance);
   start_tray_icon();
   add_to_tasklist(hwndChatDlg, "Zolvo");
-  pm::set_window_text(hwndFrame, "Zolvo");
-  read_main_position();
   // The product box shows over windows already connecting, until its
   // time is up, a click or a key.
   show_product_info();
-  pm::run_message_loop();
+  ui::run();
   single_instance::stop();
   // Others see the person leave with the parting message, not a dropped
   // connection. Worker threads end with the process, so skip the

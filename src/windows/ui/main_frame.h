@@ -1,20 +1,23 @@
 #pragma once
-// Start-up, the hidden main frame and its cross-thread requests.
+// Start-up, the command line, and the program's end.
 #include <string>
 
 #include "windows/pm.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/window_places.h"
 
-pm::MRESULT MyWindowProc(pm::HWND hwnd, pm::Msg& msg);
-pm::MRESULT ProdInfoDlgProc(pm::HWND hwnd, pm::Msg& msg);
-// Shows the product box without waiting for it: it goes on its own.
-pm::HWND show_product_info();
-pm::MRESULT DisplayMessage(const std::string& text);
+// Ends the program once what is queued now has run (Quit, a signal to
+// end): every network then hears the parting message.
+void leave_program();
+
+// Where the settings file keeps the program's main place ("main_window"),
+// or where the desktop would put a new program's window.
+ui::Place main_window_place();
 // Removes disabled system-menu items; the toolkit's windows carry none, so
 // there is nothing to remove.
 void SetSysMenu(pm::HWND hwnd);
 
-// Creates the hidden main frame (hwndFrame). Returns false on failure.
+// Installs the Qt front end and the services the windows call on.
 bool create_main_frame();
 
 // Process entry: options, start-up, message loop. Returns the exit code.

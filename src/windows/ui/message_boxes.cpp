@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/ui_thread.h"
 
@@ -61,7 +61,7 @@ void fit_message_box(QMessageBox& box) {
   // The box sizes itself from its text alone and would cut a longer title;
   // a spacer across its grid keeps it as wide as the title needs.
   if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-    grid->addItem(new QSpacerItem(pm::title_width(box.windowTitle()), 0, QSizePolicy::Minimum,
+    grid->addItem(new QSpacerItem(ui::title_width(box.windowTitle()), 0, QSizePolicy::Minimum,
                                   QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }

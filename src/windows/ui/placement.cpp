@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QAbstractItemView>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -10,11 +9,11 @@
 #include <cmath>
 
 #include "config/hooks.h"
-#include "resources/ids.h"
 #include "windows/registry.h"
-#include "windows/ui/one_window.h"
-#include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/one_window.h"
+#include "windows/ui/scrollback_view.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
@@ -42,11 +41,11 @@ QMargins frame_margins(QWidget* w) {
 
 // Outer size of a chat window whose text area shows 80 characters, by the
 // width rule and by the real font, whichever needs more.
-QSize chat_size(pm::HWND hwnd) {
-  const int border = pm::query_sys_value(pm::SysValue::CxSizeBorder);
+QSize chat_size(QWidget* window) {
+  constexpr int border = 4;  // the window's own border
   int cx = 80 * std::max(avg_char_width(), 1) + 20 + 2 * border;
   int cy = 320;
-  if (auto* list = qobject_cast<QAbstractItemView*>(pm::widget_of(pm::window_from_id(hwnd, ids::ctl_scrollback)))) {
+  if (auto* list = window->findChild<ScrollbackView*>()) {
     const QFontMetrics fm(list->font());
     const int scroll = list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int text = fm.horizontalAdvance(QString(80, QLatin1Char('n'))) + scroll + 2 * list->frameWidth() + 6;
@@ -148,19 +147,19 @@ std::vector<QRect> tile_frames(const QRect& area, int n) {
   return cells;
 }
 
-void place_new_chat_window_ui(pm::HWND hwnd, bool in_front) {
-  if (QWidget* w = pm::widget_of(hwnd)) place_in_cascade(w, chat_size(hwnd), in_front);
+void place_new_chat_window_ui(WindowId window, bool in_front) {
+  if (QWidget* w = ui::window(window)) place_in_cascade(w, chat_size(w), in_front);
 }
 
-void place_new_general_window(pm::HWND hwnd) {
-  if (QWidget* w = pm::widget_of(hwnd))
+void place_new_general_window(WindowId window) {
+  if (QWidget* w = ui::window(window))
     place_in_cascade(w, w->size().boundedTo(usable_area().size()), true);
 }
 
-void tile_windows(const std::vector<pm::HWND>& windows) {
+void tile_windows(const std::vector<WindowId>& windows) {
   std::vector<QWidget*> shown;
-  for (pm::HWND h : windows)
-    if (QWidget* w = pm::widget_of(h)) shown.push_back(w);
+  for (WindowId id : windows)
+    if (QWidget* w = ui::window(id)) shown.push_back(w);
   const std::vector<QRect> cells = tile_frames(usable_area(), int(shown.size()));
   for (std::size_t i = 0; i < shown.size(); ++i) {
     shown[i]->setWindowState(shown[i]->windowState() & ~Qt::WindowMinimized);

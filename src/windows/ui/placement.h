@@ -8,8 +8,7 @@
 #include <QRect>
 #include <vector>
 
-#include "windows/pm.h"
-#include "windows/ui/chat_windows.h"
+#include "core/front_end.h"
 
 // The frame rectangle of the k-th cascaded window of frame size `frame`
 // inside `area`, offset by `step` from the one before.
@@ -23,10 +22,10 @@ std::vector<QRect> tile_frames(const QRect& area, int n);
 // when one of the next places allows: a window opened in front covers no
 // shown window's, one opened behind (something remote opened it) keeps
 // its own in sight.
-void place_new_chat_window_ui(pm::HWND hwnd, bool in_front = true);
+void place_new_chat_window_ui(WindowId window, bool in_front = true);
 // The same for a network's general window, at the size it has.
-void place_new_general_window(pm::HWND hwnd);
+void place_new_general_window(WindowId window);
 // Tiles the given top-level windows, in order.
-void tile_windows(const std::vector<pm::HWND>& windows);
+void tile_windows(const std::vector<WindowId>& windows);
 // Restarts the cascade at the area's corner (tests).
 void reset_cascade();

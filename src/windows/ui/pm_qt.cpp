@@ -24,6 +24,7 @@
 #include "windows/ui/message_boxes.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/ui_thread.h"
+#include "windows/ui/window_places.h"
 
 namespace pm {
 namespace detail {
@@ -391,6 +392,15 @@ bool on_ui_thread() { return pm::on_ui_thread(); }
 
 int run() { return pm::run_message_loop(); }
 
-void quit() { pm::detail::end_message_loop(); }
+namespace {
+std::atomic<std::size_t> quits{0};
+}
+
+void quit() {
+  quits.fetch_add(1);
+  pm::detail::end_message_loop();
+}
+
+std::size_t quit_count() { return quits.load(); }
 
 }  // namespace ui

@@ -19,6 +19,11 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/chat_commands.h"
+#include "windows/ui/nick_follow.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/remote_windows.h"
+#include "protocol/connection.h"
 #include "windows/ui/line_model.h"
 #include "windows/ui/pm_internal.h"
 #include "windows/ui/pm_qt.h"
@@ -29,17 +34,22 @@ namespace {
 
 // Lines waiting for their window, kept under a lock while the message that
 // shows them carries only their number.
+struct ConversationRef {
+  std::uint32_t session = 0;
+  std::uint32_t number = 0;
+};
+
 class WaitingLines {
  public:
   // Keeps `line` for `rec`; answers the number the message carries.
   std::uint64_t keep(const Conversation& rec, DeferredLine line) {
     std::lock_guard lock(mutex_);
     const std::uint64_t number = ++last_;
-    lines_.emplace(number, std::make_pair(record_param(rec), std::move(line)));
+    lines_.emplace(number, std::make_pair(ConversationRef{rec.session.id(), rec.number}, std::move(line)));
     return number;
   }
   // The line kept as `number` with its record's param; false when there is none.
-  bool take(std::uint64_t number, pm::MPARAM& rec, DeferredLine& line) {
+  bool take(std::uint64_t number, ConversationRef& rec, DeferredLine& line) {
     std::lock_guard lock(mutex_);
     auto it = lines_.find(number);
     if (it == lines_.end()) return false;
@@ -52,14 +62,18 @@ class WaitingLines {
  private:
   std::mutex mutex_;
   std::uint64_t last_ = 0;
-  // The record as record_param names it, never its address.
-  std::map<std::uint64_t, std::pair<pm::MPARAM, DeferredLine>> lines_;
+  // The record by its network's id and its number there, never its address.
+  std::map<std::uint64_t, std::pair<ConversationRef, DeferredLine>> lines_;
 };
 
-// Messages to the main frame name their network in the second parameter:
-// by its id, never its address, so a message that outlives its network
-// finds nothing rather than a freed object.
-pm::MPARAM network_param(Session& session) { return pm::MPARAM(session.id()); }
+// What concerns a network runs later on the user-interface thread for the
+// network by its id, never its address: a call that outlives its network
+// (replaced since) does nothing rather than touch a freed object.
+void for_network(Session& session, std::function<void(Session&)> call, std::size_t bytes = 0) {
+  ui::post([id = session.id(), call = std::move(call)] {
+    if (Session* network = client().session_by_id(id)) call(*network);
+  }, bytes);
+}
 
 int nick_action(NickChange change) {
   switch (change) {
@@ -124,26 +138,37 @@ class QtFrontEnd final : public FrontEnd {
 
   void show_when_open(const Conversation& conversation, DeferredLine line) override {
     const std::uint64_t number = waiting_.keep(conversation, std::move(line));
-    pm::post(hwndFrame, ids::msg_deferred_line, static_cast<pm::MPARAM>(number), 0);
+    ui::post([number] {
+      if (auto* qt = dynamic_cast<QtFrontEnd*>(&client().front_end())) qt->show_waiting_line(number);
+    });
   }
 
   // The main frame shows a line that waited for its window.
   void show_waiting_line(std::uint64_t number) {
-    pm::MPARAM rec_param = 0;
+    ConversationRef ref;
     DeferredLine line;
-    if (!waiting_.take(number, rec_param, line)) return;
+    if (!waiting_.take(number, ref, line)) return;
     // A line of a network replaced since it waited is dropped with it.
-    if (Conversation* rec = record_of_param(rec_param)) show_deferred_line(rec, std::move(line));
+    Session* network = client().session_by_id(ref.session);
+    if (Conversation* rec = network ? network->conversations.at(ref.number) : nullptr)
+      show_deferred_line(rec, std::move(line));
   }
 
   void clear_window(const Conversation& conversation) override {
     pm::post(scrollback_of(conversation), pm::LM_DELETEALL);
   }
 
+  // Asked by the reader thread or a script (a rejoin, a remote request):
+  // the window opens behind the one the person types in. One the server's
+  // own event asks for counts against the remote limit.
   void request_window(Session& session, std::string name, Opener by) override {
-    pm::post(hwndFrame, ids::msg_open_window,
-             by == Opener::remote ? ids::open_for_remote : ids::nick_add, network_param(session),
-             std::move(name));
+    const std::size_t bytes = name.size();
+    for_network(session, [name = std::move(name), by](Session& network) {
+      if (by == Opener::remote)
+        open_requested_window(network, name);
+      else
+        open_chat_window(network, name, Opener::remote);
+    }, bytes);
   }
 
   void quit_window(const Conversation& conversation) override {
@@ -166,19 +191,23 @@ class QtFrontEnd final : public FrontEnd {
     pm::post(channel.window.load(), ids::msg_nick_list, nick_action(change), 0, std::move(text));
   }
 
-  void nick_list_changed_everywhere(Session& session, NickChange change,
-                                   std::string text) override {
-    pm::post(hwndFrame, ids::msg_nick_list, nick_action(change), network_param(session),
-             std::move(text));
+  void nick_list_changed_everywhere(Session& session, NickChange, std::string) override {
+    for_network(session, [](Session& network) { refresh_who_is_here(network, nullptr); });
   }
 
   void channel_members_changed(Session& session, std::string channel) override {
-    pm::post(hwndFrame, ids::msg_members_changed, 0, network_param(session), std::move(channel));
+    const std::size_t bytes = channel.size();
+    for_network(session, [channel = std::move(channel)](Session& network) {
+      if (Conversation* rec = network.conversations.find(channel)) refresh_who_is_here(network, rec);
+    }, bytes);
   }
 
   void nick_changed(Session& session, std::string old_nick, std::string new_nick) override {
-    pm::post(hwndFrame, ids::msg_nick_changed, 0, network_param(session),
-             old_nick + " " + new_nick);
+    std::string old_new = old_nick + " " + new_nick;
+    const std::size_t bytes = old_new.size();
+    for_network(session, [old_new = std::move(old_new)](Session& network) {
+      apply_nick_change(network, old_new);
+    }, bytes);
   }
 
   void typing_changed(const Conversation& conversation, std::vector<std::string> typists) override {
@@ -196,7 +225,10 @@ class QtFrontEnd final : public FrontEnd {
   }
 
   void connection_lost(Session& session) override {
-    pm::post(hwndFrame, ids::msg_connection_lost, ids::nick_remove, network_param(session));
+    for_network(session, [](Session& network) {
+      retitle_windows();
+      after_connection_lost(network);
+    });
   }
 
   void server_named(Session& session, std::string host) override {
@@ -206,17 +238,26 @@ class QtFrontEnd final : public FrontEnd {
     Conversation* head = session.conversations.head();
     if (on_ui_thread() && head && !client().several_networks_open())
       pm::set_window_text(head->window.load(), host);
-    pm::post(hwndFrame, ids::msg_networks_changed, 0, network_param(session));
+    for_network(session, [](Session&) { retitle_windows(); });
   }
 
   void channel_list_line(Session& session, std::string line) override {
-    pm::post(hwndFrame, ids::msg_channel_list_line, ids::nick_add, network_param(session),
-             std::move(line));
+    const std::size_t bytes = line.size();
+    for_network(session, [line = std::move(line)](Session& network) mutable {
+      // The answer to a LIST typed in a window opens the Channel List,
+      // rather than going nowhere; once closed, the list stays closed.
+      if (network.list_typed.exchange(false) && !front_end().channel_list_open(network))
+        show_channel_list(network);
+      print_chan(network, std::move(line));
+    }, bytes);
   }
 
   void dcc_offer(Session& session, bool is_send, std::string encoded) override {
-    pm::post(hwndFrame, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
-             ids::nick_remove, network_param(session), std::move(encoded));
+    const std::size_t bytes = encoded.size();
+    for_network(session, [is_send, encoded = std::move(encoded)](Session& network) {
+      dcc_offer_arrived(network, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
+                        encoded);
+    }, bytes);
   }
 
   void dcc_status(WindowId dialog, int item, std::string text) override {
@@ -297,7 +338,7 @@ class QtFrontEnd final : public FrontEnd {
 
   WindowId open_general_window(Session& session) override { return make_general_window(session); }
 
-  void networks_changed() override { pm::post(hwndFrame, ids::msg_networks_changed, 0, 0); }
+  void networks_changed() override { ui::post([] { retitle_windows(); }); }
 
   void preferred_channel(std::string name) override {
     add_preferred_channel(hwndListDlg.load(), std::move(name));
@@ -326,23 +367,6 @@ class QtFrontEnd final : public FrontEnd {
 };
 
 }  // namespace
-
-void show_waiting_line(std::uint64_t number) {
-  if (auto* qt = dynamic_cast<QtFrontEnd*>(&client().front_end())) qt->show_waiting_line(number);
-}
-
-pm::MPARAM record_param(const Conversation& rec) {
-  return pm::MPARAM((std::uint64_t(rec.session.id()) << 32) | rec.number);
-}
-
-Conversation* record_of_param(pm::MPARAM param) {
-  Session* session = network_of_param(pm::MPARAM(std::uint64_t(param) >> 32));
-  return session ? session->conversations.at(std::uint32_t(std::uint64_t(param) & 0xFFFFFFFFu)) : nullptr;
-}
-
-Session* network_of_param(pm::MPARAM param) {
-  return client().session_by_id(std::uint32_t(param));
-}
 
 std::unique_ptr<FrontEnd> make_qt_front_end() { return std::make_unique<QtFrontEnd>(); }
 

@@ -17,7 +17,7 @@
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/text_codec.h"
 
 namespace {
@@ -53,7 +53,10 @@ QString names_in_words(const std::vector<QString>& names) {
 // the network for a general window.
 QString window_name(WindowId window) {
   Conversation* rec = conversation_of_window(window);
-  if (!rec) return decode_for_display(pm::query_window_text(window));
+  if (!rec) {
+    QWidget* w = ui::window(window);
+    return w ? w->windowTitle() : QString();
+  }
   const std::string name = rec->name.empty() ? network_name(rec->session) : rec->name;
   return decode_for_display(text::visible_name(name, text::name_cap));
 }
@@ -127,13 +130,13 @@ void TrayIcon::window_active(WindowId window) {
 
 void TrayIcon::forget_closed_windows() {
   for (auto it = unread_.begin(); it != unread_.end();)
-    it = pm::is_window(it->first) ? std::next(it) : unread_.erase(it);
+    it = ui::exists(it->first) ? std::next(it) : unread_.erase(it);
 }
 
 int TrayIcon::unread() const {
   int n = 0;
   for (const auto& [window, u] : unread_)
-    if (pm::is_window(window)) n += u.highlights + u.private_lines;
+    if (ui::exists(window)) n += u.highlights + u.private_lines;
   return n;
 }
 
@@ -141,7 +144,7 @@ QString TrayIcon::tooltip() const {
   int highlights = 0, private_lines = 0;
   std::vector<QString> highlighted, from;
   for (const auto& [window, u] : unread_) {
-    if (!pm::is_window(window)) continue;
+    if (!ui::exists(window)) continue;
     if (u.highlights > 0) {
       highlights += u.highlights;
       highlighted.push_back(window_name(window));
@@ -171,7 +174,7 @@ QMenu& TrayIcon::menu() {
       name += QStringLiteral(" (%1)").arg(it->second.highlights + it->second.private_lines);
     const WindowId window = line.window;
     menu_.addAction(name, this, [window] {
-      if (pm::is_window(window)) front_end().raise_window(window);
+      if (ui::exists(window)) front_end().raise_window(window);
     });
   }
   menu_.addSeparator();
@@ -182,7 +185,7 @@ QMenu& TrayIcon::menu() {
 }
 
 void TrayIcon::raise_last_active() {
-  const WindowId window = pm::is_window(last_active_) ? last_active_ : general_window();
+  const WindowId window = ui::exists(last_active_) ? last_active_ : general_window();
   if (window != 0) front_end().raise_window(window);
 }
 
@@ -213,7 +216,7 @@ void TrayIcon::focus_moved(QWindow* now) {
   if (now)
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->windowHandle() == now) {
-        window_active(pm::handle_of(w));
+        window_active(ui::id_of(w));
         break;
       }
   // A window closed takes its count with it.

@@ -46,5 +46,7 @@ int run();
 // Ends run() without asking any window to close; nothing while it does
 // not run.
 void quit();
+// How often quit() was called in this run (tests).
+std::size_t quit_count();
 
 }  // namespace ui

@@ -24,6 +24,13 @@ void bring_forward(QWidget* window);
 // Restores and raises it without taking the focus.
 void bring_back(QWidget* window);
 
+// The width a top-level window needs to show `title` whole beside the
+// window manager's buttons, from the real font's metrics.
+int title_width(const QString& title);
+// Keeps a top-level window at least as wide as its title needs, now and
+// whenever the title changes.
+void fit_to_title(QWidget* window);
+
 int screen_width();
 int screen_height();
 
