@@ -56,8 +56,8 @@ class DccDialogTest : public DccFixture {
     while (r && r->next) r = r->next;
     return r ? r->window : 0;
   }
-  void offer_arrives(const DccOffer& o, std::uint32_t msg = ids::msg_dcc_receive_offer) {
-    front_end().dcc_offer(session(), msg == ids::msg_dcc_receive_offer, encode_offer(o));
+  void offer_arrives(const DccOffer& o, bool is_send = true) {
+    front_end().dcc_offer(session(), is_send, encode_offer(o));
     ui::process_posted();
   }
   // The send dialog as the Users menu opens it, for `nick` handed off.
@@ -180,8 +180,8 @@ TEST_F(DccDialogTest, SendNeedsNicknameAndFile) {
 // Offers that would have the client connect where the sender chose are
 // refused with one line; unusable names become "dcc_file".
 TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
-  struct Row { const char* name; std::uint32_t addr; int port; std::uint32_t msg; const char* line; };
-  const std::uint32_t send = ids::msg_dcc_receive_offer, chat = ids::msg_dcc_chat_accept;
+  struct Row { const char* name; std::uint32_t addr; int port; bool is_send; const char* line; };
+  constexpr bool send = true, chat = false;
   const Row refused[] = {
       {"port 0", 0x7f000001, 0, send, "DCC SEND offer from mallory refused: it names port 0"},
       {"port 22", 0x7f000001, 22, send,
@@ -194,7 +194,7 @@ TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
   };
   for (const Row& r : refused) {
     SCOPED_TRACE(r.name);
-    offer_arrives(DccOffer{"mallory", "x.bin", r.addr, r.port, 10}, r.msg);
+    offer_arrives(DccOffer{"mallory", "x.bin", r.addr, r.port, 10}, r.is_send);
     auto shown = lines(general());
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), r.line);

@@ -25,7 +25,6 @@
 #include "dcc/download.h"
 #include "dcc/registry.h"
 #include "dcc/transfer.h"
-#include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/remote_windows.h"
@@ -532,11 +531,10 @@ void ask_dcc_chat(const DccOffer& offer) {
     print_user_msg(1, session->conversations.head(), chat_offer_declined(answered));
 }
 
-void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& text) {
+void dcc_offer_arrived(Session& session, bool is_send, const std::string& encoded) {
   DccOffer offer;
-  if (!decode_offer(text, offer) || offer.nick.empty()) return;
+  if (!decode_offer(encoded, offer) || offer.nick.empty()) return;
   offer.network = &session;
-  const bool is_send = msg == ids::msg_dcc_receive_offer;
   std::string why;
   if (!offer_acceptable(offer, is_send, why)) {
     print_user_msg(1, session.conversations.head(), why);

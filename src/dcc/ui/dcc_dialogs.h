@@ -124,10 +124,10 @@ void post_dcc_status(WindowId dialog, int item, std::string text);
 // Opens and shows the send dialog for `session`; it takes the keyboard.
 DccFileDialog* open_dcc_send_dialog(Session& session);
 
-// The main frame's handling of msg_dcc_receive_offer and
-// msg_dcc_chat_accept: `text` is the posted offer. A file offer opens the
+// An offer that reached the user-interface thread: `encoded` is the
+// posted offer, a file (`is_send`) or a chat. A file offer opens the
 // receive dialog; a chat offer is asked about (ask_dcc_chat).
-void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& text);
+void dcc_offer_arrived(Session& session, bool is_send, const std::string& encoded);
 
 // Opens the receive dialog for a checked offer (the one place where a
 // remote party opens a DCC dialog), behind the window the person types in.

@@ -255,8 +255,7 @@ class QtFrontEnd final : public FrontEnd {
   void dcc_offer(Session& session, bool is_send, std::string encoded) override {
     const std::size_t bytes = encoded.size();
     for_network(session, [is_send, encoded = std::move(encoded)](Session& network) {
-      dcc_offer_arrived(network, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
-                        encoded);
+      dcc_offer_arrived(network, is_send, encoded);
     }, bytes);
   }
 
