@@ -10,29 +10,18 @@
 namespace pm::detail {
 namespace {
 
-std::vector<LineModel*> touched_models;
-bool in_slice = false;
-std::vector<std::pair<const void*, std::function<void()>>> slice_flushes;
-
-void touch(LineModel* m) {
-  if (in_slice) {
-    if (std::find(touched_models.begin(), touched_models.end(), m) == touched_models.end())
-      touched_models.push_back(m);
-  }
-}
-
 // A list view owns its model.
 void apply_pending_top(LineModel* m) {
   if (auto* view = dynamic_cast<TopIndexed*>(m->parent())) view->apply_top();
 }
 
+// What a delivery slice changed reaches the view once, at its end.
 void finish_list_change(Window& w) {
-  if (in_slice) {
-    touch(w.model);
-    return;
-  }
-  w.model->flush();
-  if (w.top) w.top->apply_top();
+  LineModel* model = w.model;
+  ui::at_slice_end(model, [model] {
+    model->flush();
+    apply_pending_top(model);
+  });
 }
 
 MRESULT list_message(Window& w, Msg& m) {
@@ -70,10 +59,7 @@ MRESULT list_message(Window& w, Msg& m) {
     case LM_SETTOPINDEX:
       if (w.top) {
         w.top->pending_top = int(std::max<MPARAM>(m.mp1, 0));
-        if (in_slice)
-          touch(w.model);
-        else
-          w.top->apply_top();
+        finish_list_change(w);
       }
       return 1;
     case LM_QUERYTOPINDEX:
@@ -129,21 +115,6 @@ MRESULT list_message(Window& w, Msg& m) {
 
 }  // namespace
 
-void begin_slice() { in_slice = true; }
-
-void end_slice() {
-  for (LineModel* m : touched_models) {
-    m->flush();
-    apply_pending_top(m);
-  }
-  touched_models.clear();
-  // Flushes may add none while they run; take them out first.
-  std::vector<std::pair<const void*, std::function<void()>>> flushes;
-  flushes.swap(slice_flushes);
-  in_slice = false;
-  for (auto& [key, flush] : flushes) flush();
-}
-
 MRESULT control_message(Window& w, Msg& m) {
   if (w.model && m.id != EM_SETTEXTLIMIT) return list_message(w, m);
   switch (m.id) {
@@ -157,17 +128,3 @@ MRESULT control_message(Window& w, Msg& m) {
 
 }  // namespace pm::detail
 
-namespace ui {
-
-void at_slice_end(const void* key, std::function<void()> flush) {
-  using namespace pm::detail;
-  if (!in_slice) {
-    flush();
-    return;
-  }
-  for (const auto& waiting : slice_flushes)
-    if (waiting.first == key) return;
-  slice_flushes.emplace_back(key, std::move(flush));
-}
-
-}  // namespace ui

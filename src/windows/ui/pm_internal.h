@@ -48,22 +48,12 @@ int screen_height();
 // Shows a top-level window without taking activation or focus.
 void show_behind(QWidget* widget);
 
-// Ends run_message_loop() (WM_QUIT); nothing while it does not run.
-void end_message_loop();
-
 // ---- posting (post_queue.cpp) --------------------------------------------------
-void create_dispatcher();
-// Delivers queued messages for one slice; true when some remain.
-bool deliver_slice();
 // Runs `call` on the user-interface thread from Qt's event loop, outside
-// the posted-message queue (a modal box may open there). Any thread; the
-// call travels under a lock of ours, so no data crosses only Qt's queue.
+// the posted-message queue (a modal box may open there).
 void call_on_ui_thread(std::function<void()> call);
 
 // ---- controls (controls.cpp) -----------------------------------------------------
 MRESULT control_message(Window& w, Msg& m);
-// While a slice runs, list changes collect and reach the views at its end.
-void begin_slice();
-void end_slice();
 
 }  // namespace pm::detail

@@ -24,6 +24,7 @@
 #include "windows/ui/message_boxes.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
 
 namespace pm {
@@ -38,7 +39,6 @@ std::atomic<HWND> next_handle{1};
 std::mutex index_mutex;
 std::unordered_set<HWND> live;
 std::unordered_map<std::uint64_t, HWND> children;
-std::atomic<HWND> focused{0};
 
 std::uint64_t child_key(HWND parent, int id) {
   return (std::uint64_t(parent) << 32) | std::uint32_t(id);
@@ -74,7 +74,6 @@ std::vector<Window*> forget_window(HWND hwnd) {
     }
   }
   for (Window* w : gone) table.erase(w->handle);
-  if (focused.load() == hwnd) focused.store(0);
   return gone;
 }
 
@@ -112,20 +111,9 @@ int screen_width() {
 
 using namespace detail;
 
-void initialize() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  create_dispatcher();
-  QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
-    HWND h = 0;
-    if (now) {
-      QWidget* page = one_window::page_of(now);
-      h = handle_of(page ? page : now->window());
-    }
-    focused.store(h);
-  });
-}
+void initialize() { ui::start(); }
+
+
 
 HWND window_from_id(HWND parent, int id) {
   std::lock_guard lock(index_mutex);
@@ -142,15 +130,7 @@ void beep(int, int) {
   detail::call_on_ui_thread([] { QApplication::beep(); });
 }
 
-bool on_ui_thread() {
-  // A thread's answer never changes once the application object exists.
-  thread_local int answer = -1;
-  if (answer < 0) {
-    if (!QCoreApplication::instance()) return false;
-    answer = QThread::currentThread() == QCoreApplication::instance()->thread() ? 1 : 0;
-  }
-  return answer == 1;
-}
+bool on_ui_thread() { return ui::on_ui_thread(); }
 
 void display_message(const std::string& text) { ui::display_message(text); }
 
@@ -220,7 +200,7 @@ HWND query_focus() {
   return f ? handle_of(f) : 0;
 }
 
-HWND focus_window() { return focused.load(); }
+HWND focus_window() { return ui::focused_window(); }
 
 void set_window_text(HWND hwnd, const std::string& t) {
   Window* w = find(hwnd);
@@ -361,46 +341,11 @@ std::string query_clipboard_text() {
   return encode_typed(QGuiApplication::clipboard()->text());
 }
 
-namespace {
-bool in_message_loop = false;
-}
-
-int run_message_loop() {
-  in_message_loop = true;
-  const int code = QApplication::exec();
-  in_message_loop = false;
-  return code;
-}
+int run_message_loop() { return ui::run(); }
 
 namespace detail {
-void end_message_loop() {
-  // exit(), not quit(): quit() first asks every window to close, and a
-  // closing chat window parts its channel and the general window asks again
-  // whether to end; the program ends without any of that. Outside the loop
-  // exit() would make every later modal loop end at once.
-  if (in_message_loop) QCoreApplication::exit(0);
-}
+void end_message_loop() { ui::quit(); }
 }  // namespace detail
 
 }  // namespace pm
 
-namespace ui {
-
-void start() { pm::initialize(); }
-
-bool on_ui_thread() { return pm::on_ui_thread(); }
-
-int run() { return pm::run_message_loop(); }
-
-namespace {
-std::atomic<std::size_t> quits{0};
-}
-
-void quit() {
-  quits.fetch_add(1);
-  pm::detail::end_message_loop();
-}
-
-std::size_t quit_count() { return quits.load(); }
-
-}  // namespace ui

@@ -1,5 +1,9 @@
 #include "windows/ui/window_ids.h"
 
+#include <QApplication>
+#include <atomic>
+
+#include "windows/ui/one_window.h"
 #include "windows/ui/pm_qt.h"
 
 namespace ui {
@@ -12,6 +16,26 @@ WindowId id_of(const QWidget* window) { return window ? pm::handle_of(window) : 
 
 bool exists(WindowId id) { return pm::is_window(id); }
 
-WindowId focused_window() { return pm::focus_window(); }
+namespace {
+std::atomic<WindowId> focused{0};
+}
+
+WindowId focused_window() {
+  const WindowId id = focused.load();
+  return exists(id) ? id : 0;
+}
+
+namespace detail {
+void track_focus() {
+  QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
+    WindowId id = 0;
+    if (now) {
+      QWidget* page = one_window::page_of(now);
+      id = id_of(page ? page : now->window());
+    }
+    focused.store(id);
+  });
+}
+}  // namespace detail
 
 }  // namespace ui

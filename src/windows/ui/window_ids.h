@@ -28,4 +28,9 @@ bool exists(WindowId id);
 // layout when its page has it), 0 for none. Any thread.
 WindowId focused_window();
 
+namespace detail {
+// Follows the keyboard focus from window to window (ui::start does it).
+void track_focus();
+}  // namespace detail
+
 }  // namespace ui
