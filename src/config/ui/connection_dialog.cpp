@@ -20,7 +20,7 @@
 #include "protocol/pass_line.h"
 #include "windows/output.h"
 #include "windows/registry.h"
-#include "windows/ui/title_fit.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/text_codec.h"
 

@@ -24,7 +24,7 @@
 #include "net/sockets.h"
 #include "protocol/connection.h"
 #include "protocol/pass_line.h"
-#include "windows/ui/title_fit.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
 
 namespace {

@@ -31,7 +31,6 @@
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/text_codec.h"
-#include "windows/ui/title_fit.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"

@@ -33,7 +33,6 @@
 #include "windows/ui/one_window.h"
 #include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
-#include "windows/ui/title_fit.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
 

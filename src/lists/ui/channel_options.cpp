@@ -19,7 +19,7 @@
 #include "resources/ids.h"
 #include "windows/registry.h"
 #include "windows/ui/text_codec.h"
-#include "windows/ui/title_fit.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
 

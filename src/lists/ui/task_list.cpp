@@ -18,7 +18,7 @@
 #include "windows/ui/links.h"
 #include "windows/ui/menus.h"
 #include "windows/ui/text_codec.h"
-#include "windows/ui/title_fit.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_cycle.h"

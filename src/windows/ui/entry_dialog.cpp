@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/text.h"
-#include "windows/ui/title_fit.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
 
 EntryDialog::EntryDialog(const std::string& prompt, QWidget* parent)

@@ -2,7 +2,6 @@
 // boxes, timers and the clipboard. Posting lives in post_queue.cpp, the
 // controls in controls.cpp, dialogs and menus in dialogs.cpp.
 #include "windows/ui/pm_qt.h"
-#include "windows/ui/title_fit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
