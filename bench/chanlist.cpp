@@ -156,10 +156,11 @@ int main(int argc, char** argv) {
   create_main_frame();
   register_list_windows();
   chat_window_proc = MainChatProc;
-  // The general window the program opens, out of the way: the list alone
-  // is measured.
+  // The general window the program opens, out of the way and settled
+  // before the clock starts: the list alone is measured.
   hwndChatDlg = front_end().open_general_window(session());
   ui::window(hwndChatDlg)->hide();
+  QCoreApplication::processEvents();
   session().nick.set("bench");
   session().user_id.set("bench");
   session().real_name.set("Channel List Bench");
