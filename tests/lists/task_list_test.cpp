@@ -229,6 +229,15 @@ TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
   ASSERT_EQ(kept.size(), 200u);
   EXPECT_EQ(kept.front(), "http://example.com/10");
   EXPECT_EQ(kept.back(), "http://example.com/209");
+  // Open, the list follows the collection: the oldest goes as each new one
+  // comes.
+  for (int i = 0; i < 5; ++i)
+    print_msg(0, chan, "<bob> open http://example.com/new" + std::to_string(i) + " now\n");
+  ui::process_posted();
+  const std::vector<std::string> followed = lines(url_list());
+  ASSERT_EQ(followed.size(), 200u);
+  EXPECT_EQ(followed.front(), "http://example.com/15");
+  EXPECT_EQ(followed.back(), "http://example.com/new4");
   set_address_opener(nullptr);
 }
 
