@@ -30,7 +30,6 @@
 #include "windows/registry.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
-#include "windows/ui/scrollback_view.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
@@ -155,8 +154,11 @@ int main(int argc, char** argv) {
   init_startup();
   create_main_frame();
   register_list_windows();
-  hwndChatDlg = (new ChatWindow(ChatWindow::Kind::general))->id();
-  session().conversations.add("")->window.store(hwndChatDlg);
+  // The general window the program opens, out of the way and settled
+  // before the clock starts: the list alone is measured.
+  hwndChatDlg = front_end().open_general_window(session());
+  ui::window(hwndChatDlg)->hide();
+  QCoreApplication::processEvents();
   session().nick.set("bench");
   session().user_id.set("bench");
   session().real_name.set("Channel List Bench");
@@ -164,7 +166,7 @@ int main(int argc, char** argv) {
 
   const WindowId dlg = open_channel_list_window();
   hwndListDlg.store(dlg);
-  ui::put(ui::window(dlg), {0, 0, 420, 400}, ui::Placing::size);
+  ui::window(dlg)->resize(420, 400);
   ui::show_behind(ui::window(dlg));
   const Result mine = run(channels, channel_list_window(dlg)->view());
 

@@ -45,7 +45,7 @@
 #include "support/ngircd.h"
 #include "support/peer_clients.h"
 #include "windows/remote_windows.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
 
 namespace fs = std::filesystem;
 
@@ -144,18 +144,18 @@ class ZolvoReceiver : public ClientFixture {
   // Presses Receive in the dialog the offer opens, then runs the event loop
   // until `done`; closes the status dialog.
   bool receive(const std::atomic<bool>& done) {
-    pm::HWND offered = 0;
+    WindowId offered = 0;
     if (!wait_until([&] { return (offered = last_dialog()) != 0; }, 30)) return false;
     if (DccFileDialog* dialog = dcc_file_dialog(offered)) dialog->ok_button()->click();
-    const pm::HWND status = last_dialog();
+    const WindowId status = last_dialog();
     wait_until([&] { return done.load(); }, 600);
-    pm::process_posted();
+    ui::process_posted();
     if (DccStatusDialog* dialog = dcc_status_dialog(status)) dialog->button()->click();
     return true;
   }
 
  private:
-  pm::HWND last_dialog() {
+  WindowId last_dialog() {
     DccDialogRecord* r = session().dcc_dialogs.head();
     while (r && r->next) r = r->next;
     return r ? r->window : 0;
@@ -181,7 +181,7 @@ void bare_reader(int port) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  pm::initialize();
+  ui::start();
   double mb = 500;
   int rounds = 3;
   std::string only = "zolvo,irssi,weechat,bare";

@@ -53,7 +53,7 @@ pm::HWND who_window() { return open_who_is_here(*session().conversations.find("#
 
 // The Channel List and the URL List start each input empty again.
 void clear_lists() {
-  pm::send(channel_dialog, pm::LM_DELETEALL);
+  clear_channel_list(channel_dialog);
   if (TaskListWindow* urls = task_list_window(url_dialog)) urls->list()->clear();
 }
 

@@ -9,8 +9,6 @@
 #include <string>
 
 #include "support/ui_fixture.h"
-#include "windows/pm.h"
-#include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/text_codec.h"
 

@@ -28,6 +28,7 @@
 #include "resources/ids.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_thread.h"
 #include "config/settings.h"
 
 namespace {

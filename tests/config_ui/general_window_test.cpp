@@ -24,7 +24,7 @@
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
 #include "windows/ui/main_frame.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
 #include "windows/ui/product_box.h"
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/chat_windows.h"
@@ -79,7 +79,7 @@ TEST_F(GeneralWindowTest, ALostConnectionIsSaidInTheGeneralWindow) {
   write_settings("reconnect=no\n");
   session().registered.store(1);
   front_end().connection_lost(session());
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_TRUE(shown_message_boxes().empty());
   EXPECT_EQ(lines(general()), std::vector<std::string>{"Connection to the IRC Server is lost"});
 
@@ -88,7 +88,7 @@ TEST_F(GeneralWindowTest, ALostConnectionIsSaidInTheGeneralWindow) {
   settings().auto_connect.store(1);
   write_settings("nickname=me\n");  // no server: one line, no attempt
   front_end().connection_lost(session());
-  pm::process_posted();
+  ui::process_posted();
   settings().auto_connect.store(0);
   EXPECT_TRUE(shown_message_boxes().empty());
   EXPECT_EQ(session().reader_id.load(), 0u);
@@ -107,13 +107,13 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   session().conversations.add("")->window.store(hwndChatDlg);  // the general window, now the new one's
   replaced.registered.store(1);  // had it been reached, it would come back
   front_end().connection_lost(replaced);
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(replaced.reconnect_attempt.load(), 0);
   EXPECT_TRUE(lines(general()).empty());
   write_settings("reconnect=no\n");
   session().registered.store(1);
   front_end().connection_lost(session());
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(lines(general()), std::vector<std::string>{"Connection to the IRC Server is lost"});
   EXPECT_TRUE(shown_message_boxes().empty());
 

@@ -16,11 +16,11 @@ namespace {
 
 class ChatTest : public DccChatFixtureOn<DccFixture> {
  protected:
-  std::string title(Conversation* rec) override { return pm::query_window_text(rec->window.load()); }
+  std::string title(Conversation* rec) override { return ui::window(rec->window.load())->windowTitle().toStdString(); }
   // An offer as the main frame receives it from the parser.
   static void chat_offer_arrives(const std::string& nick, int port) {
     front_end().dcc_offer(session(), false, encode_offer(DccOffer{nick, "chat", 0x7f000001, port, 0}));
-    pm::process_posted();
+    ui::process_posted();
   }
 };
 

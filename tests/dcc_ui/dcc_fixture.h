@@ -11,7 +11,9 @@
 #include "support/dcc_fixture.h"
 #include "support/irc_peer.h"
 #include "support/ui_fixture.h"
-#include "windows/ui/pm_qt.h"
+#include "core/front_end.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/text_codec.h"
 
@@ -43,8 +45,8 @@ class DccFixture : public DccFixtureOn<UiFixture> {
 
   // What the status dialog shows for the item now (nothing while it shows
   // nothing there): the dialog keeps no history of its texts.
-  std::vector<std::string> texts(pm::HWND stat, int id) override {
-    pm::process_posted();
+  std::vector<std::string> texts(WindowId stat, int id) override {
+    ui::process_posted();
     DccStatusDialog* dialog = dcc_status_dialog(stat);
     if (!dialog) return {};
     QString shown;

@@ -51,14 +51,14 @@ class DccDialogTest : public DccFixture {
     for (DccDialogRecord* r = session().dcc_dialogs.head(); r; r = r->next) names.push_back(r->name);
     return names;
   }
-  pm::HWND last_record() {
+  WindowId last_record() {
     DccDialogRecord* r = session().dcc_dialogs.head();
     while (r && r->next) r = r->next;
     return r ? r->window : 0;
   }
-  void offer_arrives(const DccOffer& o, std::uint32_t msg = ids::msg_dcc_receive_offer) {
-    front_end().dcc_offer(session(), msg == ids::msg_dcc_receive_offer, encode_offer(o));
-    pm::process_posted();
+  void offer_arrives(const DccOffer& o, bool is_send = true) {
+    front_end().dcc_offer(session(), is_send, encode_offer(o));
+    ui::process_posted();
   }
   // The send dialog as the Users menu opens it, for `nick` handed off.
   DccFileDialog* open_send_dialog(const std::string& nick) {
@@ -85,20 +85,20 @@ TEST_F(DccDialogTest, RegistryFollowsTheDialogs) {
   EXPECT_EQ(shown(first->nick()), "bob");
   EXPECT_EQ(first->windowTitle(), "DCC Send/Receive");
   EXPECT_EQ(first->ok_button()->text(), "Send");
-  const pm::HWND first_handle = first->handle();
+  const WindowId first_handle = first->window_id();
   QTest::keyClick(first, Qt::Key_Escape);  // Escape cancels
   EXPECT_TRUE(records().empty());
   EXPECT_EQ(remove_dcc_dialog(first_handle), 0);
-  pm::process_posted();
+  ui::process_posted();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(pm::is_window(first_handle)) << "a closed dialog takes its handle with it";
+  EXPECT_FALSE(ui::exists(first_handle)) << "a closed dialog takes its handle with it";
 
   DccFileDialog* a = open_send_dialog("bob");
   DccFileDialog* b = open_send_dialog("bob");
   EXPECT_EQ(records(), (std::vector<std::string>{"DCC - bob", "DCC - bob"}));
   b->close();  // the window's close cancels too
   ASSERT_EQ(records().size(), 1u);
-  EXPECT_EQ(session().dcc_dialogs.head()->window, a->handle());
+  EXPECT_EQ(session().dcc_dialogs.head()->window, a->window_id());
   EXPECT_EQ(dcc_record_name("a_very_long_nickname_beyond_the_field"),
             "DCC - a_very_long_nickname_beyo");
 }
@@ -180,8 +180,8 @@ TEST_F(DccDialogTest, SendNeedsNicknameAndFile) {
 // Offers that would have the client connect where the sender chose are
 // refused with one line; unusable names become "dcc_file".
 TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
-  struct Row { const char* name; std::uint32_t addr; int port; std::uint32_t msg; const char* line; };
-  const std::uint32_t send = ids::msg_dcc_receive_offer, chat = ids::msg_dcc_chat_accept;
+  struct Row { const char* name; std::uint32_t addr; int port; bool is_send; const char* line; };
+  constexpr bool send = true, chat = false;
   const Row refused[] = {
       {"port 0", 0x7f000001, 0, send, "DCC SEND offer from mallory refused: it names port 0"},
       {"port 22", 0x7f000001, 22, send,
@@ -194,7 +194,7 @@ TEST_F(DccDialogTest, OffersAreCheckedBeforeTheyOpenAnything) {
   };
   for (const Row& r : refused) {
     SCOPED_TRACE(r.name);
-    offer_arrives(DccOffer{"mallory", "x.bin", r.addr, r.port, 10}, r.msg);
+    offer_arrives(DccOffer{"mallory", "x.bin", r.addr, r.port, 10}, r.is_send);
     auto shown = lines(general());
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown.back(), r.line);
@@ -337,7 +337,7 @@ TEST_F(DccDialogTest, AWaveOfOffersOpensFewDialogsAndNamesEveryRefusedSender) {
     DccOffer o{"spam" + std::to_string(i), dir_ + "/gift.exe", 0x7f000001, 5000, 10};
     front_end().dcc_offer(session(), true, encode_offer(o));
   }
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(records().size(), 10u);
   const std::vector<std::string> shown = lines(general());
   EXPECT_LE(shown.size(), 201u);  // the scrollback keeps its own bound
@@ -403,7 +403,7 @@ TEST_F(DccDialogTest, SendAndReceiveThroughTheDialogs) {
 
   // Both show a full bar and a speed; finished, they leave the Window
   // List while their dialogs stay to be read. The button then cancels nothing.
-  pm::process_posted();
+  ui::process_posted();
   for (DccStatusDialog* stat : {send_stat, recv_stat}) {
     EXPECT_EQ(stat->bar()->value(), stat->bar()->maximum());
     EXPECT_TRUE(stat->speed()->text().contains("B/s")) << stat->speed()->text().toStdString();
@@ -541,7 +541,7 @@ TEST_F(DccDialogTest, AnExistingTargetIsResumedOverwrittenOrKept) {
 // closed meanwhile go nowhere.
 TEST_F(DccDialogTest, StatusTextsFromAWorkerArriveInOrder) {
   auto* dialog = new DccStatusDialog(DccStatusDialog::Direction::receive);
-  const pm::HWND handle = dialog->handle();
+  const WindowId handle = dialog->window_id();
   add_dcc_dialog(session(), dcc_record_name("alice"), handle);
   constexpr int totals = 5000;
   std::thread worker([handle] {
@@ -553,7 +553,7 @@ TEST_F(DccDialogTest, StatusTextsFromAWorkerArriveInOrder) {
   });
   worker.join();
   EXPECT_EQ(shown(dialog->count()), "") << "nothing is shown before the interface takes it";
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(shown(dialog->file()), "in.bin");
   EXPECT_EQ(shown(dialog->size()), std::to_string(totals));
   EXPECT_EQ(shown(dialog->count()), "Send/Recv Error");
@@ -563,9 +563,9 @@ TEST_F(DccDialogTest, StatusTextsFromAWorkerArriveInOrder) {
 
   dialog->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(pm::is_window(handle));
+  EXPECT_FALSE(ui::exists(handle));
   post_dcc_status(handle, dcc_item::count, "1");
-  pm::process_posted();
+  ui::process_posted();
 }
 
 // "Receive" on a new target creates it, empty, before the transfer starts.

@@ -26,13 +26,13 @@
 #include "support/irc_server.h"
 #include "support/ngircd.h"
 #include "windows/ui/chat_commands.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
 // Chooses "Connect to server" in `general`; while the modal dialog runs,
 // `fill` types into it and OK is pressed. False when no dialog came.
-bool run_connection_dialog_with(pm::HWND general, const std::function<void(ConnectionDialog&)>& fill) {
+bool run_connection_dialog_with(WindowId general, const std::function<void(ConnectionDialog&)>& fill) {
   bool filled = false;
   // Owned here, so that a timer whose dialog never came dies with the call.
   QTimer timer;
@@ -80,7 +80,7 @@ TEST_F(ConnectionDialogE2E, ConnectsRegistersAndComesBackAfterALoss) {
   ASSERT_TRUE(connect_through_dialog(server, "dlgnick"));
   ASSERT_TRUE(wait_shown(general_, "dlgnick!~zu2dur@")) << scrollback();
   EXPECT_TRUE(wait_shown(general_, "Hello from the dialog test server"));
-  EXPECT_EQ(pm::query_window_text(general_->window.load()), "127.0.0.1");
+  EXPECT_EQ(ui::window(general_->window.load())->windowTitle().toStdString(), "127.0.0.1");
 
   // The server sees the identity typed into the dialog; no user id became
   // the default one.

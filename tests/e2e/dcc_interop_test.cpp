@@ -27,7 +27,7 @@
 #include "support/peer_clients.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ class DccInteropTest : public ClientFixture, public ::testing::WithParamInterfac
     ClientFixture::TearDown();
   }
   // The last DCC dialog opened.
-  pm::HWND last_dialog() {
+  WindowId last_dialog() {
     DccDialogRecord* r = session().dcc_dialogs.head();
     while (r && r->next) r = r->next;
     return r ? r->window : 0;
@@ -211,7 +211,7 @@ TEST_P(DccInteropTest, AcceptsAChat) {
   // Opened by the peer, the window carries the unseen marker until the
   // person turns to it.
   EXPECT_TRUE(wait_until([&] {
-    return pm::query_window_text(rec->window.load()) == unseen_marker + nick + " - DCC Private";
+    return ui::window(rec->window.load())->windowTitle().toStdString() == unseen_marker + nick + " - DCC Private";
   }));
   peer_->chat("zolvotest", "a chat from the peer");
   EXPECT_TRUE(wait_shown(rec, "*" + nick + "* a chat from the peer", 1, 20)) << scrollback(rec);

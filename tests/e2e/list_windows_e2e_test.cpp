@@ -20,8 +20,8 @@
 #include "support/ngircd.h"
 #include "windows/output.h"
 #include "windows/ui/chat_commands.h"
-#include "windows/ui/pm_qt.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
@@ -35,8 +35,8 @@ class ListWindowsE2eTest : public ClientFixture {
     ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
   }
   void TearDown() override {
-    for (pm::HWND h : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
-      if (h) pm::destroy_window(h);
+    for (WindowId id : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
+      delete ui::window(id);
     hwndListDlg.store(0);
     command_services = {};
     ClientFixture::TearDown();
@@ -45,11 +45,6 @@ class ListWindowsE2eTest : public ClientFixture {
   static std::string trimmed(std::string t) {
     while (!t.empty() && t.back() == ' ') t.pop_back();
     return t;
-  }
-  static std::vector<std::string> items(pm::HWND dlg, int id) {
-    std::vector<std::string> all = pm::list_items(pm::window_from_id(dlg, id));
-    for (std::string& t : all) t = trimmed(t);
-    return all;
   }
   Ngircd irc_;
 };

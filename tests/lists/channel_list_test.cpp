@@ -155,14 +155,14 @@ TEST_F(ChannelListTest, LongListingStaysSortedAndKeepsTheSelection) {
     for (char& c : key) c = char(std::tolower(c));
     latest[key] = name(i) + " " + users + " t";
     if (k == 1500) {
-      pm::process_posted();
+      ui::process_posted();
       const Lines now = channel_lines();
       select_line(int(now.size() / 2));
     }
   }
   const std::string selected_name = word_of(selected_line(), 1);
   ASSERT_FALSE(selected_name.empty());
-  pm::process_posted();
+  ui::process_posted();
   QApplication::processEvents();
   Lines expected;
   for (auto& [key, line] : latest) expected.push_back(line);
@@ -175,7 +175,7 @@ TEST_F(ChannelListTest, LinesAreLostWhileThereIsNoChannelList) {
   list_reply("#early", "5", "nobody sees this");
   list_channels_with("", "", "", "");
   EXPECT_TRUE(channel_lines().empty());
-  pm::send(hwndListDlg.load(), pm::WM_CLOSE);
+  ui::window(hwndListDlg.load())->close();
   EXPECT_EQ(hwndListDlg.load(), 0u);
   list_reply("#late", "5", "nor this");
   list_channels_with("", "", "", "");
@@ -187,7 +187,7 @@ TEST_F(ChannelListTest, LinesAreLostWhileThereIsNoChannelList) {
 // list stays closed for the rest of that answer.
 TEST_F(ChannelListTest, ATypedListOpensTheChannelListWithEveryChannel) {
   list_channels_with("help", "", "3", "");
-  pm::send(hwndListDlg.load(), pm::WM_CLOSE);
+  ui::window(hwndListDlg.load())->close();
   sent();
   Conversation* chan = open_window("#chan");
   write_to_server(0, *chan, "/list");
@@ -196,7 +196,7 @@ TEST_F(ChannelListTest, ATypedListOpensTheChannelListWithEveryChannel) {
   ASSERT_NE(hwndListDlg.load(), 0u);
   list_reply("#other", "2", "another");
   EXPECT_EQ(channel_lines(), (Lines{"#other 2 another", "#small 1 a quiet one"}));
-  pm::send(hwndListDlg.load(), pm::WM_CLOSE);
+  ui::window(hwndListDlg.load())->close();
   list_reply("#third", "3", "late");
   EXPECT_EQ(hwndListDlg.load(), 0u);
 }
@@ -209,7 +209,7 @@ TEST_F(ChannelListTest, PopUpJoinsOrAsksWhoIsHereForTheSelectedChannel) {
   list_reply("#zolvo", "12", "the client");
   ASSERT_EQ(channel_lines().size(), 1u);
   right_click(1);  // below the last line
-  EXPECT_EQ(pm::last_popup_items(), (std::vector<int>{ids::cmd_private, ids::cmd_who_is_here}));
+  EXPECT_EQ(ui::last_popup_items(), (std::vector<int>{ids::cmd_private, ids::cmd_who_is_here}));
   choose(ids::cmd_private);
   EXPECT_EQ(sent(), "");  // nothing selected
   right_click(0);
@@ -232,9 +232,9 @@ TEST_F(ChannelListTest, DoubleClickOrEnterJoinsTheChannel) {
   };
   list_channels_with("", "", "", "");
   list_reply("#zolvo", "12", "the client");
-  pm::HWND dlg = hwndListDlg.load();
+  WindowId dlg = hwndListDlg.load();
   QAbstractItemView* view = this->view();
-  pm::widget_of(dlg)->show();
+  ui::window(dlg)->show();
   // The view takes in waiting lines on its own timer.
   ASSERT_TRUE(wait_until([view] {
     QApplication::processEvents();
@@ -300,10 +300,10 @@ TEST_F(ChannelListTest, ClickingAHeadingSortsByThatColumn) {
 
 TEST_F(ChannelListTest, MinimisingBringsTheMainWindowBack) {
   list_channels_with("", "", "", "");
-  QWidget* general = pm::widget_of(hwndChatDlg);
+  QWidget* general = ui::window(hwndChatDlg);
   general->show();
   general->showMinimized();
-  pm::set_window_pos(hwndListDlg, {}, pm::SWP_MINIMIZE);
+  ui::window(hwndListDlg)->showMinimized();
   QApplication::processEvents();
   EXPECT_FALSE(general->isMinimized());
 }

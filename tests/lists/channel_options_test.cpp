@@ -18,7 +18,7 @@ class ChannelOptionsTest : public ListFixture {
     command(chan_, ids::cmd_channel_options);
     opt_ = chan_->options_window.load();
     ASSERT_NE(window(), nullptr);
-    pm::process_posted();
+    ui::process_posted();
     EXPECT_EQ(sent(), "MODE #c\r\nMODE #c b\r\nTOPIC #c\r\n");
   }
   ChannelOptionsWindow* window() const { return channel_options_window(opt_); }
@@ -36,7 +36,7 @@ class ChannelOptionsTest : public ListFixture {
   }
   static void click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
   Conversation* chan_ = nullptr;
-  pm::HWND opt_ = 0;
+  WindowId opt_ = 0;
 };
 
 TEST_F(ChannelOptionsTest, ModeReplyTicksItsBoxesAndFillsTheLimit) {
@@ -48,7 +48,7 @@ TEST_F(ChannelOptionsTest, ModeReplyTicksItsBoxesAndFillsTheLimit) {
   // replies arrive.
   from_server(":irc.example.net 367 me #c *!*@bad.example.net op 1765880000");
   command(chan_, ids::cmd_channel_options);
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_TRUE(ticked().empty());
   EXPECT_TRUE(bans().empty());
   EXPECT_EQ(chan_->options_window.load(), opt_);
@@ -119,10 +119,10 @@ TEST_F(ChannelOptionsTest, EscapeAndEnterKeepTheWindowAndCloseEndsIt) {
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(chan_->options_window.load(), opt_);
   EXPECT_TRUE(window()->isVisible());
-  pm::send(opt_, pm::WM_CLOSE);
+  ui::window(opt_)->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(chan_->options_window.load(), 0u);
-  EXPECT_FALSE(pm::is_window(opt_));
+  EXPECT_FALSE(ui::exists(opt_));
 }
 
 }  // namespace

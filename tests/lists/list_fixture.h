@@ -13,6 +13,10 @@
 #include "protocol/parser.h"
 #include "windows/chat_fixture.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 
 class ListFixture : public ChatFixture {
  protected:
@@ -22,15 +26,15 @@ class ListFixture : public ChatFixture {
     connect();
   }
   void TearDown() override {
-    for (pm::HWND h : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
-      if (h) pm::destroy_window(h);
+    for (WindowId id : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
+      delete ui::window(id);
     ChatFixture::TearDown();
   }
 
   // One line from the server, handled as far as the windows.
   static void from_server(std::string line) {
     parse_msg(session(), line);
-    pm::process_posted();
+    ui::process_posted();
   }
   static void list_reply(const std::string& channel, const std::string& users,
                          const std::string& topic) {
@@ -56,6 +60,6 @@ class ListFixture : public ChatFixture {
         if (b->text() == "OK") QTest::mouseClick(b, Qt::LeftButton);
     });
     command(general(), ids::cmd_list_channels);
-    pm::process_posted();
+    ui::process_posted();
   }
 };

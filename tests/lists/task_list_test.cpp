@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QListWidget>
@@ -13,6 +15,7 @@
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "windows/ui/links.h"
+#include "windows/ui/text_codec.h"
 #include "windows/ui/window_cycle.h"
 
 namespace {
@@ -36,49 +39,49 @@ TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
   Conversation* b = open_window("#b");
   Conversation* alice = open_window("alice");
   Conversation* a = open_window("#a");
-  const pm::HWND dcc = pm::adopt_window(new QWidget());
+  const WindowId dcc = ui::adopt(new QWidget());
   add_dcc_dialog(session(), dcc_record_name("bob"), dcc);
   command(general(), ids::cmd_windows);
   EXPECT_EQ(lines(window_list()), (std::vector<std::string>{"Zolvo", "#b", "alice", "#a", "DCC - bob"}));
-  const pm::HWND handles[] = {hwndChatDlg, b->window.load(), alice->window.load(), a->window.load(), dcc};
+  const WindowId handles[] = {hwndChatDlg, b->window.load(), alice->window.load(), a->window.load(), dcc};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(window_list()->window_at(i), handles[i]) << i;
 
   // Chat windows opening and closing refresh it; so does the DCC registry.
   command(alice, ids::cmd_quit);
   open_window("carol");
   remove_dcc_dialog(dcc);
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(lines(window_list()), (std::vector<std::string>{"Zolvo", "#b", "#a", "carol"}));
-  pm::destroy_window(dcc);
+  delete ui::window(dcc);
 }
 
 // However small their saved size, the Window List and URL List open big
 // enough for their title and a dozen lines, the list filling the window.
 TEST_F(TaskListTest, ListWindowsOpenBigEnoughForTheirTitleAndADozenLines) {
-  const pm::Swp saved_tasks = taskswp, saved_urls = addrswp;
+  const auto saved_tasks = taskswp, saved_urls = addrswp;
   taskswp = {28, 30, 127, 162};
   addrswp = {68, 30, 10, 10};
   struct Row {
     const char* name;
     int command;
-    std::atomic<pm::HWND>* dlg;
+    std::atomic<WindowId>* dlg;
   };
   const Row rows[] = {{"Window List", ids::cmd_windows, &TaskLstDlg},
                       {"URL List", ids::cmd_url_window, &AddressDlg}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     command(general(), r.command);
-    const pm::HWND dlg = r.dlg->load();
+    const WindowId dlg = r.dlg->load();
     ASSERT_NE(task_list_window(dlg), nullptr);
     QWidget* window = task_list_window(dlg);
     QWidget* list = task_list_window(dlg)->list();
     EXPECT_EQ(window->windowTitle().toStdString(), r.name);
     EXPECT_GE(list->height(), 12 * QFontMetrics(list->font()).height());
-    EXPECT_LE(list->geometry().top(), pm::query_sys_value(pm::SysValue::CySizeBorder));
+    EXPECT_LE(list->geometry().top(), TaskListWindow::border);
     QFont bold = QApplication::font();
     bold.setBold(true);
     EXPECT_GT(window->width(), QFontMetrics(bold).horizontalAdvance(window->windowTitle()));
-    pm::send(dlg, pm::WM_CLOSE);
+    ui::window(dlg)->close();
   }
   taskswp = saved_tasks;
   addrswp = saved_urls;
@@ -89,7 +92,7 @@ TEST_F(TaskListTest, ListWindowsOpenBigEnoughForTheirTitleAndADozenLines) {
 TEST_F(TaskListTest, UnreadWindowsAreMarkedUntilActivated) {
   Conversation* front = open_window("#front");
   Conversation* behind = open_window("#behind");
-  pm::widget_of(front->window.load())->activateWindow();
+  ui::window(front->window.load())->activateWindow();
   QApplication::processEvents();
   settings().unread_marks.store(1);
   command(general(), ids::cmd_windows);
@@ -97,39 +100,39 @@ TEST_F(TaskListTest, UnreadWindowsAreMarkedUntilActivated) {
             (std::vector<std::string>{"Zolvo", "#front", "#behind"}));
 
   print_msg(0, behind, "<bob> unread\n");
-  pm::process_posted();
+  ui::process_posted();
   QApplication::processEvents();
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(lines(window_list()),
             (std::vector<std::string>{"Zolvo", "#front", "* #behind"}));
 
-  pm::widget_of(behind->window.load())->activateWindow();
+  ui::window(behind->window.load())->activateWindow();
   QApplication::processEvents();
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(lines(window_list()),
             (std::vector<std::string>{"Zolvo", "#front", "#behind"}));
   settings().unread_marks.store(0);
 }
 
 TEST_F(TaskListTest, DoubleClickRestoresTheChosenWindow) {
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_MINIMIZE);
+  ui::window(hwndChatDlg)->showMinimized();
   command(general(), ids::cmd_windows);
   double_click(window_list(), 0);
-  EXPECT_FALSE(pm::widget_of(hwndChatDlg)->isMinimized());
-  pm::send(TaskLstDlg, pm::WM_CLOSE);
+  EXPECT_FALSE(ui::window(hwndChatDlg)->isMinimized());
+  ui::window(TaskLstDlg)->close();
   EXPECT_EQ(TaskLstDlg.load(), 0u);
 }
 
 // Without a mouse: the list takes the keyboard on its first line, Enter
 // brings that window up, Escape closes the list.
 TEST_F(TaskListTest, TheWindowListWorksFromTheKeyboard) {
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_MINIMIZE);
+  ui::window(hwndChatDlg)->showMinimized();
   command(general(), ids::cmd_windows);
   QListWidget* list = window_list()->list();
   QApplication::processEvents();
   EXPECT_EQ(list->currentRow(), 0);
   QTest::keyClick(list, Qt::Key_Return);
-  EXPECT_FALSE(pm::widget_of(hwndChatDlg)->isMinimized());
+  EXPECT_FALSE(ui::window(hwndChatDlg)->isMinimized());
   QWidget* window = window_list();
   window->activateWindow();
   QApplication::processEvents();
@@ -139,25 +142,25 @@ TEST_F(TaskListTest, TheWindowListWorksFromTheKeyboard) {
 }
 
 TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  ui::show_behind(ui::window(hwndChatDlg));
   Conversation* first = open_window("#first");
   command(general(), ids::cmd_windows);
   QTest::keyClick(window_list()->list(), Qt::Key_X, Qt::ControlModifier);
   QApplication::processEvents();
-  EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), first->window.load());
+  EXPECT_EQ(ui::id_of(QApplication::activeWindow()), first->window.load());
 }
 
 // With a second network open the list names each network at its general
 // window and groups that network's windows under it; Ctrl+X goes on from
 // one network's windows to the next network's.
 TEST_F(TaskListTest, WithTwoNetworksTheListGroupsWindowsByNetwork) {
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  ui::show_behind(ui::window(hwndChatDlg));
   session().server_host.set("irc.first.example");
   Conversation* first_linux = open_window("#linux");
   Session& other = client().add_session();
   other.server_host.set("irc.other.example");
   other.network.set("Other");
-  const pm::HWND other_general = front_end().open_general_window(other);
+  const WindowId other_general = front_end().open_general_window(other);
   open_chat_window(other, "#linux");
   Conversation* other_linux = other.conversations.find("#linux");
   ASSERT_NE(other_linux, nullptr);
@@ -168,10 +171,10 @@ TEST_F(TaskListTest, WithTwoNetworksTheListGroupsWindowsByNetwork) {
 
   display_next_window(first_linux->window.load());
   QApplication::processEvents();
-  EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), other_general);
+  EXPECT_EQ(ui::id_of(QApplication::activeWindow()), other_general);
   display_next_window(other_linux->window.load());
   QApplication::processEvents();
-  EXPECT_EQ(pm::handle_of(QApplication::activeWindow()), hwndChatDlg.load());
+  EXPECT_EQ(ui::id_of(QApplication::activeWindow()), hwndChatDlg.load());
 
   win_dismissed(other_linux->window.load());
   pm::destroy_window(other_linux->window.exchange(0));
@@ -188,11 +191,11 @@ TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
   Conversation* chan = open_window("#web");
   print_msg(0, chan, "<bob> see http://example.com/before for it\n");
   command(general(), ids::cmd_url_window);
-  const pm::HWND url = AddressDlg.load();
+  const WindowId url = AddressDlg.load();
   ASSERT_NE(url, 0u);
-  EXPECT_EQ(pm::query_window_text(url), "URL List");
+  EXPECT_EQ(ui::window(url)->windowTitle().toStdString(), "URL List");
   print_msg(0, chan, "<bob> see http://example.com/now and <http://example.com/b> too\n");
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(lines(url_list()),
             (std::vector<std::string>{"http://example.com/before", "http://example.com/now",
                                       "http://example.com/b"}));
@@ -203,11 +206,11 @@ TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
   const QPoint third = list->visualItemRect(list->item(2)).center();
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, third);
   emit list->customContextMenuRequested(third);
-  EXPECT_EQ(pm::last_popup_items(), std::vector<int>{ids::cmd_copy});
+  EXPECT_EQ(ui::last_popup_items(), std::vector<int>{ids::cmd_copy});
   QMenu* menu = list->viewport()->findChild<QMenu*>();
   ASSERT_NE(menu, nullptr);
   menu->actions().front()->trigger();
-  EXPECT_EQ(pm::query_clipboard_text(), "http://example.com/b");
+  EXPECT_EQ(encode_typed(QGuiApplication::clipboard()->text()), "http://example.com/b");
   EXPECT_TRUE(list->selectedItems().isEmpty());
   EXPECT_TRUE(opened.empty());
 
@@ -216,16 +219,25 @@ TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
   QTest::keyClick(list, Qt::Key_Return);
   EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/now", "http://example.com/b"}));
 
-  pm::send(url, pm::WM_CLOSE);
+  ui::window(url)->close();
   EXPECT_EQ(AddressDlg.load(), 0u);
   for (int i = 0; i < 210; ++i)
     print_msg(0, chan, "<bob> closed http://example.com/" + std::to_string(i) + " now\n");
   command(general(), ids::cmd_url_window);
-  pm::process_posted();
+  ui::process_posted();
   const std::vector<std::string> kept = lines(url_list());
   ASSERT_EQ(kept.size(), 200u);
   EXPECT_EQ(kept.front(), "http://example.com/10");
   EXPECT_EQ(kept.back(), "http://example.com/209");
+  // Open, the list follows the collection: the oldest goes as each new one
+  // comes.
+  for (int i = 0; i < 5; ++i)
+    print_msg(0, chan, "<bob> open http://example.com/new" + std::to_string(i) + " now\n");
+  ui::process_posted();
+  const std::vector<std::string> followed = lines(url_list());
+  ASSERT_EQ(followed.size(), 200u);
+  EXPECT_EQ(followed.front(), "http://example.com/15");
+  EXPECT_EQ(followed.back(), "http://example.com/new4");
   set_address_opener(nullptr);
 }
 
@@ -238,16 +250,16 @@ TEST_F(TaskListTest, UrlListOpensOnlyWebAddresses) {
   forget_collected_addresses();
   Conversation* chan = open_window("#web");
   command(general(), ids::cmd_url_window);
-  const pm::HWND url = AddressDlg.load();
+  const WindowId url = AddressDlg.load();
   ASSERT_NE(url, 0u);
   print_msg(0, chan, "<mallory> file://localhost/etc/passwd then www.example.org/a/b then javascript://x.y/z\n");
-  pm::process_posted();
+  ui::process_posted();
   const int count = int(lines(url_list()).size());
   ASSERT_EQ(count, 3);
   for (int i = 0; i < count; ++i) double_click(url_list(), i);
   EXPECT_EQ(opened, std::vector<QString>{"http://www.example.org/a/b"});
   set_link_opener(nullptr);
-  pm::send(url, pm::WM_CLOSE);
+  ui::window(url)->close();
 }
 
 }  // namespace

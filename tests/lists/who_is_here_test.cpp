@@ -28,7 +28,7 @@ class WhoIsHereTest : public ListFixture {
 
   // What the window shows once the events pending now are handled.
   std::vector<std::string> rows(int column = WhoIsHereModel::nickname) {
-    pm::process_posted();
+    ui::process_posted();
     QCoreApplication::processEvents();
     std::vector<std::string> shown;
     const QAbstractItemModel* m = window_->view()->model();
@@ -64,7 +64,7 @@ class WhoIsHereTest : public ListFixture {
 
 TEST_F(WhoIsHereTest, ShowsThePeopleRankedWithMarksAndTheirWhoDetails) {
   EXPECT_EQ(rows(), (std::vector<std::string>{"@alice", "+bob", "bobby", "carol", "me"}));
-  EXPECT_EQ(pm::query_window_text(chan_->who_window.load()), "Who is here - #c");
+  EXPECT_EQ(ui::window(chan_->who_window.load())->windowTitle().toStdString(), "Who is here - #c");
   from_server(":irc.example.net 352 me #c ~bob bob.example.net irc.example.net bob H+ :0 Bob B");
   from_server(":irc.example.net 352 me #c carol c.example.net irc.example.net carol G :0 Carol");
   // The replies fill the columns; no reply line shows anywhere.
@@ -137,7 +137,7 @@ TEST_P(WhoCommandTest, RightClickGivesNickOptionsForThatPerson) {
   settings().kick_message.set("bye");
   from_server(":irc.example.net 352 me #c ~bob bob.example.net irc.example.net bob H+ :0 Bob");
   right_click(GetParam().person);
-  EXPECT_EQ(pm::last_popup_items(),
+  EXPECT_EQ(ui::last_popup_items(),
             (std::vector<int>{ids::cmd_private, ids::cmd_dcc_chat_nick, ids::cmd_dcc_send_nick,
                               ids::cmd_whois, ids::cmd_ping, ids::cmd_version, ids::cmd_op,
                               ids::cmd_deop, ids::cmd_kick, ids::cmd_ban}));
@@ -192,14 +192,14 @@ TEST_F(WhoIsHereTest, TheKeyboardAndAScreenReaderReachEveryPerson) {
 }
 
 TEST_F(WhoIsHereTest, WhoIsHereAgainRaisesTheSameWindowAndClosingForgetsIt) {
-  const pm::HWND who = chan_->who_window.load();
+  const WindowId who = chan_->who_window.load();
   command(chan_, ids::cmd_who_is_here);
   EXPECT_EQ(chan_->who_window.load(), who);
   EXPECT_EQ(sent(), "WHO #c\r\n");
   window_->close();
   EXPECT_EQ(chan_->who_window.load(), 0u);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(pm::is_window(who));
+  EXPECT_FALSE(ui::exists(who));
 }
 
 }  // namespace

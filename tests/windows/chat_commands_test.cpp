@@ -434,7 +434,7 @@ TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {
 TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
   command_services.window_list = open_window_list;
   command_services.show_list_window = show_list_window;
-  const pm::Swp kept = taskswp;
+  const ui::Place kept = taskswp;
   taskswp = {28, 30, 400, 500};  // roomy enough: kept as saved
   command(general(), ids::cmd_windows);
   const WindowId first = TaskLstDlg;

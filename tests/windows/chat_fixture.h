@@ -33,8 +33,8 @@
 #include <QGuiApplication>
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/chat_windows.h"
-// Until the list windows leave the window-message layer, their tests reach
-// it through this header.
+// Until every window has left the window-message layer, the tests of the
+// ones still on it reach it through this header.
 #include "windows/ui/pm_qt.h"
 
 class ChatFixture : public UiFixture {

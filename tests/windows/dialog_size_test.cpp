@@ -19,7 +19,8 @@
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "support/ui_fixture.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/message_boxes.h"
+#include "windows/ui/product_box.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/entry_dialog.h"
 
@@ -78,17 +79,12 @@ std::vector<std::unique_ptr<QDialog>> form_dialogs() {
   made.push_back(std::make_unique<ChannelSearchDialog>());
   made.push_back(std::make_unique<DccFileDialog>(client().session()));
   made.push_back(std::make_unique<DccStatusDialog>(DccStatusDialog::Direction::receive));
+  made.push_back(std::make_unique<ProductBox>());
   return made;
 }
 
 TEST_P(DialogSizeTest, EveryFormDialogShowsItsTitleLabelsAndButtonsWhole) {
   for (const std::unique_ptr<QDialog>& dialog : form_dialogs()) expect_whole(dialog.get());
-  for (int id : {ids::dlg_prodinfo}) {
-    SCOPED_TRACE(id);
-    const pm::HWND dlg = pm::load_dialog(hwndFrame, nullptr, id);
-    expect_whole(pm::widget_of(dlg));
-    pm::destroy_window(dlg);
-  }
 }
 
 // One spelling across the dialogs: "OK", never "Ok"; a range with one dash.
@@ -120,7 +116,7 @@ TEST_P(DialogSizeTest, MessageBoxesShowTheirWholeTitle) {
     box.setText("Are you sure?");
     box.setIcon(QMessageBox::Question);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    pm::fit_message_box(box);
+    ui::fit_message_box(box);
     expect_whole(&box);
   }
 }

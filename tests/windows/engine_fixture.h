@@ -7,7 +7,7 @@
 #include "support/engine_fixture.h"
 #include "support/ui_fixture.h"
 #include "windows/pm.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
 #include "windows/ui/chat_windows.h"
 
 class EngineFixture : public EngineFixtureOn<UiFixture> {
@@ -18,7 +18,7 @@ class EngineFixture : public EngineFixtureOn<UiFixture> {
   }
 
   void TearDown() override {
-    pm::process_posted();
+    ui::process_posted();
     EngineFixtureOn<UiFixture>::TearDown();
   }
 };

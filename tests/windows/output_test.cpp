@@ -11,7 +11,7 @@
 #include "windows/ui/window_places.h"
 #include "windows/features.h"
 #include "windows/output.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/scrollback_view.h"
 #include "config/settings.h"

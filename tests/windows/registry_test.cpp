@@ -8,7 +8,7 @@
 #include "windows/ui/chat_window.h"
 #include "windows/ui/window_places.h"
 #include "windows/output.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/scrollback_view.h"
 

@@ -9,7 +9,7 @@
 #include "support/server_forms.h"
 #include "windows/ui/chat_windows.h"
 #include "lists/ui/who_is_here.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
 #include <QCoreApplication>
 
 namespace {

@@ -19,9 +19,9 @@
 #include "protocol/leaving.h"
 #include "protocol/pass_line.h"
 #include "windows/output.h"
-#include "windows/pm.h"
 #include "windows/registry.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/window_places.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/text_codec.h"
 
 namespace {
@@ -71,7 +71,7 @@ ConnectionDialog::ConnectionDialog(ConnectionTarget target, QWidget* parent)
       user_id_(limited_field(this)),
       tls_(new QCheckBox(QStringLiteral("TLS"), this)) {
   setWindowTitle(QStringLiteral("Connection Information"));
-  pm::fit_to_title(this);
+  ui::fit_to_title(this);
   password_->setEchoMode(QLineEdit::Password);
   auto* form = dialog_form();
   form->addRow(QStringLiteral("IRC Server"), server_);
@@ -234,7 +234,8 @@ void ConnectionDialog::accept() {
     session.server_chosen.store(true);
     start_reader_thread(session);
     if (Conversation* head = session.conversations.head())
-      pm::set_window_text(head->window.load(), session.server_host.get());
+      if (QWidget* general = ui::window(head->window.load()))
+        general->setWindowTitle(decode_for_display(session.server_host.get()));
     front_end().networks_changed();
   }
   QDialog::accept();

@@ -9,7 +9,6 @@
 #include "config/settings.h"
 #include "config/setup_values.h"
 #include "net/sockets.h"
-#include "windows/pm.h"
 #include "windows/ui/text_codec.h"
 
 QLineEdit* limited_field(QWidget* parent, int limit) {

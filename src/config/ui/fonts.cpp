@@ -24,7 +24,7 @@
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_window.h"
-#include "windows/ui/pm_qt.h"  // fit_to_title
+#include "windows/ui/window_places.h"
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/chat_windows.h"
@@ -200,7 +200,7 @@ ColorsDialog::ColorsDialog(QWidget* parent)
       background_(colour_choice(this, settings().background_colour)),
       frame_(colour_choice(this, settings().frame_colour)) {
   setWindowTitle(QStringLiteral("Select Colors"));
-  pm::fit_to_title(this);
+  ui::fit_to_title(this);
   QFormLayout* form = dialog_form();
   form->addRow(QStringLiteral("Foreground:"), foreground_);
   form->addRow(QStringLiteral("Background:"), background_);

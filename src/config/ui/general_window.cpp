@@ -23,8 +23,8 @@
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
 
-pm::Swp taskswp{28, 30, 127, 162};
-pm::Swp addrswp{68, 30, 167, 162};
+ui::Place taskswp{28, 30, 127, 162};
+ui::Place addrswp{68, 30, 167, 162};
 
 namespace {
 
@@ -33,17 +33,14 @@ void set_title(WindowId window, const std::string& title) {
 }
 
 // The place of a window as the settings file keeps it.
-pm::Swp place_of(WindowId window) {
-  const ui::Place p = ui::place_of(ui::window(window));
-  return {p.x, p.y, p.cx, p.cy};
-}
+ui::Place place_of(WindowId window) { return ui::place_of(ui::window(window)); }
 
 // Reads a saved position into `into`, or leaves the built-in one.
-void read_list_position(const char* key, pm::Swp& into) {
-  if (read_position(key)) into = {swp.x, swp.y, swp.cx, swp.cy};
+void read_list_position(const char* key, ui::Place& into) {
+  if (read_position(key)) into = swp;
 }
 
-void store_position(const char* key, const pm::Swp& p) {
+void store_position(const char* key, const ui::Place& p) {
   write_ini(key, text::format("%i %i %i %i", p.x, p.y, p.cx, p.cy));
 }
 
@@ -130,7 +127,7 @@ void init_general(WindowId frame, bool connect) {
 
 void save_win_pos() {
   const ui::Place main = main_window_place();
-  store_position("main_window", {main.x, main.y, main.cx, main.cy});
+  store_position("main_window", main);
   Conversation* head = client().session().conversations.head();
   if (head && head->window.load()) store_position("general_window", place_of(head->window.load()));
   if (TaskLstDlg) {

@@ -1,7 +1,7 @@
 #pragma once
 // The general window and saved window positions.
 #include "core/front_end.h"
-#include "windows/pm.h"  // Swp, the saved places of the list windows
+#include "windows/ui/window_places.h"
 
 class Session;
 
@@ -19,4 +19,4 @@ void save_win_pos();
 void tile_win();
 
 // Positions of the window list and the URL list.
-extern pm::Swp taskswp, addrswp;
+extern ui::Place taskswp, addrswp;

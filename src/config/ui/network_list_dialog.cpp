@@ -21,7 +21,6 @@
 #include "protocol/connection.h"
 #include "protocol/pass_line.h"
 #include "windows/output.h"
-#include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "net/sockets.h"
 #include "protocol/connection.h"
 #include "protocol/pass_line.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
 
 namespace {
@@ -138,7 +138,7 @@ const Message messages[] = {
 
 SetupDialog::SetupDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Setup Options"));
-  pm::fit_to_title(this);
+  ui::fit_to_title(this);
   Fields& f = fields_;
   Boxes& b = boxes_;
   f.servers = list_field(this, int(text::server_text_cap));
@@ -396,7 +396,7 @@ void store_flood_field(const QLineEdit* field, std::atomic<int>& value) {
 
 Setup2Dialog::Setup2Dialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Setup 2"));
-  pm::fit_to_title(this);
+  ui::fit_to_title(this);
   Fields& f = fields_;
   boxes_.log_channel = new QCheckBox(QStringLiteral("Enable Channel Logging"), this);
   boxes_.log_private = new QCheckBox(QStringLiteral("Enable Private Logging"), this);

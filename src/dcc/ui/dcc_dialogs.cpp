@@ -25,14 +25,15 @@
 #include "dcc/download.h"
 #include "dcc/registry.h"
 #include "dcc/transfer.h"
-#include "resources/ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/remote_windows.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
-#include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 
 namespace {
 
@@ -173,9 +174,9 @@ QLabel* value_row(QFormLayout* form, const QString& label, QWidget* parent) {
 DccStatusDialog* open_status_dialog(DccStatusDialog::Direction direction, Session& session,
                                     const std::string& nick) {
   auto* dialog = new DccStatusDialog(direction);
-  add_dcc_dialog(session, dcc_record_name(nick), dialog->handle());
+  add_dcc_dialog(session, dcc_record_name(nick), dialog->window_id());
   // Shown behind the window the person types in, as the program always has.
-  pm::set_window_pos(dialog->handle(), {}, pm::SWP_SHOW);
+  ui::show_behind(dialog);
   return dialog;
 }
 
@@ -204,24 +205,24 @@ DccFileDialog::DccFileDialog(Session& session)
   offer_.nick = hand_off.nick;
   offer_.file = hand_off.file;
   build("Send");
-  add_dcc_dialog(session, dcc_record_name(hand_off.nick), handle_);
+  add_dcc_dialog(session, dcc_record_name(hand_off.nick), id_);
 }
 
 DccFileDialog::DccFileDialog(const DccOffer& offer)
     : receiving_(true), network_(network_of(offer).id()), offer_(offer) {
   build("Receive");
   nick_->setReadOnly(true);
-  add_dcc_dialog(network_of(offer), dcc_record_name(offer.nick), handle_);
+  add_dcc_dialog(network_of(offer), dcc_record_name(offer.nick), id_);
 }
 
 DccFileDialog::~DccFileDialog() {
-  if (handle_) remove_dcc_dialog(handle_);
+  if (id_) remove_dcc_dialog(id_);
 }
 
 void DccFileDialog::build(const char* ok_text) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("DCC Send/Receive"));
-  pm::fit_to_title(this);
+  ui::fit_to_title(this);
   nick_ = new QLineEdit(this);
   nick_->setAccessibleName(QStringLiteral("Nickname"));
   file_ = new QLineEdit(this);
@@ -249,9 +250,9 @@ void DccFileDialog::build(const char* ok_text) {
   file_->setText(decode_for_display(offer_.file));
   layout->activate();
   const QSize hint = layout->totalSizeHint();
-  resize(std::max({hint.width(), file_dialog_least_width, pm::title_width(windowTitle())}),
+  resize(std::max({hint.width(), file_dialog_least_width, ui::title_width(windowTitle())}),
          hint.height());
-  handle_ = pm::adopt_window(this);
+  id_ = ui::adopt(this);
 }
 
 Session* DccFileDialog::network() const { return client().session_by_id(network_); }
@@ -280,7 +281,7 @@ void DccFileDialog::accept() {
 }
 
 void DccFileDialog::done(int result) {
-  remove_dcc_dialog(handle_);
+  remove_dcc_dialog(id_);
   QDialog::done(result);
 }
 
@@ -301,7 +302,7 @@ void DccFileDialog::send_file() {
   DccSendJob job{0, path, nick};
   job.session = session;
   DccStatusDialog* status = open_status_dialog(DccStatusDialog::Direction::send, *session, nick);
-  job.stat = status->handle();
+  job.stat = status->window_id();
   status->watch(job.cancel);
   start_dcc_send(std::move(job));
   QDialog::accept();
@@ -327,7 +328,7 @@ void DccFileDialog::receive_file() {
   job.offered_name = offer_.offered;
   DccStatusDialog* status =
       open_status_dialog(DccStatusDialog::Direction::receive, *session, offer_.nick);
-  job.stat = status->handle();
+  job.stat = status->window_id();
   status->watch(job.cancel);
   start_dcc_recv(std::move(job));
   QDialog::accept();
@@ -340,7 +341,7 @@ DccStatusDialog::DccStatusDialog(Direction direction) : direction_(direction) {
   const bool receive = direction == Direction::receive;
   // A receive's status says so.
   setWindowTitle(receive ? QStringLiteral("DCC Receive Status") : QStringLiteral("DCC Send Status"));
-  pm::fit_to_title(this);
+  ui::fit_to_title(this);
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout();
   layout->addLayout(form);
@@ -365,15 +366,12 @@ DccStatusDialog::DccStatusDialog(Direction direction) : direction_(direction) {
   buttons->addWidget(button_);
   layout->addLayout(buttons);
   resize(status_dialog_width, status_dialog_height);
-  // The worker's texts arrive as messages posted to the handle, in order.
-  handle_ = pm::adopt_window(this, [this](pm::Msg& m) -> pm::MRESULT {
-    if (m.id == ids::msg_dcc_status) show_status(int(m.mp1), m.text);
-    return 0;
-  });
+  // The worker's texts arrive through post_dcc_status, in order.
+  id_ = ui::adopt(this);
 }
 
 DccStatusDialog::~DccStatusDialog() {
-  if (handle_) remove_dcc_dialog(handle_);
+  if (id_) remove_dcc_dialog(id_);
 }
 
 void DccStatusDialog::show_status(int item, const std::string& text) {
@@ -403,7 +401,7 @@ void DccStatusDialog::show_status(int item, const std::string& text) {
   // Over, the transfer leaves the Window List; its dialog stays to be read
   // and its button cancels nothing any more.
   if (transfer_ended(item, text)) {
-    remove_dcc_dialog(handle_);
+    remove_dcc_dialog(id_);
     cancel_.reset();
   }
 }
@@ -430,32 +428,38 @@ void DccStatusDialog::show_total(std::uint64_t total) {
 void DccStatusDialog::done(int result) {
   if (cancel_) cancel_->cancel();
   cancel_.reset();
-  remove_dcc_dialog(handle_);
+  remove_dcc_dialog(id_);
   QDialog::done(result);
 }
 
-DccFileDialog* dcc_file_dialog(pm::HWND hwnd) {
-  return hwnd ? dynamic_cast<DccFileDialog*>(pm::widget_of(hwnd)) : nullptr;
+DccFileDialog* dcc_file_dialog(WindowId id) { return id ? ui::window_as<DccFileDialog>(id) : nullptr; }
+
+DccStatusDialog* dcc_status_dialog(WindowId id) {
+  return id ? ui::window_as<DccStatusDialog>(id) : nullptr;
 }
 
-DccStatusDialog* dcc_status_dialog(pm::HWND hwnd) {
-  return hwnd ? dynamic_cast<DccStatusDialog*>(pm::widget_of(hwnd)) : nullptr;
-}
-
-void post_dcc_status(pm::HWND dialog, int item, std::string text) {
-  pm::post(dialog, ids::msg_dcc_status, item, 0, std::move(text));
+void post_dcc_status(WindowId dialog, int item, std::string text) {
+  if (dialog == 0) return;
+  const std::size_t bytes = text.size();
+  ui::post(
+      dialog,
+      [dialog, item, text = std::move(text)] {
+        if (DccStatusDialog* status = dcc_status_dialog(dialog)) status->show_status(item, text);
+      },
+      bytes);
 }
 
 DccFileDialog* open_dcc_send_dialog(Session& session) {
   auto* dialog = new DccFileDialog(session);
-  pm::set_window_pos(dialog->handle(), {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  dialog->show();
+  dialog->activateWindow();
   return dialog;
 }
 
 DccFileDialog* open_dcc_receive_dialog(const DccOffer& offer) {
   auto* dialog = new DccFileDialog(offer);
   // A window a remote party opens never takes the keyboard focus.
-  pm::set_window_pos(dialog->handle(), {}, pm::SWP_SHOW);
+  ui::show_behind(dialog);
   return dialog;
 }
 
@@ -526,11 +530,10 @@ void ask_dcc_chat(const DccOffer& offer) {
     print_user_msg(1, session->conversations.head(), chat_offer_declined(answered));
 }
 
-void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& text) {
+void dcc_offer_arrived(Session& session, bool is_send, const std::string& encoded) {
   DccOffer offer;
-  if (!decode_offer(text, offer) || offer.nick.empty()) return;
+  if (!decode_offer(encoded, offer) || offer.nick.empty()) return;
   offer.network = &session;
-  const bool is_send = msg == ids::msg_dcc_receive_offer;
   std::string why;
   if (!offer_acceptable(offer, is_send, why)) {
     print_user_msg(1, session.conversations.head(), why);
@@ -547,7 +550,7 @@ void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& t
       print_user_msg(1, session.conversations.head(), refused_for_too_many_windows(offer, true));
       return;
     }
-    remote_window_gate().opened(open_dcc_receive_dialog(offer)->handle());
+    remote_window_gate().opened(open_dcc_receive_dialog(offer)->window_id());
   } else {
     // Asked after the posted messages being delivered now: a question's
     // own loop would deliver later messages ahead of the rest of them.

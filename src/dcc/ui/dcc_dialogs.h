@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "core/front_end.h"
 #include "dcc/offer.h"
-#include "windows/pm.h"
 
 class DccCancel;
 class QLabel;
@@ -38,8 +38,8 @@ class DccFileDialog : public QDialog {
   ~DccFileDialog() override;
 
   bool receiving() const { return receiving_; }
-  // The handle the Window List and the remote-window gate know it by.
-  pm::HWND handle() const { return handle_; }
+  // The id the Window List and the remote-window gate know it by.
+  WindowId window_id() const { return id_; }
   QLineEdit* nick() const { return nick_; }
   QLineEdit* file() const { return file_; }
   QPushButton* select_button() const { return select_; }
@@ -63,7 +63,7 @@ class DccFileDialog : public QDialog {
   DccOffer offer_;         // receive mode
   QLineEdit *nick_, *file_;
   QPushButton *select_, *ok_;
-  pm::HWND handle_ = 0;
+  WindowId id_ = 0;
 };
 
 // The status of one send or receive: the peer, the file, its size and the
@@ -79,7 +79,7 @@ class DccStatusDialog : public QDialog {
   ~DccStatusDialog() override;
 
   Direction direction() const { return direction_; }
-  pm::HWND handle() const { return handle_; }
+  WindowId window_id() const { return id_; }
   QLabel* nick() const { return nick_; }
   QLabel* file() const { return file_; }
   QLabel* size() const { return size_; }
@@ -102,7 +102,7 @@ class DccStatusDialog : public QDialog {
   QLabel *nick_, *file_, *size_, *count_label_, *count_, *speed_;
   QProgressBar* bar_;
   QPushButton* button_;
-  pm::HWND handle_ = 0;
+  WindowId id_ = 0;
   std::shared_ptr<DccCancel> cancel_;  // empty once the transfer is over
   // The speed is worked out here from the running totals as they arrive,
   // counted from the connection and from what the file held then.
@@ -112,21 +112,22 @@ class DccStatusDialog : public QDialog {
   bool counting_ = false;
 };
 
-// The dialog behind a handle, nullptr when it is none of these or gone.
-DccFileDialog* dcc_file_dialog(pm::HWND hwnd);
-DccStatusDialog* dcc_status_dialog(pm::HWND hwnd);
+// The dialog behind an id, nullptr when it is none of these or gone.
+DccFileDialog* dcc_file_dialog(WindowId id);
+DccStatusDialog* dcc_status_dialog(WindowId id);
 
 // From any thread: a status text for a status dialog, delivered on the
-// user-interface thread in posting order; the caller never waits.
-void post_dcc_status(pm::HWND dialog, int item, std::string text);
+// user-interface thread in posting order (dropped once the dialog is
+// gone); the caller waits only while a great deal is queued.
+void post_dcc_status(WindowId dialog, int item, std::string text);
 
 // Opens and shows the send dialog for `session`; it takes the keyboard.
 DccFileDialog* open_dcc_send_dialog(Session& session);
 
-// The main frame's handling of msg_dcc_receive_offer and
-// msg_dcc_chat_accept: `text` is the posted offer. A file offer opens the
+// An offer that reached the user-interface thread: `encoded` is the
+// posted offer, a file (`is_send`) or a chat. A file offer opens the
 // receive dialog; a chat offer is asked about (ask_dcc_chat).
-void dcc_offer_arrived(Session& session, std::uint32_t msg, const std::string& text);
+void dcc_offer_arrived(Session& session, bool is_send, const std::string& encoded);
 
 // Opens the receive dialog for a checked offer (the one place where a
 // remote party opens a DCC dialog), behind the window the person types in.

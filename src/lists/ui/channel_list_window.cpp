@@ -29,11 +29,12 @@
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/main_frame.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/menus.h"
 #include "windows/ui/one_window.h"
-#include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ void ChannelListWindow::run_command(int id, int row) {
 void ChannelListWindow::context_menu(const QPoint& at) {
   const QModelIndex under = view_->indexAt(at);
   if (under.isValid()) view_->setCurrentIndex(under);
-  pm::popup_menu(view_->viewport(), ids::menu_channel_list, view_->viewport()->mapToGlobal(at),
+  ui::popup_menu(view_->viewport(), ids::menu_channel_list, view_->viewport()->mapToGlobal(at),
                  [this](int id) {
                    // The line selected when the choice is made; none, nothing.
                    const QModelIndexList chosen = view_->selectionModel()->selectedRows();
@@ -301,7 +302,7 @@ bool ChannelListWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void ChannelListWindow::closeEvent(QCloseEvent* e) {
-  if (hwndListDlg.load() == pm::handle_of(this)) {
+  if (hwndListDlg.load() == ui::id_of(this)) {
     hwndListDlg.store(0);
     // Nothing more arrives for a closed list; its lines go with it.
     model_->lines().clear();
@@ -316,30 +317,27 @@ void ChannelListWindow::changeEvent(QEvent* e) {
     restore_main_frame();
 }
 
-pm::HWND open_channel_list_window() {
-  auto* window = new ChannelListWindow();
-  ChannelListModel* model = window->lines_model();
-  // Lines handed in as messages, in the order they were posted: a listing
-  // cleared behind the lines of an earlier one still on their way.
-  return pm::adopt_window(window, [model](pm::Msg& m) -> pm::MRESULT {
-    switch (m.id) {
-      case pm::LM_DELETEALL:
-        model->lines().clear();
-        return 1;
-      case pm::LM_INSERTITEM:
-        if (m.mp1 == pm::LIT_END)
-          model->lines().append(std::move(m.text));
-        else
-          model->lines().put(std::move(m.text));
-        return 0;
-      default:
-        return 0;
-    }
-  });
+void ChannelListWindow::clear() { model_->lines().clear(); }
+
+void ChannelListWindow::add_preferred(std::string name) { model_->lines().append(std::move(name)); }
+
+WindowId open_channel_list_window() { return ui::adopt(new ChannelListWindow()); }
+
+ChannelListWindow* channel_list_window(WindowId id) {
+  return id ? ui::window_as<ChannelListWindow>(id) : nullptr;
 }
 
-ChannelListWindow* channel_list_window(pm::HWND hwnd) {
-  return hwnd ? dynamic_cast<ChannelListWindow*>(pm::widget_of(hwnd)) : nullptr;
+void clear_channel_list(WindowId list) {
+  if (ChannelListWindow* window = channel_list_window(list)) window->clear();
+}
+
+void post_clear_channel_list(WindowId list) {
+  if (list == 0) return;
+  ui::post(list, [list] { clear_channel_list(list); });
+}
+
+void add_preferred_channel(WindowId list, std::string name) {
+  if (ChannelListWindow* window = channel_list_window(list)) window->add_preferred(std::move(name));
 }
 
 // ---- helpers of the other list windows --------------------------------------------
@@ -377,7 +375,7 @@ ChannelSearchDialog::ChannelSearchDialog(QWidget* parent)
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->addLayout(form);
   layout->addWidget(buttons);
-  pm::fit_to_title(this);
+  ui::fit_to_title(this);
 }
 
 bool ask_channel_search(Session& session) {

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 class ChannelListModel;
 class QLineEdit;
 class QSortFilterProxyModel;
 
 class ChannelListWindow : public QWidget {
+  Q_OBJECT
+
  public:
   ChannelListWindow();
 
@@ -28,6 +30,11 @@ class ChannelListWindow : public QWidget {
   std::string line_at(int row);
   // Joins, or asks who is in, the channel of a shown row.
   void run_command(int id, int row);
+
+  // No lines: a new listing starts.
+  void clear();
+  // A channel of the preferred list, below the lines there are.
+  void add_preferred(std::string name);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -43,9 +50,18 @@ class ChannelListWindow : public QWidget {
   QTreeView* view_;
 };
 
-// Opens the Channel List window; its handle.
-pm::HWND open_channel_list_window();
-ChannelListWindow* channel_list_window(pm::HWND hwnd);
+// Opens the Channel List window; its id.
+WindowId open_channel_list_window();
+// The Channel List behind an id; nullptr when it is none or gone.
+ChannelListWindow* channel_list_window(WindowId id);
+
+// What other code does to the Channel List `list`; nothing once it is
+// gone. Clearing at once and adding a preferred channel are for the
+// user-interface thread; the posted clearing comes from any thread, after
+// the lines of an earlier listing still on their way.
+void clear_channel_list(WindowId list);
+void post_clear_channel_list(WindowId list);
+void add_preferred_channel(WindowId list, std::string name);
 
 // "Channel Search Criteria": what a listing keeps of the server's LIST
 // reply (a name and a topic to look for, a least and a greatest number of

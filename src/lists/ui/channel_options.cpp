@@ -18,8 +18,10 @@
 #include "protocol/commands.h"
 #include "resources/ids.h"
 #include "windows/registry.h"
-#include "windows/ui/pm_qt.h"
 #include "windows/ui/text_codec.h"
+#include "windows/ui/window_places.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ ChannelOptionsWindow::ChannelOptionsWindow(Conversation& channel)
   connect(change_options_, &QPushButton::clicked, this, &ChannelOptionsWindow::change_options);
   connect(unban_, &QPushButton::clicked, this, &ChannelOptionsWindow::unban);
   resize(360, 420);
-  pm::fit_to_title(this);
+  ui::fit_to_title(this);
 }
 
 Conversation* ChannelOptionsWindow::channel() const {
@@ -146,7 +148,7 @@ void ChannelOptionsWindow::unban() {
 }
 
 void ChannelOptionsWindow::closeEvent(QCloseEvent* e) {
-  if (Conversation* chan = channel(); chan && chan->options_window.load() == pm::handle_of(this))
+  if (Conversation* chan = channel(); chan && chan->options_window.load() == ui::id_of(this))
     chan->options_window.store(0);
   QWidget::closeEvent(e);
 }
@@ -161,52 +163,46 @@ void ChannelOptionsWindow::changeEvent(QEvent* e) {
 
 namespace {
 
-enum : std::uint32_t {
-  msg_modes = ids::msg_channel_options,
-  msg_topic,
-  msg_ban,
-  msg_forget,
-};
+// Hands `show` the window behind `options` on the user-interface thread,
+// in posting order; `bytes` is what the call holds.
+void post_to(WindowId options, std::size_t bytes, std::function<void(ChannelOptionsWindow&)> show) {
+  if (options == 0) return;
+  ui::post(
+      options,
+      [options, show = std::move(show)] {
+        if (ChannelOptionsWindow* window = channel_options_window(options)) show(*window);
+      },
+      bytes);
+}
 
 }  // namespace
 
-pm::HWND open_channel_options(Conversation& channel) {
+WindowId open_channel_options(Conversation& channel) {
   auto* window = new ChannelOptionsWindow(channel);
-  const pm::HWND handle = pm::adopt_window(window, [window](pm::Msg& m) -> pm::MRESULT {
-    switch (m.id) {
-      case msg_modes:
-        window->show_modes(m.text);
-        return 0;
-      case msg_topic:
-        window->show_topic(std::move(m.text));
-        return 0;
-      case msg_ban:
-        window->add_ban(m.text);
-        return 0;
-      case msg_forget:
-        window->forget_replies();
-        return 0;
-      default:
-        return 0;
-    }
-  });
+  const WindowId id = ui::adopt(window);
   window->show();
   window->raise();
   window->activateWindow();
-  return handle;
+  return id;
 }
 
-ChannelOptionsWindow* channel_options_window(pm::HWND hwnd) {
-  return hwnd ? dynamic_cast<ChannelOptionsWindow*>(pm::widget_of(hwnd)) : nullptr;
+ChannelOptionsWindow* channel_options_window(WindowId id) {
+  return id ? ui::window_as<ChannelOptionsWindow>(id) : nullptr;
 }
 
-void post_channel_modes(pm::HWND options, std::string modes) {
-  pm::post(options, msg_modes, 0, 0, std::move(modes));
+void post_channel_modes(WindowId options, std::string modes) {
+  const std::size_t bytes = modes.size();
+  post_to(options, bytes, [modes = std::move(modes)](ChannelOptionsWindow& w) { w.show_modes(modes); });
 }
-void post_channel_topic(pm::HWND options, std::string topic) {
-  pm::post(options, msg_topic, 0, 0, std::move(topic));
+void post_channel_topic(WindowId options, std::string topic) {
+  const std::size_t bytes = topic.size();
+  post_to(options, bytes,
+          [topic = std::move(topic)](ChannelOptionsWindow& w) mutable { w.show_topic(std::move(topic)); });
 }
-void post_ban_entry(pm::HWND options, std::string entry) {
-  pm::post(options, msg_ban, 0, 0, std::move(entry));
+void post_ban_entry(WindowId options, std::string entry) {
+  const std::size_t bytes = entry.size();
+  post_to(options, bytes, [entry = std::move(entry)](ChannelOptionsWindow& w) { w.add_ban(entry); });
 }
-void post_forget_replies(pm::HWND options) { pm::post(options, msg_forget); }
+void post_forget_replies(WindowId options) {
+  post_to(options, 0, [](ChannelOptionsWindow& w) { w.forget_replies(); });
+}

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -59,15 +59,15 @@ class ChannelOptionsWindow : public QWidget {
   QPushButton *change_title_, *change_options_, *unban_;
 };
 
-// Opens and shows a channel's Channel Options; its handle (adopted, so the
-// window records name it).
-pm::HWND open_channel_options(Conversation& channel);
-ChannelOptionsWindow* channel_options_window(pm::HWND hwnd);
+// Opens and shows a channel's Channel Options; its id (the window records
+// name it by that).
+WindowId open_channel_options(Conversation& channel);
+ChannelOptionsWindow* channel_options_window(WindowId id);
 
-// From any thread, in order with everything else posted to the window:
-// the channel's modes, its topic, a ban, and the forgetting before the
-// queries are sent again.
-void post_channel_modes(pm::HWND options, std::string modes);
-void post_channel_topic(pm::HWND options, std::string topic);
-void post_ban_entry(pm::HWND options, std::string entry);
-void post_forget_replies(pm::HWND options);
+// From any thread, in order with everything else posted to the user
+// interface: the channel's modes, its topic, a ban, and the forgetting
+// before the queries are sent again. Nothing once the window is gone.
+void post_channel_modes(WindowId options, std::string modes);
+void post_channel_topic(WindowId options, std::string topic);
+void post_ban_entry(WindowId options, std::string entry);
+void post_forget_replies(WindowId options);

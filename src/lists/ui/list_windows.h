@@ -6,7 +6,7 @@
 // channel_options.h).
 #include <string>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
 
 // Runs the channel search dialog modally; true when the user confirmed it.
 class Session;
@@ -14,11 +14,11 @@ bool ask_channel_search(Session& session);
 
 // Gives the window its entry in the desktop's task switcher, titled
 // `title` (at most 63 characters).
-void add_to_tasklist(pm::HWND hwnd, const std::string& title);
+void add_to_tasklist(WindowId window, const std::string& title);
 
 // Refills the Window List `dlg` (window_list_lines); each line carries the
-// handle of the window it names.
-void add_tasklst_items(pm::HWND dlg);
+// id of the window it names.
+void add_tasklst_items(WindowId dlg);
 
 // Opens an address of the URL List (Enter or a double click on it): the
 // desktop's browser unless a test put something else in.

@@ -16,8 +16,11 @@
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/clipboard.h"
 #include "windows/ui/links.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/menus.h"
 #include "windows/ui/text_codec.h"
+#include "windows/ui/window_places.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/window_cycle.h"
 
 namespace {
@@ -41,7 +44,6 @@ TaskListWindow::TaskListWindow(Kind kind) : kind_(kind), list_(new QListWidget(t
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(kind == Kind::windows ? QStringLiteral("Window List") : QStringLiteral("URL List"));
   auto* layout = new QVBoxLayout(this);
-  const int border = pm::query_sys_value(pm::SysValue::CxSizeBorder);
   // The list fills the window inside its borders.
   layout->setContentsMargins(border, border, border, border);
   layout->addWidget(list_);
@@ -56,7 +58,7 @@ TaskListWindow::TaskListWindow(Kind kind) : kind_(kind), list_(new QListWidget(t
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
       if (QListWidgetItem* under = list_->itemAt(at)) list_->setCurrentItem(under);
-      pm::popup_menu(list_->viewport(), ids::menu_url_list, list_->viewport()->mapToGlobal(at),
+      ui::popup_menu(list_->viewport(), ids::menu_url_list, list_->viewport()->mapToGlobal(at),
                      [this](int id) {
                        if (id == ids::cmd_copy) copy_selection();
                      });
@@ -70,7 +72,7 @@ TaskListWindow::TaskListWindow(Kind kind) : kind_(kind), list_(new QListWidget(t
         emit list_->customContextMenuRequested(list_->visualItemRect(current).center());
     };
   give_list_keys(this, list_, menu_key);
-  pm::fit_to_title(this);
+  ui::fit_to_title(this);
 }
 
 std::vector<std::string> TaskListWindow::lines() const {
@@ -79,12 +81,12 @@ std::vector<std::string> TaskListWindow::lines() const {
   return all;
 }
 
-pm::HWND TaskListWindow::window_at(int row) const {
+WindowId TaskListWindow::window_at(int row) const {
   const QListWidgetItem* item = list_->item(row);
-  return item ? pm::HWND(item->data(window_role).toUInt()) : 0;
+  return item ? WindowId(item->data(window_role).toUInt()) : 0;
 }
 
-void TaskListWindow::add_line(const std::string& line, pm::HWND window) {
+void TaskListWindow::add_line(const std::string& line, WindowId window) {
   auto* item = new QListWidgetItem(decode_for_display(line));
   item->setData(window_role, QVariant::fromValue(uint(window)));
   // The unread marker, said in words.
@@ -93,6 +95,8 @@ void TaskListWindow::add_line(const std::string& line, pm::HWND window) {
     item->setData(Qt::AccessibleTextRole, item->text().mid(marker.size()) + QStringLiteral(", new lines"));
   list_->addItem(item);
 }
+
+void TaskListWindow::drop_oldest() { delete list_->takeItem(0); }
 
 void TaskListWindow::refill() {
   list_->clear();
@@ -121,18 +125,16 @@ void TaskListWindow::activate_selection() {
     address_opener(text::cut(encode_typed(chosen.front()->text()), copy_line_cap));
     return;
   }
-  if (const pm::HWND target = window_at(list_->row(chosen.front())))
-    pm::set_window_pos(target, {}, pm::SWP_RESTORE | pm::SWP_ACTIVATE | pm::SWP_ZORDER);
+  if (const WindowId target = window_at(list_->row(chosen.front()))) ui::bring_forward(ui::window(target));
 }
 
-pm::Swp TaskListWindow::roomy(const pm::Swp& saved, int rows) const {
+ui::Place TaskListWindow::roomy(const ui::Place& saved, int rows) const {
   const QFontMetrics fm(list_->font());
   // A list row is a line of text with a little room above and below; the
   // window's own frame and the borders around the list come on top.
-  const int border = pm::query_sys_value(pm::SysValue::CySizeBorder);
   const int frame = frameGeometry().height() - height();
-  pm::Swp at = saved;
-  at.cx = std::max(saved.cx, pm::title_width(windowTitle()));
+  ui::Place at = saved;
+  at.cx = std::max(saved.cx, ui::title_width(windowTitle()));
   at.cy = std::max(saved.cy, rows * (fm.height() + 4) + 4 * border + frame);
   return at;
 }
@@ -157,7 +159,7 @@ bool TaskListWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TaskListWindow::closeEvent(QCloseEvent* e) {
-  const pm::HWND self = pm::handle_of(this);
+  const WindowId self = ui::id_of(this);
   if (TaskLstDlg.load() == self) TaskLstDlg.store(0);
   if (AddressDlg.load() == self) AddressDlg.store(0);
   QWidget::closeEvent(e);
@@ -171,48 +173,51 @@ void TaskListWindow::changeEvent(QEvent* e) {
 
 // ---- opening ------------------------------------------------------------------------
 
-pm::HWND open_window_list() {
+WindowId open_window_list() {
   auto* window = new TaskListWindow(TaskListWindow::Kind::windows);
   window->refill();
-  return pm::adopt_window(window);
+  return ui::adopt(window);
 }
 
-pm::HWND open_url_list_window() {
-  auto* window = new TaskListWindow(TaskListWindow::Kind::addresses);
-  // Addresses come as they are seen, in order, from any thread; the oldest
-  // goes when the collection is full.
-  return pm::adopt_window(window, [window](pm::Msg& m) -> pm::MRESULT {
-    switch (m.id) {
-      case pm::LM_INSERTITEM:
-        window->add_line(m.text);
-        return window->list()->count() - 1;
-      case pm::LM_DELETEITEM:
-        delete window->list()->takeItem(int(m.mp1));
-        return 0;
-      default:
-        return 0;
-    }
-  });
+// Addresses come as they are seen, in order, from any thread (add_url,
+// post_url); the oldest goes when the collection is full.
+WindowId open_url_list_window() { return ui::adopt(new TaskListWindow(TaskListWindow::Kind::addresses)); }
+
+TaskListWindow* task_list_window(WindowId id) { return id ? ui::window_as<TaskListWindow>(id) : nullptr; }
+
+void add_url(WindowId list, const std::string& address) {
+  if (TaskListWindow* window = task_list_window(list)) window->add_line(address);
 }
 
-TaskListWindow* task_list_window(pm::HWND hwnd) {
-  return hwnd ? dynamic_cast<TaskListWindow*>(pm::widget_of(hwnd)) : nullptr;
+void post_url(WindowId list, std::string address, bool drop_oldest) {
+  if (list == 0) return;
+  const std::size_t bytes = address.size();
+  ui::post(
+      list,
+      [list, address = std::move(address), drop_oldest] {
+        TaskListWindow* window = task_list_window(list);
+        if (!window) return;
+        window->add_line(address);
+        if (drop_oldest) window->drop_oldest();
+      },
+      bytes);
 }
 
-void show_list_window(pm::HWND window, const pm::Swp& saved) {
+void show_list_window(WindowId id, const ui::Place& saved) {
   constexpr int list_window_rows = 12;
-  const TaskListWindow* list = task_list_window(window);
+  TaskListWindow* list = task_list_window(id);
   if (!list) return;
-  pm::set_window_pos(window, list->roomy(saved, list_window_rows),
-                     pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  ui::put(list, list->roomy(saved, list_window_rows));
+  list->show();
+  list->activateWindow();
 }
 
-void add_tasklst_items(pm::HWND dlg) {
+void add_tasklst_items(WindowId dlg) {
   if (TaskListWindow* list = task_list_window(dlg)) list->refill();
 }
 
-void add_to_tasklist(pm::HWND hwnd, const std::string& title) {
-  QWidget* w = pm::widget_of(hwnd);
+void add_to_tasklist(WindowId id, const std::string& title) {
+  QWidget* w = ui::window(id);
   if (!w) return;
   // A top-level window is in the task switcher for as long as it is open;
   // the entry's own text is the window's icon text.

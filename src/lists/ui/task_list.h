@@ -8,24 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "windows/pm.h"
+#include "core/front_end.h"
+#include "windows/ui/window_places.h"
 
 class TaskListWindow : public QWidget {
   Q_OBJECT
 
  public:
   enum class Kind { windows, addresses };
+  // The border around the list, inside the window.
+  static constexpr int border = 4;
   explicit TaskListWindow(Kind kind);
 
   Kind kind() const { return kind_; }
   QListWidget* list() const { return list_; }
   std::vector<std::string> lines() const;
   // The window a Window List line brings up (0 for none).
-  pm::HWND window_at(int row) const;
+  WindowId window_at(int row) const;
 
   // The Window List's lines again, from the window records and DCC dialogs.
   void refill();
-  void add_line(const std::string& line, pm::HWND window = 0);
+  void add_line(const std::string& line, WindowId window = 0);
+  // The URL List's oldest address goes (the collection is full).
+  void drop_oldest();
   // "~Copy": the selected lines, a blank between each two, as long as the
   // whole stays within 5000 characters; then nothing is selected.
   void copy_selection();
@@ -34,7 +39,7 @@ class TaskListWindow : public QWidget {
 
   // Never smaller than its title and `rows` lines need, however small the
   // saved size.
-  pm::Swp roomy(const pm::Swp& saved, int rows) const;
+  ui::Place roomy(const ui::Place& saved, int rows) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -46,11 +51,16 @@ class TaskListWindow : public QWidget {
   QListWidget* list_;
 };
 
-// Opens a fresh Window List or URL List (shown by show_list_window); its
-// handle. The URL List takes its lines as messages posted to it, in order.
-pm::HWND open_window_list();
-pm::HWND open_url_list_window();
-TaskListWindow* task_list_window(pm::HWND hwnd);
+// Opens a fresh Window List or URL List (shown by show_list_window); its id.
+WindowId open_window_list();
+WindowId open_url_list_window();
+TaskListWindow* task_list_window(WindowId id);
 // Shows a list window at its saved place, big enough for its title and a
 // dozen lines, and brings it up.
-void show_list_window(pm::HWND window, const pm::Swp& saved);
+void show_list_window(WindowId window, const ui::Place& saved);
+
+// An address for the URL List `list`: added now (user-interface thread),
+// or posted from any thread in the order seen, the oldest dropped with it
+// when the collection is full. Nothing once the list is gone.
+void add_url(WindowId list, const std::string& address);
+void post_url(WindowId list, std::string address, bool drop_oldest);

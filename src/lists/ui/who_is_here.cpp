@@ -20,7 +20,9 @@
 #include "resources/ids.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/chat_windows.h"
+#include "windows/ui/menus.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/text_codec.h"
 
 namespace {
@@ -223,7 +225,7 @@ void WhoIsHereWindow::context_menu(const QPoint& at) {
   // The row may move before a choice is made; the choice acts for the
   // person right-clicked.
   const std::string nick = model_->member(under.row()).nick;
-  pm::popup_menu(view_->viewport(), ids::menu_who, view_->viewport()->mapToGlobal(at),
+  ui::popup_menu(view_->viewport(), ids::menu_who, view_->viewport()->mapToGlobal(at),
                  [this, nick](int id) {
                    for (int row = 0; row < model_->rowCount(); ++row)
                      if (model_->member(row).nick == nick) return run_command(id, row);
@@ -251,7 +253,7 @@ void WhoIsHereWindow::run_command(int id, int row) {
   Conversation* rec = channel();
   if (!rec || row < 0 || row >= model_->rowCount()) return;
   const model::Member m = model_->member(row);
-  const pm::HWND chat = rec->window.load();
+  const WindowId chat = rec->window.load();
   switch (id) {
     case ids::cmd_private:
     case ids::cmd_dcc_chat_nick:
@@ -268,15 +270,14 @@ void WhoIsHereWindow::run_command(int id, int row) {
       break;
   }
   // Back to typing in the channel.
-  if (ChatWindow* window = ChatWindow::of(chat)) {
-    QWidget* input = window->input();
+  if (QWidget* input = input_line_of(chat)) {
     input->window()->activateWindow();
     input->setFocus();
   }
 }
 
 void WhoIsHereWindow::closeEvent(QCloseEvent* e) {
-  if (Conversation* rec = channel(); rec && rec->who_window.load() == pm::handle_of(this))
+  if (Conversation* rec = channel(); rec && rec->who_window.load() == ui::id_of(this))
     rec->who_window.store(0);
   QWidget::closeEvent(e);
 }
@@ -289,13 +290,10 @@ void WhoIsHereWindow::changeEvent(QEvent* e) {
 
 // ---- opening and finding -----------------------------------------------------------
 
-pm::HWND open_who_is_here(Conversation& channel) {
-  auto* window = new WhoIsHereWindow(channel);
-  return pm::adopt_window(window);
-}
+WindowId open_who_is_here(Conversation& channel) { return ui::adopt(new WhoIsHereWindow(channel)); }
 
-WhoIsHereWindow* who_is_here_window(pm::HWND hwnd) {
-  return hwnd ? dynamic_cast<WhoIsHereWindow*>(pm::widget_of(hwnd)) : nullptr;
+WhoIsHereWindow* who_is_here_window(WindowId id) {
+  return id ? ui::window_as<WhoIsHereWindow>(id) : nullptr;
 }
 
 void who_is_here_changed(Conversation& channel) {

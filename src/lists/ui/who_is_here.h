@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/front_end.h"
 #include "model/network.h"
-#include "windows/pm.h"
 
 struct Conversation;
 
@@ -42,6 +42,8 @@ class WhoIsHereModel : public QAbstractTableModel {
 };
 
 class WhoIsHereWindow : public QWidget {
+  Q_OBJECT
+
  public:
   explicit WhoIsHereWindow(Conversation& channel);
 
@@ -76,10 +78,10 @@ class WhoIsHereWindow : public QWidget {
   bool scheduled_ = false;
 };
 
-// Opens the "Who is here" window of a channel; its handle (adopted, so the
-// window records and saved positions name it).
-pm::HWND open_who_is_here(Conversation& channel);
-// The window behind a handle; nullptr when it is not one.
-WhoIsHereWindow* who_is_here_window(pm::HWND hwnd);
+// Opens the "Who is here" window of a channel; its id (the window records
+// and saved positions name it by that).
+WindowId open_who_is_here(Conversation& channel);
+// The window behind an id; nullptr when it is not one.
+WhoIsHereWindow* who_is_here_window(WindowId id);
 // The channel's people changed: its window, when open, reads them again.
 void who_is_here_changed(Conversation& channel);

@@ -11,6 +11,7 @@
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "dcc/offer.h"
+#include "lists/ui/channel_list_window.h"
 #include "protocol/commands.h"
 #include "protocol/numerics.h"
 #include "protocol/connection.h"
@@ -30,6 +31,7 @@
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/entry_dialog.h"
 #include "windows/ui/window_cycle.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/chat_windows.h"
 
 CommandServices command_services;
@@ -288,8 +290,7 @@ WindowId open_channel_list(Session& session) {
 }
 
 void preferred_channels(Session& session) {
-  // The Channel List's own message (its code answers it).
-  if (WindowId dlg = open_channel_list(session)) pm::send(dlg, pm::LM_DELETEALL);
+  clear_channel_list(open_channel_list(session));
   clear_channel_search(session);
   list_preferred_channels(session);
 }
@@ -298,7 +299,7 @@ void list_channels(Session& session) {
   if (!command_services.ask_channel_search || !command_services.ask_channel_search(session))
     return;
   // Posted: lines of an earlier listing still on their way go first.
-  if (WindowId dlg = open_channel_list(session)) pm::post(dlg, pm::LM_DELETEALL);
+  post_clear_channel_list(open_channel_list(session));
   send_by_program(session.conversations.general(), "/LIST");
 }
 

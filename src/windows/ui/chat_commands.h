@@ -5,7 +5,11 @@
 #include <string>
 
 #include "core/front_end.h"
-#include "windows/pm.h"  // Swp, the saved places of the list windows
+#include "windows/ui/window_places.h"
+
+namespace ui {
+struct Place;
+}
 
 class QDialog;
 class Session;
@@ -50,7 +54,7 @@ struct CommandServices {
   // Refills an open Window List.
   void (*add_tasklst_items)(WindowId list) = nullptr;
   // Shows a list window at its saved place, big enough for a dozen lines.
-  void (*show_list_window)(WindowId window, const pm::Swp& saved) = nullptr;
+  void (*show_list_window)(WindowId window, const ui::Place& saved) = nullptr;
   // Opens and shows a channel's Channel Options; its id.
   WindowId (*channel_options)(Conversation& channel) = nullptr;
   // Before a Channel Options' queries go out again, it forgets the replies.

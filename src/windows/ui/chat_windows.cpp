@@ -11,6 +11,7 @@
 #include "config/hooks.h"
 #include "config/settings.h"
 #include "core/client.h"
+#include "lists/ui/task_list.h"
 #include "lists/ui/who_is_here.h"
 #include "windows/completion.h"
 #include "windows/output.h"
@@ -48,8 +49,7 @@ void collect_address(std::string address) {
   // Under the lock, so that a list opening meanwhile gets it once. The open
   // list holds what the collection holds.
   if (const WindowId list = AddressDlg.load()) {
-    pm::post(list, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(address));
-    if (dropped) pm::post(list, pm::LM_DELETEITEM, 0);
+    post_url(list, std::move(address), dropped);
   }
 }
 
@@ -60,7 +60,7 @@ WindowId open_url_list(const std::function<WindowId()>& make) {
   url = make();
   if (url == 0) return 0;
   for (const std::string& address : addresses())
-    pm::send(url, pm::LM_INSERTITEM, pm::LIT_END, 0, address);
+    add_url(url, address);
   AddressDlg.store(url);
   return url;
 }
@@ -127,6 +127,11 @@ WindowId make_chat_window(Conversation& rec, Opener by) {
   rec.width.store(w);
   follow_for_screen_readers(*window);
   return id;
+}
+
+QWidget* input_line_of(WindowId chat) {
+  ChatWindow* window = ChatWindow::of(chat);
+  return window ? window->input() : nullptr;
 }
 
 void follow_for_screen_readers(ChatWindow& window) {

@@ -10,7 +10,6 @@
 
 #include "core/front_end.h"
 #include "windows/ui/window_places.h"
-#include "windows/pm.h"
 
 class ChatWindow;
 struct Conversation;
@@ -18,6 +17,10 @@ struct Conversation;
 // Makes rec's chat window (rec->window is 0), placed, titled and shown as
 // `by` asks, and stores its id and width in rec.
 WindowId make_chat_window(Conversation& rec, Opener by);
+
+// The input line of a chat or general window; nullptr for none.
+class QWidget;
+QWidget* input_line_of(WindowId chat);
 
 // Names a chat or general window's scrollback and input line after what
 // it talks with, for screen readers, and lets them hear its new lines;

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "common/text.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
 
 EntryDialog::EntryDialog(const std::string& prompt, QWidget* parent)
@@ -23,7 +23,7 @@ EntryDialog::EntryDialog(const std::string& prompt, QWidget* parent)
   layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->addWidget(field_);
   layout->addWidget(buttons);
-  pm::fit_to_title(this);
+  ui::fit_to_title(this);
 }
 
 std::string EntryDialog::answer() const {

@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "core/client.h"
 #include "dcc/ui/dcc_dialogs.h"
+#include "lists/ui/channel_list_window.h"
 #include "lists/ui/channel_options.h"
 #include "resources/ids.h"
 #include "windows/pm.h"
@@ -265,8 +266,7 @@ class QtFrontEnd final : public FrontEnd {
   void dcc_offer(Session& session, bool is_send, std::string encoded) override {
     const std::size_t bytes = encoded.size();
     for_network(session, [is_send, encoded = std::move(encoded)](Session& network) {
-      dcc_offer_arrived(network, is_send ? ids::msg_dcc_receive_offer : ids::msg_dcc_chat_accept,
-                        encoded);
+      dcc_offer_arrived(network, is_send, encoded);
     }, bytes);
   }
 
@@ -359,8 +359,7 @@ class QtFrontEnd final : public FrontEnd {
   void networks_changed() override { ui::post([] { retitle_windows(); }); }
 
   void preferred_channel(std::string name) override {
-    if (pm::HWND dlg = hwndListDlg.load())
-      pm::send(dlg, pm::LM_INSERTITEM, pm::LIT_END, 0, std::move(name));
+    add_preferred_channel(hwndListDlg.load(), std::move(name));
   }
 
   std::vector<HeldLine> window_lines(const Conversation& conversation) const override {
