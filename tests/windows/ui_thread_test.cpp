@@ -8,6 +8,7 @@
 #include "support/ui_fixture.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/message_boxes.h"
+#include "windows/ui/scrollback_view.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
 
@@ -86,6 +87,30 @@ TEST_F(UiThreadTest, ACallForAWindowThatIsGoneIsDropped) {
   ui::process_posted();
   EXPECT_FALSE(ran_for_gone);
   EXPECT_TRUE(ran_for_none);
+}
+
+// A scrollback closed and another made in the same delivery slice (a kick
+// and the rejoin's window) often lands at the same address: each shows its
+// own lines at the slice's end.
+TEST_F(UiThreadTest, AScrollbackMadeWhereAnotherWentInTheSameSliceShowsItsLines) {
+  ScrollbackView* second = nullptr;
+  const void* first_at = nullptr;
+  ui::post([&] {
+    auto* first = new ScrollbackView();
+    first->setModel(new LineModel(first));
+    first->append_line("to the closed one");
+    first_at = first;
+    delete first;
+    second = new ScrollbackView();
+    second->setModel(new LineModel(second));
+    second->append_line("to the new one");
+  });
+  ui::process_posted();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->model()->rowCount(), 1) << (first_at == second ? "same address" : "another address");
+  second->append_line("and the next");
+  EXPECT_EQ(second->model()->rowCount(), 2);
+  delete second;
 }
 
 // A worker's message box reaches the user-interface thread with the text

@@ -228,8 +228,10 @@ void ScrollbackView::flush_at_slice_end() {
   // One flush per slice, however many lines a flood brings into it.
   if (flush_waiting_) return;
   flush_waiting_ = true;
-  // The view may go before the slice ends; its flush goes with it.
-  ui::at_slice_end(this, [view = QPointer<ScrollbackView>(this)] {
+  // The view may go before the slice ends; its flush goes with it. The
+  // flush holds the view's key, so that a view made in the same slice at
+  // the same address cannot be taken for this one.
+  ui::at_slice_end(flush_key_.get(), [view = QPointer<ScrollbackView>(this), key = flush_key_] {
     if (!view) return;
     view->flush_waiting_ = false;
     if (LineModel* model = view->lines()) model->flush();

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <deque>
+#include <memory>
 
 #include "windows/ui/frame_clock.h"
 #include "windows/ui/line_model.h"
@@ -163,6 +164,8 @@ class ScrollbackView : public QAbstractItemView, public FrameClient {
   // The top row asked for while lines wait for the end of the slice.
   int pending_top_ = -1;
   bool flush_waiting_ = false;
+  // Names the view's waiting flush for as long as either lives.
+  std::shared_ptr<const char> flush_key_ = std::make_shared<const char>(0);
   // Where the view stands: `top_` at the top, or (at_bottom_) the row
   // `bottom_rows_` - 1 whole at the bottom, as the last show_row_at_top or
   // scroll left it. Lines appended later do not move it.
