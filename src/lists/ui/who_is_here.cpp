@@ -9,9 +9,6 @@
 #include <QVBoxLayout>
 #include <unordered_set>
 
-#include "windows/ui/chat_window.h"
-#include "windows/ui/scrollback_view.h"
-#include <QLineEdit>
 #include "core/client.h"
 #include "core/session.h"
 #include "lists/ui/list_keys.h"

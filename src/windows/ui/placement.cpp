@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "windows/ui/chat_window.h"
-#include "windows/ui/scrollback_view.h"
-#include <QLineEdit>
 #include "config/hooks.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"

@@ -114,7 +114,8 @@ class QtFrontEnd final : public FrontEnd {
   // call, so nothing posted comes between them.
   void show_line(const Conversation& conversation, ShownLine line, bool at_once) override {
     const WindowId window = conversation.window.load();
-    if (!ui::exists(window)) return;
+    // A window gone by the time the call would run drops it there.
+    if (window == 0) return;
     const LineLook look{line.emphasis, line.stamp_bytes, line.speaker_at, line.speaker_bytes};
     const bool mark = line.mark_window, highlight = line.emphasis, to_me = line.to_me;
     // A line for the person goes to the window with its text too, for a
