@@ -62,6 +62,7 @@ void ChannelList::clear() {
   store_.clear();
   merge_from_ = none;
   text_changed_ = false;
+  refused_ = false;
   notify(Change::cleared);
 }
 
@@ -81,16 +82,21 @@ void ChannelList::append(std::string line) {
   notify(Change::changed);
 }
 
-void ChannelList::put(std::string line) {
+ChannelList::Put ChannelList::put(std::string line) {
   const std::string key = channel_key(line);
   if (auto it = index_.find(key); it != index_.end()) {
     Entry* e = it->second;
     e->text = std::move(line);
     if (e->row >= 0) text_changed_ = true;
+  } else if (store_.size() >= max_channels) {
+    const bool first = !refused_;
+    refused_ = true;
+    return first ? Put::refused_first : Put::refused;
   } else {
     waiting_sorted_.push_back(add(std::move(line), key));
   }
   notify(Change::changed);
+  return Put::kept;
 }
 
 int ChannelList::find(std::string_view name) const {

@@ -33,9 +33,17 @@ class ChannelList {
   // A line at the end, after every line placed or waiting (the bare names
   // of the preferred channels, in the setting's order).
   void append(std::string line);
+  // At most this many channels are kept: far more than the largest
+  // networks have, and a bound on what a server's LIST reply can make
+  // the program hold.
+  static constexpr std::size_t max_channels = 200'000;
+  // What became of a reply line.
+  enum class Put { kept, refused_first, refused };
   // A reply line: replaces the text of the line of the same channel, which
-  // keeps its place, or goes to its sorted place.
-  void put(std::string line);
+  // keeps its place, or goes to its sorted place while the list holds
+  // fewer than max_channels (the first one refused after a clear says
+  // so: refused_first).
+  Put put(std::string line);
 
   // Placed lines, in order.
   int size() const { return int(rows_.size()); }
@@ -78,6 +86,7 @@ class ChannelList {
   std::size_t sorted_taken_ = 0;  // waiting_sorted_ before this are placed
   static constexpr std::size_t none = std::size_t(-1);
   std::size_t merge_from_ = none;  // rows_ from here on still need merging
+  bool refused_ = false;           // a reply was refused since the last clear
   std::unordered_map<std::string, Entry*> index_;
   bool text_changed_ = false;
   Listener listener_ = nullptr;

@@ -265,7 +265,11 @@ void print_chan(Session& session, std::string line) {
   if (settings().language_filter.load() == 1) filter_inbound(line);
   // While there is no Channel List for this network the line is lost.
   if (!front_end().channel_list_open(session)) return;
-  session.channel_list.put(std::move(line));
+  if (session.channel_list.put(std::move(line)) == ChannelList::Put::refused_first)
+    print_msg(1, &session.conversations.general(),
+              text::format("The Channel List holds %zu channels, as many as it keeps; the "
+                           "server's further channels are not listed",
+                           ChannelList::max_channels));
 }
 
 void print_who(Conversation* rec, std::string line) {

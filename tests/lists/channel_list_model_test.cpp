@@ -61,4 +61,22 @@ TEST(ChannelListModel, WholeNamesOnlyAndAReplacedLineKeepsItsPlace) {
   EXPECT_EQ(list.find("#help"), -1);
 }
 
+// A server's LIST cannot make the list hold without bound: past the cap
+// new channels are refused (the first refusal says so, once per listing),
+// while lines of channels it holds still change; a clear starts afresh.
+TEST(ChannelListModel, HoldsAtMostItsCapOfChannels) {
+  ChannelList list;
+  for (std::size_t i = 0; i < ChannelList::max_channels; ++i)
+    ASSERT_EQ(list.put("#c" + std::to_string(i) + " 1 t"), ChannelList::Put::kept);
+  EXPECT_EQ(list.put("#over 1 t"), ChannelList::Put::refused_first);
+  EXPECT_EQ(list.put("#over2 1 t"), ChannelList::Put::refused);
+  EXPECT_EQ(list.put("#c7 5 changed"), ChannelList::Put::kept);
+  list.settle();
+  EXPECT_EQ(std::size_t(list.size()), ChannelList::max_channels);
+  EXPECT_EQ(list.find("#over"), -1);
+  EXPECT_EQ(list.text(list.find("#c7")), "#c7 5 changed");
+  list.clear();
+  EXPECT_EQ(list.put("#over 1 t"), ChannelList::Put::kept);
+}
+
 }  // namespace
