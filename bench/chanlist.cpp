@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/zolvo-chanlist-XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return 1;
   init_startup();
-  create_main_frame();
+  start_user_interface();
   register_list_windows();
   // The general window the program opens, out of the way and settled
   // before the clock starts: the list alone is measured.

@@ -821,9 +821,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ui::start();
   init_startup();
-  create_main_frame();
+  start_user_interface();
   register_list_windows();
-  init_general(hwndFrame);
+  init_general();
   Conversation* head = session().conversations.head();
   const std::string target = opt.talk ? "#talk0" : "#flood";
   if (opt.talk) {

@@ -16,12 +16,13 @@
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
 #include "protocol/numerics.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/chat_windows.h"
 
 // The windows live for the whole run, as they do in the program, so the
@@ -40,16 +41,15 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 struct Kept {
   std::string name;
-  pm::HWND window = 0;
+  WindowId window = 0;
 };
 std::vector<Kept> kept;
-pm::HWND who_dialog = 0, url_dialog = 0, channel_dialog = 0;
+WindowId who_dialog = 0, url_dialog = 0, channel_dialog = 0;
 
-pm::MRESULT no_box(const std::string&, unsigned) { return pm::MBID_OK; }
 
 
 // #chan's "Who is here" window, as the person opens it.
-pm::HWND who_window() { return open_who_is_here(*session().conversations.find("#chan")); }
+WindowId who_window() { return open_who_is_here(*session().conversations.find("#chan")); }
 
 // The Channel List and the URL List start each input empty again.
 void clear_lists() {
@@ -75,14 +75,14 @@ void set_up(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   qInstallMessageHandler(quiet);
   new QApplication(*argc, *argv);
-  pm::initialize();
-  pm::set_message_box_hook(no_box);
+  ui::start();
+  ui::answer_boxes([](const std::string&, bool) { return true; });
   char dir[] = "/tmp/zolvo-fuzz-XXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
   zclock::set_fake(1000000);
 
   init_startup();
-  create_main_frame();
+  start_user_interface();
   // Offers are parsed and checked, but open no dialog and connect nowhere;
   // a typed DCCSEND opens no port.
   set_dcc_offer_handler([](bool, const DccOffer&) {});
@@ -106,7 +106,7 @@ void set_up(int* argc, char*** argv) {
 }
 
 void restore() {
-  pm::process_posted();
+  ui::process_posted();
   // The toolkit's own queue: queued calls (beeps) and the deletion of
   // closed windows, which only a running event loop would otherwise do.
   QCoreApplication::sendPostedEvents();
@@ -115,13 +115,13 @@ void restore() {
   for (Kept& k : kept) {
     Conversation* rec = session().conversations.find(k.name);
     if (rec->window.load() != 0) continue;
-    if (pm::is_window(k.window))
+    if (ui::exists(k.window))
       rec->window.store(k.window);  // detached by a PART: still on the screen
     else
       open_kept_window(k);
   }
   Conversation* chan = session().conversations.find("#chan");
-  if (!pm::is_window(who_dialog)) who_dialog = who_window();
+  if (!ui::exists(who_dialog)) who_dialog = who_window();
   chan->who_window.store(who_dialog);
 
   // Windows an input opened (a JOIN or QUERY) close again; their records
@@ -131,19 +131,19 @@ void restore() {
     bool is_kept = false;
     for (const Kept& k : kept) is_kept |= k.name == r->name;
     if (is_kept) continue;
-    if (pm::HWND h = r->window.exchange(0)) pm::destroy_window(h);
-    if (pm::HWND h = r->who_window.exchange(0)) pm::destroy_window(h);
+    if (WindowId h = r->window.exchange(0)) ui::discard(h);
+    if (WindowId h = r->who_window.exchange(0)) ui::discard(h);
   }
   session().conversations.head()->window.store(hwndChatDlg);
 
   // An input may have closed a list window (a typed LIST then CLOSE).
-  if (!pm::is_window(url_dialog)) url_dialog = open_url_list_window();
-  if (!pm::is_window(channel_dialog)) channel_dialog = open_channel_list_window();
+  if (!ui::exists(url_dialog)) url_dialog = open_url_list_window();
+  if (!ui::exists(channel_dialog)) channel_dialog = open_channel_list_window();
   AddressDlg.store(url_dialog);
   hwndListDlg.store(channel_dialog);
   clear_lists();
   reset_settings();
-  pm::process_posted();
+  ui::process_posted();
 }
 
 }  // namespace fuzz

@@ -25,7 +25,7 @@
 #include "config/ui/general_window.h"
 #include "config/ui/setup_dialog.h"
 #include "dialog_fixture.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/ui_thread.h"
@@ -47,12 +47,13 @@ class FontsTest : public DialogTest {
     colors_.reset();
     DialogTest::TearDown();
   }
-  QWidget* control(Conversation* rec, int id) {
+  enum class Part { input, scrollback };
+  QWidget* control(Conversation* rec, Part part) {
     ChatWindow* chat = ChatWindow::of(rec->window.load());
     if (!chat) return nullptr;
-    return id == ids::ctl_input ? static_cast<QWidget*>(chat->input()) : chat->scrollback();
+    return part == Part::input ? static_cast<QWidget*>(chat->input()) : chat->scrollback();
   }
-  QColor text_color(Conversation* rec) { return control(rec, ids::ctl_scrollback)->palette().color(QPalette::Text); }
+  QColor text_color(Conversation* rec) { return control(rec, Part::scrollback)->palette().color(QPalette::Text); }
   ColorsDialog& open_colors() {
     colors_ = std::make_unique<ColorsDialog>();
     colors_->show();
@@ -85,7 +86,7 @@ TEST_F(FontsTest, ApplyStoresTheChosenColoursAndRecoloursOpenWindows) {
   EXPECT_EQ(settings().foreground_colour, 9);
   EXPECT_EQ(text_color(chan), QColor(0, 0, 128));
   EXPECT_EQ(text_color(general()), QColor(0, 0, 128));
-  EXPECT_EQ(control(chan, ids::ctl_input)->palette().color(QPalette::Base), QColor(204, 204, 204));
+  EXPECT_EQ(control(chan, Part::input)->palette().color(QPalette::Base), QColor(204, 204, 204));
 
   // "Default" stores 0 and gives the platform's colour back; Enter applies.
   type(d.foreground(), "Default");
@@ -97,7 +98,7 @@ TEST_F(FontsTest, ApplyStoresTheChosenColoursAndRecoloursOpenWindows) {
 
   // A window opened later takes the colours too.
   Conversation* later = open_window("#later");
-  EXPECT_EQ(control(later, ids::ctl_input)->palette().color(QPalette::Base), QColor(204, 204, 204));
+  EXPECT_EQ(control(later, Part::input)->palette().color(QPalette::Base), QColor(204, 204, 204));
 }
 
 TEST_F(FontsTest, TheDialogOpensWithTheCurrentColourNames) {
@@ -134,8 +135,8 @@ TEST_F(FontsTest, ChoosingAFontAppliesItStoresItAndRecomputesWidths) {
   const int avg = real_avg_char_width(twenty);
   EXPECT_EQ(stored("AvgCharWidth"), std::to_string(avg));
   EXPECT_EQ(avg_char_width(), avg);
-  EXPECT_EQ(control(chan, ids::ctl_scrollback)->font().pointSize(), 20);
-  EXPECT_EQ(control(general(), ids::ctl_input)->font().pointSize(), 20);
+  EXPECT_EQ(control(chan, Part::scrollback)->font().pointSize(), 20);
+  EXPECT_EQ(control(general(), Part::input)->font().pointSize(), 20);
   EXPECT_EQ(chan->width.load(), width_rule(500, 0));
   EXPECT_LT(chan->width.load(), width_before);
 
@@ -159,7 +160,7 @@ TEST_F(FontsTest, StartUpReadsTheFontAndColoursAndMeasuresTheRealFont) {
   EXPECT_GT(avg_char_width(), 3);
   Conversation* chan = open_window("#c");
   EXPECT_EQ(text_color(chan), QColor(255, 0, 0));
-  EXPECT_EQ(control(chan, ids::ctl_scrollback)->font().pointSize(), 14);
+  EXPECT_EQ(control(chan, Part::scrollback)->font().pointSize(), 14);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "config/ui/general_window.h"
 #include "core/client.h"
 #include "protocol/connection.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/ui_fixture.h"
 #include "windows/ui/menus.h"
 #include "windows/ui/ui_thread.h"
@@ -170,7 +170,7 @@ TEST_F(GeneralWindowTest, AutomaticConnectNeedsExactlyYes) {
   write_settings("auto_connect=YES\nlang_filter=yes\n");
   // A second general window set-up on the same registry head.
   settings().auto_connect.store(0);
-  init_general(hwndFrame);
+  init_general();
   EXPECT_EQ(settings().auto_connect.load(), 0);
   EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_EQ(settings().language_filter.load(), 1);
@@ -200,7 +200,7 @@ TEST_F(GeneralWindowTest, ASettingsFileWithAPasswordIsMadePrivateAtStart) {
     SCOPED_TRACE(r.name);
     write_settings(r.content);
     ASSERT_EQ(::chmod("zolvo.ini", r.before), 0);
-    init_general(hwndFrame);
+    init_general();
     struct stat st {};
     ASSERT_EQ(::stat("zolvo.ini", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, r.after);

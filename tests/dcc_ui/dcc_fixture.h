@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dcc/ui/dcc_dialogs.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/dcc_fixture.h"
 #include "support/irc_peer.h"
 #include "support/ui_fixture.h"

@@ -8,12 +8,13 @@
 #include "core/client.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/ngircd.h"
 #include "windows/registry.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_window.h"
 #include <QLineEdit>
@@ -44,7 +45,7 @@ TEST_F(ClientTest, RegistersShowsTheServerAndMovesOnWhenItIsLost) {
       << scrollback();
   EXPECT_TRUE(shows(general_, "Connecting to server 127.0.0.1 " + std::to_string(first_.port())));
   ASSERT_TRUE(wait_shown(general_, "Hello from the first test server"));
-  EXPECT_EQ(pm::query_window_text(general_->window.load()), "127.0.0.1");
+  EXPECT_EQ(ui::title(general_->window.load()), "127.0.0.1");
 
   // The server sees the configured identity.
   IrcPeer peer(first_.port(), "watcher");
@@ -101,7 +102,7 @@ TEST_F(ClientTest, OpensAPrivateWindowForANewPartner) {
   Conversation* priv = session().conversations.find("stranger");
   ASSERT_TRUE(wait_shown(priv, "*stranger* are you there?"));
   // Opened by the partner: behind, marked until the person turns to it.
-  EXPECT_EQ(pm::query_window_text(priv->window.load()), "* stranger - Private Chat");
+  EXPECT_EQ(ui::title(priv->window.load()), "* stranger - Private Chat");
 }
 
 // A kick keeps the channel's window and its lines; /JOIN typed there goes

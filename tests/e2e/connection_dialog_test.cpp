@@ -20,7 +20,7 @@
 #include "config/ui/connection_dialog.h"
 #include "core/client.h"
 #include "protocol/connection.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/irc_server.h"

@@ -20,7 +20,7 @@
 #include "dcc/transfer.h"
 #include "dcc/ui/dcc_dialogs.h"
 #include "protocol/commands.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/ngircd.h"

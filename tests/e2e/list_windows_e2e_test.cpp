@@ -14,7 +14,7 @@
 #include "lists/ui/list_windows.h"
 #include "lists/ui/who_is_here.h"
 #include "protocol/commands.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/ngircd.h"

@@ -16,8 +16,9 @@
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/ngircd.h"
-#include "windows/pm.h"
 #include "windows/registry.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
@@ -96,9 +97,9 @@ TEST_F(NetworkListE2eTest, MarkedNetworksConnectAsThemselvesAndConnectAddsAnothe
   EXPECT_EQ(session().conversations.find("#other"), nullptr);
   // With two networks open the general windows' titles name them.
   EXPECT_TRUE(wait_until([&] {
-    return pm::query_window_text(other_general->window.load()) == "Other" &&
-           pm::query_window_text(general_->window.load()) == "Local";
-  })) << pm::query_window_text(general_->window.load());
+    return ui::title(other_general->window.load()) == "Other" &&
+           ui::title(general_->window.load()) == "Local";
+  })) << ui::title(general_->window.load());
 
   // The server sees both as who they are.
   holder.send_line("WHOIS othernick");

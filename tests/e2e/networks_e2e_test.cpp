@@ -19,8 +19,9 @@
 #include "support/irc_server.h"
 #include "support/ngircd.h"
 #include "support/znc.h"
-#include "windows/pm.h"
 #include "windows/registry.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
@@ -94,10 +95,10 @@ TEST_F(NetworksE2eTest, EachNetworksLinesStayInItsOwnWindows) {
   ASSERT_NE(chan_b, nullptr);
   EXPECT_NE(chan_a->window.load(), chan_b->window.load());
   ASSERT_TRUE(wait_until([&] {
-    return pm::query_window_text(chan_a->window.load()) != pm::query_window_text(chan_b->window.load());
+    return ui::title(chan_a->window.load()) != ui::title(chan_b->window.load());
   }));
-  EXPECT_THAT(pm::query_window_text(chan_a->window.load()), HasSubstr("#same ("));
-  EXPECT_THAT(pm::query_window_text(chan_b->window.load()), HasSubstr("#same ("));
+  EXPECT_THAT(ui::title(chan_a->window.load()), HasSubstr("#same ("));
+  EXPECT_THAT(ui::title(chan_b->window.load()), HasSubstr("#same ("));
 
   IrcPeer alice_a(one_.port(), "alice");
   IrcPeer alice_b(two_.port(), "alice");

@@ -13,12 +13,13 @@
 #include "dcc/offer.h"
 #include "protocol/commands.h"
 #include "protocol/connection.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/irc_server.h"
 #include "windows/registry.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 

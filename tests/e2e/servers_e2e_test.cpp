@@ -14,8 +14,9 @@
 #include "support/client_fixture.h"
 #include "support/irc_peer.h"
 #include "support/irc_server.h"
-#include "windows/pm.h"
 #include "windows/registry.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ TEST_P(ServersE2eTest, AChannelWindowClosedOrLeftComesBackWithJoin) {
   Conversation* chan = session().conversations.find("#fresh1");
   ASSERT_NE(chan, nullptr);
   ASSERT_TRUE(wait_shown(chan, "*** zolvotest is joining channel #fresh1 ***")) << scrollback(chan);
-  pm::send(chan->window.load(), pm::WM_CLOSE);
+  ui::window(chan->window.load())->close();
   EXPECT_EQ(chan->window.load(), 0u);
   EXPECT_TRUE(wait_until([] { return !session().model.in_channel("#fresh1"); }));
 

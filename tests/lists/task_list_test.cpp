@@ -177,8 +177,8 @@ TEST_F(TaskListTest, WithTwoNetworksTheListGroupsWindowsByNetwork) {
   EXPECT_EQ(ui::id_of(QApplication::activeWindow()), hwndChatDlg.load());
 
   win_dismissed(other_linux->window.load());
-  pm::destroy_window(other_linux->window.exchange(0));
-  pm::destroy_window(other.conversations.head()->window.exchange(0));
+  ui::discard(other_linux->window.exchange(0));
+  ui::discard(other.conversations.head()->window.exchange(0));
 }
 
 // Addresses are collected while the URL List is closed too, the last 200

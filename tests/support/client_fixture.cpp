@@ -24,11 +24,12 @@
 #include "protocol/connection.h"
 #include "net/sockets.h"
 #include "windows/remote_windows.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/irc_peer.h"
 #include "support/ui_fixture.h"
 #include "windows/ui/main_frame.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/chat_windows.h"
 
 int free_port() {
@@ -163,14 +164,14 @@ void ClientFixture::start_client(const std::string& servers, const std::string& 
       << "general_window=40 300 1000 360\n"
       << extra;
   init_startup();
-  ASSERT_TRUE(create_main_frame());
-  init_general(hwndFrame);
+  start_user_interface();
+  init_general();
   general_ = session().conversations.head();
   ASSERT_NE(general_, nullptr);
 }
 
 int ClientFixture::count_shown(Conversation* rec, const std::string& part) {
-  pm::process_posted();
+  ui::process_posted();
   int n = 0;
   for (const std::string& line : scrollback_lines(rec->window.load()))
     if (line.find(part) != std::string::npos) ++n;
@@ -183,7 +184,7 @@ bool ClientFixture::wait_shown(Conversation* rec, const std::string& part, int t
 }
 
 std::string ClientFixture::scrollback(Conversation* rec) {
-  pm::process_posted();
+  ui::process_posted();
   Conversation* r = rec ? rec : general_;
   return ::testing::PrintToString(scrollback_lines(r->window.load()));
 }

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "net/sockets.h"
-#include "windows/pm.h"
+#include "windows/ui/ui_thread.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -20,7 +20,7 @@ bool wait_until(const std::function<bool()>& pred, double seconds) {
   while (!pred()) {
     if (since(start) > seconds) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    pm::process_posted();
+    ui::process_posted();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
@@ -74,7 +74,7 @@ std::string IrcPeer::wait_for(const std::string& part, double seconds) {
     if (left <= 0) return {};
     // Keep the client's own events flowing while we wait.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    pm::process_posted();
+    ui::process_posted();
     read_some(std::min(left, 0.02));
   }
 }

@@ -5,12 +5,13 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  pm::initialize();
+  ui::start();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

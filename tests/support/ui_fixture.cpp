@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "core/client.h"
 #include "dcc/ui/dcc_dialogs.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/irc_peer.h"
 #include "windows/output.h"
 #include "windows/remote_windows.h"
@@ -42,7 +42,7 @@ void UiFixture::SetUp() {
   set_chat_offer_hook([](const std::string&) { return false; });
   swp = {0, 0, 400, 50};
   set_avg_char_width(6);
-  create_main_frame();
+  start_user_interface();
   place_new_chat_window = place_new_chat_window_ui;
   reset_cascade();
   auto* general = new ChatWindow(ChatWindow::Kind::general);
@@ -59,8 +59,7 @@ void close_all_windows() {
   for (Conversation* r = session().conversations.head(); r; r = r->next.load())
     if (WindowId w = r->window.exchange(0)) ui::discard(w);
   ui::discard(hwndChatDlg);
-  ui::discard(hwndFrame);
-  hwndFrame = hwndChatDlg = 0;
+  hwndChatDlg = 0;
   // A window a case left open (one it let go of, a list window) is hidden,
   // so that it stands in no later case's way: new windows make room for
   // the title bars of shown ones.

@@ -20,7 +20,7 @@
 #include "net/transport.h"
 #include "protocol/connection.h"
 #include "protocol/parser.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/ui_fixture.h"
 #include "windows/history.h"
 #include "windows/output.h"
@@ -35,7 +35,8 @@
 #include "windows/ui/chat_windows.h"
 // Until every window has left the window-message layer, the tests of the
 // ones still on it reach it through this header.
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 
 class ChatFixture : public UiFixture {
  protected:

@@ -16,8 +16,6 @@
 #include "core/client.h"
 #include "dcc/ui/dcc_dialogs.h"
 #include "lists/ui/channel_list_window.h"
-#include "resources/ids.h"
-#include "resources/resources.h"
 #include "support/ui_fixture.h"
 #include "windows/ui/message_boxes.h"
 #include "windows/ui/product_box.h"
@@ -100,12 +98,6 @@ TEST_F(DialogTexts, ButtonsSayOKAndRangesTakeOneDash) {
     for (QWidget* w : dialog->findChildren<QWidget*>())
       if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w))
         expect_spelt(w->property("text").toString().toStdString());
-  }
-  for (int id : {ids::dlg_prodinfo}) {
-    SCOPED_TRACE(id);
-    const res::Dialog* d = res::find_dialog(id);
-    ASSERT_NE(d, nullptr);
-    for (const res::Control& c : d->controls) expect_spelt(c.text);
   }
 }
 

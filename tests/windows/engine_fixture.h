@@ -6,7 +6,6 @@
 
 #include "support/engine_fixture.h"
 #include "support/ui_fixture.h"
-#include "windows/pm.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/chat_windows.h"
 

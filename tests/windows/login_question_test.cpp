@@ -17,7 +17,6 @@
 #include "protocol/connection.h"
 #include "reader_fixture.h"
 #include "support/scripted_server.h"
-#include "windows/pm.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "windows/ui/chat_window.h"
 #include "protocol/connection.h"
 #include "protocol/ignore.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/parser_fixture.h"
 #include "support/ui_fixture.h"
-#include "windows/pm.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/chat_windows.h"
 #include "lists/ui/who_is_here.h"
 
@@ -33,8 +33,8 @@ using ::testing::Not;
 class ParserTest : public ParserFixtureOn<UiFixture> {
  protected:
   void TearDown() override {
-    pm::process_posted();
-    for (pm::HWND who : who_windows_) pm::destroy_window(who);
+    ui::process_posted();
+    for (WindowId who : who_windows_) ui::discard(who);
     ParserFixtureOn<UiFixture>::TearDown();
   }
 
@@ -45,14 +45,14 @@ class ParserTest : public ParserFixtureOn<UiFixture> {
     session().model.join(rec->name, "me");
     session().model.names(rec->name, nicks);
     session().model.names_end(rec->name);
-    pm::HWND who = open_who_is_here(*rec);
+    WindowId who = open_who_is_here(*rec);
     who_windows_.push_back(who);
     rec->who_window.store(who);
     return who_is_here_window(who);
   }
   // The nicknames the window shows once what is pending has been handled.
   std::vector<std::string> items(WhoIsHereWindow* who) {
-    pm::process_posted();
+    ui::process_posted();
     QCoreApplication::processEvents();
     std::vector<std::string> shown;
     for (int r = 0; r < who->members()->rowCount(); ++r)
@@ -62,19 +62,19 @@ class ParserTest : public ParserFixtureOn<UiFixture> {
 
   // The keyboard focus into rec's input field, as a click would put it.
   void give_focus(Conversation* rec) {
-    QWidget* window = pm::widget_of(rec->window.load());
+    QWidget* window = ui::window(rec->window.load());
     window->activateWindow();
     ChatWindow::of(rec->window.load())->input()->setFocus();
     QCoreApplication::processEvents();
   }
 
-  std::vector<pm::HWND> who_windows_;
+  std::vector<WindowId> who_windows_;
 };
 
 TEST_F(ParserTest, TopWindowIsTheFocusedChatWindow) {
   Conversation* chan = open_window("#chan");
   give_focus(chan);
-  ASSERT_EQ(pm::focus_window(), chan->window.load());
+  ASSERT_EQ(ui::focused_window(), chan->window.load());
   check_the_focused_window_is_the_top_window(chan);
 }
 
@@ -82,7 +82,7 @@ TEST_F(ParserTest, TopicSetsTheChannelTitleWithoutCodes) {
   Conversation* chan = open_window("#chan");
   parse(":bob!u@h TOPIC #chan :\x02news\x02 today\r");
   EXPECT_EQ(last_line(chan), "*** bob changed topic to news today ***");
-  EXPECT_EQ(pm::query_window_text(chan->window.load()), "#chan - news today");
+  EXPECT_EQ(ui::title(chan->window.load()), "#chan - news today");
 }
 
 TEST_F(ParserTest, MembershipLinesKeepWhoIsHereListsCurrent) {

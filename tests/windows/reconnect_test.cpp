@@ -16,7 +16,6 @@
 #include "reader_fixture.h"
 #include "support/irc_peer.h"
 #include "support/scripted_server.h"
-#include "windows/pm.h"
 
 namespace {
 

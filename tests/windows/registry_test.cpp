@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/ui_fixture.h"
 #include "windows/ui/menus.h"
 #include "windows/ui/ui_thread.h"

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "common/clock.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/ui_fixture.h"
 #include "windows/remote_windows.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
 #include "windows/ui/chat_windows.h"
 
 namespace {
@@ -35,8 +36,8 @@ class RemoteWindowGateTest : public UiFixture {
     zclock::use_real();
     UiFixture::TearDown();
   }
-  pm::HWND open_one() {
-    const pm::HWND h = pm::adopt_window(new QWidget());
+  WindowId open_one() {
+    const WindowId h = ui::adopt(new QWidget());
     gate_.opened(h);
     return h;
   }
@@ -57,13 +58,13 @@ TEST_F(RemoteWindowGateTest, OpensWithinASlidingMinute) {
 }
 
 TEST_F(RemoteWindowGateTest, ClosedWindowsNoLongerCountAgainstTheTotal) {
-  std::vector<pm::HWND> open;
+  std::vector<WindowId> open;
   for (int i = 0; i < 5; ++i) {
     open.push_back(open_one());
     zclock::advance(61);
   }
   EXPECT_FALSE(gate_.may_open());
-  pm::destroy_window(open[2]);
+  ui::discard(open[2]);
   EXPECT_TRUE(gate_.may_open());
 }
 

@@ -5,7 +5,7 @@
 #include "engine_fixture.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "support/server_forms.h"
 #include "windows/ui/chat_windows.h"
 #include "lists/ui/who_is_here.h"

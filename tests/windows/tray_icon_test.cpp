@@ -24,13 +24,13 @@ class TrayIconTest : public ChatFixture {
     ChatFixture::TearDown();
   }
   static void activate(Conversation* rec) {
-    QWidget* w = pm::widget_of(rec->window.load());
+    QWidget* w = ui::window(rec->window.load());
     w->activateWindow();
     QApplication::processEvents();
   }
   static void highlight(Conversation* rec, const char* from = "carol") {
     print_said(rec, std::string("<") + from + "> walker: look\n", Said{from, "walker: look"});
-    pm::process_posted();
+    ui::process_posted();
   }
   QStringList menu_texts() const {
     QStringList texts;
@@ -64,7 +64,7 @@ TEST_F(TrayIconTest, HighlightsAndPrivateLinesBehindAreCountedUntilTheirWindowIs
   print_said(chan, "<carol> nothing for you\n", Said{"carol", "nothing for you"});
   print_said(query, "<bob> are you there?\n", Said{"bob", "are you there?"});
   highlight(front);  // read as it comes
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(tray->unread(), 3);
   EXPECT_EQ(tray->tooltip(), "Zolvo: 2 highlights in #behind; 1 private message from bob");
   EXPECT_TRUE(marked());
@@ -106,7 +106,7 @@ TEST_F(TrayIconTest, TheTooltipNamesAFewWindowsAndCountsTheRest) {
 TEST_F(TrayIconTest, TheMenuRaisesWindowsSetsAwayAndBackAndQuitsAsTheGeneralWindowDoes) {
   connect();
   session().registered.store(1);
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW);
+  ui::window(hwndChatDlg)->show();
   Conversation* front = open_window("#front");
   Conversation* chan = open_window("#a&b");
   activate(front);
@@ -116,14 +116,14 @@ TEST_F(TrayIconTest, TheMenuRaisesWindowsSetsAwayAndBackAndQuitsAsTheGeneralWind
   // back the last one active.
   menu_action("#a&&b")->trigger();
   QApplication::processEvents();
-  EXPECT_TRUE(pm::widget_of(chan->window.load())->isActiveWindow());
+  EXPECT_TRUE(ui::window(chan->window.load())->isActiveWindow());
   activate(front);
   activate(chan);
-  pm::widget_of(hwndChatDlg)->activateWindow();
+  ui::window(hwndChatDlg)->activateWindow();
   QApplication::processEvents();
   tray->raise_last_active();
   QApplication::processEvents();
-  EXPECT_TRUE(pm::widget_of(hwndChatDlg)->isActiveWindow()) << "the general window was last";
+  EXPECT_TRUE(ui::window(hwndChatDlg)->isActiveWindow()) << "the general window was last";
 
   sent();
   settings().away_message.set("gone fishing");
@@ -152,13 +152,13 @@ TEST_F(TrayIconTest, TheMenuRaisesWindowsSetsAwayAndBackAndQuitsAsTheGeneralWind
   auto closed = [&] { return ui::quit_count() - quits_before; };
   set_message_box_answer(false);
   menu_action("Quit")->trigger();
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(shown_message_boxes().size(), 1u);
   EXPECT_EQ(sent(), "");
   EXPECT_EQ(closed(), 0u);
   set_message_box_answer(true);
   menu_action("Quit")->trigger();
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(shown_message_boxes().size(), 2u) << "asked more than once";
   const std::string quit = sent();
   EXPECT_EQ(quit.rfind("QUIT :", 0), 0u) << quit;

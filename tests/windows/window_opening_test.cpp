@@ -25,14 +25,14 @@ class WindowOpeningTest : public ChatFixture {
   // A channel window the person is typing in.
   Conversation* typing_in(const std::string& name) {
     Conversation* chan = open_window(name);
-    QWidget* w = pm::widget_of(chan->window.load());
+    QWidget* w = ui::window(chan->window.load());
     w->activateWindow();
     input(chan)->setFocus();
     QApplication::processEvents();
     QTest::keyClicks(QApplication::focusWidget(), "see you at the");
     return chan;
   }
-  static std::string title(Conversation* rec) { return pm::query_window_text(rec->window.load()); }
+  static std::string title(Conversation* rec) { return ui::title(rec->window.load()); }
 };
 
 TEST_F(WindowOpeningTest, APrivateMessageOpensBehindAndTheSentenceStaysWhereItIsTyped) {
@@ -41,22 +41,22 @@ TEST_F(WindowOpeningTest, APrivateMessageOpensBehindAndTheSentenceStaysWhereItIs
   session().nick.set("me");
   std::string psst = ":bob!u@h PRIVMSG me :psst";
   parse_msg(session(), psst);
-  pm::process_posted();
+  ui::process_posted();
   QApplication::processEvents();
   Conversation* bob = session().conversations.find("bob");
   ASSERT_NE(bob, nullptr);
   ASSERT_NE(bob->window.load(), 0u);
   EXPECT_EQ(lines(bob), std::vector<std::string>{"*bob* psst"});
-  EXPECT_TRUE(pm::widget_of(bob->window.load())->isVisible());
+  EXPECT_TRUE(ui::window(bob->window.load())->isVisible());
   EXPECT_EQ(title(bob), std::string(unseen_marker) + "bob - Private Chat");
 
   QTest::keyClicks(QApplication::focusWidget(), " station");
   EXPECT_EQ(input_text(chan), "see you at the station");
   EXPECT_EQ(input_text(bob), "");
-  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->window.load()));
+  EXPECT_EQ(QApplication::activeWindow(), ui::window(chan->window.load()));
 
   // The marker goes when the person first turns to the window.
-  pm::widget_of(bob->window.load())->activateWindow();
+  ui::window(bob->window.load())->activateWindow();
   QApplication::processEvents();
   EXPECT_EQ(title(bob), "bob - Private Chat");
   EXPECT_EQ(bob->unseen.load(), 0);
@@ -65,12 +65,12 @@ TEST_F(WindowOpeningTest, APrivateMessageOpensBehindAndTheSentenceStaysWhereItIs
 TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComesToTheFront) {
   Conversation* chan = typing_in("#chan");
   front_end().request_window(session(), "#rejoined", Opener::person);
-  pm::process_posted();
+  ui::process_posted();
   QApplication::processEvents();
   Conversation* rejoined = session().conversations.find("#rejoined");
   ASSERT_NE(rejoined, nullptr);
   EXPECT_EQ(title(rejoined), std::string(unseen_marker) + "#rejoined");
-  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->window.load()));
+  EXPECT_EQ(QApplication::activeWindow(), ui::window(chan->window.load()));
   // A topic arriving meanwhile keeps the marker.
   window(rejoined)->set_title_suffix("news");
   EXPECT_EQ(title(rejoined), std::string(unseen_marker) + "#rejoined - news");
@@ -82,7 +82,7 @@ TEST_F(WindowOpeningTest, ARejoinPostedByTheReaderOpensBehindAndATypedQueryComes
   Conversation* carol = session().conversations.find("carol");
   ASSERT_NE(carol, nullptr);
   EXPECT_EQ(title(carol), "carol - Private Chat");
-  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(carol->window.load()));
+  EXPECT_EQ(QApplication::activeWindow(), ui::window(carol->window.load()));
 }
 
 // The server (a bouncer, an operator, services) joins the user to a channel
@@ -94,7 +94,7 @@ TEST_F(WindowOpeningTest, AJoinOfTheUsersOwnNickOpensTheChannelBehindWithItsLine
   for (std::string line : {":me!u@h JOIN :#forced\r", ":irc 353 me = #forced :me @op\r",
                            ":op!u@h PRIVMSG #forced :welcome aboard\r"})
     parse_msg(session(), line);
-  pm::process_posted();
+  ui::process_posted();
   QApplication::processEvents();
   Conversation* forced = session().conversations.find("#forced");
   ASSERT_NE(forced, nullptr);
@@ -103,7 +103,7 @@ TEST_F(WindowOpeningTest, AJoinOfTheUsersOwnNickOpensTheChannelBehindWithItsLine
                                                      "*** Users on #forced = me @op ",
                                                      "<op> welcome aboard "}));
   EXPECT_EQ(lines(general()), std::vector<std::string>{});
-  EXPECT_EQ(QApplication::activeWindow(), pm::widget_of(chan->window.load()));
+  EXPECT_EQ(QApplication::activeWindow(), ui::window(chan->window.load()));
   EXPECT_EQ(input_text(chan), "see you at the");
   // Marked as unseen until the person turns to it.
   EXPECT_EQ(title(forced), std::string(unseen_marker) + "#forced");
@@ -117,7 +117,7 @@ TEST_F(WindowOpeningTest, ForcedJoinsPastTheLimitShowInTheGeneralWindow) {
   for (std::string line : {":me!u@h JOIN #one\r", ":me!u@h JOIN #two\r",
                            ":op!u@h PRIVMSG #two :still shown\r"})
     parse_msg(session(), line);
-  pm::process_posted();
+  ui::process_posted();
   ASSERT_NE(session().conversations.find("#one")->window.load(), 0u);
   EXPECT_EQ(session().conversations.find("#two")->window.load(), 0u);
   EXPECT_EQ(lines(general()),
@@ -141,12 +141,12 @@ TEST_F(WindowOpeningTest, LinesThatWaitForTheirWindowKeepTheirTime) {
                            "@msgid=x :op!u@h PRIVMSG #replay :undated\r"})
     parse_msg(session(), line);
   zclock::advance(3600);
-  pm::process_posted();
+  ui::process_posted();
   Conversation* replay = session().conversations.find("#replay");
   ASSERT_NE(replay->window.load(), 0u);
   std::string live = ":op!u@h PRIVMSG #replay :live\r";
   parse_msg(session(), live);
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(lines(replay), (std::vector<std::string>{"[11:05] *** me is joining channel #replay ***",
                                                      "[08:30] <op> said earlier ",
                                                      "[11:05] <op> undated ",
@@ -164,12 +164,12 @@ QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 TEST_F(WindowOpeningTest, NewWindowsCascadeInsideTheScreenAndFitEightyCharacters) {
   // As in the program, the general window is up first: its frame tells the
   // size of the frames to come.
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  ui::bring_forward(ui::window(hwndChatDlg));
   QApplication::processEvents();
   std::vector<QRect> frames;
   for (int i = 0; i < 40; ++i) {
     Conversation* rec = open_window("#c" + std::to_string(i));
-    QWidget* w = pm::widget_of(rec->window.load());
+    QWidget* w = ui::window(rec->window.load());
     frames.push_back(w->frameGeometry());
     SCOPED_TRACE(i);
     EXPECT_TRUE(area().contains(frames.back())) << "frame leaves the screen";
@@ -200,7 +200,7 @@ QRect title_bar_of(QWidget* w) {
 // first network's window at a saved place in the corner where the cascade
 // begins.
 TEST_F(WindowOpeningTest, NoNewWindowCoversTheTitleBarOfAnother) {
-  QWidget* first = pm::widget_of(hwndChatDlg);
+  QWidget* first = ui::window(hwndChatDlg);
   first->setGeometry(QRect(area().topLeft() + QPoint(4, 26), QSize(560, 360)));
   first->show();
   QApplication::processEvents();
@@ -209,12 +209,12 @@ TEST_F(WindowOpeningTest, NoNewWindowCoversTheTitleBarOfAnother) {
   for (const char* name : {"Second", "Third"}) {
     Session& other = client().add_session();
     other.network.set(name);
-    opened.push_back(pm::widget_of(front_end().open_general_window(other)));
+    opened.push_back(ui::window(front_end().open_general_window(other)));
     later.push_back(&other);
-    opened.push_back(pm::widget_of(open_window(std::string("#") + name)->window.load()));
+    opened.push_back(ui::window(open_window(std::string("#") + name)->window.load()));
   }
   for (const char* name : {"#a", "bob", "#b"})
-    opened.push_back(pm::widget_of(open_window(name)->window.load()));
+    opened.push_back(ui::window(open_window(name)->window.load()));
   QApplication::processEvents();
   for (std::size_t i = 0; i < opened.size(); ++i) {
     EXPECT_TRUE(area().contains(frame_of(opened[i]))) << i;
@@ -226,11 +226,11 @@ TEST_F(WindowOpeningTest, NoNewWindowCoversTheTitleBarOfAnother) {
   // where none of them covers its own title bar.
   ASSERT_EQ(open_chat_window(session(), "carol", Opener::remote), 1);
   QApplication::processEvents();
-  QWidget* behind = pm::widget_of(session().conversations.find("carol")->window.load());
+  QWidget* behind = ui::window(session().conversations.find("carol")->window.load());
   for (std::size_t i = 0; i < opened.size(); ++i)
     EXPECT_FALSE(frame_of(opened[i]).intersects(title_bar_of(behind)))
         << "window " << i << " covers the title bar of the window opened behind";
-  for (Session* other : later) pm::destroy_window(other->conversations.head()->window.exchange(0));
+  for (Session* other : later) ui::discard(other->conversations.head()->window.exchange(0));
 }
 
 TEST_F(WindowOpeningTest, CascadeWrapsBackInsideTheArea) {
@@ -261,16 +261,16 @@ TEST_F(WindowOpeningTest, TileGivesEachFrameItsOwnPartOfTheScreen) {
 }
 
 TEST_F(WindowOpeningTest, TileWindowsPlacesTheRealFramesWithoutOverlap) {
-  pm::set_window_pos(hwndChatDlg, {}, pm::SWP_SHOW | pm::SWP_ACTIVATE);
+  ui::bring_forward(ui::window(hwndChatDlg));
   std::vector<Conversation*> recs{general()};
   for (const char* name : {"#a", "#b", "bob", "#c"}) recs.push_back(open_window(name));
   command(general(), ids::cmd_tile);
   QApplication::processEvents();
   for (std::size_t i = 0; i < recs.size(); ++i) {
-    const QRect f = pm::widget_of(recs[i]->window.load())->frameGeometry();
+    const QRect f = ui::window(recs[i]->window.load())->frameGeometry();
     EXPECT_TRUE(area().contains(f));
     for (std::size_t j = i + 1; j < recs.size(); ++j)
-      EXPECT_FALSE(f.intersects(pm::widget_of(recs[j]->window.load())->frameGeometry()));
+      EXPECT_FALSE(f.intersects(ui::window(recs[j]->window.load())->frameGeometry()));
   }
 }
 
@@ -286,11 +286,12 @@ namespace {
 // none on another; while two networks are open every title names its
 // network, whether that network is connected or down.
 TEST_F(WindowOpeningTest, LaterGeneralWindowsStepAwayAndTitlesKeepTheirNetwork) {
-  pm::set_window_pos(hwndChatDlg, {100, 300, 500, 300}, pm::SWP_SIZE | pm::SWP_MOVE | pm::SWP_SHOW);
+  ui::put(ui::window(hwndChatDlg), {100, 300, 500, 300});
+  ui::window(hwndChatDlg)->show();
   session().network.set("First");
   session().server_host.set("irc.first.example");
   Conversation* walk = open_window("#walk");
-  std::vector<pm::HWND> generals{hwndChatDlg};
+  std::vector<WindowId> generals{hwndChatDlg};
   std::vector<Session*> later;
   for (const char* name : {"Second", "Third"}) {
     Session& other = client().add_session();
@@ -300,14 +301,14 @@ TEST_F(WindowOpeningTest, LaterGeneralWindowsStepAwayAndTitlesKeepTheirNetwork) 
     later.push_back(&other);
   }
   std::vector<std::pair<int, int>> corners;
-  for (pm::HWND h : generals) corners.emplace_back(pm::query_window_pos(h).x, pm::query_window_pos(h).y);
+  for (WindowId h : generals) corners.emplace_back(ui::place_of(ui::window(h)).x, ui::place_of(ui::window(h)).y);
   std::sort(corners.begin(), corners.end());
   EXPECT_EQ(std::unique(corners.begin(), corners.end()), corners.end());
   // Nobody is connected: the titles still name the network.
   for (Session* s : {&session(), later[0], later[1]}) EXPECT_EQ(s->reader_id.load(), 0u);
   retitle_windows();
   EXPECT_EQ(title(walk), "#walk (First)");
-  for (Session* other : later) pm::destroy_window(other->conversations.head()->window.exchange(0));
+  for (Session* other : later) ui::discard(other->conversations.head()->window.exchange(0));
   retitle_windows();
   EXPECT_EQ(title(walk), "#walk");
 }
@@ -321,10 +322,10 @@ TEST_F(WindowOpeningTest, TwoNetworksNeverShowTheSameName) {
   std::string second = ":srv 005 me NETWORK=\xE2\x80\xAELibera.Chat\xE2\x80\x8B :are supported";
   parse_msg(session(), first);
   parse_msg(other, second);
-  pm::process_posted();
+  ui::process_posted();
   EXPECT_EQ(title(general()), "Libera.Chat");
   EXPECT_EQ(title(other.conversations.head()), "Libera.Chat (2)");
-  pm::destroy_window(other.conversations.head()->window.exchange(0));
+  ui::discard(other.conversations.head()->window.exchange(0));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "windows/ui/chat_commands.h"
 #include "common/text.h"
 #include "protocol/connection.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
@@ -105,7 +105,7 @@ void retitle_windows() {
   refresh_window_list();
 }
 
-void init_general(WindowId frame, bool connect) {
+void init_general(bool connect) {
   install_config_dialogs();
   // The line width follows the real font, whatever "AvgCharWidth" says.
   load_appearance();

@@ -7,7 +7,7 @@ class Session;
 
 // connect: connect as the settings say when auto_connect is on (start-up
 // passes false when the command line names a server).
-void init_general(WindowId frame, bool connect = true);
+void init_general(bool connect = true);
 // Opens a network's general window, the head of its window records.
 WindowId make_general_window(Session& session);
 // Every window's title follows the networks open and their names.

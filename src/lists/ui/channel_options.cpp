@@ -16,7 +16,7 @@
 #include "lists/list_commands.h"
 #include "lists/ui/list_windows.h"
 #include "protocol/commands.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/registry.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/window_places.h"

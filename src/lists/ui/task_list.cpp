@@ -11,7 +11,7 @@
 #include "lists/ui/list_keys.h"
 #include "lists/ui/list_windows.h"
 #include "lists/window_list.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/clipboard.h"

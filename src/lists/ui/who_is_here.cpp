@@ -14,7 +14,7 @@
 #include "lists/ui/list_keys.h"
 #include "lists/ui/list_windows.h"
 #include "protocol/commands.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"

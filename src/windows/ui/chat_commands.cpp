@@ -17,7 +17,7 @@
 #include "protocol/connection.h"
 #include "protocol/leaving.h"
 #include "config/ui/connection_dialog.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/clipboard.h"

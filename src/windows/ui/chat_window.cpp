@@ -13,7 +13,7 @@
 #include "config/settings.h"
 #include "config/ui/fonts.h"
 #include "core/client.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/completion.h"
 #include "windows/history.h"
 #include "windows/registry.h"

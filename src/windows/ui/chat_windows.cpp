@@ -28,7 +28,6 @@
 
 ui::Place swp{0, 0, 400, 50};
 void (*place_new_chat_window)(WindowId window, bool in_front) = nullptr;
-std::atomic<WindowId> hwndFrame{0};
 std::atomic<WindowId> hwndChatDlg{0};
 std::atomic<WindowId> TaskLstDlg{0};
 std::atomic<WindowId> AddressDlg{0};

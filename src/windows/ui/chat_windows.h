@@ -44,7 +44,6 @@ void refresh_who_is_here(Session& session, Conversation* rec);
 extern void (*place_new_chat_window)(WindowId window, bool in_front);
 
 // The windows the front end posts to. Worker threads read these.
-extern std::atomic<WindowId> hwndFrame;    // the main frame
 extern std::atomic<WindowId> hwndChatDlg;  // the general window
 extern std::atomic<WindowId> TaskLstDlg;   // Window List
 extern std::atomic<WindowId> AddressDlg;   // URL List

@@ -20,7 +20,7 @@
 #include "protocol/connection.h"
 #include "lists/ui/list_windows.h"
 #include "protocol/leaving.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/remote_windows.h"
@@ -158,8 +158,6 @@ int handle_options(int argc, char** argv, StartOptions& options) {
 
 }  // namespace
 
-void SetSysMenu(pm::HWND) {}
-
 void leave_program() {
   // What is queued now runs first, and what it queues in turn.
   ui::post([] { ui::post([] { ui::quit(); }); });
@@ -172,10 +170,9 @@ ui::Place main_window_place() {
   return place;
 }
 
-bool create_main_frame() {
+void start_user_interface() {
   use_qt_front_end();
   register_dcc_services();
-  return true;
 }
 
 int zolvo_main(int argc, char** argv) {
@@ -205,12 +202,12 @@ int zolvo_main(int argc, char** argv) {
   ui::start();
   accessibility::install();
   init_startup();
-  create_main_frame();
+  start_user_interface();
   register_list_windows();
   leave_on_end_signals();
   // The word on the folder comes first; then an address on the command
   // line is connected to instead of the first server of the settings.
-  init_general(0, false);
+  init_general(false);
   if (std::string notice = startup::folder_notice(folder); !notice.empty())
     print_msg(1, &program_conversation(), std::move(notice));
   if (options.url)

@@ -2,7 +2,6 @@
 // Start-up, the command line, and the program's end.
 #include <string>
 
-#include "windows/pm.h"
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/window_places.h"
 
@@ -13,12 +12,10 @@ void leave_program();
 // Where the settings file keeps the program's main place ("main_window"),
 // or where the desktop would put a new program's window.
 ui::Place main_window_place();
-// Removes disabled system-menu items; the toolkit's windows carry none, so
-// there is nothing to remove.
-void SetSysMenu(pm::HWND hwnd);
 
-// Installs the Qt front end and the services the windows call on.
-bool create_main_frame();
+// Installs the Qt front end and the services the windows call on (the
+// DCC dialogs); once the application object exists.
+void start_user_interface();
 
 // Process entry: options, start-up, message loop. Returns the exit code.
 int zolvo_main(int argc, char** argv);

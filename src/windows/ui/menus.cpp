@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <string>
 
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 
 namespace ui {
 namespace {

@@ -20,7 +20,7 @@
 #include "core/client.h"
 #include "core/session.h"
 #include "lists/ui/who_is_here.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"

@@ -4,6 +4,7 @@
 #include "windows/ui/notifier.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 
 #include <map>
 #include <mutex>
@@ -14,8 +15,7 @@
 #include "dcc/ui/dcc_dialogs.h"
 #include "lists/ui/channel_list_window.h"
 #include "lists/ui/channel_options.h"
-#include "resources/ids.h"
-#include "windows/pm.h"
+#include "windows/ui/command_ids.h"
 #include "windows/output.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
@@ -29,8 +29,9 @@
 #include "windows/ui/one_window.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
-#include "windows/ui/pm_internal.h"
-#include "windows/ui/pm_qt.h"
+#include "windows/ui/ui_thread.h"
+#include "windows/ui/window_ids.h"
+#include "windows/ui/text_codec.h"
 #include "windows/ui/typing_strip.h"
 #include "config/ui/general_window.h"
 
@@ -77,18 +78,6 @@ void for_network(Session& session, std::function<void(Session&)> call, std::size
   ui::post([id = session.id(), call = std::move(call)] {
     if (Session* network = client().session_by_id(id)) call(*network);
   }, bytes);
-}
-
-int nick_action(NickChange change) {
-  switch (change) {
-    case NickChange::add:
-      return ids::nick_add;
-    case NickChange::rename:
-      return ids::nick_rename;
-    case NickChange::remove:
-      break;
-  }
-  return ids::nick_remove;
 }
 
 class QtFrontEnd final : public FrontEnd {
@@ -249,7 +238,8 @@ class QtFrontEnd final : public FrontEnd {
     // the main frame.
     Conversation* head = session.conversations.head();
     if (on_ui_thread() && head && !client().several_networks_open())
-      pm::set_window_text(head->window.load(), host);
+      if (QWidget* general = ui::window(head->window.load()))
+        general->setWindowTitle(decode_for_display(host));
     for_network(session, [](Session&) { retitle_windows(); });
   }
 
@@ -324,7 +314,10 @@ class QtFrontEnd final : public FrontEnd {
     });
   }
 
-  void beep(int frequency_hz, int duration_ms) override { pm::beep(frequency_hz, duration_ms); }
+  // The desktop's own bell: it has no pitch or length to set.
+  void beep(int, int) override {
+    ui::call_later([] { QApplication::beep(); });
+  }
 
   WindowId focused_window() const override { return ui::focused_window(); }
 

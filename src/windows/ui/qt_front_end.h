@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "core/front_end.h"
-#include "windows/pm.h"
 
 class Session;
 

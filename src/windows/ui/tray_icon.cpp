@@ -13,7 +13,7 @@
 #include "core/session.h"
 #include "lists/window_list.h"
 #include "protocol/commands.h"
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"

@@ -4,6 +4,7 @@
 // window adopted here gets one, never reused in a run, and loses it when
 // it is deleted, by whoever deletes it.
 #include <QWidget>
+#include <string>
 
 #include "core/front_end.h"
 
@@ -16,6 +17,9 @@ WindowId adopt(QWidget* window);
 // for none). User-interface thread.
 QWidget* window(WindowId id);
 WindowId id_of(const QWidget* window);
+// The window's title as the engine's texts are kept (bytes), empty when
+// it is gone.
+std::string title(WindowId id);
 template <class W>
 W* window_as(WindowId id) {
   return qobject_cast<W*>(window(id));

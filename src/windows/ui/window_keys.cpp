@@ -8,7 +8,7 @@
 #include <QShortcut>
 #include <functional>
 
-#include "resources/ids.h"
+#include "windows/ui/command_ids.h"
 #include "windows/registry.h"
 #include "windows/ui/one_window.h"
 #include "windows/ui/chat_window.h"

@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "windows/ui/one_window.h"
-#include "windows/pm.h"
 
 namespace ui {
 
