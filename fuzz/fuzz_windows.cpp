@@ -21,6 +21,7 @@
 #include "windows/registry.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/main_frame.h"
+#include "windows/ui/message_boxes.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/chat_windows.h"
