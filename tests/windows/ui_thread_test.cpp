@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "support/ui_fixture.h"
@@ -34,6 +35,29 @@ TEST_F(UiThreadTest, CallsFromAnotherThreadArriveInOrderWithWhatTheyHold) {
   const std::vector<std::string> items = scrollback_lines(window);
   ASSERT_EQ(items.size(), 201u);  // the scrollback keeps its newest lines
   for (int i = 0; i < 201; ++i) EXPECT_EQ(items[std::size_t(i)], "item " + std::to_string(299 + i));
+}
+
+// What a queued call holds, held in place or on the heap, is run once and
+// destroyed once, however often the queue moves the call.
+TEST_F(UiThreadTest, AQueuedCallRunsOnceAndLetsGoOfWhatItHolds) {
+  struct Counted {
+    std::shared_ptr<int> runs;
+    std::unique_ptr<int> move_only = std::make_unique<int>(0);
+    void operator()() { ++*runs; }
+  };
+  struct Big : Counted {
+    char bulk[ui::Call::held_bytes * 2] = {};
+  };
+  auto held = std::make_shared<int>(0), heap = std::make_shared<int>(0);
+  for (int i = 0; i < 300; ++i) {  // more than one batch of the queue
+    ui::post(Counted{held});
+    ui::post(Big{{heap}});
+  }
+  ui::process_posted();
+  EXPECT_EQ(*held, 300);
+  EXPECT_EQ(*heap, 300);
+  EXPECT_EQ(held.use_count(), 1) << "a held call was not destroyed";
+  EXPECT_EQ(heap.use_count(), 1) << "a call on the heap was not destroyed";
 }
 
 // A producer waits while a large amount is queued, and goes on as the

@@ -19,9 +19,43 @@ namespace ui {
 namespace {
 
 struct Posted {
-  WindowId window;
-  std::function<void()> call;
-  std::size_t bytes;
+  WindowId window = 0;
+  Call call;
+  std::size_t bytes = 0;
+};
+
+// The queue's calls in a ring that grows as a flood needs and gives its
+// room back once it is empty: queueing a call allocates nothing while
+// there is room.
+class CallRing {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  void push(Posted&& p) {
+    if (size_ == slots_.size()) grow();
+    slots_[(head_ + size_) % slots_.size()] = std::move(p);
+    ++size_;
+  }
+  Posted take() {
+    Posted p = std::move(slots_[head_]);
+    head_ = (head_ + 1) % slots_.size();
+    if (--size_ == 0) {
+      head_ = 0;
+      if (slots_.size() > kept_slots) std::vector<Posted>(kept_slots).swap(slots_);
+    }
+    return p;
+  }
+
+ private:
+  static constexpr std::size_t kept_slots = 1024;
+  void grow() {
+    std::vector<Posted> bigger(std::max(kept_slots, slots_.size() * 2));
+    for (std::size_t i = 0; i < size_; ++i) bigger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+    slots_.swap(bigger);
+    head_ = 0;
+  }
+  std::vector<Posted> slots_;
+  std::size_t head_ = 0, size_ = 0;
 };
 
 // A producer waits while this much is queued; the user-interface thread
@@ -40,7 +74,7 @@ constexpr qint64 slice_ms = 8;
 std::mutex queue_mutex;
 std::condition_variable queue_space;
 int space_waiters = 0;
-std::deque<Posted> queue;
+CallRing queue;
 std::size_t queued_bytes = 0;
 // A wake-up is on its way: a posted event, or the frame clock's next tick.
 // Producers wake the thread only when none is.
@@ -119,6 +153,7 @@ bool deliver_slice() {
   clock.start();
   in_slice = true;
   std::vector<Posted> batch;
+  batch.reserve(256);
   bool more = true;
   while (clock.elapsed() < slice_ms) {
     bool wake_producers = false;
@@ -132,9 +167,8 @@ bool deliver_slice() {
       const std::size_t take = std::min<std::size_t>(queue.size(), 256);
       batch.clear();
       for (std::size_t i = 0; i < take; ++i) {
-        queued_bytes -= queue.front().bytes + per_call_overhead;
-        batch.push_back(std::move(queue.front()));
-        queue.pop_front();
+        batch.push_back(queue.take());
+        queued_bytes -= batch.back().bytes + per_call_overhead;
       }
       wake_producers = space_waiters > 0;
     }
@@ -207,7 +241,7 @@ bool on_ui_thread() {
   return answer == 1;
 }
 
-void post(WindowId window, std::function<void()> call, std::size_t bytes) {
+void post(WindowId window, Call call, std::size_t bytes) {
   if (!started.load() || !call) return;
   bool wake = false;
   {
@@ -218,7 +252,7 @@ void post(WindowId window, std::function<void()> call, std::size_t bytes) {
       --space_waiters;
     }
     queued_bytes += bytes + per_call_overhead;
-    queue.push_back(Posted{window, std::move(call), bytes});
+    queue.push(Posted{window, std::move(call), bytes});
     if (!wake_pending) {
       wake_pending = true;
       wake = true;
