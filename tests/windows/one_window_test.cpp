@@ -15,6 +15,8 @@
 #include "protocol/parser.h"
 #include "windows/output.h"
 #include "windows/ui/one_window.h"
+#include "config/settings.h"
+#include "config/ui/general_window.h"
 
 namespace {
 
@@ -120,6 +122,26 @@ TEST_F(OneWindowTest, AHighlightBehindIsMarkedAndTheChannelsPeopleShowBesideIt) 
   close->click();
   ui::process_posted();
   EXPECT_EQ(sent(), "PART #other\r\n");
+}
+
+// Save Window Positions keeps the one window's place under its own key,
+// and the next main window opens there.
+TEST_F(OneWindowTest, TheMainWindowComesBackWhereItsPlaceWasSaved) {
+  write_settings("nickname=walker\n");
+  open_window("#walk");
+  QWidget* main = one_window::main_window();
+  ASSERT_NE(main, nullptr);
+  ui::put(main, {40, 60, 700, 450});
+  save_win_pos();
+  EXPECT_EQ(settings_file()->find("one_window").value_or(""), "40 60 700 450");
+
+  delete one_window::main_window();
+  open_window("#again");
+  const ui::Place again = ui::place_of(one_window::main_window());
+  EXPECT_EQ(again.x, 40);
+  EXPECT_EQ(again.y, 60);
+  EXPECT_EQ(again.cx, 700);
+  EXPECT_EQ(again.cy, 450);
 }
 
 }  // namespace

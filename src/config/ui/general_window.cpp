@@ -128,8 +128,12 @@ void init_general(bool connect) {
 void save_win_pos() {
   const ui::Place main = main_window_place();
   store_position("main_window", main);
+  // The one window has its own place; a page docked in it has none of its
+  // own to keep for the separate layout.
+  if (QWidget* one = one_window::main_window()) store_position("one_window", ui::place_of(one));
   Conversation* head = client().session().conversations.head();
-  if (head && head->window.load()) store_position("general_window", place_of(head->window.load()));
+  QWidget* general = head ? ui::window(head->window.load()) : nullptr;
+  if (general && !one_window::docks(general)) store_position("general_window", ui::place_of(general));
   if (TaskLstDlg) {
     taskswp = place_of(TaskLstDlg);
     store_position("task_list_window", taskswp);

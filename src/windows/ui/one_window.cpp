@@ -26,6 +26,7 @@
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/window_ids.h"
+#include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
 
 namespace one_window {
@@ -64,7 +65,11 @@ class MainWindow : public QWidget {
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);
     split->setSizes({170, 620, 150});
-    resize(960, 560);
+    // Where Save Window Positions left it, unless that is too small to use.
+    if (read_position("one_window") && swp.cx >= 320 && swp.cy >= 240)
+      ui::put(this, swp);
+    else
+      resize(960, 560);
     QObject::connect(tree_, &QTreeWidget::currentItemChanged, this,
                      [this](QTreeWidgetItem* now, QTreeWidgetItem*) { chosen(now); });
     QObject::connect(people_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
