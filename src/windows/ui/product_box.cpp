@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -89,6 +90,9 @@ bool ProductBox::eventFilter(QObject*, QEvent* e) {
 
 ProductBox* show_product_info() {
   auto* box = new ProductBox();
+  // In the middle of the screen, over the windows already connecting.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    box->move(screen->availableGeometry().center() - box->rect().center());
   box->show();
   box->raise();
   box->activateWindow();
