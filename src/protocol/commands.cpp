@@ -111,7 +111,7 @@ std::vector<std::string> channel_names(std::string_view list) {
 
 void open_window(Session& session, int flag, const std::string& name) {
   // Only the user-interface thread touches windows; from anywhere else the
-  // main frame opens it.
+  // front end queues the opening for it.
   if (flag == 0 && front_end().on_ui_thread())
     open_chat_window(session, name);
   else

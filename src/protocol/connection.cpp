@@ -91,7 +91,7 @@ void close_own_socket(Session& session, const Transport& link) {
 }
 
 // The connection has ended. Unless the user disconnected (who has cleared
-// the session's reader_id already) or quit, say why and let the main frame
+// the session's reader_id already) or quit, say why and let the front end
 // react; a quit the person asked for ends the connection for good.
 void report_loss(Session& session, unsigned id, const std::string& why) {
   unsigned mine = id;

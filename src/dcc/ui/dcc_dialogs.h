@@ -1,8 +1,8 @@
 #pragma once
 // The DCC dialogs: "DCC Send/Receive" in send and in receive mode, the
 // status dialog of a send or a receive, the file choice, the question
-// about a target that exists already, and what the main frame does with an
-// incoming offer.
+// about a target that exists already, and what becomes of an incoming
+// offer.
 #include <QDialog>
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // The menus of the chat windows and lists, built as Qt menus whose
-// actions report the command chosen (a menu command id, resources/ids.h).
+// actions report the command chosen (a command number, command_ids.h).
 #include <QPoint>
 #include <functional>
 #include <vector>
