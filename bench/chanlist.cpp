@@ -34,6 +34,7 @@
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
@@ -156,8 +157,8 @@ int main(int argc, char** argv) {
   register_list_windows();
   // The general window the program opens, out of the way and settled
   // before the clock starts: the list alone is measured.
-  hwndChatDlg = front_end().open_general_window(session());
-  ui::window(hwndChatDlg)->hide();
+  ui_windows().general_window = front_end().open_general_window(session());
+  ui::window(ui_windows().general_window)->hide();
   QCoreApplication::processEvents();
   session().nick.set("bench");
   session().user_id.set("bench");
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
   clear_channel_search(session());
 
   const WindowId dlg = open_channel_list_window();
-  hwndListDlg.store(dlg);
+  ui_windows().channel_list.store(dlg);
   ui::window(dlg)->resize(420, 400);
   ui::show_behind(ui::window(dlg));
   const Result mine = run(channels, channel_list_window(dlg)->view());

@@ -105,6 +105,7 @@
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
@@ -850,7 +851,7 @@ int main(int argc, char** argv) {
     who_list = open_who_is_here(*chan);
     chan->who_window.store(who_list);
     ui::show_behind(ui::window(who_list));
-    hwndListDlg.store(open_channel_list_window());
+    ui_windows().channel_list.store(open_channel_list_window());
     settings().ctcp_flood_count.store(3);
     settings().ctcp_flood_interval.store(10);
     settings().ctcp_flood_pause.store(60);
@@ -903,7 +904,7 @@ int main(int argc, char** argv) {
     bool done;
     if (opt.spam) {
       // Done when the answer came and the wave's last line is shown.
-      const LineModel* general_list = lines_of(hwndChatDlg);
+      const LineModel* general_list = lines_of(ui_windows().general_window);
       const int n = general_list ? general_list->count() : 0;
       bool shown = false;
       for (int i = std::max(0, n - 4); i < n && !shown; ++i)

@@ -25,6 +25,7 @@
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 
 // The windows live for the whole run, as they do in the program, so the
 // check at exit (after the window table is gone) would only report them;
@@ -88,9 +89,9 @@ void set_up(int* argc, char*** argv) {
   // a typed DCCSEND opens no port.
   set_dcc_offer_handler([](bool, const DccOffer&) {});
   client().dcc_sockets_off.store(true);
-  hwndChatDlg = (new ChatWindow(ChatWindow::Kind::general))->id();
+  ui_windows().general_window = (new ChatWindow(ChatWindow::Kind::general))->id();
   Conversation* head = session().conversations.add("");
-  head->window.store(hwndChatDlg);
+  head->window.store(ui_windows().general_window);
   head->width.store(width_rule(560, 80));
   for (const std::string& name : window_names) {
     kept.push_back({name, 0});
@@ -100,8 +101,8 @@ void set_up(int* argc, char*** argv) {
   url_dialog = open_url_list_window();
   channel_dialog = open_channel_list_window();
   session().conversations.find("#chan")->who_window.store(who_dialog);
-  AddressDlg.store(url_dialog);
-  hwndListDlg.store(channel_dialog);
+  ui_windows().url_list.store(url_dialog);
+  ui_windows().channel_list.store(channel_dialog);
   reset_settings();
   restore();
 }
@@ -135,13 +136,13 @@ void restore() {
     if (WindowId h = r->window.exchange(0)) ui::discard(h);
     if (WindowId h = r->who_window.exchange(0)) ui::discard(h);
   }
-  session().conversations.head()->window.store(hwndChatDlg);
+  session().conversations.head()->window.store(ui_windows().general_window);
 
   // An input may have closed a list window (a typed LIST then CLOSE).
   if (!ui::exists(url_dialog)) url_dialog = open_url_list_window();
   if (!ui::exists(channel_dialog)) channel_dialog = open_channel_list_window();
-  AddressDlg.store(url_dialog);
-  hwndListDlg.store(channel_dialog);
+  ui_windows().url_list.store(url_dialog);
+  ui_windows().channel_list.store(channel_dialog);
   clear_lists();
   reset_settings();
   ui::process_posted();

@@ -13,6 +13,7 @@
 #include "dialog_fixture.h"
 #include "protocol/connection.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/window_ids.h"
 
 namespace {
@@ -330,7 +331,7 @@ TEST_F(ConnectionDialogTest, OkRefusesAPasswordLongerThanAPassLine) {
 }
 
 TEST_F(ConnectionDialogTest, OkWhileConnectedStartsNothingAndKeepsTheTitle) {
-  ui::window(hwndChatDlg)->setWindowTitle("old.server");
+  ui::window(ui_windows().general_window)->setWindowTitle("old.server");
   write_settings("nickname=bob\n");
   ConnectionDialog& d = open();
   type(d.server(), "new.server:7000");
@@ -338,7 +339,7 @@ TEST_F(ConnectionDialogTest, OkWhileConnectedStartsNothingAndKeepsTheTitle) {
   EXPECT_EQ(session().server_host.get(), "new.server");
   EXPECT_EQ(session().reader_id.load(), 4242u);
   EXPECT_EQ(client().ident_thread_id.load(), 4243u);
-  EXPECT_EQ(ui::window(hwndChatDlg)->windowTitle().toStdString(), "old.server");
+  EXPECT_EQ(ui::window(ui_windows().general_window)->windowTitle().toStdString(), "old.server");
   // Nothing goes into the settings file.
   EXPECT_EQ(settings_file(), "nickname=bob\n");
 }

@@ -28,6 +28,7 @@
 #include "windows/ui/product_box.h"
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(GeneralWindowTest, AMessageForAReplacedSessionIsDropped) {
   Session& replaced = session();
   Conversation* old_chan = replaced.conversations.add("#chan");
   client().renew_session();
-  session().conversations.add("")->window.store(hwndChatDlg);  // the general window, now the new one's
+  session().conversations.add("")->window.store(ui_windows().general_window);  // the general window, now the new one's
   replaced.registered.store(1);  // had it been reached, it would come back
   front_end().connection_lost(replaced);
   ui::process_posted();
@@ -175,7 +176,7 @@ TEST_F(GeneralWindowTest, AutomaticConnectNeedsExactlyYes) {
   EXPECT_EQ(session().reader_id.load(), 0u);
   EXPECT_EQ(settings().language_filter.load(), 1);
   settings().language_filter.store(0);
-  ui::discard(hwndChatDlg);
+  ui::discard(ui_windows().general_window);
 }
 
 // At start a settings file holding a password that others could read
@@ -215,7 +216,7 @@ TEST_F(GeneralWindowTest, ASettingsFileWithAPasswordIsMadePrivateAtStart) {
                           "zolvo.ini holds a password and others could read it: it is now "
                           "readable by you alone (mode %04o)",
                           static_cast<unsigned>(r.after))});
-    ui::discard(hwndChatDlg);
+    ui::discard(ui_windows().general_window);
   }
 }
 

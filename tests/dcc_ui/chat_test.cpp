@@ -11,6 +11,7 @@
 #include "dcc_fixture.h"
 #include "protocol/commands.h"
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
@@ -52,8 +53,8 @@ TEST_F(ChatTest, IncomingChatFromConnectToClose) {
 // The user starts a chat: offer, the peer connects, the peer leaves.
 TEST_F(ChatTest, OutgoingChatOffersAndEndsWhenThePeerLeaves) {
   Conversation* carol = window_to_offer_a_chat("carol");
-  ASSERT_NE(command_services.start_dcc_chat_out, nullptr);
-  command_services.start_dcc_chat_out(session());
+  ASSERT_NE(ui_windows().command_services.start_dcc_chat_out, nullptr);
+  ui_windows().command_services.start_dcc_chat_out(session());
   check_offered_chat_until_the_peer_leaves(carol, "carol - Private Chat");
 }
 

@@ -20,6 +20,7 @@
 #include "windows/remote_windows.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ class DccDialogTest : public DccFixture {
     DccOffer hand_off;
     hand_off.nick = nick;
     set_last_offer(session(), hand_off);
-    chat_command(hwndChatDlg, ids::cmd_dcc_send);
+    chat_command(ui_windows().general_window, ids::cmd_dcc_send);
     return dcc_file_dialog(last_record());
   }
   // The dialog opened last, as a Send/Receive or a status dialog.
@@ -130,8 +131,8 @@ TEST_F(DccDialogTest, EachSendDialogSendsOnItsOwnNetwork) {
   DccOffer hand_off;
   hand_off.nick = "carol";
   set_last_offer(other, hand_off);
-  ASSERT_NE(command_services.dcc_send, nullptr);
-  command_services.dcc_send(other);
+  ASSERT_NE(ui_windows().command_services.dcc_send, nullptr);
+  ui_windows().command_services.dcc_send(other);
   DccFileDialog* from_other = dcc_file_dialog(other.dcc_dialogs.head()->window);
   ASSERT_NE(from_other, nullptr);
   DccFileDialog* from_first = open_send_dialog("bob");  // opened later, on the first network

@@ -27,6 +27,7 @@
 #include "support/peer_clients.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/window_ids.h"
 
 namespace {
@@ -181,7 +182,7 @@ TEST_P(DccInteropTest, OffersAChat) {
   DccOffer hand_off;
   hand_off.nick = nick;
   set_last_offer(session(), hand_off);
-  command_services.start_dcc_chat_out(session());
+  ui_windows().command_services.start_dcc_chat_out(session());
   ASSERT_TRUE(wait_shown(rec, "Connection Established", 1, 30)) << scrollback(rec);
   write_to_server(0, *rec, "hello from zolvo");
   EXPECT_TRUE(wait_until([&] { return peer_->chat_shows("zolvotest", "hello from zolvo"); }, 20));

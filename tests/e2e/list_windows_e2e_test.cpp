@@ -21,6 +21,7 @@
 #include "windows/output.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/window_ids.h"
 
 namespace {
@@ -35,10 +36,10 @@ class ListWindowsE2eTest : public ClientFixture {
     ASSERT_TRUE(wait_shown(general_, "Welcome to the Internet Relay Network zolvotest"));
   }
   void TearDown() override {
-    for (WindowId id : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
+    for (WindowId id : {ui_windows().channel_list.load(), ui_windows().window_list.load(), ui_windows().url_list.load()})
       delete ui::window(id);
-    hwndListDlg.store(0);
-    command_services = {};
+    ui_windows().channel_list.store(0);
+    ui_windows().command_services = {};
     ClientFixture::TearDown();
   }
   // Texts as shown, without the blank a reply's line end may leave.
@@ -58,16 +59,16 @@ TEST_F(ListWindowsE2eTest, ListWhoAndModesFillTheirWindows) {
   }
   ASSERT_NE(peer.wait_for("TOPIC #other"), "");
 
-  command_services.ask_channel_search = [](Session&) {
+  ui_windows().command_services.ask_channel_search = [](Session&) {
     set_channel_search(session(), "help", "", "", "");
     return true;
   };
   chat_command(general_->window.load(), ids::cmd_list_channels);
-  ASSERT_NE(hwndListDlg.load(), 0u);
+  ASSERT_NE(ui_windows().channel_list.load(), 0u);
   const std::vector<std::string> expected{"#help 1 topic of #help",
                                           "#helpdesk 1 topic of #helpdesk"};
   auto listed = [] {
-    std::vector<std::string> all = channel_list_window(hwndListDlg.load())->shown_lines();
+    std::vector<std::string> all = channel_list_window(ui_windows().channel_list.load())->shown_lines();
     for (std::string& t : all) t = trimmed(t);
     return all;
   };

@@ -15,6 +15,7 @@
 #include "lists/list_commands.h"
 #include "protocol/numerics.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ class ChannelFilterTest : public ListFixture, public ::testing::WithParamInterfa
 TEST_P(ChannelFilterTest, OnlyRepliesWithinTheCriteriaAreListed) {
   const FilterCase& c = GetParam();
   list_channels_with(c.search, c.topic_search, c.min, c.max);
-  ASSERT_NE(hwndListDlg.load(), 0u);
+  ASSERT_NE(ui_windows().channel_list.load(), 0u);
   EXPECT_EQ(sent(), "LIST\r\n");
   for (const auto& r : c.replies) list_reply(r[0], r[1], r[2]);
   EXPECT_EQ(channel_lines(), c.shown);
@@ -175,8 +176,8 @@ TEST_F(ChannelListTest, LinesAreLostWhileThereIsNoChannelList) {
   list_reply("#early", "5", "nobody sees this");
   list_channels_with("", "", "", "");
   EXPECT_TRUE(channel_lines().empty());
-  ui::window(hwndListDlg.load())->close();
-  EXPECT_EQ(hwndListDlg.load(), 0u);
+  ui::window(ui_windows().channel_list.load())->close();
+  EXPECT_EQ(ui_windows().channel_list.load(), 0u);
   list_reply("#late", "5", "nor this");
   list_channels_with("", "", "", "");
   EXPECT_TRUE(channel_lines().empty());
@@ -187,18 +188,18 @@ TEST_F(ChannelListTest, LinesAreLostWhileThereIsNoChannelList) {
 // list stays closed for the rest of that answer.
 TEST_F(ChannelListTest, ATypedListOpensTheChannelListWithEveryChannel) {
   list_channels_with("help", "", "3", "");
-  ui::window(hwndListDlg.load())->close();
+  ui::window(ui_windows().channel_list.load())->close();
   sent();
   Conversation* chan = open_window("#chan");
   write_to_server(0, *chan, "/list");
   EXPECT_EQ(sent(), "list\r\n");
   list_reply("#small", "1", "a quiet one");
-  ASSERT_NE(hwndListDlg.load(), 0u);
+  ASSERT_NE(ui_windows().channel_list.load(), 0u);
   list_reply("#other", "2", "another");
   EXPECT_EQ(channel_lines(), (Lines{"#other 2 another", "#small 1 a quiet one"}));
-  ui::window(hwndListDlg.load())->close();
+  ui::window(ui_windows().channel_list.load())->close();
   list_reply("#third", "3", "late");
-  EXPECT_EQ(hwndListDlg.load(), 0u);
+  EXPECT_EQ(ui_windows().channel_list.load(), 0u);
 }
 
 // ---- pop-up commands ------------------------------------------------------------
@@ -232,7 +233,7 @@ TEST_F(ChannelListTest, DoubleClickOrEnterJoinsTheChannel) {
   };
   list_channels_with("", "", "", "");
   list_reply("#zolvo", "12", "the client");
-  WindowId dlg = hwndListDlg.load();
+  WindowId dlg = ui_windows().channel_list.load();
   QAbstractItemView* view = this->view();
   ui::window(dlg)->show();
   // The view takes in waiting lines on its own timer.
@@ -300,10 +301,10 @@ TEST_F(ChannelListTest, ClickingAHeadingSortsByThatColumn) {
 
 TEST_F(ChannelListTest, MinimisingBringsTheMainWindowBack) {
   list_channels_with("", "", "", "");
-  QWidget* general = ui::window(hwndChatDlg);
+  QWidget* general = ui::window(ui_windows().general_window);
   general->show();
   general->showMinimized();
-  ui::window(hwndListDlg)->showMinimized();
+  ui::window(ui_windows().channel_list)->showMinimized();
   QApplication::processEvents();
   EXPECT_FALSE(general->isMinimized());
 }

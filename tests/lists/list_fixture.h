@@ -13,6 +13,7 @@
 #include "protocol/parser.h"
 #include "windows/chat_fixture.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/menus.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
@@ -26,7 +27,7 @@ class ListFixture : public ChatFixture {
     connect();
   }
   void TearDown() override {
-    for (WindowId id : {hwndListDlg.load(), TaskLstDlg.load(), AddressDlg.load()})
+    for (WindowId id : {ui_windows().channel_list.load(), ui_windows().window_list.load(), ui_windows().url_list.load()})
       delete ui::window(id);
     ChatFixture::TearDown();
   }
@@ -40,7 +41,7 @@ class ListFixture : public ChatFixture {
                          const std::string& topic) {
     from_server(":irc.example.net 322 me " + channel + " " + users + " :" + topic);
   }
-  static ChannelListWindow* channel_window() { return channel_list_window(hwndListDlg.load()); }
+  static ChannelListWindow* channel_window() { return channel_list_window(ui_windows().channel_list.load()); }
   // The Channel List's lines as shown; none while it is closed.
   static std::vector<std::string> channel_lines() {
     ChannelListWindow* w = channel_window();

@@ -11,6 +11,7 @@
 #include "windows/features.h"
 #include "windows/output.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "config/settings.h"
 #include "config/ui/general_window.h"
 #include "core/client.h"
@@ -22,8 +23,8 @@ namespace {
 
 class TaskListTest : public ListFixture {
  protected:
-  static TaskListWindow* window_list() { return task_list_window(TaskLstDlg.load()); }
-  static TaskListWindow* url_list() { return task_list_window(AddressDlg.load()); }
+  static TaskListWindow* window_list() { return task_list_window(ui_windows().window_list.load()); }
+  static TaskListWindow* url_list() { return task_list_window(ui_windows().url_list.load()); }
   static std::vector<std::string> lines(TaskListWindow* w) { return w ? w->lines() : std::vector<std::string>{}; }
   static void pick(TaskListWindow* w, int row) { w->list()->setCurrentRow(row); }
   // A double click on a line, as the person gives it.
@@ -43,7 +44,7 @@ TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
   add_dcc_dialog(session(), dcc_record_name("bob"), dcc);
   command(general(), ids::cmd_windows);
   EXPECT_EQ(lines(window_list()), (std::vector<std::string>{"Zolvo", "#b", "alice", "#a", "DCC - bob"}));
-  const WindowId handles[] = {hwndChatDlg, b->window.load(), alice->window.load(), a->window.load(), dcc};
+  const WindowId handles[] = {ui_windows().general_window, b->window.load(), alice->window.load(), a->window.load(), dcc};
   for (int i = 0; i < 5; ++i) EXPECT_EQ(window_list()->window_at(i), handles[i]) << i;
 
   // Chat windows opening and closing refresh it; so does the DCC registry.
@@ -58,16 +59,16 @@ TEST_F(TaskListTest, WindowListShowsGeneralThenChatWindowsThenDccDialogs) {
 // However small their saved size, the Window List and URL List open big
 // enough for their title and a dozen lines, the list filling the window.
 TEST_F(TaskListTest, ListWindowsOpenBigEnoughForTheirTitleAndADozenLines) {
-  const auto saved_tasks = taskswp, saved_urls = addrswp;
-  taskswp = {28, 30, 127, 162};
-  addrswp = {68, 30, 10, 10};
+  const auto saved_tasks = ui_windows().window_list_place, saved_urls = ui_windows().url_list_place;
+  ui_windows().window_list_place = {28, 30, 127, 162};
+  ui_windows().url_list_place = {68, 30, 10, 10};
   struct Row {
     const char* name;
     int command;
     std::atomic<WindowId>* dlg;
   };
-  const Row rows[] = {{"Window List", ids::cmd_windows, &TaskLstDlg},
-                      {"URL List", ids::cmd_url_window, &AddressDlg}};
+  const Row rows[] = {{"Window List", ids::cmd_windows, &ui_windows().window_list},
+                      {"URL List", ids::cmd_url_window, &ui_windows().url_list}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     command(general(), r.command);
@@ -83,8 +84,8 @@ TEST_F(TaskListTest, ListWindowsOpenBigEnoughForTheirTitleAndADozenLines) {
     EXPECT_GT(window->width(), QFontMetrics(bold).horizontalAdvance(window->windowTitle()));
     ui::window(dlg)->close();
   }
-  taskswp = saved_tasks;
-  addrswp = saved_urls;
+  ui_windows().window_list_place = saved_tasks;
+  ui_windows().url_list_place = saved_urls;
 }
 
 // A window with lines not yet seen carries the title's mark in the list too,
@@ -115,34 +116,34 @@ TEST_F(TaskListTest, UnreadWindowsAreMarkedUntilActivated) {
 }
 
 TEST_F(TaskListTest, DoubleClickRestoresTheChosenWindow) {
-  ui::window(hwndChatDlg)->showMinimized();
+  ui::window(ui_windows().general_window)->showMinimized();
   command(general(), ids::cmd_windows);
   double_click(window_list(), 0);
-  EXPECT_FALSE(ui::window(hwndChatDlg)->isMinimized());
-  ui::window(TaskLstDlg)->close();
-  EXPECT_EQ(TaskLstDlg.load(), 0u);
+  EXPECT_FALSE(ui::window(ui_windows().general_window)->isMinimized());
+  ui::window(ui_windows().window_list)->close();
+  EXPECT_EQ(ui_windows().window_list.load(), 0u);
 }
 
 // Without a mouse: the list takes the keyboard on its first line, Enter
 // brings that window up, Escape closes the list.
 TEST_F(TaskListTest, TheWindowListWorksFromTheKeyboard) {
-  ui::window(hwndChatDlg)->showMinimized();
+  ui::window(ui_windows().general_window)->showMinimized();
   command(general(), ids::cmd_windows);
   QListWidget* list = window_list()->list();
   QApplication::processEvents();
   EXPECT_EQ(list->currentRow(), 0);
   QTest::keyClick(list, Qt::Key_Return);
-  EXPECT_FALSE(ui::window(hwndChatDlg)->isMinimized());
+  EXPECT_FALSE(ui::window(ui_windows().general_window)->isMinimized());
   QWidget* window = window_list();
   window->activateWindow();
   QApplication::processEvents();
   QTest::keyClick(list, Qt::Key_Escape);
   QApplication::processEvents();
-  EXPECT_EQ(TaskLstDlg.load(), 0u);
+  EXPECT_EQ(ui_windows().window_list.load(), 0u);
 }
 
 TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
-  ui::show_behind(ui::window(hwndChatDlg));
+  ui::show_behind(ui::window(ui_windows().general_window));
   Conversation* first = open_window("#first");
   command(general(), ids::cmd_windows);
   QTest::keyClick(window_list()->list(), Qt::Key_X, Qt::ControlModifier);
@@ -154,7 +155,7 @@ TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
 // window and groups that network's windows under it; Ctrl+X goes on from
 // one network's windows to the next network's.
 TEST_F(TaskListTest, WithTwoNetworksTheListGroupsWindowsByNetwork) {
-  ui::show_behind(ui::window(hwndChatDlg));
+  ui::show_behind(ui::window(ui_windows().general_window));
   session().server_host.set("irc.first.example");
   Conversation* first_linux = open_window("#linux");
   Session& other = client().add_session();
@@ -174,7 +175,7 @@ TEST_F(TaskListTest, WithTwoNetworksTheListGroupsWindowsByNetwork) {
   EXPECT_EQ(ui::id_of(QApplication::activeWindow()), other_general);
   display_next_window(other_linux->window.load());
   QApplication::processEvents();
-  EXPECT_EQ(ui::id_of(QApplication::activeWindow()), hwndChatDlg.load());
+  EXPECT_EQ(ui::id_of(QApplication::activeWindow()), ui_windows().general_window.load());
 
   win_dismissed(other_linux->window.load());
   ui::discard(other_linux->window.exchange(0));
@@ -191,7 +192,7 @@ TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
   Conversation* chan = open_window("#web");
   print_msg(0, chan, "<bob> see http://example.com/before for it\n");
   command(general(), ids::cmd_url_window);
-  const WindowId url = AddressDlg.load();
+  const WindowId url = ui_windows().url_list.load();
   ASSERT_NE(url, 0u);
   EXPECT_EQ(ui::window(url)->windowTitle().toStdString(), "URL List");
   print_msg(0, chan, "<bob> see http://example.com/now and <http://example.com/b> too\n");
@@ -220,7 +221,7 @@ TEST_F(TaskListTest, UrlListCollectsAlwaysAndOpensAnAddress) {
   EXPECT_EQ(opened, (std::vector<std::string>{"http://example.com/now", "http://example.com/b"}));
 
   ui::window(url)->close();
-  EXPECT_EQ(AddressDlg.load(), 0u);
+  EXPECT_EQ(ui_windows().url_list.load(), 0u);
   for (int i = 0; i < 210; ++i)
     print_msg(0, chan, "<bob> closed http://example.com/" + std::to_string(i) + " now\n");
   command(general(), ids::cmd_url_window);
@@ -250,7 +251,7 @@ TEST_F(TaskListTest, UrlListOpensOnlyWebAddresses) {
   forget_collected_addresses();
   Conversation* chan = open_window("#web");
   command(general(), ids::cmd_url_window);
-  const WindowId url = AddressDlg.load();
+  const WindowId url = ui_windows().url_list.load();
   ASSERT_NE(url, 0u);
   print_msg(0, chan, "<mallory> file://localhost/etc/passwd then www.example.org/a/b then javascript://x.y/z\n");
   ui::process_posted();

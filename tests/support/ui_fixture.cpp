@@ -20,6 +20,7 @@
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 std::vector<std::string> boxes;
@@ -40,16 +41,15 @@ void UiFixture::SetUp() {
   ui::answer_boxes(record_box);
   // A chat offer is declined unless the test answers it.
   set_chat_offer_hook([](const std::string&) { return false; });
-  swp = {0, 0, 400, 50};
   set_avg_char_width(6);
   start_user_interface();
-  place_new_chat_window = place_new_chat_window_ui;
+  ui_windows().place_new_chat_window = place_new_chat_window_ui;
   reset_cascade();
   auto* general = new ChatWindow(ChatWindow::Kind::general);
-  hwndChatDlg = general->id();
+  ui_windows().general_window = general->id();
   ui::put(general, {0, 0, 560, 360});
   Conversation* head = session().conversations.add("");
-  head->window.store(hwndChatDlg);
+  head->window.store(ui_windows().general_window);
   head->width.store(width_rule(560, 80));
   follow_for_screen_readers(*general);
 }
@@ -58,8 +58,8 @@ void close_all_windows() {
   ui::process_posted();
   for (Conversation* r = session().conversations.head(); r; r = r->next.load())
     if (WindowId w = r->window.exchange(0)) ui::discard(w);
-  ui::discard(hwndChatDlg);
-  hwndChatDlg = 0;
+  ui::discard(ui_windows().general_window);
+  ui_windows().general_window = 0;
   // A window a case left open (one it let go of, a list window) is hidden,
   // so that it stands in no later case's way: new windows make room for
   // the title bars of shown ones.
@@ -78,7 +78,7 @@ void UiFixture::TearDown() {
 
 std::vector<std::string> UiFixture::lines(Conversation* rec) {
   ui::process_posted();
-  return scrollback_lines(rec ? rec->window.load() : hwndChatDlg.load());
+  return scrollback_lines(rec ? rec->window.load() : ui_windows().general_window.load());
 }
 
 std::vector<std::string> scrollback_lines(WindowId window) {

@@ -15,6 +15,7 @@
 #include "windows/output.h"
 #include "lists/ui/list_windows.h"
 #include "windows/ui/accessibility.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
@@ -214,13 +215,13 @@ TEST_F(WindowKeysTest, EveryPartOfAChatWindowIsReachedFromTheKeyboard) {
   active(chan);
   register_list_windows();
   press(input(chan), Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_NE(TaskLstDlg.load(), 0u);
-  if (TaskLstDlg.load()) ui::discard(TaskLstDlg.load());
+  EXPECT_NE(ui_windows().window_list.load(), 0u);
+  if (ui_windows().window_list.load()) ui::discard(ui_windows().window_list.load());
 }
 
 TEST_F(WindowKeysTest, F10OpensTheGeneralWindowsMenuBar) {
-  ui::window(hwndChatDlg)->show();
-  ui::window(hwndChatDlg)->activateWindow();
+  ui::window(ui_windows().general_window)->show();
+  ui::window(ui_windows().general_window)->activateWindow();
   QWidget* w = active(general());
   press(input(general()), Qt::Key_F10);
   auto* bar = w->findChild<QMenuBar*>();

@@ -15,6 +15,7 @@
 #include "lists/ui/task_list.h"
 #include "windows/ui/window_cycle.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class ChatCommandTest : public ChatFixture {
 // ---- window cycling ---------------------------------------------------------
 
 TEST_F(ChatCommandTest, NextWindowFollowsTheRecordOrderAndSkipsClosedWindows) {
-  ui::show_behind(ui::window(hwndChatDlg));
+  ui::show_behind(ui::window(ui_windows().general_window));
   Conversation* first = open_window("#first");
   Conversation* gone = open_window("gone");
   Conversation* second = open_window("second");
@@ -59,12 +60,12 @@ TEST_F(ChatCommandTest, NextWindowFollowsTheRecordOrderAndSkipsClosedWindows) {
   for (auto [key, mods] : {std::pair{Qt::Key_X, Qt::KeyboardModifiers(Qt::ControlModifier)},
                            std::pair{Qt::Key_Tab, Qt::KeyboardModifiers(Qt::ControlModifier)}}) {
     EXPECT_EQ(after_key(first, key, mods), second->window.load());
-    EXPECT_EQ(after_key(third, key, mods), hwndChatDlg);
+    EXPECT_EQ(after_key(third, key, mods), ui_windows().general_window);
     EXPECT_EQ(after_key(general(), key, mods), first->window.load());
   }
   const Qt::KeyboardModifiers back = Qt::ControlModifier | Qt::ShiftModifier;
   EXPECT_EQ(after_key(second, Qt::Key_Backtab, back), first->window.load());
-  EXPECT_EQ(after_key(first, Qt::Key_Backtab, back), hwndChatDlg);
+  EXPECT_EQ(after_key(first, Qt::Key_Backtab, back), ui_windows().general_window);
   EXPECT_EQ(after_key(general(), Qt::Key_Backtab, back), third->window.load());
 }
 
@@ -223,7 +224,7 @@ TEST_P(QuitTest, AsksOnceThenQuitsEveryNetworkAndEnds) {
   settings().quit_message.set("bye all");
   connect();
   Session& later = later_network();
-  const WindowId first = hwndChatDlg;
+  const WindowId first = ui_windows().general_window;
   const WindowId second = later.conversations.head()->window.load();
   for (WindowId h : {first, second}) ui::show_behind(ui::window(h));
   set_message_box_answer(false);
@@ -368,7 +369,7 @@ TEST_F(ChatCommandTest, EntryDialogShowsThePromptAndKeeps31Characters) {
 TEST_F(ChatCommandTest, ListChannelsSendsListOnlyWhenTheSearchIsConfirmed) {
   connect();
   static bool confirm = false;
-  command_services.ask_channel_search = [](Session&) { return confirm; };
+  ui_windows().command_services.ask_channel_search = [](Session&) { return confirm; };
   command(general(), ids::cmd_list_channels);
   EXPECT_EQ(sent(), "");
   confirm = true;
@@ -381,7 +382,7 @@ TEST_F(ChatCommandTest, ListChannelsSendsListOnlyWhenTheSearchIsConfirmed) {
 TEST_F(ChatCommandTest, DccChatStartsOncePerNickname) {
   static int started = 0;
   started = 0;
-  command_services.start_dcc_chat_out = [](Session&) { ++started; };
+  ui_windows().command_services.start_dcc_chat_out = [](Session&) { ++started; };
   Conversation* chan = channel_with_selected("#chan", ":bob!u@h PRIVMSG #chan :hello");
   command(chan, ids::cmd_dcc_chat_nick);
   EXPECT_EQ(started, 1);
@@ -407,7 +408,7 @@ TEST_F(ChatCommandTest, WhoIsHereOpensTheListOnceAndAsksTheServer) {
   int opened = 0;
   static int* count = nullptr;
   count = &opened;
-  command_services.who_is_here = [](Conversation&) {
+  ui_windows().command_services.who_is_here = [](Conversation&) {
     ++*count;
     return ui::adopt(new QWidget());
   };
@@ -432,20 +433,20 @@ TEST_F(ChatCommandTest, ChannelOptionsAskForModesBansAndTopic) {
 }
 
 TEST_F(ChatCommandTest, WindowsTwiceGivesAFreshListAtTheSavedPosition) {
-  command_services.window_list = open_window_list;
-  command_services.show_list_window = show_list_window;
-  const ui::Place kept = taskswp;
-  taskswp = {28, 30, 400, 500};  // roomy enough: kept as saved
+  ui_windows().command_services.window_list = open_window_list;
+  ui_windows().command_services.show_list_window = show_list_window;
+  const ui::Place kept = ui_windows().window_list_place;
+  ui_windows().window_list_place = {28, 30, 400, 500};  // roomy enough: kept as saved
   command(general(), ids::cmd_windows);
-  const WindowId first = TaskLstDlg;
+  const WindowId first = ui_windows().window_list;
   ASSERT_NE(first, 0u);
   command(general(), ids::cmd_windows);
-  EXPECT_NE(TaskLstDlg, first);
+  EXPECT_NE(ui_windows().window_list, first);
   EXPECT_FALSE(ui::exists(first));
-  EXPECT_EQ(title_of(TaskLstDlg), "Window List");
-  const ui::Place at = ui::place_of(ui::window(TaskLstDlg));
+  EXPECT_EQ(title_of(ui_windows().window_list), "Window List");
+  const ui::Place at = ui::place_of(ui::window(ui_windows().window_list));
   EXPECT_EQ((std::vector<int>{at.cx, at.cy}), (std::vector<int>{400, 500}));
-  taskswp = kept;
+  ui_windows().window_list_place = kept;
 }
 
 TEST_F(ChatCommandTest, PreferredChannelsAreListedOneByOne) {

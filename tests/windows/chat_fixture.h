@@ -33,6 +33,7 @@
 #include <QGuiApplication>
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 // Until every window has left the window-message layer, the tests of the
 // ones still on it reach it through this header.
 #include "windows/ui/ui_thread.h"
@@ -43,7 +44,7 @@ class ChatFixture : public UiFixture {
   void SetUp() override {
     UiFixture::SetUp();
     init_cmd_buf();
-    command_services = {};
+    ui_windows().command_services = {};
     QGuiApplication::clipboard()->setText("");
   }
 
@@ -54,10 +55,10 @@ class ChatFixture : public UiFixture {
       ::close(client_);
       ::close(server_);
     }
-    command_services = {};
-    hwndListDlg.store(0);
-    AddressDlg.store(0);
-    TaskLstDlg = 0;
+    ui_windows().command_services = {};
+    ui_windows().channel_list.store(0);
+    ui_windows().url_list.store(0);
+    ui_windows().window_list = 0;
     UiFixture::TearDown();
   }
 

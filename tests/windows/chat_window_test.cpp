@@ -13,6 +13,7 @@
 #include "windows/output.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "lists/ui/who_is_here.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST_F(ChatWindowTest, APopUpOutlivedByItsClosedWindowIsNoHazard) {
   window(bob)->close();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(ui::last_popup_items().empty());
-  ChatWindow::of(hwndChatDlg)->popup_menu_at(QPoint(10, 10));
+  ChatWindow::of(ui_windows().general_window)->popup_menu_at(QPoint(10, 10));
   EXPECT_FALSE(ui::last_popup_items().empty());
 }
 
@@ -369,7 +370,7 @@ TEST_F(ChatWindowTest, TitleSuffixFollowsTheWindowName) {
   front_end().set_title_suffix(*general(), "server text");
   ui::process_posted();
   EXPECT_EQ(title_of(chan->window.load()), "#title - new topic");
-  EXPECT_EQ(title_of(hwndChatDlg), " - server text");
+  EXPECT_EQ(title_of(ui_windows().general_window), " - server text");
 }
 
 // Two lines from bob queued before the first opened his window: both end up

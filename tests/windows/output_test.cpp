@@ -13,6 +13,7 @@
 #include "windows/output.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/scrollback_view.h"
 #include "config/settings.h"
 
@@ -86,7 +87,7 @@ TEST_F(OutputTest, ClosedWindowLinesGoToTheGeneralWindow) {
 }
 
 TEST_F(OutputTest, StopScrollKeepsThePosition) {
-  ChatWindow* window = ChatWindow::of(hwndChatDlg);
+  ChatWindow* window = ChatWindow::of(ui_windows().general_window);
   ui::show_behind(window);
   ScrollbackView* view = window->scrollback();
   view->set_stop_scroll(true);
@@ -102,7 +103,7 @@ TEST_F(OutputTest, StopScrollKeepsThePosition) {
 
 TEST_F(OutputTest, PrintUserMsgHasTheLineAtOnce) {
   print_user_msg(1, general(), "sent directly");
-  EXPECT_EQ(scrollback_lines(hwndChatDlg), std::vector<std::string>{"sent directly"});
+  EXPECT_EQ(scrollback_lines(ui_windows().general_window), std::vector<std::string>{"sent directly"});
 }
 
 // Lines from several threads all arrive, each thread's in its own order.

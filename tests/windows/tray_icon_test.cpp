@@ -8,6 +8,7 @@
 #include "windows/output.h"
 #include "windows/ui/tray_icon.h"
 #include "windows/ui/ui_thread.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST_F(TrayIconTest, TheTooltipNamesAFewWindowsAndCountsTheRest) {
 TEST_F(TrayIconTest, TheMenuRaisesWindowsSetsAwayAndBackAndQuitsAsTheGeneralWindowDoes) {
   connect();
   session().registered.store(1);
-  ui::window(hwndChatDlg)->show();
+  ui::window(ui_windows().general_window)->show();
   Conversation* front = open_window("#front");
   Conversation* chan = open_window("#a&b");
   activate(front);
@@ -119,11 +120,11 @@ TEST_F(TrayIconTest, TheMenuRaisesWindowsSetsAwayAndBackAndQuitsAsTheGeneralWind
   EXPECT_TRUE(ui::window(chan->window.load())->isActiveWindow());
   activate(front);
   activate(chan);
-  ui::window(hwndChatDlg)->activateWindow();
+  ui::window(ui_windows().general_window)->activateWindow();
   QApplication::processEvents();
   tray->raise_last_active();
   QApplication::processEvents();
-  EXPECT_TRUE(ui::window(hwndChatDlg)->isActiveWindow()) << "the general window was last";
+  EXPECT_TRUE(ui::window(ui_windows().general_window)->isActiveWindow()) << "the general window was last";
 
   sent();
   settings().away_message.set("gone fishing");

@@ -12,16 +12,17 @@
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
 class UiThreadTest : public UiFixture {
  protected:
-  ChatWindow* general_window() { return ChatWindow::of(hwndChatDlg); }
+  ChatWindow* general_window() { return ChatWindow::of(ui_windows().general_window); }
 };
 
 TEST_F(UiThreadTest, CallsFromAnotherThreadArriveInOrderWithWhatTheyHold) {
-  const WindowId window = hwndChatDlg;
+  const WindowId window = ui_windows().general_window;
   std::thread producer([window] {
     std::string line;
     for (int i = 0; i < 500; ++i) {

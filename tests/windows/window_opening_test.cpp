@@ -17,6 +17,7 @@
 #include "windows/remote_windows.h"
 #include "windows/ui/placement.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ QRect area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 TEST_F(WindowOpeningTest, NewWindowsCascadeInsideTheScreenAndFitEightyCharacters) {
   // As in the program, the general window is up first: its frame tells the
   // size of the frames to come.
-  ui::bring_forward(ui::window(hwndChatDlg));
+  ui::bring_forward(ui::window(ui_windows().general_window));
   QApplication::processEvents();
   std::vector<QRect> frames;
   for (int i = 0; i < 40; ++i) {
@@ -200,7 +201,7 @@ QRect title_bar_of(QWidget* w) {
 // first network's window at a saved place in the corner where the cascade
 // begins.
 TEST_F(WindowOpeningTest, NoNewWindowCoversTheTitleBarOfAnother) {
-  QWidget* first = ui::window(hwndChatDlg);
+  QWidget* first = ui::window(ui_windows().general_window);
   first->setGeometry(QRect(area().topLeft() + QPoint(4, 26), QSize(560, 360)));
   first->show();
   QApplication::processEvents();
@@ -261,7 +262,7 @@ TEST_F(WindowOpeningTest, TileGivesEachFrameItsOwnPartOfTheScreen) {
 }
 
 TEST_F(WindowOpeningTest, TileWindowsPlacesTheRealFramesWithoutOverlap) {
-  ui::bring_forward(ui::window(hwndChatDlg));
+  ui::bring_forward(ui::window(ui_windows().general_window));
   std::vector<Conversation*> recs{general()};
   for (const char* name : {"#a", "#b", "bob", "#c"}) recs.push_back(open_window(name));
   command(general(), ids::cmd_tile);
@@ -286,12 +287,12 @@ namespace {
 // none on another; while two networks are open every title names its
 // network, whether that network is connected or down.
 TEST_F(WindowOpeningTest, LaterGeneralWindowsStepAwayAndTitlesKeepTheirNetwork) {
-  ui::put(ui::window(hwndChatDlg), {100, 300, 500, 300});
-  ui::window(hwndChatDlg)->show();
+  ui::put(ui::window(ui_windows().general_window), {100, 300, 500, 300});
+  ui::window(ui_windows().general_window)->show();
   session().network.set("First");
   session().server_host.set("irc.first.example");
   Conversation* walk = open_window("#walk");
-  std::vector<WindowId> generals{hwndChatDlg};
+  std::vector<WindowId> generals{ui_windows().general_window};
   std::vector<Session*> later;
   for (const char* name : {"Second", "Third"}) {
     Session& other = client().add_session();

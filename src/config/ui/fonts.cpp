@@ -28,6 +28,7 @@
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/text_codec.h"
 
 namespace {
@@ -53,7 +54,7 @@ void for_each_chat_control(F apply) {
       if (QWidget* who = ui::window(r->who_window.load())) apply(who, r, nullptr);
     }
   }
-  if (QWidget* list = ui::window(hwndListDlg.load())) apply(list, nullptr, nullptr);
+  if (QWidget* list = ui::window(ui_windows().channel_list.load())) apply(list, nullptr, nullptr);
 }
 
 // The font dialog's sample shows the chat colours: the text colour or

@@ -19,12 +19,10 @@
 #include "windows/ui/main_frame.h"
 #include "windows/ui/placement.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/one_window.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
-
-ui::Place taskswp{28, 30, 127, 162};
-ui::Place addrswp{68, 30, 167, 162};
 
 namespace {
 
@@ -37,7 +35,7 @@ ui::Place place_of(WindowId window) { return ui::place_of(ui::window(window)); }
 
 // Reads a saved position into `into`, or leaves the built-in one.
 void read_list_position(const char* key, ui::Place& into) {
-  if (read_position(key)) into = swp;
+  if (const auto saved = read_position(key)) into = *saved;
 }
 
 void store_position(const char* key, const ui::Place& p) {
@@ -47,12 +45,12 @@ void store_position(const char* key, const ui::Place& p) {
 }  // namespace
 
 void install_config_dialogs() {
-  command_services.connection = run_connection_dialog;
-  command_services.setup = open_setup;
-  command_services.setup2 = open_setup2;
-  command_services.colors = run_colors_dialog;
-  command_services.network_list = open_network_list;
-  command_services.change_font = change_font;
+  ui_windows().command_services.connection = run_connection_dialog;
+  ui_windows().command_services.setup = open_setup;
+  ui_windows().command_services.setup2 = open_setup2;
+  ui_windows().command_services.colors = run_colors_dialog;
+  ui_windows().command_services.network_list = open_network_list;
+  ui_windows().command_services.change_font = change_font;
 }
 
 WindowId make_general_window(Session& session) {
@@ -63,8 +61,9 @@ WindowId make_general_window(Session& session) {
   // steps down and right from it; without a saved place every general
   // window takes its turn in the cascade new chat windows take too, so
   // that none opens on another.
-  const bool placed = read_position("general_window");
-  ui::Place at = swp;
+  const std::optional<ui::Place> saved = read_position("general_window");
+  const bool placed = saved.has_value();
+  ui::Place at = saved.value_or(ui::Place{0, 0, 400, 50});
   if (placed && !first) {
     at.x += 24 * int(client().sessions().size() - 1);
     at.y -= 24 * int(client().sessions().size() - 1);
@@ -84,7 +83,7 @@ WindowId make_general_window(Session& session) {
   Conversation* head = session.conversations.add("");
   head->window.store(general->id());
   // Without a saved position the width comes from the window as it is.
-  const int cx = placed ? swp.cx : ui::place_of(general).cx;
+  const int cx = placed ? saved->cx : ui::place_of(general).cx;
   if (cx > 70) head->width.store(width_rule(cx, head->width.load()));
   if (!first) general->set_title(network_name(session));
   follow_for_screen_readers(*general);
@@ -109,9 +108,9 @@ void init_general(bool connect) {
   install_config_dialogs();
   // The line width follows the real font, whatever "AvgCharWidth" says.
   load_appearance();
-  command_services.start_debug_replay = start_print_tester;
-  place_new_chat_window = place_new_chat_window_ui;
-  hwndChatDlg = make_general_window(client().session());
+  ui_windows().command_services.start_debug_replay = start_print_tester;
+  ui_windows().place_new_chat_window = place_new_chat_window_ui;
+  ui_windows().general_window = make_general_window(client().session());
   // A password the settings file holds is the person's alone from now on;
   // said once, where they will see it.
   if (std::string told = protect_settings_file(); !told.empty())
@@ -120,8 +119,8 @@ void init_general(bool connect) {
   const std::shared_ptr<const IniValues> file = settings_file();
   if (file->find("auto_connect") == "yes") settings().auto_connect.store(1);
   settings().language_filter.store(file->find("lang_filter") == "yes" ? 1 : 0);
-  read_list_position("task_list_window", taskswp);
-  read_list_position("url_list_window", addrswp);
+  read_list_position("task_list_window", ui_windows().window_list_place);
+  read_list_position("url_list_window", ui_windows().url_list_place);
   if (connect) connect_at_start();
 }
 
@@ -134,15 +133,15 @@ void save_win_pos() {
   Conversation* head = client().session().conversations.head();
   QWidget* general = head ? ui::window(head->window.load()) : nullptr;
   if (general && !one_window::docks(general)) store_position("general_window", ui::place_of(general));
-  if (TaskLstDlg) {
-    taskswp = place_of(TaskLstDlg);
-    store_position("task_list_window", taskswp);
+  if (ui_windows().window_list) {
+    ui_windows().window_list_place = place_of(ui_windows().window_list);
+    store_position("task_list_window", ui_windows().window_list_place);
   }
-  if (WindowId url = AddressDlg.load()) {
-    addrswp = place_of(url);
-    store_position("url_list_window", addrswp);
+  if (WindowId url = ui_windows().url_list.load()) {
+    ui_windows().url_list_place = place_of(url);
+    store_position("url_list_window", ui_windows().url_list_place);
   }
-  if (WindowId list = hwndListDlg.load())
+  if (WindowId list = ui_windows().channel_list.load())
     store_position("channel_list_window", place_of(list));
 
   auto first = [&](auto pick) -> Conversation* {

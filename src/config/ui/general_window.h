@@ -18,5 +18,3 @@ void install_config_dialogs();
 void save_win_pos();
 void tile_win();
 
-// Positions of the window list and the URL list.
-extern ui::Place taskswp, addrswp;

@@ -30,6 +30,7 @@
 #include "windows/remote_windows.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/ui_thread.h"
 #include "windows/ui/window_ids.h"
@@ -569,6 +570,6 @@ void dcc_offer_arrived(Session& session, bool is_send, const std::string& encode
 }
 
 void register_dcc_services() {
-  command_services.dcc_send = open_send_dialog_for;
-  command_services.start_dcc_chat_out = start_chat_out_from_hand_off;
+  ui_windows().command_services.dcc_send = open_send_dialog_for;
+  ui_windows().command_services.start_dcc_chat_out = start_chat_out_from_hand_off;
 }

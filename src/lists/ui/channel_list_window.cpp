@@ -28,6 +28,7 @@
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/main_frame.h"
 #include "windows/ui/menus.h"
 #include "windows/ui/one_window.h"
@@ -47,7 +48,7 @@ constexpr int publish_batch = 8192;
 
 // The network whose channels the list shows.
 Session& listed() {
-  Session* network = listed_network.load();
+  Session* network = ui_windows().listed_network.load();
   return network ? *network : client().session();
 }
 
@@ -302,11 +303,11 @@ bool ChannelListWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void ChannelListWindow::closeEvent(QCloseEvent* e) {
-  if (hwndListDlg.load() == ui::id_of(this)) {
-    hwndListDlg.store(0);
+  if (ui_windows().channel_list.load() == ui::id_of(this)) {
+    ui_windows().channel_list.store(0);
     // Nothing more arrives for a closed list; its lines go with it.
     model_->lines().clear();
-    listed_network.store(nullptr);
+    ui_windows().listed_network.store(nullptr);
   }
   QWidget::closeEvent(e);
 }
@@ -346,7 +347,7 @@ void add_preferred_channel(WindowId list, std::string name) {
 // first network's general window.
 void restore_main_frame() {
   QWidget* main = one_window::main_window();
-  if (!main) main = ui::window(hwndChatDlg.load());
+  if (!main) main = ui::window(ui_windows().general_window.load());
   if (main && main->isVisible()) ui::bring_forward(main);
 }
 

@@ -14,6 +14,7 @@
 #include "windows/ui/command_ids.h"
 #include "windows/registry.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/clipboard.h"
 #include "windows/ui/links.h"
 #include "windows/ui/menus.h"
@@ -144,7 +145,7 @@ bool TaskListWindow::eventFilter(QObject* watched, QEvent* e) {
     auto* key = static_cast<QKeyEvent*>(e);
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
     if (ctrl && (key->key() == Qt::Key_X || key->key() == Qt::Key_Tab)) {
-      display_next_window(hwndChatDlg.load());
+      display_next_window(ui_windows().general_window.load());
       return true;
     }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -160,8 +161,8 @@ bool TaskListWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void TaskListWindow::closeEvent(QCloseEvent* e) {
   const WindowId self = ui::id_of(this);
-  if (TaskLstDlg.load() == self) TaskLstDlg.store(0);
-  if (AddressDlg.load() == self) AddressDlg.store(0);
+  if (ui_windows().window_list.load() == self) ui_windows().window_list.store(0);
+  if (ui_windows().url_list.load() == self) ui_windows().url_list.store(0);
   QWidget::closeEvent(e);
 }
 

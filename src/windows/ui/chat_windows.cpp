@@ -19,18 +19,13 @@
 #include "windows/ui/accessibility.h"
 #include "windows/ui/one_window.h"
 #include "windows/ui/chat_commands.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/scrollback_view.h"
 #include "windows/ui/window_places.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/typing_strip.h"
 #include "windows/ui/window_keys.h"
-
-ui::Place swp{0, 0, 400, 50};
-void (*place_new_chat_window)(WindowId window, bool in_front) = nullptr;
-std::atomic<WindowId> hwndChatDlg{0};
-std::atomic<WindowId> TaskLstDlg{0};
-std::atomic<WindowId> AddressDlg{0};
 
 namespace {
 std::mutex addresses_lock;
@@ -47,20 +42,20 @@ void collect_address(std::string address) {
   if (dropped) addresses().pop_front();
   // Under the lock, so that a list opening meanwhile gets it once. The open
   // list holds what the collection holds.
-  if (const WindowId list = AddressDlg.load()) {
+  if (const WindowId list = ui_windows().url_list.load()) {
     post_url(list, std::move(address), dropped);
   }
 }
 
 WindowId open_url_list(const std::function<WindowId()>& make) {
   std::lock_guard lock(addresses_lock);
-  WindowId url = AddressDlg.load();
+  WindowId url = ui_windows().url_list.load();
   if (url != 0) return url;
   url = make();
   if (url == 0) return 0;
   for (const std::string& address : addresses())
     add_url(url, address);
-  AddressDlg.store(url);
+  ui_windows().url_list.store(url);
   return url;
 }
 
@@ -68,9 +63,6 @@ void forget_collected_addresses() {
   std::lock_guard lock(addresses_lock);
   addresses().clear();
 }
-std::atomic<WindowId> hwndListDlg{0};
-std::atomic<Session*> listed_network{nullptr};
-std::atomic<int> chan_sort{1};
 
 namespace {
 // The width of a window's sizing border, as the width rule counts it.
@@ -85,18 +77,16 @@ int width_rule(int cx, int previous) {
   return (cx - 20 - 2 * b) / a;
 }
 
-int read_position(const char* key) {
+std::optional<ui::Place> read_position(const char* key, ui::Place base) {
   const std::optional<std::string> found = settings_file()->find(key);
-  if (!found) return 0;
-  const std::string& value = *found;
+  if (!found) return std::nullopt;
   int x = 0, y = 0, cx = 0, cy = 0;
-  int got = std::sscanf(value.c_str(), "%i %i %i %i", &x, &y, &cx, &cy);
-  // Like a scanf into the shared record: fields not read keep their value.
-  if (got >= 1) swp.x = x;
-  if (got >= 2) swp.y = y;
-  if (got >= 3) swp.cx = cx;
-  if (got >= 4) swp.cy = cy;
-  return 1;
+  const int got = std::sscanf(found->c_str(), "%i %i %i %i", &x, &y, &cx, &cy);
+  if (got >= 1) base.x = x;
+  if (got >= 2) base.y = y;
+  if (got >= 3) base.cx = cx;
+  if (got >= 4) base.cy = cy;
+  return base;
 }
 
 WindowId make_chat_window(Conversation& rec, Opener by) {
@@ -106,10 +96,10 @@ WindowId make_chat_window(Conversation& rec, Opener by) {
   rec.window.store(id);
   if (one_window::enabled()) one_window::dock(window, rec.session, person);
 
-  if (read_position(rec.is_channel() ? "channel_window" : "private_window"))
-    ui::put(window, swp);
-  else if (place_new_chat_window)
-    place_new_chat_window(id, person);
+  if (const auto saved = read_position(rec.is_channel() ? "channel_window" : "private_window"))
+    ui::put(window, *saved);
+  else if (const auto place_new = ui_windows().place_new_chat_window)
+    place_new(id, person);
   window->set_title(chat_title(&rec));
   follow_typing(*window);
   // Opened by the person, it comes forward with the keyboard; opened by
@@ -148,8 +138,10 @@ void follow_for_screen_readers(ChatWindow& window) {
 
 
 void refresh_open_window_list() {
-  if (TaskLstDlg != 0 && hwndChatDlg != 0 && command_services.add_tasklst_items)
-    command_services.add_tasklst_items(TaskLstDlg);
+  UiWindows& windows = ui_windows();
+  const WindowId list = windows.window_list.load();
+  if (list != 0 && windows.general_window.load() != 0 && windows.command_services.add_tasklst_items)
+    windows.command_services.add_tasklst_items(list);
 }
 
 std::string channel_list_title(Session& session) {

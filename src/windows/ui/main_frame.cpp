@@ -31,6 +31,7 @@
 #include "windows/ui/window_places.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/qt_front_end.h"
 #include "windows/ui/single_instance.h"
 #include "windows/ui/tray_icon.h"
@@ -164,10 +165,8 @@ void leave_program() {
 }
 
 ui::Place main_window_place() {
-  ui::Place place;
-  if (read_position("main_window")) return {swp.x, swp.y, swp.cx, swp.cy};
-  place = {ui::screen_width() / 8, ui::screen_height() / 4, 400, 50};
-  return place;
+  if (const auto saved = read_position("main_window")) return *saved;
+  return {ui::screen_width() / 8, ui::screen_height() / 4, 400, 50};
 }
 
 void start_user_interface() {
@@ -216,7 +215,7 @@ int zolvo_main(int argc, char** argv) {
     connect_at_start();
   single_instance::serve(instance);
   start_tray_icon();
-  add_to_tasklist(hwndChatDlg, "Zolvo");
+  add_to_tasklist(ui_windows().general_window, "Zolvo");
   // The product box shows over windows already connecting, until its
   // time is up, a click or a key.
   show_product_info();

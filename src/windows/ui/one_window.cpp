@@ -24,6 +24,7 @@
 #include "windows/registry.h"
 #include "windows/ui/chat_commands.h"
 #include "windows/ui/chat_windows.h"
+#include "windows/ui/ui_windows.h"
 #include "windows/ui/chat_window.h"
 #include "windows/ui/window_ids.h"
 #include "windows/ui/window_places.h"
@@ -32,11 +33,11 @@
 namespace one_window {
 namespace {
 
-std::optional<bool> layout_one;
-
 constexpr int page_role = Qt::UserRole + 1;     // the page's handle, on a conversation's entry
 constexpr int network_role = Qt::UserRole + 2;  // the network's id, on a network's entry
 constexpr int marked_role = Qt::UserRole + 3;   // a highlight waits in the page
+
+}  // namespace
 
 // The main window: the tree, the chosen conversation, its people.
 class MainWindow : public QWidget {
@@ -66,8 +67,8 @@ class MainWindow : public QWidget {
     split->setStretchFactor(2, 0);
     split->setSizes({170, 620, 150});
     // Where Save Window Positions left it, unless that is too small to use.
-    if (read_position("one_window") && swp.cx >= 320 && swp.cy >= 240)
-      ui::put(this, swp);
+    if (const auto saved = read_position("one_window"); saved && saved->cx >= 320 && saved->cy >= 240)
+      ui::put(this, *saved);
     else
       resize(960, 560);
     QObject::connect(tree_, &QTreeWidget::currentItemChanged, this,
@@ -179,7 +180,7 @@ class MainWindow : public QWidget {
   // program asks and ends.
   void closeEvent(QCloseEvent* e) override {
     e->ignore();
-    if (QWidget* first = ui::window(hwndChatDlg.load())) first->close();
+    if (QWidget* first = ui::window(ui_windows().general_window.load())) first->close();
   }
 
  private:
@@ -316,21 +317,26 @@ class MainWindow : public QWidget {
   bool closing_ = false;
 };
 
-QPointer<MainWindow> main_window_;
+namespace {
 
 MainWindow& the_main_window() {
-  if (!main_window_) main_window_ = new MainWindow;
-  return *main_window_;
+  QPointer<MainWindow>& main = ui_windows().one_window_main;
+  if (!main) main = new MainWindow;
+  return *main;
 }
+
+// The main window while it exists.
+MainWindow* existing_main_window() { return ui_windows().one_window_main; }
 
 }  // namespace
 
 bool enabled() {
-  if (!layout_one) layout_one = settings().window_layout.load() == Settings::WindowLayout::one;
-  return *layout_one;
+  std::optional<bool>& one = ui_windows().one_window_layout;
+  if (!one) one = settings().window_layout.load() == Settings::WindowLayout::one;
+  return *one;
 }
 
-void use_layout(bool one) { layout_one = one; }
+void use_layout(bool one) { ui_windows().one_window_layout = one; }
 
 void dock(QWidget* page, Session& network, bool activate) {
   if (!page || !enabled()) return;
@@ -348,35 +354,44 @@ QWidget* page_of(QWidget* widget) {
 }
 
 void place(QWidget* page, Bring how) {
-  if (!main_window_ || !docks(page)) return;
-  if (how == Bring::forward) main_window_->show(page, true);
+  MainWindow* main = existing_main_window();
+  if (!main || !docks(page)) return;
+  if (how == Bring::forward) main->show(page, true);
 }
 
 bool person_sees(const QWidget* window) {
-  if (docks(window)) return main_window_ && main_window_->sees(window);
+  if (docks(window)) {
+    MainWindow* main = existing_main_window();
+    return main && main->sees(window);
+  }
   return window && window->isActiveWindow();
 }
 
 void mark_highlight(WindowId window) {
   QWidget* page = ui::window(window);
-  if (main_window_ && docks(page) && !main_window_->sees(page)) main_window_->mark(page);
+  MainWindow* main = existing_main_window();
+  if (main && docks(page) && !main->sees(page)) main->mark(page);
 }
 
 void members_changed(Conversation& channel) {
-  if (main_window_) main_window_->people_changed(channel);
+  if (MainWindow* main = existing_main_window()) main->people_changed(channel);
 }
 
 QList<QWidget*> side_parts(QWidget* page) {
-  if (!main_window_ || !docks(page)) return {};
-  return main_window_->side_parts();
+  MainWindow* main = existing_main_window();
+  if (!main || !docks(page)) return {};
+  return main->side_parts();
 }
 
-QWidget* main_window() { return main_window_; }
+QWidget* main_window() { return existing_main_window(); }
 
-QStringList entries() { return main_window_ ? main_window_->entries() : QStringList(); }
+QStringList entries() {
+  MainWindow* main = existing_main_window();
+  return main ? main->entries() : QStringList();
+}
 
 void choose(int n) {
-  if (main_window_) main_window_->choose(n);
+  if (MainWindow* main = existing_main_window()) main->choose(n);
 }
 
 }  // namespace one_window

@@ -6,6 +6,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "windows/ui/window_ids.h"
 #include "windows/ui/text_codec.h"
 #include "windows/ui/typing_strip.h"
+#include "windows/ui/ui_windows.h"
 #include "config/ui/general_window.h"
 
 namespace {
@@ -83,6 +86,8 @@ void for_network(Session& session, std::function<void(Session&)> call, std::size
 class QtFrontEnd final : public FrontEnd {
  public:
   bool on_ui_thread() const override { return ui::on_ui_thread(); }
+
+  UiWindows& windows() { return windows_; }
 
   // Made at its first use, on the user-interface thread, once the
   // application exists.
@@ -272,8 +277,8 @@ class QtFrontEnd final : public FrontEnd {
   void url_found(std::string address) override { collect_address(std::move(address)); }
 
   bool channel_list_open(const Session& session) const override {
-    const Session* listed = listed_network.load();
-    return hwndListDlg.load() != 0 && &session == (listed ? listed : &client().session());
+    const Session* listed = windows_.listed_network.load();
+    return windows_.channel_list.load() != 0 && &session == (listed ? listed : &client().session());
   }
 
   // A WHO reply has reached the model: the list shows the person's
@@ -353,7 +358,7 @@ class QtFrontEnd final : public FrontEnd {
   void networks_changed() override { ui::post([] { retitle_windows(); }); }
 
   void preferred_channel(std::string name) override {
-    add_preferred_channel(hwndListDlg.load(), std::move(name));
+    add_preferred_channel(windows_.channel_list.load(), std::move(name));
   }
 
   std::vector<HeldLine> window_lines(const Conversation& conversation) const override {
@@ -370,6 +375,7 @@ class QtFrontEnd final : public FrontEnd {
 
 
  private:
+  UiWindows windows_;
   std::unique_ptr<Notifier> notifier_;
   WaitingLines waiting_;
 };
@@ -381,6 +387,15 @@ std::unique_ptr<FrontEnd> make_qt_front_end() { return std::make_unique<QtFrontE
 Notifier* desktop_notifier() {
   auto* qt = dynamic_cast<QtFrontEnd*>(&client().front_end());
   return qt ? &qt->notifier() : nullptr;
+}
+
+UiWindows& ui_windows() {
+  auto* qt = dynamic_cast<QtFrontEnd*>(&client().front_end());
+  if (!qt) {
+    std::fputs("zolvo: the user interface's windows are asked for before its front end is installed\n", stderr);
+    std::abort();
+  }
+  return qt->windows();
 }
 
 void use_desktop_notifier(std::unique_ptr<Notifier> notifier) {
