@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "windows/ui/command_ids.h"
 #include "support/ui_fixture.h"
 #include "windows/ui/menus.h"
@@ -72,12 +75,28 @@ TEST_F(RegistryTest, WidthComesFromTheSavedPositionOrTheWindowAsPlaced) {
   // Without a saved position a position read for another window plays no
   // part: the new window opens wide enough for 80 characters.
   write_settings("channel_list_window=5 5 250 200\n");
-  read_position("channel_list_window");
+  (void)read_position("channel_list_window");
   Conversation* other = open_window("#unsaved");
   const int cx = ui::place_of(ui::window(other->window.load())).cx;
   EXPECT_GT(cx, 250);
   EXPECT_EQ(other->width.load(), (cx - 20 - 8) / 6 / 2 * 2);
   EXPECT_GE(other->width.load(), 80);
+}
+
+TEST_F(RegistryTest, SavedPositionTakesTheFieldsItLacksFromItsBase) {
+  write_settings("full=10 20 300 200\nshort=10 20\njunk=left\n");
+  EXPECT_FALSE(read_position("absent").has_value());
+  struct Case {
+    const char* key;
+    ui::Place want;
+  };
+  const ui::Place base{1, 2, 3, 4};
+  for (const Case& c : {Case{"full", {10, 20, 300, 200}}, Case{"short", {10, 20, 3, 4}}, Case{"junk", base}}) {
+    const std::optional<ui::Place> got = read_position(c.key, base);
+    ASSERT_TRUE(got.has_value()) << c.key;
+    EXPECT_EQ(std::tie(got->x, got->y, got->cx, got->cy), std::tie(c.want.x, c.want.y, c.want.cx, c.want.cy))
+        << c.key;
+  }
 }
 
 TEST_F(RegistryTest, WidthRuleKeepsNarrowWindows) {

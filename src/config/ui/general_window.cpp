@@ -45,12 +45,13 @@ void store_position(const char* key, const ui::Place& p) {
 }  // namespace
 
 void install_config_dialogs() {
-  ui_windows().command_services.connection = run_connection_dialog;
-  ui_windows().command_services.setup = open_setup;
-  ui_windows().command_services.setup2 = open_setup2;
-  ui_windows().command_services.colors = run_colors_dialog;
-  ui_windows().command_services.network_list = open_network_list;
-  ui_windows().command_services.change_font = change_font;
+  CommandServices& services = ui_windows().command_services;
+  services.connection = run_connection_dialog;
+  services.setup = open_setup;
+  services.setup2 = open_setup2;
+  services.colors = run_colors_dialog;
+  services.network_list = open_network_list;
+  services.change_font = change_font;
 }
 
 WindowId make_general_window(Session& session) {
@@ -63,7 +64,7 @@ WindowId make_general_window(Session& session) {
   // that none opens on another.
   const std::optional<ui::Place> saved = read_position("general_window");
   const bool placed = saved.has_value();
-  ui::Place at = saved.value_or(ui::Place{0, 0, 400, 50});
+  ui::Place at = saved.value_or(ui::Place{});
   if (placed && !first) {
     at.x += 24 * int(client().sessions().size() - 1);
     at.y -= 24 * int(client().sessions().size() - 1);
@@ -108,9 +109,10 @@ void init_general(bool connect) {
   install_config_dialogs();
   // The line width follows the real font, whatever "AvgCharWidth" says.
   load_appearance();
-  ui_windows().command_services.start_debug_replay = start_print_tester;
-  ui_windows().place_new_chat_window = place_new_chat_window_ui;
-  ui_windows().general_window = make_general_window(client().session());
+  UiWindows& windows = ui_windows();
+  windows.command_services.start_debug_replay = start_print_tester;
+  windows.place_new_chat_window = place_new_chat_window_ui;
+  windows.general_window = make_general_window(client().session());
   // A password the settings file holds is the person's alone from now on;
   // said once, where they will see it.
   if (std::string told = protect_settings_file(); !told.empty())
@@ -119,8 +121,8 @@ void init_general(bool connect) {
   const std::shared_ptr<const IniValues> file = settings_file();
   if (file->find("auto_connect") == "yes") settings().auto_connect.store(1);
   settings().language_filter.store(file->find("lang_filter") == "yes" ? 1 : 0);
-  read_list_position("task_list_window", ui_windows().window_list_place);
-  read_list_position("url_list_window", ui_windows().url_list_place);
+  read_list_position("task_list_window", windows.window_list_place);
+  read_list_position("url_list_window", windows.url_list_place);
   if (connect) connect_at_start();
 }
 
@@ -133,15 +135,16 @@ void save_win_pos() {
   Conversation* head = client().session().conversations.head();
   QWidget* general = head ? ui::window(head->window.load()) : nullptr;
   if (general && !one_window::docks(general)) store_position("general_window", ui::place_of(general));
-  if (ui_windows().window_list) {
-    ui_windows().window_list_place = place_of(ui_windows().window_list);
-    store_position("task_list_window", ui_windows().window_list_place);
+  UiWindows& windows = ui_windows();
+  if (WindowId list = windows.window_list.load()) {
+    windows.window_list_place = place_of(list);
+    store_position("task_list_window", windows.window_list_place);
   }
-  if (WindowId url = ui_windows().url_list.load()) {
-    ui_windows().url_list_place = place_of(url);
-    store_position("url_list_window", ui_windows().url_list_place);
+  if (WindowId url = windows.url_list.load()) {
+    windows.url_list_place = place_of(url);
+    store_position("url_list_window", windows.url_list_place);
   }
-  if (WindowId list = ui_windows().channel_list.load())
+  if (WindowId list = windows.channel_list.load())
     store_position("channel_list_window", place_of(list));
 
   auto first = [&](auto pick) -> Conversation* {

@@ -570,6 +570,7 @@ void dcc_offer_arrived(Session& session, bool is_send, const std::string& encode
 }
 
 void register_dcc_services() {
-  ui_windows().command_services.dcc_send = open_send_dialog_for;
-  ui_windows().command_services.start_dcc_chat_out = start_chat_out_from_hand_off;
+  CommandServices& services = ui_windows().command_services;
+  services.dcc_send = open_send_dialog_for;
+  services.start_dcc_chat_out = start_chat_out_from_hand_off;
 }

@@ -303,11 +303,12 @@ bool ChannelListWindow::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void ChannelListWindow::closeEvent(QCloseEvent* e) {
-  if (ui_windows().channel_list.load() == ui::id_of(this)) {
-    ui_windows().channel_list.store(0);
+  UiWindows& windows = ui_windows();
+  if (windows.channel_list.load() == ui::id_of(this)) {
+    windows.channel_list.store(0);
     // Nothing more arrives for a closed list; its lines go with it.
     model_->lines().clear();
-    ui_windows().listed_network.store(nullptr);
+    windows.listed_network.store(nullptr);
   }
   QWidget::closeEvent(e);
 }

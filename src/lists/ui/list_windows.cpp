@@ -9,13 +9,14 @@
 #include "windows/ui/ui_windows.h"
 
 void register_list_windows() {
-  ui_windows().command_services.channel_list = open_channel_list_window;
-  ui_windows().command_services.who_is_here = open_who_is_here;
-  ui_windows().command_services.window_list = open_window_list;
-  ui_windows().command_services.url_list = open_url_list_window;
-  ui_windows().command_services.show_list_window = show_list_window;
-  ui_windows().command_services.add_tasklst_items = add_tasklst_items;
-  ui_windows().command_services.channel_options = open_channel_options;
-  ui_windows().command_services.forget_channel_options = post_forget_replies;
-  ui_windows().command_services.ask_channel_search = ask_channel_search;
+  CommandServices& services = ui_windows().command_services;
+  services.channel_list = open_channel_list_window;
+  services.who_is_here = open_who_is_here;
+  services.window_list = open_window_list;
+  services.url_list = open_url_list_window;
+  services.show_list_window = show_list_window;
+  services.add_tasklst_items = add_tasklst_items;
+  services.channel_options = open_channel_options;
+  services.forget_channel_options = post_forget_replies;
+  services.ask_channel_search = ask_channel_search;
 }

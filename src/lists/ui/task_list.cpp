@@ -161,8 +161,9 @@ bool TaskListWindow::eventFilter(QObject* watched, QEvent* e) {
 
 void TaskListWindow::closeEvent(QCloseEvent* e) {
   const WindowId self = ui::id_of(this);
-  if (ui_windows().window_list.load() == self) ui_windows().window_list.store(0);
-  if (ui_windows().url_list.load() == self) ui_windows().url_list.store(0);
+  UiWindows& windows = ui_windows();
+  if (windows.window_list.load() == self) windows.window_list.store(0);
+  if (windows.url_list.load() == self) windows.url_list.store(0);
   QWidget::closeEvent(e);
 }
 

@@ -35,8 +35,10 @@
 #include "windows/ui/chat_windows.h"
 #include "windows/ui/ui_windows.h"
 
-
 namespace {
+
+// The windows and workers the commands open or start, as registered.
+CommandServices& services() { return ui_windows().command_services; }
 
 constexpr const char* sure_text = "Are you sure?";
 constexpr const char* exit_title = "Exit Zolvo Program";
@@ -143,11 +145,11 @@ void dcc_chat_with(Session& session, const std::string& name) {
   Conversation* rec = session.conversations.find(nick);
   // A window that already has a DCC chat keeps the one it has.
   if (opened != 1 && (!rec || rec->dcc_chat.has())) return;
-  if (ui_windows().command_services.start_dcc_chat_out) ui_windows().command_services.start_dcc_chat_out(session);
+  if (services().start_dcc_chat_out) services().start_dcc_chat_out(session);
 }
 
 void open_dcc_send(Session& session) {
-  if (ui_windows().command_services.dcc_send) ui_windows().command_services.dcc_send(session);
+  if (services().dcc_send) services().dcc_send(session);
 }
 
 void nick_command(WindowId window, int id, const std::string& nick) {
@@ -229,8 +231,8 @@ void who_is_here(Conversation* rec) {
   if (!rec) return;
   WindowId who = rec->who_window.load();
   if (who == 0) {
-    if (ui_windows().command_services.who_is_here) {
-      who = ui_windows().command_services.who_is_here(*rec);
+    if (services().who_is_here) {
+      who = services().who_is_here(*rec);
       rec->who_window.store(who);
       show_at_saved(who, "whois_window");
       // Named for what it is as well as for its channel, so that a window
@@ -249,8 +251,8 @@ void channel_options(Conversation* rec) {
   if (!rec) return;
   WindowId opt = rec->options_window.load();
   if (opt == 0) {
-    if (ui_windows().command_services.channel_options) {
-      opt = ui_windows().command_services.channel_options(*rec);
+    if (services().channel_options) {
+      opt = services().channel_options(*rec);
       rec->options_window.store(opt);
       set_title(opt, filtered_in(rec->name));
     }
@@ -258,7 +260,7 @@ void channel_options(Conversation* rec) {
     bring_back(opt);
   }
   // Posted, so that the replies to the queries below set them afresh.
-  if (opt != 0 && ui_windows().command_services.forget_channel_options) ui_windows().command_services.forget_channel_options(opt);
+  if (opt != 0 && services().forget_channel_options) services().forget_channel_options(opt);
   const char* name = rec->name.c_str();
   write_to_server(0, *rec, text::format("/MODE %s", name));
   write_to_server(0, *rec, text::format("/MODE %s b", name));
@@ -268,22 +270,23 @@ void channel_options(Conversation* rec) {
 // The channel list window, opened or raised for `session`'s list; 0 while
 // it cannot be opened.
 WindowId open_channel_list(Session& session) {
-  WindowId dlg = ui_windows().channel_list.load();
+  UiWindows& windows = ui_windows();
+  WindowId dlg = windows.channel_list.load();
   // The list of another network starts a list window of its own.
-  if (dlg != 0 && ui_windows().listed_network.load() != &session) {
+  if (dlg != 0 && windows.listed_network.load() != &session) {
     ui::discard(dlg);
-    ui_windows().channel_list.store(0);
+    windows.channel_list.store(0);
     dlg = 0;
   }
-  ui_windows().listed_network.store(&session);
+  windows.listed_network.store(&session);
   if (dlg != 0) {
     set_title(dlg, channel_list_title(session));
     bring_back(dlg);
     return dlg;
   }
-  if (!ui_windows().command_services.channel_list) return 0;
-  dlg = ui_windows().command_services.channel_list();
-  ui_windows().channel_list.store(dlg);
+  if (!services().channel_list) return 0;
+  dlg = services().channel_list();
+  windows.channel_list.store(dlg);
   set_title(dlg, channel_list_title(session));
   show_at_saved(dlg, "channel_list_window");
   return dlg;
@@ -296,7 +299,7 @@ void preferred_channels(Session& session) {
 }
 
 void list_channels(Session& session) {
-  if (!ui_windows().command_services.ask_channel_search || !ui_windows().command_services.ask_channel_search(session))
+  if (!services().ask_channel_search || !services().ask_channel_search(session))
     return;
   // Posted: lines of an earlier listing still on their way go first.
   post_clear_channel_list(open_channel_list(session));
@@ -304,19 +307,21 @@ void list_channels(Session& session) {
 }
 
 void window_list() {
-  if (ui_windows().window_list != 0) {
-    ui::discard(ui_windows().window_list);
-    ui_windows().window_list = 0;
-  }
-  if (!ui_windows().command_services.window_list) return;
-  ui_windows().window_list = ui_windows().command_services.window_list();
-  if (ui_windows().command_services.show_list_window) ui_windows().command_services.show_list_window(ui_windows().window_list, ui_windows().window_list_place);
+  UiWindows& windows = ui_windows();
+  if (const WindowId old = windows.window_list.exchange(0)) ui::discard(old);
+  if (!windows.command_services.window_list) return;
+  const WindowId list = windows.command_services.window_list();
+  windows.window_list = list;
+  if (windows.command_services.show_list_window)
+    windows.command_services.show_list_window(list, windows.window_list_place);
 }
 
 void url_window() {
-  if (!ui_windows().command_services.url_list) return;
-  const WindowId url = open_url_list(ui_windows().command_services.url_list);
-  if (ui_windows().command_services.show_list_window) ui_windows().command_services.show_list_window(url, ui_windows().url_list_place);
+  UiWindows& windows = ui_windows();
+  if (!windows.command_services.url_list) return;
+  const WindowId url = open_url_list(windows.command_services.url_list);
+  if (windows.command_services.show_list_window)
+    windows.command_services.show_list_window(url, windows.url_list_place);
 }
 
 // ---- the server connection -------------------------------------------------
@@ -341,8 +346,8 @@ ConnectionTarget how_to_connect(Session& session) {
 void connect_command(Session& session) {
   if (!session.conversations.head()) return;
   const ConnectionTarget target = how_to_connect(session);
-  if (!target.session || !ui_windows().command_services.connection) return;
-  ui_windows().command_services.connection(target);
+  if (!target.session || !services().connection) return;
+  services().connection(target);
 }
 
 void disconnect_command(Session& session) {
@@ -428,7 +433,7 @@ void send_pasted_line(WindowId window, std::string line) {
 }
 
 void chat_command(WindowId window, int id) {
-  const CommandServices& svc = ui_windows().command_services;
+  const CommandServices& svc = services();
   Session& session = network_of(window);
   switch (id) {
     case ids::cmd_send:
