@@ -47,8 +47,8 @@ class RecordingFrontEnd final : public FrontEnd {
   // The nickname each line names as its person (ShownLine's speaker span;
   // empty for a line about nobody), oldest first.
   std::vector<std::string> speakers(WindowId window) const;
-  // While on, windows asked for (request_window) are only recorded, as a
-  // main frame that has not yet handled its messages would leave them.
+  // While on, windows asked for (request_window) are only recorded, as the
+  // Qt front end's queued calls that have not run yet would leave them.
   void hold_requests(bool on);
   // The window that focused_window() answers (0: none).
   void set_focused(WindowId window);

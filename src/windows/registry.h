@@ -116,5 +116,5 @@ void win_dismissed(WindowId window);
 // Refills the Window List when it is open.
 void refresh_window_list();
 // Any thread: someone's nickname changed from old_nick to new_nick; the
-// main frame lets a private window follow it (apply_nick_change).
+// user interface lets a private window follow it (apply_nick_change).
 void follow_nick_change(Session& session, std::string_view old_nick, std::string_view new_nick);

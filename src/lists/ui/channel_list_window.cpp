@@ -316,7 +316,7 @@ void ChannelListWindow::closeEvent(QCloseEvent* e) {
 void ChannelListWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
-    restore_main_frame();
+    restore_main_window();
 }
 
 void ChannelListWindow::clear() { model_->lines().clear(); }
@@ -346,7 +346,7 @@ void add_preferred_channel(WindowId list, std::string name) {
 
 // The program's main window: the one window of that layout, else the
 // first network's general window.
-void restore_main_frame() {
+void restore_main_window() {
   QWidget* main = one_window::main_window();
   if (!main) main = ui::window(ui_windows().general_window.load());
   if (main && main->isVisible()) ui::bring_forward(main);

@@ -156,7 +156,7 @@ void ChannelOptionsWindow::closeEvent(QCloseEvent* e) {
 void ChannelOptionsWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
-    restore_main_frame();
+    restore_main_window();
 }
 
 // ---- opening, and what other threads hand in ----------------------------------------

@@ -28,5 +28,5 @@ void set_address_opener(AddressOpener opener);
 // Registers these windows with the chat window commands that open them.
 void register_list_windows();
 
-// Brings the main frame back when a list window is minimised.
-void restore_main_frame();
+// Brings the program's main window back when a list window is minimised.
+void restore_main_window();

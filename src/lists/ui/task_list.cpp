@@ -170,7 +170,7 @@ void TaskListWindow::closeEvent(QCloseEvent* e) {
 void TaskListWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
-    restore_main_frame();
+    restore_main_window();
 }
 
 // ---- opening ------------------------------------------------------------------------

@@ -282,7 +282,7 @@ void WhoIsHereWindow::closeEvent(QCloseEvent* e) {
 void WhoIsHereWindow::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized))
-    restore_main_frame();
+    restore_main_window();
 }
 
 // ---- opening and finding -----------------------------------------------------------

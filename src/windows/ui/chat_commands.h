@@ -17,7 +17,7 @@ class Session;
 struct Conversation;
 struct ConnectionTarget;
 
-// Carries out command `id` (a menu command, resources/ids.h) for the chat
+// Carries out command `id` (a command number, command_ids.h) for the chat
 // window `window`. Unknown ids do nothing. User-interface thread.
 void chat_command(WindowId window, int id);
 

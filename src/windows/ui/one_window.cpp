@@ -33,7 +33,7 @@
 namespace one_window {
 namespace {
 
-constexpr int page_role = Qt::UserRole + 1;     // the page's handle, on a conversation's entry
+constexpr int page_role = Qt::UserRole + 1;     // the page's window id, on a conversation's entry
 constexpr int network_role = Qt::UserRole + 2;  // the network's id, on a network's entry
 constexpr int marked_role = Qt::UserRole + 3;   // a highlight waits in the page
 

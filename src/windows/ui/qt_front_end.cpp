@@ -136,7 +136,7 @@ class QtFrontEnd final : public FrontEnd {
     });
   }
 
-  // The main frame shows a line that waited for its window.
+  // Shows a line that waited for its window.
   void show_waiting_line(std::uint64_t number) {
     ConversationRef ref;
     DeferredLine line;
@@ -240,7 +240,7 @@ class QtFrontEnd final : public FrontEnd {
   void server_named(Session& session, std::string host) override {
     // Named on connecting (user-interface thread): the general window's
     // title follows at once; a name the server gives later follows through
-    // the main frame.
+    // a queued call.
     Conversation* head = session.conversations.head();
     if (on_ui_thread() && head && !client().several_networks_open())
       if (QWidget* general = ui::window(head->window.load()))
