@@ -142,6 +142,28 @@ TEST_F(TaskListTest, TheWindowListWorksFromTheKeyboard) {
   EXPECT_EQ(ui_windows().window_list.load(), 0u);
 }
 
+// The list is filled again while the person chooses (a line marks a
+// window, a window opens): the chosen line stays chosen, so End and then
+// Enter reach the window End chose.
+TEST_F(TaskListTest, ARefillKeepsTheChosenWindow) {
+  open_window("#one");
+  Conversation* two = open_window("#two");
+  settings().unread_marks.store(1);
+  command(general(), ids::cmd_windows);
+  QListWidget* list = window_list()->list();
+  QTest::keyClick(list, Qt::Key_End);
+  ASSERT_EQ(list->currentItem()->text(), "#two");
+  open_window("#three");  // the list grows under the person's hand
+  ui::process_posted();
+  QApplication::processEvents();
+  ASSERT_EQ(lines(window_list()), (std::vector<std::string>{"Zolvo", "#one", "#two", "#three"}));
+  EXPECT_EQ(list->currentItem()->text(), "#two");
+  QTest::keyClick(list, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activeWindow(), ui::window(two->window.load()));
+  settings().unread_marks.store(0);
+}
+
 TEST_F(TaskListTest, CtrlXInTheWindowListRaisesTheNextChatWindow) {
   ui::show_behind(ui::window(ui_windows().general_window));
   Conversation* first = open_window("#first");

@@ -3,6 +3,7 @@
 #include "lists/ui/task_list.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -100,9 +101,20 @@ void TaskListWindow::add_line(const std::string& line, WindowId window) {
 void TaskListWindow::drop_oldest() { delete list_->takeItem(0); }
 
 void TaskListWindow::refill() {
+  // A refill (a window opened, closed or marked) keeps the person on the
+  // window they had chosen, or on its row when that window is gone: the
+  // keyboard and a screen reader must not be moved back to the top while
+  // they choose.
+  const int row = list_->currentRow();
+  const WindowId chosen = window_at(row);
   list_->clear();
   for (const WindowListLine& line : window_list_lines(client().sessions()))
     add_line(line.name, line.window);
+  if (row < 0 || list_->count() == 0) return;
+  int again = std::min(row, list_->count() - 1);
+  for (int i = 0; i < list_->count(); ++i)
+    if (chosen != 0 && window_at(i) == chosen) again = i;
+  list_->setCurrentRow(again);
 }
 
 void TaskListWindow::copy_selection() {
