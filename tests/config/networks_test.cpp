@@ -15,6 +15,7 @@
 
 #include "config/networks.h"
 #include "config/settings.h"
+#include "settings_folder.h"
 #include "core/client.h"
 
 namespace fs = std::filesystem;
@@ -24,42 +25,13 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class NetworksTest : public ::testing::Test {
+class NetworksTest : public SettingsFolderTest {
  protected:
-  void SetUp() override {
-    old_dir_ = fs::current_path();
-    char tmpl[] = "/tmp/zolvo-networks-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    reload_settings_file();
-  }
-  void TearDown() override {
-    {
-      std::lock_guard lock(settings().unsaved.mutex);
-      settings().unsaved.by_key.clear();
-    }
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-    reload_settings_file();
-  }
-  static void write_file(const std::string& content) {
-    std::ofstream("zolvo.ini", std::ios::binary) << content;
-    reload_settings_file();
-  }
-  static std::string file() {
-    std::ifstream in("zolvo.ini", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   static std::vector<std::string> names(const NetworkList& list) {
     std::vector<std::string> out;
     for (const NetworkEntry& n : list.networks) out.push_back(n.name);
     return out;
   }
-
-  fs::path dir_, old_dir_;
 };
 
 NetworkEntry libera() {

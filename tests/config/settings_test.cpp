@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "settings_folder.h"
 #include "protocol/connection.h"
 #include "core/client.h"
 #include "config_fixture.h"
@@ -24,39 +25,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs each test in a fresh working folder of its own.
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public SettingsFolderTest {
  protected:
-  void SetUp() override {
-    old_dir_ = fs::current_path();
-    char tmpl[] = "/tmp/zolvo-settings-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    reload_settings_file();  // the last case's file is gone
-  }
-  void TearDown() override {
-    fs::current_path(old_dir_);
-    fs::remove_all(dir_);
-  }
-
-  // The program reads the settings file again only when told to.
-  static void write_file(const std::string& content, const char* name = "zolvo.ini") {
-    std::ofstream(name, std::ios::binary) << content;
-    reload_settings_file();
-  }
-  static std::string file() {
-    std::ifstream in("zolvo.ini", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   std::vector<std::string> folder() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
     return names;
   }
-
-  fs::path dir_, old_dir_;
 };
 
 TEST_F(SettingsTest, LookupFollowsTheLineRules) {

@@ -5,6 +5,7 @@
 // the next modal dialog.
 #include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "core/client.h"
@@ -60,6 +62,27 @@ class ChatFixture : public UiFixture {
     ui_windows().url_list.store(0);
     ui_windows().window_list = 0;
     UiFixture::TearDown();
+  }
+
+  // A channel window shown and active, 600 by 300, holding `lines`, once
+  // the screen has caught up with them.
+  Conversation* shown_channel(const std::string& name, const std::vector<std::string>& lines) {
+    Conversation* chan = open_window(name);
+    QWidget* window = ui::window(chan->window.load());
+    window->resize(600, 300);
+    window->show();
+    window->activateWindow();
+    for (const std::string& line : lines) print_msg(0, chan, line);
+    ui::process_posted();
+    settle();
+    return chan;
+  }
+  // Lets the event loop run for about a tenth of a second.
+  static void settle() {
+    for (int i = 0; i < 20; ++i) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      QTest::qWait(5);
+    }
   }
 
   // A line from the server, handled and shown.

@@ -229,23 +229,6 @@ class ScrollbackUseTest : public ChatFixture {
     settings().timestamps.store(1);
     connect();
   }
-  Conversation* shown_channel(const std::string& name, const std::vector<std::string>& lines) {
-    Conversation* chan = open_window(name);
-    QWidget* window = ui::window(chan->window.load());
-    window->resize(600, 300);
-    window->show();
-    window->activateWindow();
-    for (const std::string& line : lines) print_msg(0, chan, line);
-    ui::process_posted();
-    settle();
-    return chan;
-  }
-  static void settle() {
-    for (int i = 0; i < 20; ++i) {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      QTest::qWait(5);
-    }
-  }
   static QPoint middle_of_row(Conversation* chan, int row) {
     ScrollbackView* view = scrollback(chan);
     return view->visualRect(view->model()->index(row, 0)).center();

@@ -21,17 +21,6 @@ class FindBarTest : public ChatFixture {
     ChatFixture::SetUp();
     settings().scrollback_lines.store(1000);
   }
-  Conversation* shown_window(const std::string& name, const std::vector<std::string>& lines) {
-    Conversation* chan = open_window(name);
-    QWidget* window = ui::window(chan->window.load());
-    window->resize(600, 300);
-    window->show();
-    window->activateWindow();
-    for (const std::string& line : lines) print_msg(0, chan, line);
-    ui::process_posted();
-    QTest::qWait(40);
-    return chan;
-  }
   static FindBar* bar(Conversation* rec) { return find_bar_of(rec->window.load()); }
   static int row(Conversation* rec) { return bar(rec)->current_row(); }
 };
@@ -40,7 +29,7 @@ TEST_F(FindBarTest, TypingFindsTheNewestAndEnterWalksBackAndWraps) {
   std::vector<std::string> lines;
   for (int i = 0; i < 300; ++i)
     lines.push_back("<bob> line " + std::to_string(i) + (i == 5 || i == 150 ? " Needle" : i == 290 ? " needle" : ""));
-  Conversation* chan = shown_window("#find", lines);
+  Conversation* chan = shown_channel("#find", lines);
   ASSERT_NE(bar(chan), nullptr);
   EXPECT_TRUE(bar(chan)->isHidden());
   QTest::keyClick(input(chan), Qt::Key_F, Qt::ControlModifier);
@@ -94,7 +83,7 @@ TEST_F(FindBarTest, TypingFindsTheNewestAndEnterWalksBackAndWraps) {
 TEST_F(FindBarTest, MatchesAreMarkedAndFollowTheirLines) {
   settings().timestamps.store(1);
   settings().scrollback_lines.store(6);
-  Conversation* chan = shown_window("#marks", {"<bob> one pear", "<bob> two pears", "<bob> three"});
+  Conversation* chan = shown_channel("#marks", {"<bob> one pear", "<bob> two pears", "<bob> three"});
   FindBar* find = bar(chan);
   find->open();
   QTest::keyClicks(find->pattern(), "pear");

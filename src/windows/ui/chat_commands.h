@@ -5,17 +5,8 @@
 #include <string>
 
 #include "core/front_end.h"
-#include "windows/ui/window_places.h"
 
-namespace ui {
-struct Place;
-}
-
-class QDialog;
 class Session;
-
-struct Conversation;
-struct ConnectionTarget;
 
 // Carries out command `id` (a command number, command_ids.h) for the chat
 // window `window`. Unknown ids do nothing. User-interface thread.

@@ -221,10 +221,10 @@ void ChatWindow::page_scrollback(bool up) {
                                                      : QAbstractSlider::SliderPageStepAdd);
 }
 
-// Keys the input line gives other meanings: Up and Down walk the history,
-// the page keys scroll the scrollback. Elsewhere they keep their own.
-bool ChatWindow::input_line_key(int key) {
-  if (!typing_in_input()) return false;
+// Keys the input line gives other meanings (with Ctrl, any part of the
+// window): Up and Down walk the history, the page keys scroll the
+// scrollback. False for any other key.
+bool ChatWindow::history_or_page_key(int key) {
   switch (key) {
     case Qt::Key_Up:
       show_history(history_back());
@@ -240,6 +240,10 @@ bool ChatWindow::input_line_key(int key) {
       return false;
   }
 }
+
+// Without Ctrl those keys are the input line's only: elsewhere they keep
+// their own.
+bool ChatWindow::input_line_key(int key) { return typing_in_input() && history_or_page_key(key); }
 
 // Tab: completes the nickname before the cursor from the ones the window
 // knows: the channel's members and speakers as the network's model holds
@@ -301,14 +305,9 @@ bool ChatWindow::shortcut_key(QKeyEvent* e) {
         return true;
       case Qt::Key_PageUp:
       case Qt::Key_PageDown:
-        page_scrollback(key == Qt::Key_PageUp);
-        return true;
       case Qt::Key_Up:
-        show_history(history_back());
-        return true;
       case Qt::Key_Down:
-        show_history(history_forward());
-        return true;
+        return history_or_page_key(key);
       case Qt::Key_C:
       case Qt::Key_Insert:
         copy_selected_lines(id_);

@@ -86,6 +86,7 @@ class ChatWindow : public QWidget {
   // The shortcut keys of the input line and the scrollback; true when the
   // key is used up here.
   bool shortcut_key(QKeyEvent* e);
+  bool history_or_page_key(int key);
   bool input_line_key(int key);
   bool typing_in_input() const;
   void show_history(const std::string& line);

@@ -1,4 +1,5 @@
 #pragma once
+// What the chat commands call on in code that lives elsewhere.
 #include "core/front_end.h"
 
 namespace ui {

@@ -77,8 +77,11 @@ class WaitingLines {
 // What concerns a network runs later on the user-interface thread for the
 // network by its id, never its address: a call that outlives its network
 // (replaced since) does nothing rather than touch a freed object.
-void for_network(Session& session, std::function<void(Session&)> call, std::size_t bytes = 0) {
-  ui::post([id = session.id(), call = std::move(call)] {
+// The call is held in the queued call itself, so a LIST line or a rename
+// on its way allocates nothing more.
+template <class Call>
+void for_network(Session& session, Call call, std::size_t bytes = 0) {
+  ui::post([id = session.id(), call = std::move(call)]() mutable {
     if (Session* network = client().session_by_id(id)) call(*network);
   }, bytes);
 }
